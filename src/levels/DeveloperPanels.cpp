@@ -423,16 +423,9 @@ void DeveloperTools::runCommand(const std::wstring& typed)
 {
     const std::wstring text = typed.substr(0, kMaxCommandLength);
     if (m_commandPanel) {
-        if (m_commandEditBox) {
+        if (m_commandEditBox)
             m_commandEditBox->setText(L"");
-            m_commandEditBox->setVisible(false);
-            m_commandEditBox->setEnabled(false);
-        }
-        removePanelScreen(m_commandPanel);
-        m_commandPanel = nullptr;
-        m_commandEditBox = nullptr;
-        if (!m_levelBrowser)
-            setGameplayInputEnabled(true);
+        closeCommandPanel();
     }
     m_commandHistory.push_back(text);
     DeveloperServices& services = developerServices();

@@ -34,17 +34,6 @@ protected:
     {
         ASSERT_EQ(game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, level.c_str(), true, false), 0);
     }
-    // Runs the game until the level path is the one given and no level change is under way.
-    bool reaches(const std::string& path)
-    {
-        LevelManager* levels = game.getLevelManager();
-        return test::runUntil(
-            [&] {
-                return levels->getLevelPath() == path.c_str() && !levels->isLoading() && !levels->isChangingLevel()
-                       && levels->getQueuedLevelEventCount() == 0;
-            },
-            30.0);
-    }
 };
 
 TEST_F(EndLevelGameTest, AnExitToAMissingLevelReturnsToTheMenuLevel)
@@ -52,7 +41,7 @@ TEST_F(EndLevelGameTest, AnExitToAMissingLevelReturnsToTheMenuLevel)
     const std::string level = exitLevel("EndToNowhere", "Content/Levels/NoSuchLevel.irr");
     start(level);
     ASSERT_TRUE(test::runUntil([&] { return game.getLevelManager()->getLevelPath() == level.c_str(); }, 20.0));
-    EXPECT_TRUE(reaches(LevelManager::kInitialLevelPath)) << game.getLevelManager()->getLevelPath().c_str();
+    EXPECT_TRUE(reachesLevel(LevelManager::kInitialLevelPath)) << game.getLevelManager()->getLevelPath().c_str();
     EXPECT_FALSE(game.getLevelManager()->isChangingLevel());
 }
 
@@ -62,7 +51,7 @@ TEST_F(EndLevelGameTest, AnExitToAnExistingLevelLoadsIt)
                                                   "<string name=\"Name\" value=\"Arrived\" /></attributes></node>\n");
     const std::string first = exitLevel("EndFirst", second);
     start(first);
-    ASSERT_TRUE(reaches(second)) << game.getLevelManager()->getLevelPath().c_str();
+    ASSERT_TRUE(reachesLevel(second)) << game.getLevelManager()->getLevelPath().c_str();
     EXPECT_NE(test::find("Arrived"), nullptr);
     EXPECT_EQ(game.getSaveManager()->getAutoSavePath(), second.c_str()) << "the save resumes there";
 }

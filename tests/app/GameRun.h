@@ -86,6 +86,17 @@ protected:
             20.0))
             << level << " " << game.getLevelManager()->getLevelPath().c_str();
     }
+    // Runs the game until the level path is the one given and no level change is under way.
+    static bool reachesLevel(const std::string& path)
+    {
+        LevelManager* levels = game.getLevelManager();
+        return runUntil(
+            [&] {
+                return levels->getLevelPath() == path.c_str() && !levels->isLoading() && !levels->isChangingLevel()
+                       && levels->getQueuedLevelEventCount() == 0;
+            },
+            30.0);
+    }
     TempDir m_settings;
 };
 

@@ -60,17 +60,6 @@ protected:
         levels->setLaunchMode(LevelManager::kUserLevelLaunchMode);
         ASSERT_EQ(levels->getLoadingScreen()->queueLevelChange(nullptr, level.c_str(), true, true), 0);
     }
-    // Runs the game until the level path is the one given and no level change is under way.
-    bool reaches(const std::string& path)
-    {
-        LevelManager* levels = game.getLevelManager();
-        return test::runUntil(
-            [&] {
-                return levels->getLevelPath() == path.c_str() && !levels->isLoading() && !levels->isChangingLevel()
-                       && levels->getQueuedLevelEventCount() == 0;
-            },
-            30.0);
-    }
     void expectSlotInStory(const char* when)
     {
         const SaveManager* saves = game.getSaveManager();
@@ -89,7 +78,7 @@ TEST_F(UserLevelGameTest, ItRestartsFromItsOwnCheckpointAndLeavesTheSlotWhereItW
                            "<string name=\"Name\" value=\"Marker\" /><int name=\"Id\" value=\"10\" />"
                            "<vector3d name=\"Position\" value=\"1, 2, 3\" /></attributes></node>\n");
     startAsWorkshop(level);
-    ASSERT_TRUE(reaches(level)) << game.getLevelManager()->getLevelPath().c_str();
+    ASSERT_TRUE(reachesLevel(level)) << game.getLevelManager()->getLevelPath().c_str();
     LevelManager* levels = game.getLevelManager();
     EXPECT_TRUE(levels->isUserLevel());
     EXPECT_STREQ(userLevelFolder(), m_folder.c_str());
@@ -120,7 +109,7 @@ TEST_F(UserLevelGameTest, ItRestartsFromItsOwnCheckpointAndLeavesTheSlotWhereItW
         << "the restored checkpoint is the current one again";
 
     levels->queueReturnToMainMenu();
-    ASSERT_TRUE(reaches(LevelManager::kInitialLevelPath)) << levels->getLevelPath().c_str();
+    ASSERT_TRUE(reachesLevel(LevelManager::kInitialLevelPath)) << levels->getLevelPath().c_str();
     EXPECT_FALSE(levels->isUserLevel());
     EXPECT_EQ(userLevelFolder(), nullptr);
     EXPECT_STREQ(levels->getCheckpointPath().c_str(), game.getSaveManager()->getCheckpointPath().c_str());
@@ -139,7 +128,7 @@ TEST_F(UserLevelGameTest, ItsEndLeavesTheSlotsResumePointAlone)
                            "</attributes></node>\n");
     startAsWorkshop(level);
     ASSERT_TRUE(test::runUntil([&] { return game.getLevelManager()->getLevelPath() == level.c_str(); }, 20.0));
-    ASSERT_TRUE(reaches(LevelManager::kInitialLevelPath)) << game.getLevelManager()->getLevelPath().c_str();
+    ASSERT_TRUE(reachesLevel(LevelManager::kInitialLevelPath)) << game.getLevelManager()->getLevelPath().c_str();
     expectSlotInStory("after the level's end");
 }
 
