@@ -16,6 +16,7 @@
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 #include "levels/SaveManager.h"
+#include "menus/ThanksScreen.h"
 #include "objects/CheckpointObject.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObjectLook.h"
@@ -85,7 +86,10 @@ void Game::connectLevelHooks()
             levels->queueLoadLevel(LevelManager::kInitialLevelPath, false, false);
         }
     };
-    hooks.showThanksScreen = [this] { m_levelManager->queueReturnToMainMenu(); };
+    hooks.showThanksScreen = [this] {
+        if (!m_device || !ThanksScreen::show(m_device->getGUIEnvironment(), m_levelManager.get()))
+            m_levelManager->queueReturnToMainMenu();
+    };
     hooks.reportLevelEnd = [this] {
         if (m_logManager)
             m_logManager->reportLevelEnd();
