@@ -271,14 +271,16 @@ void CreditsScreen::buildColumn(const std::string& path)
                     std::wstring lines;
                     for (std::size_t i = 0; i < block.nameList.size(); ++i)
                         lines += (i ? L"\n" : L"") + block.nameList[i];
-                    m_totalHeight += makeText("NamesText", "Objective", w, gui::EGUIA_CENTER, lines.c_str())->getTextHeight();
+                    m_totalHeight +=
+                        makeText("NamesText", "Objective", w, gui::EGUIA_CENTER, lines.c_str())->getTextHeight();
                 } else {
                     std::wstring columns[3];
                     for (std::size_t i = 0; i < block.nameList.size(); ++i)
                         columns[i % 3] += block.nameList[i] + L"\n";
                     GUIFreeTypeText* first = nullptr;
                     for (int c = 0; c < 3; ++c) {
-                        GUIFreeTypeText* text = makeText("NamesText", "Objective", w, gui::EGUIA_CENTER, columns[c].c_str());
+                        GUIFreeTypeText* text =
+                            makeText("NamesText", "Objective", w, gui::EGUIA_CENTER, columns[c].c_str());
                         text->moveX((c - 1) * scaled(450));
                         if (c == 0)
                             first = text;
@@ -294,9 +296,11 @@ void CreditsScreen::buildColumn(const std::string& path)
             break;
         }
         case CreditBlock::Kind::Voice: {
-            GUIFreeTypeText* character = makeText("NamesText", "Objective", w / 2, gui::EGUIA_LOWERRIGHT, block.title.c_str());
+            GUIFreeTypeText* character =
+                makeText("NamesText", "Objective", w / 2, gui::EGUIA_LOWERRIGHT, block.title.c_str());
             character->moveX(-scaled(30));
-            GUIFreeTypeText* actor = makeText("ActorText", "Objective", w / 2, gui::EGUIA_UPPERLEFT, block.names.c_str());
+            GUIFreeTypeText* actor =
+                makeText("ActorText", "Objective", w / 2, gui::EGUIA_UPPERLEFT, block.names.c_str());
             actor->setPositionX(w / 2 + scaled(30));
             m_totalHeight += std::max(character->getTextHeight(), actor->getTextHeight());
             break;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+class GUIFreeTypeText;
 class LevelManager;
 
 // One entry of the credits file, as read: nothing is laid out yet.
@@ -26,10 +27,10 @@ struct CreditBlock
     };
     Kind kind = Kind::Credit;
     std::wstring title;
-    std::wstring names;                  // as written (a voice's performers)
-    std::vector<std::wstring> nameList;  // a credit's names, split at ","
-    std::vector<std::string> paths;      // an image's pictures; a refused path is kept empty
-    std::vector<std::string> hideIf;     // Save category attributes that hide the pictures
+    std::wstring names;                 // as written (a voice's performers)
+    std::vector<std::wstring> nameList; // a credit's names, split at ","
+    std::vector<std::string> paths;     // an image's pictures; a refused path is kept empty
+    std::vector<std::string> hideIf;    // Save category attributes that hide the pictures
     int width = 0, height = 0, cropHeight = 0;
     bool hideInMenu = false;
 };
@@ -72,8 +73,8 @@ public:
 
 private:
     void buildColumn(const std::string& path);
-    class GUIFreeTypeText* makeText(const char* elementName, const char* fontName, irr::s32 width,
-                                    irr::gui::EGUI_ALIGNMENT alignment, const wchar_t* text);
+    GUIFreeTypeText* makeText(const char* elementName, const char* fontName, irr::s32 width,
+                              irr::gui::EGUI_ALIGNMENT alignment, const wchar_t* text);
     void layoutImage(const CreditBlock& block, irr::s32 gap);
     bool isSaveFlagSet(const std::string& name) const;
 

@@ -23,6 +23,20 @@ using namespace irr;
 
 namespace {
 
+TEST(CreditsFileTest, TheShippedCreditsHoldATeamAVoiceAndAHideablePicture)
+{
+    const std::string bytes = test::TempDir::read(CreditsScreen::kCreditsPath);
+    ASSERT_FALSE(bytes.empty()) << "run from the repository root";
+    const std::vector<CreditBlock> blocks = parseCredits(bytes, CreditsScreen::kCreditsPath);
+    auto has = [&](auto test) { return std::any_of(blocks.begin(), blocks.end(), test); };
+    EXPECT_TRUE(
+        has([](const CreditBlock& b) { return b.kind == CreditBlock::Kind::Credit && b.nameList.size() == 12; }));
+    EXPECT_TRUE(has([](const CreditBlock& b) { return b.kind == CreditBlock::Kind::Voice && !b.names.empty(); }));
+    EXPECT_TRUE(has([](const CreditBlock& b) {
+        return b.kind == CreditBlock::Kind::Image && b.hideIf.size() == 1 && b.paths.size() == 1 && !b.paths[0].empty();
+    }));
+}
+
 class CreditsScreenTest : public test::GUITest
 {
 protected:
@@ -103,9 +117,7 @@ TEST_F(CreditsScreenTest, TenNamesMakeOneColumnElevenMakeThree)
         const char* names;
         std::vector<int> columnLines;
     } cases[] = {
-        {"a,b,c,d,e,f,g,h,i,j", {10}},
-        {"a,b,c,d,e,f,g,h,i,j,k", {4, 4, 3}},
-        {"a,,b,", {2}}, // empty pieces are dropped
+        {"a,b,c,d,e,f,g,h,i,j", {10}}, {"a,b,c,d,e,f,g,h,i,j,k", {4, 4, 3}}, {"a,,b,", {2}}, // empty pieces are dropped
     };
     for (const Case& c : cases) {
         CreditsScreen* screen = openWith(std::string("<Credit names=\"") + c.names + "\"/>");
@@ -130,7 +142,8 @@ TEST_F(CreditsScreenTest, OnlyATitledBlockLeavesAGapAndTheLastGapIsNotCounted)
     ASSERT_NE(names, nullptr);
     auto* actor = named(plain, "ActorText").at(0);
     EXPECT_EQ(actor->getRelativePosition().UpperLeftCorner.Y, names->getTextHeight()) << "no title: no gap";
-    EXPECT_EQ(actor->getRelativePosition().UpperLeftCorner.X, plain->getRelativePosition().getWidth() / 2 + plain->scaled(30));
+    EXPECT_EQ(actor->getRelativePosition().UpperLeftCorner.X,
+              plain->getRelativePosition().getWidth() / 2 + plain->scaled(30));
     m_screens->popScreen(plain, true);
 
     CreditsScreen* titled = openWith("<Credit title=\"Art\" names=\"a,b\"/><Voice character=\"K\" names=\"A\"/>");
