@@ -195,11 +195,11 @@ bool CreditsScreen::isSaveFlagSet(const std::string& name) const
     return index >= 0 && save->getAttributeAsInt(index) != 0;
 }
 
-void CreditsScreen::layoutImage(const CreditBlock& block, s32 gap)
+bool CreditsScreen::layoutImage(const CreditBlock& block, s32 gap)
 {
     const bool fromMenu = !m_inGame;
     if (block.hideInMenu && fromMenu)
-        return;
+        return false;
     const std::size_t hideCount = block.hideIf.size();
     const std::size_t flagCount = hideCount >= 2 ? hideCount : 1;
     std::vector<bool> flags(flagCount, false);
@@ -232,6 +232,7 @@ void CreditsScreen::layoutImage(const CreditBlock& block, s32 gap)
     }
     if (shown)
         m_totalHeight += scaled(block.cropHeight != 0 ? block.cropHeight : block.height) + gap;
+    return shown;
 }
 
 void CreditsScreen::buildColumn(const std::string& path)
@@ -246,6 +247,7 @@ void CreditsScreen::buildColumn(const std::string& path)
     content->setPositionY(rect.UpperLeftCorner.Y);
     m_totalHeight = 0;
     s32 gap = 0;
+    s32 trailingGap = 0; // what the last block added below itself
 
     std::string bytes;
     std::vector<CreditBlock> blocks;
@@ -259,6 +261,7 @@ void CreditsScreen::buildColumn(const std::string& path)
         case CreditBlock::Kind::Credit: {
             GUIFreeTypeText* title = nullptr;
             gap = 0;
+            trailingGap = 0;
             if (!block.title.empty()) {
                 title = makeText("TitleText", "MenuMedium", w, gui::EGUIA_CENTER, block.title.c_str());
                 title->setOutlineThickness(scaled(2));
@@ -292,6 +295,7 @@ void CreditsScreen::buildColumn(const std::string& path)
                 LanguageManager* language = LanguageManager::getInstance();
                 gap = (language ? language->getScaledFontSize("MenuMedium") : 0) + scaled(5);
                 m_totalHeight += gap;
+                trailingGap = gap;
             }
             break;
         }
@@ -303,12 +307,18 @@ void CreditsScreen::buildColumn(const std::string& path)
                 makeText("ActorText", "Objective", w / 2, gui::EGUIA_UPPERLEFT, block.names.c_str());
             actor->setPositionX(w / 2 + scaled(30));
             m_totalHeight += std::max(character->getTextHeight(), actor->getTextHeight());
+            trailingGap = 0;
             break;
         }
-        case CreditBlock::Kind::Image: layoutImage(block, gap); break;
+        case CreditBlock::Kind::Image:
+            if (layoutImage(block, gap))
+                trailingGap = gap;
+            break;
         }
     }
-    m_totalHeight -= gap;
+    // Only a gap that was added below the last block is taken off: an untitled block or a
+    // voice line ends the column without one.
+    m_totalHeight -= trailingGap;
 }
 
 float CreditsScreen::getScrollSpeed() const

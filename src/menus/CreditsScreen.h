@@ -75,7 +75,8 @@ private:
     void buildColumn(const std::string& path);
     GUIFreeTypeText* makeText(const char* elementName, const char* fontName, irr::s32 width,
                               irr::gui::EGUI_ALIGNMENT alignment, const wchar_t* text);
-    void layoutImage(const CreditBlock& block, irr::s32 gap);
+    // True when at least one picture took room (the gap was added below it).
+    bool layoutImage(const CreditBlock& block, irr::s32 gap);
     bool isSaveFlagSet(const std::string& name) const;
 
     GUIElementHandle<GUIImage> m_content;

@@ -158,6 +158,13 @@ TEST_F(CreditsScreenTest, OnlyATitledBlockLeavesAGapAndTheLastGapIsNotCounted)
     title = dynamic_cast<GUIFreeTypeText*>(named(last, "TitleText").at(0));
     names = dynamic_cast<GUIFreeTypeText*>(named(last, "NamesText").at(0));
     EXPECT_EQ(last->getTotalHeight(), title->getTextHeight() + names->getTextHeight());
+    m_screens->popScreen(last, true);
+
+    // A voice line after a titled block ends the column: its own height is kept whole.
+    CreditsScreen* voice = openWith("<Credit title=\"Art\" names=\"a\"/><Voice character=\"K\" names=\"A\"/>");
+    gui::IGUIElement* actor2 = named(voice, "ActorText").at(0);
+    EXPECT_EQ(voice->getTotalHeight(), actor2->getRelativePosition().UpperLeftCorner.Y
+                                           + dynamic_cast<GUIFreeTypeText*>(actor2)->getTextHeight());
 }
 
 TEST_F(CreditsScreenTest, HideFlagsChooseWhichPicturesShowAndWhere)
