@@ -69,6 +69,7 @@
 #include "levels/LoadingTransition.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
+#include "menus/CreditsScreen.h"
 #include "menus/KeyRemapScreen.h"
 #include "navigation/NavMeshObject.h"
 #include "navigation/WaypointObject.h"
@@ -1238,6 +1239,10 @@ void Game::connectServices()
 
     ScreenServices& screens = m_screenManager->getServices();
     screens.requestQuit = [this] { requestQuit(); };
+    screens.openCredits = [this](bool inGame) {
+        if (m_device)
+            CreditsScreen::openCredits(m_device->getGUIEnvironment(), inGame, m_levelManager.get());
+    };
     screens.isLevelLoading = [this] { return isLevelLoading(); };
     screens.canGameplayUpdate = [this] { return canGameplayUpdate(); };
     screens.isGameBlocked = [this] { return isGameBlocked(); };

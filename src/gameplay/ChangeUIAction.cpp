@@ -123,8 +123,12 @@ void ChangeUIAction::execute(TriggerEventInfo& event)
         if (const TriggerServices& services = triggerServices(); services.showDisplayText)
             services.showDisplayText(m_title.c_str());
         break;
-    // The credits screen comes with its screen; until then it only logs.
+    // The credits roll during play until another part of the game removes them; the mode is
+    // not consulted.
     case Credits:
+        if (screens && screens->getServices().openCredits)
+            screens->getServices().openCredits(true);
+        break;
     case UIElement:
     default: break;
     }

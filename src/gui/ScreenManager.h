@@ -58,6 +58,9 @@ struct ScreenServices
     std::function<bool()> isLoadingTransitionActive;
     // The path of the current level ("" without one).
     std::function<std::string()> currentLevelPath;
+    // Rolls the credits over the active screen; inGame: opened during play (they neither close
+    // nor speed up). Unset: nothing opens.
+    std::function<void(bool inGame)> openCredits;
     // Player 0 has an active camera: the offscreen layers only draw with a world around them.
     std::function<bool()> hasWorldCamera;
     // The level's loading screen has faded in fully: loading frames may draw.

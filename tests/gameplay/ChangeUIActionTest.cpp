@@ -206,4 +206,13 @@ TEST_F(ChangeUIActionTest, DisplayTextGoesToTheHudsLineOrNowhere)
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"The gate opens", L""})) << "the mode is not consulted";
 }
 
+TEST_F(ChangeUIActionTest, CreditsOpenTheInGameCredits)
+{
+    action({{"UIElement", "Credits"}})->execute(m_event); // no opener: nothing happens
+    std::vector<bool> opened;
+    m_screens->getServices().openCredits = [&opened](bool inGame) { opened.push_back(inGame); };
+    action({{"UIElement", "Credits"}})->execute(m_event);
+    EXPECT_EQ(opened, (std::vector<bool>{true}));
+}
+
 } // namespace

@@ -4,6 +4,10 @@
     Content/Screens/Backgrounds/ThanksForPlaying.dds   512 x 288 (16:9): a small island at sunset,
         one round tree on it, the sun halfway into a striped sea and a heart of warm dots in the
         sky; shown full screen when the demo ends
+    Content/Screens/Credits/Island.dds   128 x 96: a small green island in a calm sea, shown
+        in the credits unless the save's "IslandPictureHidden" is set
+    Content/Config/Credits.xml   the credits: a team of twelve, two small blocks, a voice and
+        the island picture
 
     tools/content/make_frontend_content.py [REPO_ROOT]
 
@@ -64,11 +68,56 @@ def thanks_picture(width=512, height=288):
     return write_dds.dxt1(width, height, pixels)
 
 
+def island_picture(width=128, height=96):
+    horizon = height * 0.55
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            if y < horizon:
+                colour = lerp((120, 180, 230), (210, 232, 246), y / horizon)
+            else:
+                colour = lerp((60, 140, 180), (24, 70, 120), (y - horizon) / (height - horizon))
+            dx, dy = (x - width * 0.5) / (width * 0.3), (y - horizon) / (height * 0.18)
+            if dx * dx + dy * dy < 1.0 and y <= horizon + 3:
+                colour = lerp((70, 150, 70), (200, 190, 130), dx * dx + dy * dy)
+            pixels.append(colour + (255,))
+    return write_dds.dxt1(width, height, pixels)
+
+
+# Invented names only: the team that made this game.
+TEAM = ["Ana Pellworth", "Bram Oyelaran", "Cass Delmare", "Dario Finchley", "Edda Marrow",
+        "Felix Quenby", "Greta Hollis", "Hugo Tarrant", "Ines Vallory", "Jory Kestrel",
+        "Kaia Brennick", "Lev Ostrander"]
+
+
+def credits_xml():
+    lines = [
+        '<?xml version="1.0" encoding="utf-8"?>',
+        "<Credits>",
+        '  <Credit title="Made by" names="%s"/>' % ",".join(TEAM),
+        '  <Credit title="Music and sound" names="Mira Solberg,Tobin Achterberg"/>',
+        '  <Credit title="Voices" names=""/>',
+        '  <Voice character="The Lighthouse Keeper" names="Rosalind Harrowgate"/>',
+        '  <Image path="Content/Screens/Credits/Island.dds" width="384" height="288" cropHeight="300"'
+        ' hideIf="IslandPictureHidden"/>',
+        '  <Credit title="Thank you" names="Everyone who played"/>',
+        "</Credits>",
+        "",
+    ]
+    return "\n".join(lines).encode("utf-8")
+
+
 def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
     out = root / "Content" / "Screens" / "Backgrounds"
     out.mkdir(parents=True, exist_ok=True)
     (out / "ThanksForPlaying.dds").write_bytes(thanks_picture())
+    credits = root / "Content" / "Screens" / "Credits"
+    credits.mkdir(parents=True, exist_ok=True)
+    (credits / "Island.dds").write_bytes(island_picture())
+    config = root / "Content" / "Config"
+    config.mkdir(parents=True, exist_ok=True)
+    (config / "Credits.xml").write_bytes(credits_xml())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,25 @@
+// The credits file is outside input: any bytes give blocks whose sizes stay in range and whose
+// picture paths are empty or inside the content folder, without a crash.
+#include "menus/CreditsScreen.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (const CreditBlock& block : parseCredits(bytes, "Credits.xml")) {
+        for (int value : {block.width, block.height, block.cropHeight})
+            if (value < 0 || value > CreditsScreen::kMaxPictureSize)
+                std::abort();
+        for (const std::string& path : block.paths)
+            if (!path.empty() && (path.rfind("Content/", 0) != 0 || path.find("..") != std::string::npos))
+                std::abort();
+        for (const std::wstring& name : block.nameList)
+            if (name.empty() || name.find(L',') != std::wstring::npos)
+                std::abort();
+    }
+    return 0;
+}
