@@ -69,7 +69,6 @@
 #include "levels/LoadingTransition.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
-#include "menus/CreditsScreen.h"
 #include "menus/KeyRemapScreen.h"
 #include "navigation/NavMeshObject.h"
 #include "navigation/WaypointObject.h"
@@ -473,6 +472,7 @@ int Game::init2()
     setRuntimeActive(true);
     connectServices();
     connectScreenWiring(*this);
+    connectMenusWiring(*this);
     connectPhysicsWiring(*this);
     connectVisualsWiring(*this);
     connectSceneWiring(*this);
@@ -675,6 +675,13 @@ int Game::init2()
         m_platform->onFactoriesReady();
 
     logStep("Creating CameraManager.");
+    // Developers may start in any level of the content ("-level Content/Levels/Name.irr"); the
+    // screens then open no title screen.
+    if (isDeveloperMode()) {
+        const irr::core::stringc level = getCommandLineValue("level");
+        if (!level.empty())
+            m_levelManager->setInitialLevelPath(level.c_str());
+    }
     m_screenManager->init();
     const int playerCount = m_settings->hasKey("System_MultiDad") ? 4 : 1;
     for (int i = 0; i < playerCount; ++i) {
@@ -701,12 +708,6 @@ int Game::init2()
     connectDeveloperTools(*this);
 
     runState().initialized.fire();
-    // Developers may start in any level of the content ("-level Content/Levels/Name.irr").
-    if (isDeveloperMode()) {
-        const irr::core::stringc level = getCommandLineValue("level");
-        if (!level.empty())
-            m_levelManager->setInitialLevelPath(level.c_str());
-    }
     m_levelManager->loadInitialLevel();
     m_initializing = false;
     return 0;
@@ -1239,10 +1240,6 @@ void Game::connectServices()
 
     ScreenServices& screens = m_screenManager->getServices();
     screens.requestQuit = [this] { requestQuit(); };
-    screens.openCredits = [this](bool inGame) {
-        if (m_device)
-            CreditsScreen::openCredits(m_device->getGUIEnvironment(), inGame, m_levelManager.get());
-    };
     screens.isLevelLoading = [this] { return isLevelLoading(); };
     screens.canGameplayUpdate = [this] { return canGameplayUpdate(); };
     screens.isGameBlocked = [this] { return isGameBlocked(); };
@@ -1634,6 +1631,7 @@ int Game::shutdown()
     physicsSoundHooks() = PhysicsSoundHooks();
     m_screenManager.reset();
     disconnectHudWiring();
+    disconnectMenusWiring();
     // The run state outlives the pool (and this Game): its handler goes with it.
     if (m_workerPool)
         runState().initialized.removeHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);

@@ -126,8 +126,8 @@ void ChangeUIAction::execute(TriggerEventInfo& event)
     // The credits roll during play until another part of the game removes them; the mode is
     // not consulted.
     case Credits:
-        if (screens && screens->getServices().openCredits)
-            screens->getServices().openCredits(true);
+        if (screens)
+            screens->openCredits(true);
         break;
     case UIElement:
     default: break;

@@ -1,5 +1,7 @@
 #include "gui/GUIScreen.h"
 
+#include "gui/GUIButton.h"
+
 #include "core/RunState.h"
 #include "core/language/LanguageManager.h"
 #include "core/util/ScreenUtils.h"
@@ -215,9 +217,15 @@ void GUIScreen::activate()
         startIntro(m_introDuration);
         m_transitionState = Opening;
     }
+    if (m_openSoundId != 0) {
+        playUISoundById(m_openSoundId);
+        m_openSoundId = 0;
+    }
     setFocusedElement(m_focusedElement);
     OnPostRender(0);
 }
+
+void GUIScreen::playUISoundById(irr::s32 id) { GUIButton::playUISound(id); }
 
 void GUIScreen::onClosed()
 {

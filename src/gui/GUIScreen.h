@@ -139,6 +139,14 @@ public:
     void setDeleteOnClose(bool deleteOnClose) { m_deleteOnClose = deleteOnClose; }
     void setCloseAction(const std::string& action) { m_closeAction = action; }
     const std::string& getCloseAction() const { return m_closeAction; }
+    // A UI sound played once at the next activation (0: none), and the one screens play as they
+    // leave (8 unless changed).
+    void setOpenSoundId(irr::s32 id) { m_openSoundId = id; }
+    irr::s32 getOpenSoundId() const { return m_openSoundId; }
+    void setCloseSoundId(irr::s32 id) { m_closeSoundId = id; }
+    irr::s32 getCloseSoundId() const { return m_closeSoundId; }
+    // The sound configuration's UI sound of that id, through the screen manager's services.
+    static void playUISoundById(irr::s32 id);
     void setLayerMouseOnly(bool only) { m_layerMouseOnly = only; }
     bool isLayerMouseOnly() const { return m_layerMouseOnly; }
 
@@ -197,6 +205,8 @@ protected:
     irr::gui::IGUIButton* m_actionButton = nullptr; // children of the screen
     irr::gui::IGUIButton* m_backButton = nullptr;
     irr::u32 m_backCode = 1005;
+    irr::s32 m_openSoundId = 0;
+    irr::s32 m_closeSoundId = 8;
     irr::u32 m_actionCode = 1006;
     bool m_firstPostRenderPending = true;
     bool m_keepsGameRunning = false;

@@ -134,6 +134,41 @@ void ScreenManager::init()
             }
     createScreens();
     createOverlays();
+    // The front end starts on its root screen unless the game went straight into a level.
+    if (!(m_services.startedInLevel && m_services.startedInLevel()))
+        openTitleScreen();
+}
+
+GUIScreen* ScreenManager::openTitleScreen()
+{
+    GUIScreen* screen = m_creators.openTitleScreen ? m_creators.openTitleScreen() : nullptr;
+    if (screen)
+        m_anyScreenOpen = true;
+    return screen;
+}
+
+GUIScreen* ScreenManager::openMainMenuScreen(int startMode)
+{
+    GUIScreen* screen = m_creators.openMainMenuScreen ? m_creators.openMainMenuScreen(startMode) : nullptr;
+    if (screen)
+        m_anyScreenOpen = true;
+    return screen;
+}
+
+void ScreenManager::openMainMenu(int startMode)
+{
+    openTitleScreen();
+    openMainMenuScreen(startMode);
+}
+
+GUIScreen* ScreenManager::openThanksScreen()
+{
+    return m_creators.openThanksScreen ? m_creators.openThanksScreen() : nullptr;
+}
+
+GUIScreen* ScreenManager::openCredits(bool inGame)
+{
+    return m_creators.openCredits ? m_creators.openCredits(inGame) : nullptr;
 }
 
 void ScreenManager::attachLoadingOverlay(int kind)

@@ -6,6 +6,7 @@
 // tick, so a screen may pop itself from inside its own event handler.
 
 #include "core/Event.h"
+#include "gui/ScreenCreators.h"
 
 #include <dimension2d.h>
 #include <position2d.h>
@@ -58,9 +59,8 @@ struct ScreenServices
     std::function<bool()> isLoadingTransitionActive;
     // The path of the current level ("" without one).
     std::function<std::string()> currentLevelPath;
-    // Rolls the credits over the active screen; inGame: opened during play (they neither close
-    // nor speed up). Unset: nothing opens.
-    std::function<void(bool inGame)> openCredits;
+    // The game was started straight into a level (a developer's "-level"): no title screen.
+    std::function<bool()> startedInLevel;
     // Player 0 has an active camera: the offscreen layers only draw with a world around them.
     std::function<bool()> hasWorldCamera;
     // The level's loading screen has faded in fully: loading frames may draw.
@@ -194,6 +194,19 @@ public:
     virtual void onLevelLoaded();
     virtual void onLevelUnloading();
     virtual void onLevelUnloaded();
+
+    // ---- the front end (through the creators the menus library fills) ----
+    ScreenCreators& getCreators() { return m_creators; }
+    // The root screen (GUIMainScreen) at the front of the current layer's stack, activated.
+    GUIScreen* openTitleScreen();
+    // The main menu (MainMenuScreen) with that start mode, at the front and activated.
+    GUIScreen* openMainMenuScreen(int startMode);
+    // The root screen, then the main menu at once (a return to the main menu).
+    void openMainMenu(int startMode);
+    // The thanks picture, pushed; null without its creator.
+    GUIScreen* openThanksScreen();
+    // The credits over the active screen; null without its creator.
+    GUIScreen* openCredits(bool inGame);
 
     // ---- stacks ----
     // Onto the relative screen's layer, else the current layer. A screen already on that
@@ -420,6 +433,7 @@ protected:
     // Our handler on the LanguageManager's reload; made again for each init's manager.
     std::unique_ptr<OwnerLinkList> m_languageLinks;
     ScreenServices m_services;
+    ScreenCreators m_creators;
     ScreenRequests m_screenRequests;
     std::string m_journalPageText;
     LoadingOverlayInterface* m_loadingOverlays[3] = {}; // elements under the root, grabbed

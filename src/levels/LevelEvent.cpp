@@ -140,6 +140,7 @@ void LET_ReturnToMainMenu::execute()
         hooks.openMainMenu(m_manager.getLaunchMode());
     if (PlayerStatus* status = m_manager.getPlayerStatus())
         status->reset();
+    m_manager.endMenuReturn();
 }
 
 void LET_Callback::execute()

@@ -500,6 +500,12 @@ void LevelManager::queueReturnToMainMenu()
     appendEvent(std::make_unique<LET_ReturnToMainMenu>(*this));
 }
 
+void LevelManager::endMenuReturn()
+{
+    if (!hasQueuedLevelEvent(LevelEventType::LoadLevel))
+        m_levelChangePending = false;
+}
+
 void LevelManager::queueCallback(std::function<void()> callable)
 {
     appendEvent(std::make_unique<LET_Callback>(*this, std::move(callable)));
@@ -674,6 +680,7 @@ bool LevelManager::setInitialLevelPath(const char* path)
     if (!path || !*path || !isAllowedContentPath(path, "the command line", "level"))
         return false;
     m_levelPath = path;
+    m_namedStartLevel = true;
     return true;
 }
 

@@ -213,6 +213,11 @@ public:
     // The level the game starts in instead of the menu's (a developer's choice): a path inside
     // Content/ only; false (and a warning) for any other.
     bool setInitialLevelPath(const char* path);
+    // The start-up was given a level of its own (setInitialLevelPath took it).
+    bool hasNamedStartLevel() const { return m_namedStartLevel; }
+    // A return to the main menu opened the menus: no level change is left pending unless one
+    // was queued meanwhile.
+    void endMenuReturn();
     const irr::core::stringc& getLastGameplayLevelPath() const { return m_lastGameplayLevelPath; }
     void setLastGameplayLevelPath(const char* path) { m_lastGameplayLevelPath = path ? path : ""; }
     // The level the demo's level selection chose to follow its controls level ("" for none).
@@ -346,6 +351,7 @@ protected:
     bool m_loadedFromCheckpoint = false;
     bool m_levelReady = false;
     bool m_levelChangePending = false;
+    bool m_namedStartLevel = false;
     bool m_creditsLevel = false;
     bool m_tutorialLevel = false;
     bool m_finalBeachLevel = false;

@@ -609,24 +609,43 @@ bool SaveManager::loadFromBuffer(int index, const char* text, bool requireCamp)
     if (index < 0 || index >= kSlotCount)
         return false;
     SaveSlot& slot = m_slots[index];
-    std::string xml;
-    if (text && decodeSaveState(text, xml)) {
-        // Read into fresh sets first: a damaged state leaves the slot as it was.
-        SaveSlot scratch;
-        ensureCategories(scratch);
-        if (decodeSaveXml(xml, scratch.live.data(), "SaveStateData")) {
-            ensureCategories(slot);
-            for (int i = 0; i < kSaveCategoryCount; ++i)
-                copyAttributeSet(*scratch.live[i], *slot.live[i]);
-            copyLiveToSaved(slot);
-            if (index == m_activeSlot)
-                replaced();
-        }
+    SaveSlot scratch;
+    // Read into fresh sets first: a damaged state leaves the slot as it was.
+    if (decodeInto(scratch, text)) {
+        ensureCategories(slot);
+        for (int i = 0; i < kSaveCategoryCount; ++i)
+            copyAttributeSet(*scratch.live[i], *slot.live[i]);
+        copyLiveToSaved(slot);
+        if (index == m_activeSlot)
+            replaced();
     } else {
         logMessage("Warning: the stored save state could not be unpacked; the slot is unchanged.");
     }
     const core::stringc path = getString(slot.live[SC_Save], "AutoSavePath");
     return path.find(requireCamp ? "Camp" : ".irr") >= 0;
+}
+
+bool SaveManager::loadFromBuffer(SaveSlot& record, const char* text) const
+{
+    SaveSlot scratch;
+    if (!decodeInto(scratch, text)) {
+        logMessage("Warning: the stored save state could not be unpacked.");
+        return false;
+    }
+    ensureCategories(record);
+    for (int i = 0; i < kSaveCategoryCount; ++i)
+        copyAttributeSet(*scratch.live[i], *record.live[i]);
+    copyLiveToSaved(record);
+    return getString(record.live[SC_Save], "AutoSavePath").find(".irr") >= 0;
+}
+
+bool SaveManager::decodeInto(SaveSlot& scratch, const char* text)
+{
+    std::string xml;
+    if (!text || !decodeSaveState(text, xml))
+        return false;
+    ensureCategories(scratch);
+    return decodeSaveXml(xml, scratch.live.data(), "SaveStateData");
 }
 
 void SaveManager::restoreState()
@@ -998,7 +1017,13 @@ void SaveManager::getSlotSummary(int slot, SaveSlotSummary& out) const
 {
     if (slot < 0 || slot >= kSlotCount)
         return;
-    AttributeSet* set = m_slots[slot].live[SC_Save];
+    getSlotSummary(m_slots[slot], out);
+}
+
+void SaveManager::getSlotSummary(const SaveSlot& record, SaveSlotSummary& out)
+{
+    out = SaveSlotSummary();
+    AttributeSet* set = record.live[SC_Save];
     if (!set)
         return;
     auto wide = [set](const char* key) {
@@ -1006,18 +1031,19 @@ void SaveManager::getSlotSummary(int slot, SaveSlotSummary& out) const
     };
     auto integer = [set](const char* key) { return set->existsAttribute(key) ? set->getAttributeAsInt(key) : 0; };
     out.lastSaveDate = wide("GameLastSaveDate");
+    // Runs of blanks are one separator.
     core::array<core::stringw> words;
     out.lastSaveDate.split(words, L" ");
     if (words.size() > 0)
-        out.saveDateText = words[0];
+        out.saveDay = words[0];
     if (words.size() > 1)
-        out.saveTimeText = words[1];
-    out.currentArea = wide("GameCurrentArea");
-    out.totalGameTimeInSeconds =
+        out.saveTime = words[1];
+    out.areaName = wide("GameCurrentArea");
+    out.playTime =
         set->existsAttribute("TotalGameTimeInSeconds") ? set->getAttributeAsFloat("TotalGameTimeInSeconds") : 0.0f;
-    out.autoSavePath = wide("AutoSavePath");
-    out.blorvinsReturned = integer("BlorvinsReturned");
-    out.munchkitPediaCount = integer("MunchkitPediaCount");
+    out.autoSavePath = set->existsAttribute("AutoSavePath") ? set->getAttributeAsString("AutoSavePath") : core::stringc();
+    out.residentsReturned = integer("BlorvinsReturned");
+    out.creaturesRecorded = integer("MunchkitPediaCount");
     out.playerColorIndex = integer("PlayerColorIndex");
 }
 

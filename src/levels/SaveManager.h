@@ -26,17 +26,21 @@ struct SaveAttributeName
     irr::s32 position = -1;
 };
 
+// What a save-slot card shows of a slot's Save category; the slot holds a save when
+// lastSaveDate is not empty.
 struct SaveSlotSummary
 {
-    irr::core::stringw lastSaveDate;
-    irr::core::stringw saveTimeText;
-    irr::core::stringw saveDateText;
-    irr::core::stringw currentArea;
-    float totalGameTimeInSeconds = 0.0f;
-    int blorvinsReturned = 0;
-    int munchkitPediaCount = 0;
-    irr::core::stringw autoSavePath;
-    int playerColorIndex = 0;
+    irr::core::stringw lastSaveDate; // "GameLastSaveDate"
+    irr::core::stringw saveTime;     // its second blank-separated word
+    irr::core::stringw saveDay;      // its first word
+    irr::core::stringw areaName;     // "GameCurrentArea"
+    float playTime = 0.0f;           // "TotalGameTimeInSeconds"
+    int residentsReturned = 0;       // "BlorvinsReturned"
+    int creaturesRecorded = 0;       // "MunchkitPediaCount"
+    irr::core::stringc autoSavePath; // "AutoSavePath"
+    int playerColorIndex = 0;        // "PlayerColorIndex"
+
+    bool holdsSave() const { return !lastSaveDate.empty(); }
 };
 
 struct SaveSlot
@@ -125,6 +129,10 @@ public:
     bool serializeState(std::string& text);
     void storeState();
     bool loadFromBuffer(int slot, const char* text, bool requireCamp);
+    // Reads a save text into a record of its own (no slot of this manager changes): false when
+    // the text does not decode (the record is then empty) or its AutoSavePath names no
+    // ".irr" level.
+    bool loadFromBuffer(SaveSlot& record, const char* text) const;
     bool loadActiveSlotFromBuffer(const char* text) { return loadFromBuffer(m_activeSlot, text, false); }
     void restoreState();
 
@@ -172,6 +180,7 @@ public:
     void setAutoSaveTime(float seconds);
     bool hasAnyAutoSave() const;
     void getSlotSummary(int slot, SaveSlotSummary& out) const;
+    static void getSlotSummary(const SaveSlot& record, SaveSlotSummary& out);
     static std::string formatSaveDate();
     void setSaveDateIfMissing();
     const irr::core::stringc& getCheckpointPath() const { return m_checkpointPathText; }
@@ -187,8 +196,10 @@ public:
 
 protected:
     void buildPaths(SaveSlot& slot, int index);
-    void ensureCategories(SaveSlot& slot);
-    void copyLiveToSaved(SaveSlot& slot);
+    static void ensureCategories(SaveSlot& slot);
+    static void copyLiveToSaved(SaveSlot& slot);
+    // A save text's categories into the scratch record's live sets; false when it does not decode.
+    static bool decodeInto(SaveSlot& scratch, const char* text);
     bool readSlotFile(SaveSlot& slot);
     bool writeBlocking(const std::string& xml);
     bool postSaveJob(std::string xml);

@@ -31,8 +31,8 @@ protected:
 TEST_F(CreditsGameTest, TheShippedCreditsRollOverTheLevel)
 {
     ScreenManager* screens = ScreenManager::getInstance();
-    ASSERT_TRUE(screens && screens->getServices().openCredits);
-    screens->getServices().openCredits(true);
+    ASSERT_TRUE(screens && screens->getCreators().openCredits) << "the menus library fills the creators";
+    screens->openCredits(true);
     ASSERT_TRUE(playUntil([] { return shown() != nullptr; }, 2.0));
     CreditsScreen* credits = shown();
     ASSERT_NE(credits->getContent(), nullptr);

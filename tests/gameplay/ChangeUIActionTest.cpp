@@ -210,7 +210,10 @@ TEST_F(ChangeUIActionTest, CreditsOpenTheInGameCredits)
 {
     action({{"UIElement", "Credits"}})->execute(m_event); // no opener: nothing happens
     std::vector<bool> opened;
-    m_screens->getServices().openCredits = [&opened](bool inGame) { opened.push_back(inGame); };
+    m_screens->getCreators().openCredits = [&opened](bool inGame) -> GUIScreen* {
+        opened.push_back(inGame);
+        return nullptr;
+    };
     action({{"UIElement", "Credits"}})->execute(m_event);
     EXPECT_EQ(opened, (std::vector<bool>{true}));
 }

@@ -352,8 +352,8 @@ TEST_F(SaveManagerTest, ProgressAccessors)
     saves->getCategory(SC_Save)->addString("GameLastSaveDate", "2024/01/06 09:07 AM");
     SaveSlotSummary summary;
     saves->getSlotSummary(0, summary);
-    EXPECT_EQ(summary.saveDateText, L"2024/01/06");
-    EXPECT_EQ(summary.saveTimeText, L"09:07");
+    EXPECT_EQ(summary.saveDay, L"2024/01/06");
+    EXPECT_EQ(summary.saveTime, L"09:07");
     EXPECT_TRUE(isValidSaveDate(SaveManager::formatSaveDate().c_str()));
 }
 

@@ -16,7 +16,6 @@
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 #include "levels/SaveManager.h"
-#include "menus/ThanksScreen.h"
 #include "objects/CheckpointObject.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObjectLook.h"
@@ -74,20 +73,14 @@ void Game::connectLevelHooks()
         if (m_screenManager)
             m_screenManager->clearAllStacks();
     };
-    // Until the front end's menus exist, the main menu is its background level, loaded as the
-    // game's start loads it (the screens were cleared by the return already); the thanks
-    // screen leads straight back to it.
-    hooks.openMainMenu = [this](int /*launchMode*/) {
-        LevelManager* levels = m_levelManager.get();
-        if (LoadingScreen* loading = levels->getLoadingScreen())
-            loading->queueLevelSwitch(LevelManager::kInitialLevelPath, true);
-        else {
-            levels->queueUnloadLevel(true);
-            levels->queueLoadLevel(LevelManager::kInitialLevelPath, false, false);
-        }
+    // The root screen and the main menu open at once; the root screen brings its background
+    // level back. Without the thanks screen the game returns to the menu at once.
+    hooks.openMainMenu = [this](int launchMode) {
+        if (m_screenManager)
+            m_screenManager->openMainMenu(launchMode);
     };
     hooks.showThanksScreen = [this] {
-        if (!m_device || !ThanksScreen::show(m_device->getGUIEnvironment(), m_levelManager.get()))
+        if (!m_screenManager || !m_screenManager->openThanksScreen())
             m_levelManager->queueReturnToMainMenu();
     };
     hooks.reportLevelEnd = [this] {

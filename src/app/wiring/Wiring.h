@@ -18,6 +18,9 @@ void connectLevelInfoProgress(Game& game);
 void connectCheckpointWiring(Game& game);
 // The screens' look at the running level.
 void connectScreenWiring(Game& game);
+// The menus library's screen creators and what its screens ask of the game.
+void connectMenusWiring(Game& game);
+void disconnectMenusWiring();
 // The physics' look at the shaders and at the physics objects' settings.
 void connectPhysicsWiring(Game& game);
 // The world visuals' look at the named shaders.

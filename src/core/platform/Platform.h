@@ -9,6 +9,7 @@
 #include <path.h>
 
 #include <functional>
+#include <string>
 
 namespace irr {
 class IrrlichtDevice;
@@ -120,6 +121,11 @@ public:
     virtual bool getSaveSlotFile(int slot, irr::core::stringc& fileName) { return false; } // 62
     virtual bool wantsMenuInput() { return false; }                                        // 63
     virtual bool isFullscreenForced() { return false; }                                    // 64
+    // Copies of the four save slots that the platform keeps apart from the local files. Read and
+    // write run on a worker thread and must be safe there; the desktop keeps none.
+    virtual bool hasStoredSaves() { return false; }                                    // 65
+    virtual bool readStoredSave(int slot, std::string& text) { return false; }         // 66
+    virtual bool writeStoredSave(int slot, const std::string& text) { return false; }  // 67
 };
 
 // The local-time text of getLocalTimeText for a given broken-down local time.

@@ -1,0 +1,22 @@
+#pragma once
+
+// The screens of the libraries above the GUI that the screen manager, the level events and the
+// trigger actions open by kind: the menus library fills the table at start-up. Each entry makes
+// its screen and pushes it on the screen manager; an unset entry opens nothing.
+
+#include <functional>
+
+class GUIScreen;
+
+struct ScreenCreators
+{
+    // The front end's root screen, at the front of the current layer's stack.
+    std::function<GUIScreen*()> openTitleScreen;
+    // The main menu in a start mode (0 from the root screen's prompt, else the launch mode).
+    std::function<GUIScreen*(int startMode)> openMainMenuScreen;
+    // The thanks picture at the game's end; it returns to the main menu by itself.
+    std::function<GUIScreen*()> openThanksScreen;
+    // The credits over the active screen; inGame: opened during play (they neither close nor
+    // speed up).
+    std::function<GUIScreen*(bool inGame)> openCredits;
+};

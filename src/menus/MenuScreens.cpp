@@ -1,0 +1,44 @@
+#include "menus/MenuScreens.h"
+
+#include "gui/ScreenManager.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
+#include "menus/CreditsScreen.h"
+#include "menus/GUIMainScreen.h"
+#include "menus/MainMenuScreen.h"
+#include "menus/ThanksScreen.h"
+
+MenuServices& menuServices()
+{
+    static MenuServices services;
+    return services;
+}
+
+void registerMenuScreens(ScreenManager& screens)
+{
+    ScreenCreators& creators = screens.getCreators();
+    creators.openTitleScreen = [&screens]() -> GUIScreen* { return GUIMainScreen::open(screens.getEnvironment()); };
+    creators.openMainMenuScreen = [&screens](int startMode) -> GUIScreen* {
+        return MainMenuScreen::open(screens.getEnvironment(), startMode);
+    };
+    creators.openThanksScreen = [&screens]() -> GUIScreen* {
+        return ThanksScreen::show(screens.getEnvironment(), menuServices().levels);
+    };
+    creators.openCredits = [&screens](bool inGame) -> GUIScreen* {
+        return CreditsScreen::openCredits(screens.getEnvironment(), inGame, menuServices().levels);
+    };
+}
+
+bool isLevelFadeVisible()
+{
+    LevelManager* levels = menuServices().levels;
+    LoadingScreen* loading = levels ? levels->getLoadingScreen() : nullptr;
+    return loading ? loading->isFadeVisible() : true;
+}
+
+bool isLevelFullyFaded()
+{
+    LevelManager* levels = menuServices().levels;
+    LoadingScreen* loading = levels ? levels->getLoadingScreen() : nullptr;
+    return loading ? loading->isFullyFaded() : true;
+}
