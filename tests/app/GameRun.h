@@ -7,6 +7,7 @@
 #include "common/TempDir.h"
 #include "core/SettingsFolder.h"
 #include "core/Timer.h"
+#include "gui/ScreenManager.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 
@@ -65,9 +66,15 @@ protected:
         const int started = startWindowlessGame(m_settings, "");
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(started, 0);
+        // The game opens on the front end's title screen; these tests play the level behind
+        // it, as a level started from the menus does once they are cleared.
+        if (!keepsFrontEnd())
+            game.getScreenManager()->clearAllStacks();
         game.getGameTimer()->setInterval(0.0f);
         game.update();
     }
+    // The front end's screens stay up after start-up.
+    virtual bool keepsFrontEnd() const { return false; }
     void TearDown() override
     {
         game.shutdown();

@@ -74,6 +74,57 @@ TEST_F(ScreenManagerTest, PushAndPopActivateTheFrontScreen)
     EXPECT_EQ(m_destroyed, 0); // popped without the delete flag: still alive
 }
 
+// The front end's screens come from the creators the menus fill: init opens the title unless
+// the game went straight into a level, and a return to the menu opens the title then the menu.
+TEST_F(ScreenManagerTest, TheFrontEndOpensThroughTheCreators)
+{
+    std::vector<std::string> opened;
+    ScreenCreators& creators = m_screens->getCreators();
+    creators.openTitleScreen = [&]() -> GUIScreen* {
+        opened.push_back("title");
+        CountingScreen* screen = counting("title");
+        m_screens->pushScreen(screen, nullptr);
+        return screen;
+    };
+    creators.openMainMenuScreen = [&](int mode) -> GUIScreen* {
+        opened.push_back("menu " + std::to_string(mode));
+        return nullptr;
+    };
+    bool inLevel = true;
+    m_screens->getServices().startedInLevel = [&] { return inLevel; };
+    m_screens->init();
+    EXPECT_TRUE(opened.empty()) << "started in a level: no title";
+    inLevel = false;
+    m_screens->init();
+    EXPECT_EQ(opened, (std::vector<std::string>{"title"}));
+    ASSERT_NE(m_screens->getActiveScreen(), nullptr);
+    EXPECT_STREQ(m_screens->getActiveScreen()->getName(), "title");
+
+    m_screens->clearAllStacks();
+    opened.clear();
+    m_screens->openMainMenu(1);
+    EXPECT_EQ(opened, (std::vector<std::string>{"title", "menu 1"}));
+    EXPECT_EQ(m_screens->openThanksScreen(), nullptr) << "no creator: nothing opens";
+    EXPECT_EQ(m_screens->openCredits(true), nullptr);
+}
+
+// A screen's open sound plays at its next activation only.
+TEST_F(ScreenManagerTest, TheOpenSoundPlaysOnce)
+{
+    std::vector<int> sounds;
+    m_screens->getServices().playSound = [&](int id) { sounds.push_back(id); };
+    CountingScreen* a = counting("A");
+    CountingScreen* b = counting("B");
+    EXPECT_EQ(a->getCloseSoundId(), 8);
+    a->setOpenSoundId(12);
+    m_screens->pushScreen(a, nullptr);
+    m_screens->pushScreen(b, nullptr);
+    m_screens->popScreen(b, false);
+    EXPECT_EQ(sounds, (std::vector<int>{12}));
+    EXPECT_EQ(a->getOpenSoundId(), 0);
+    m_screens->popScreen(a, false);
+}
+
 TEST_F(ScreenManagerTest, AScreenPushedTwiceIsStackedOnceAndOnePopTakesItOff)
 {
     CountingScreen* a = counting("A");

@@ -103,6 +103,14 @@ TEST_F(LevelEventQueueTest, LevelChangeIsPendingOnlyWhileALoadIsLast)
     EXPECT_EQ(m_levels->getLoadingScreen()->queueLevelChange(nullptr, "b.irr", true, true), -1);
     EXPECT_EQ(countLog("ERROR: Attempting to queue a 2nd load level eventb.irr"), 1);
     EXPECT_EQ(m_levels->getQueuedLevelEventCount(), 1u);
+    // The return opens the menus and leaves no change pending: the menus' own level switch
+    // comes as a change of its own.
+    int menuModes = 0;
+    m_levels->hooks().openMainMenu = [&](int mode) { menuModes += 1 + mode; };
+    m_levels->setLaunchMode(1);
+    m_levels->processLevelEvents();
+    EXPECT_EQ(menuModes, 2) << "opened once with the launch mode";
+    EXPECT_FALSE(m_levels->isChangingLevel());
 
     m_levels = std::make_unique<LevelManager>();
     ASSERT_EQ(m_levels->getLoadingScreen()->queueLevelChange(nullptr, "b.irr", true, true), 0);
