@@ -183,7 +183,7 @@ void MainMenuScreen::onContinue(GUIButton*)
     if (!acceptsMenuInput())
         return;
     core::stringc path;
-    if (!findContinuePath(path, true)) {
+    if (!findContinuePath(path)) {
         openLoadInstead();
         return;
     }
@@ -256,14 +256,13 @@ void MainMenuScreen::onDemo(GUIButton*)
 
 // ---- flows ----
 
-bool MainMenuScreen::findContinuePath(core::stringc& path, bool log)
+bool MainMenuScreen::findContinuePath(core::stringc& path)
 {
     path = "";
     LevelManager* levels = menuServices().levels;
     SaveManager* saves = levels ? levels->getSaveManager() : nullptr;
     if (!saves) {
-        if (log)
-            logFormat("Warning: Continue: no save manager; nothing to resume.");
+        logFormat("Warning: Continue: no save manager; nothing to resume.");
         return false;
     }
     if (saves->hasAutoSave()) {
@@ -272,24 +271,20 @@ bool MainMenuScreen::findContinuePath(core::stringc& path, bool log)
             path = checkpoint;
             return true;
         }
-        if (log)
-            logFormat("Warning: Continue: checkpoint file \"%s\" is missing; trying the save's level.",
-                      checkpoint.c_str());
+        logFormat("Warning: Continue: checkpoint file \"%s\" is missing; trying the save's level.", checkpoint.c_str());
     }
     // The save file is outside input: its level must be one of the game's content paths.
     const core::stringc level = saves->getAutoSavePath();
     if (level.empty()) {
-        if (log)
-            logFormat("Warning: Continue: save slot %d holds no level to resume; opening the slots to load.",
-                      saves->getActiveSlot());
+        logFormat("Warning: Continue: save slot %d holds no level to resume; opening the slots to load.",
+                  saves->getActiveSlot());
         return false;
     }
     if (!isAllowedContentPath(level.c_str(), "the save", "AutoSavePath"))
         return false;
     if (!fileExists(level)) {
-        if (log)
-            logFormat("Warning: Continue: the save's level \"%s\" does not exist; opening the slots to load.",
-                      level.c_str());
+        logFormat("Warning: Continue: the save's level \"%s\" does not exist; opening the slots to load.",
+                  level.c_str());
         return false;
     }
     path = level;
@@ -343,7 +338,7 @@ void MainMenuScreen::close()
     }
     if (continuing) {
         core::stringc path;
-        if (!findContinuePath(path, true)) {
+        if (!findContinuePath(path)) {
             // The save changed during the outro: the slots to load from, the menu under them.
             setCloseAction("");
             auto* slots = new SaveSlotScreen(SaveSlotScreen::Load, this, Environment, false);

@@ -77,9 +77,9 @@ public:
     void onDemo(GUIButton* button);
 
     // The level Continue resumes: the active slot's checkpoint when it holds checkpoint state,
-    // else its AutoSavePath when that is an allowed content path of an existing level. False
-    // (with the reason logged when log is set) when neither is there.
-    static bool findContinuePath(irr::core::stringc& path, bool log);
+    // else its AutoSavePath when that is an allowed content path of an existing level. False,
+    // with the reason logged, when neither is there.
+    static bool findContinuePath(irr::core::stringc& path);
 
 private:
     // The outro, then the screen is pushed over the menu.
