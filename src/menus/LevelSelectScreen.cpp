@@ -104,6 +104,8 @@ void LevelSelectScreen::bringListsToFront()
     }
 }
 
+DialogBox* LevelSelectScreen::getDemoQuestion() const { return m_demoQuestion.get(); }
+
 void LevelSelectScreen::onLevelPressed(GUIButton* button)
 {
     const LevelEntry* entry = findEntry(button);
@@ -118,11 +120,13 @@ void LevelSelectScreen::onLevelPressed(GUIButton* button)
     std::vector<DialogBoxOption> options(2);
     options[0].text = literal(102);
     options[1].text = literal(103);
-    auto* box = new DialogBox(this, Environment, literal(1000).c_str(), options, DialogBoxMode::Choice, false);
+    // A plain question: its title asks it, and backing out answers with no option, which
+    // starts nothing.
+    auto* box = new DialogBox(this, Environment, literal(1000).c_str(), options, DialogBoxMode::Plain, false);
     // Our handler goes with us should the box outlive this screen.
     box->optionChosenEvent.addHandler(
         Callback<const DialogBoxOption*, DialogBox*>(this, &LevelSelectScreen::onDemoChoice), m_handlerLinks.get());
-    m_demoQuestion = box;
+    m_demoQuestion.reset(box);
     if (manager)
         manager->pushScreen(box, this);
     box->drop();
@@ -130,7 +134,7 @@ void LevelSelectScreen::onLevelPressed(GUIButton* button)
 
 void LevelSelectScreen::onDemoChoice(const DialogBoxOption* option, DialogBox*)
 {
-    m_demoQuestion = nullptr;
+    m_demoQuestion.reset(nullptr);
     const s32 index = option ? option->index : -1;
     if (index == 0 && m_pressedOption) {
         // The controls course first; the chosen level follows it.

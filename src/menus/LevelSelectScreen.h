@@ -1,8 +1,10 @@
 #pragma once
 
 // The menu that lists the levels of the level list and starts the chosen one. In demo mode a
-// level that is not a first level asks whether to take the controls course first.
+// level that is not a first level asks whether to take the controls course first (yes: the
+// course, then the level; no: the level; back: neither, the list stays).
 
+#include "gui/GUIElementBase.h"
 #include "gui/GUIMenuScreen.h"
 
 #include <vector>
@@ -32,7 +34,7 @@ public:
     GUIButton* getPressedOption() const { return m_pressedOption; }
     GUIButton* getHoveredOption() const { return m_hoveredOption; }
     irr::gui::IGUIElement* getPreselectedOption() const { return m_preselected; }
-    DialogBox* getDemoQuestion() const { return m_demoQuestion; }
+    DialogBox* getDemoQuestion() const;
     // A level's button was pressed (its clicked Event).
     void onLevelPressed(GUIButton* button);
     void onDemoChoice(const DialogBoxOption* option, DialogBox* box);
@@ -46,7 +48,7 @@ private:
     GUIButton* m_pressedOption = nullptr;
     GUIButton* m_hoveredOption = nullptr;
     irr::gui::IGUIElement* m_preselected = nullptr;
-    DialogBox* m_demoQuestion = nullptr; // the screen manager holds it while it shows
+    GUIElementHandle<DialogBox> m_demoQuestion; // the screen manager holds it while it shows
     int m_kindFilter;
     LevelManager* m_levels;
     bool m_menuFlag;

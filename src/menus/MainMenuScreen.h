@@ -5,8 +5,12 @@
 // select). It stays in the stack, drawn, under the screens it opens; Continue and the demo's new
 // game end with the menu deleted and a level change queued.
 
+#include "gui/GUIElementBase.h"
 #include "gui/GUIMenuScreen.h"
 
+#include <irrString.h>
+
+class GUIButton;
 class GUIMenuButton;
 
 class MainMenuScreen : public GUIMenuScreen
@@ -43,18 +47,53 @@ public:
     // ---- M's declarations (MainMenuScreen.cpp) ----
     void open() override;
     const irr::c8* getTypeName() const override { return "GUIImage"; }
+    bool OnEvent(const irr::SEvent& event) override;
+    void draw() override;
+    void OnPostRender(irr::u32 timeMs) override;
+    void activate() override;
+    void close() override;
+    void back(irr::gui::IGUIElement* button) override;
+    // The entries are made again in the new language; the focus stays on the same entry.
+    void onLanguageChanged() override;
+    // The entries, in order (rebuilt by a language change).
+    void buildContents();
 
-    GUIMenuButton* getContinueEntry() const { return m_continueEntry; }
-    GUIMenuButton* getNewGameEntry() const { return m_newGameEntry; }
-    GUIMenuButton* getLoadEntry() const { return m_loadEntry; }
-    GUIMenuButton* getOptionsEntry() const { return m_optionsEntry; }
-    GUIMenuButton* getCreditsEntry() const { return m_creditsEntry; }
+    GUIMenuButton* getContinueEntry() const { return m_continueEntry.get(); }
+    GUIMenuButton* getNewGameEntry() const { return m_newGameEntry.get(); }
+    GUIMenuButton* getLoadEntry() const { return m_loadEntry.get(); }
+    GUIMenuButton* getOptionsEntry() const { return m_optionsEntry.get(); }
+    GUIMenuButton* getCreditsEntry() const { return m_creditsEntry.get(); }
+    // The entry with that element id among the current entries, or null.
+    GUIMenuButton* findEntry(irr::s32 elementId) const;
+
+    // The entries' handlers (each first asks the platform whether menu input counts now).
+    void onContinue(GUIButton* button);
+    void onNewGame(GUIButton* button);
+    void onLoad(GUIButton* button);
+    void onUserLevels(GUIButton* button);
+    void onOptions(GUIButton* button);
+    void onCredits(GUIButton* button);
+    void onQuit(GUIButton* button);
+    void onDemo(GUIButton* button);
+
+    // The level Continue resumes: the active slot's checkpoint when it holds checkpoint state,
+    // else its AutoSavePath when that is an allowed content path of an existing level. False,
+    // with the reason logged, when neither is there.
+    static bool findContinuePath(irr::core::stringc& path);
 
 private:
+    // The outro, then the screen is pushed over the menu.
+    void openAfterOutro(GUIScreen* screen);
+    // Continue without a level to resume shows the slots to load from instead.
+    void openLoadInstead();
+    void continueGame(const irr::core::stringc& path);
+    void startDemoGame();
+
     int m_startMode = 0;
-    GUIMenuButton* m_continueEntry = nullptr; // rows of the option list
-    GUIMenuButton* m_newGameEntry = nullptr;
-    GUIMenuButton* m_loadEntry = nullptr;
-    GUIMenuButton* m_optionsEntry = nullptr;
-    GUIMenuButton* m_creditsEntry = nullptr;
+    // Rows of the option list; a language change puts old rows away, so they are handles.
+    GUIElementHandle<GUIMenuButton> m_continueEntry;
+    GUIElementHandle<GUIMenuButton> m_newGameEntry;
+    GUIElementHandle<GUIMenuButton> m_loadEntry;
+    GUIElementHandle<GUIMenuButton> m_optionsEntry;
+    GUIElementHandle<GUIMenuButton> m_creditsEntry;
 };

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "gui/DialogBox.h"
 #include "gui/GUIFixture.h"
+#include "gui/GUIFreeTypeText.h"
 #include "levels/LevelEvent.h"
 #include "levels/LevelList.h"
 #include "levels/LevelManager.h"
@@ -109,20 +110,36 @@ TEST_F(LevelSelectScreenTest, DemoModeAsksBeforeAnyButAFirstLevel)
 {
     demoModeEnabled = true;
     LevelSelectScreen* screen = openScreen();
-    screen->onLevelPressed(screen->getOptions()[0]);
-    EXPECT_EQ(screen->getDemoQuestion(), nullptr) << "a first level starts at once";
-    EXPECT_EQ(screen->getCloseAction(), "Level");
-
-    screen->setCloseAction("");
     GUIMenuButton* two = screen->getOptions()[1];
     screen->onLevelPressed(two);
-    ASSERT_NE(screen->getDemoQuestion(), nullptr);
+    DialogBox* question = screen->getDemoQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getMode(), DialogBoxMode::Plain);
+    ASSERT_NE(question->getTitleText(), nullptr);
+    EXPECT_TRUE(question->getTitleText()->isVisible()) << "the question is its title";
     EXPECT_EQ(screen->getCloseAction(), "");
+
+    // Backing out answers neither: the list stays and no level starts.
+    question->back(nullptr);
+    for (int i = 0; i < 30; ++i)
+        screenTick();
+    EXPECT_EQ(screen->getDemoQuestion(), nullptr);
+    EXPECT_EQ(screen->getCloseAction(), "");
+    EXPECT_FALSE(screen->isClosing());
+    EXPECT_EQ(queuedLoad(), nullptr);
+
+    screen->onLevelPressed(two);
+    ASSERT_NE(screen->getDemoQuestion(), nullptr);
     DialogBoxOption yes;
     yes.index = 0;
     screen->onDemoChoice(&yes, nullptr);
     EXPECT_EQ(levels->getNextLevelPath(), "Content/Levels/DemoGarden.irr");
     EXPECT_STREQ(two->getName(), LevelSelectScreen::kControlsLevelPath);
+    EXPECT_EQ(screen->getCloseAction(), "Level");
+
+    screen->setCloseAction("");
+    screen->onLevelPressed(screen->getOptions()[0]);
+    EXPECT_EQ(screen->getDemoQuestion(), nullptr) << "a first level starts at once";
     EXPECT_EQ(screen->getCloseAction(), "Level");
 }
 
