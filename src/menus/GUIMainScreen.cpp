@@ -70,6 +70,8 @@ GUIMainScreen::GUIMainScreen(GUIScreen* parentScreen, gui::IGUIEnvironment* envi
 {
     setBackEnabled(false);
     setLetsGameRun(true);
+    if (LevelManager* levels = menuServices().levels)
+        levels->afterLoad.addHandler(Callback<>(this, &GUIMainScreen::onLevelLoaded), m_handlerLinks.get());
 
     // The start prompt: the language's text unless the platform brings its own.
     core::stringw promptText = getStringLiteral(getPromptTextId());
@@ -265,11 +267,15 @@ void GUIMainScreen::OnPostRender(u32 timeMs)
     const float step = kFadeRate * frameDelta(screens);
     m_fade = std::clamp(m_fadeTarget == 1.0f ? m_fade + step : m_fade - step, 0.0f, 1.0f);
 
-    IrrlichtDevice* device = getGameDevice();
-    scene::ISceneManager* scene = device ? device->getSceneManager() : nullptr;
-    SceneObject* found =
-        scene ? findObjectByIdFromQuiet(scene->getRootSceneNode(), kBillboardId, SOT_BILLBOARD) : nullptr;
-    if (auto* billboard = dynamic_cast<BillboardObject*>(found)) {
+    if (m_billboardLookupPending) {
+        m_billboardLookupPending = false;
+        IrrlichtDevice* device = getGameDevice();
+        scene::ISceneManager* scene = device ? device->getSceneManager() : nullptr;
+        SceneObject* found =
+            scene ? findObjectByIdFromQuiet(scene->getRootSceneNode(), kBillboardId, SOT_BILLBOARD) : nullptr;
+        m_billboard.set(dynamic_cast<BillboardObject*>(found));
+    }
+    if (auto* billboard = static_cast<BillboardObject*>(m_billboard.get())) {
         const video::SColor colour(static_cast<u32>(m_fade * 255.0f), 255, 255, 255);
         billboard->setColors(colour, colour);
         billboard->getMaterial(0).DiffuseColor = colour;

@@ -8,6 +8,7 @@
 
 #include "gui/GUIElementBase.h"
 #include "gui/GUIScreen.h"
+#include "scene/SceneObjectHandle.h"
 
 #include <string>
 
@@ -67,6 +68,7 @@ private:
     void placeBuildNotes();
     void addInstallWarning();
     void applySmallFont();
+    void onLevelLoaded() { m_billboardLookupPending = true; }
 
     // Children of the screen; the handles read null should anything remove them.
     GUIElementHandle<GUIFreeTypeText> m_buildNotesText;
@@ -74,6 +76,10 @@ private:
     GUIElementHandle<GUIFreeTypeText> m_versionText;
     GUIElementHandle<GUIFreeTypeText> m_promptText;
     irr::gui::IGUIStaticText* m_installWarning = nullptr; // an engine element, grabbed until the destructor
+    // The billboard, looked up once per loaded level (a look-up builds a reference, and a steady
+    // frame allocates nothing); the handle clears when the level unloads it.
+    SceneObjectHandle m_billboard;
+    bool m_billboardLookupPending = true;
     float m_fadeTarget = 0.0f;
     float m_fade = 0.0f;
     bool m_menuSeen = true;

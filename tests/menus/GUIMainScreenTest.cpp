@@ -233,11 +233,10 @@ TEST_F(GUIMainScreenTest, AReturnToTheMainMenuNeverShowsThePrompt)
 
 TEST_F(GUIMainScreenTest, BillboardFadesInWithinAFifthOfASecondAndOutUnderAnotherScreen)
 {
-    auto* billboard = new BillboardObject(device()->getSceneManager()->getRootSceneNode(), device()->getSceneManager(),
-                                          GUIMainScreen::kBillboardId);
+    scene::ISceneManager* smgr = device()->getSceneManager();
+    auto* billboard = new BillboardObject(smgr->getRootSceneNode(), smgr, GUIMainScreen::kBillboardId);
     billboard->drop();
-    registry.rebuildIds(device()->getSceneManager()->getRootSceneNode(),
-                        device()->getSceneManager()->getRootSceneNode());
+    registry.rebuildIds(smgr->getRootSceneNode(), smgr->getRootSceneNode());
     auto alpha = [&] { return billboard->getVertices()[0].Color.getAlpha(); };
 
     GUIMainScreen* screen = openTitle();
@@ -273,6 +272,16 @@ TEST_F(GUIMainScreenTest, BillboardFadesInWithinAFifthOfASecondAndOutUnderAnothe
     m_screens->pushScreen(next, nullptr);
     frames(0.06f);
     ASSERT_TRUE(next->isShown());
+    EXPECT_EQ(alpha(), 0u);
+
+    // A level loaded meanwhile brings its own billboard, which takes the fade at once.
+    billboard->remove();
+    billboard = new BillboardObject(smgr->getRootSceneNode(), smgr, GUIMainScreen::kBillboardId);
+    billboard->drop();
+    registry.rebuildIds(smgr->getRootSceneNode(), smgr->getRootSceneNode());
+    ASSERT_NE(alpha(), 0u);
+    levels->afterLoad.fire();
+    frame();
     EXPECT_EQ(alpha(), 0u);
 }
 
