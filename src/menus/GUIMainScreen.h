@@ -6,7 +6,11 @@
 // the menu, and draws a faint build version line, optional build notes and, without shader
 // model 3, an install warning.
 
+#include "gui/GUIElementBase.h"
 #include "gui/GUIScreen.h"
+#include "scene/SceneObjectHandle.h"
+
+#include <string>
 
 namespace irr::gui {
 class IGUIStaticText;
@@ -22,6 +26,7 @@ public:
     static constexpr irr::s32 kPromptStringId = 1019;
     static constexpr irr::s32 kPromptElementId = -400;
     static constexpr irr::s32 kConfirmSoundId = 2;
+    static constexpr irr::u32 kConfirmCode = 1004;
     static constexpr float kFadeRate = 5.0f; // opacity per second
     static constexpr float kVignetteStrength = 0.6f;
 
@@ -44,10 +49,13 @@ public:
     void onLanguageChanged() override;
     virtual irr::s32 getPromptTextId() const { return kPromptStringId; }
 
-    GUIFreeTypeText* getPromptText() const { return m_promptText; }
-    GUIFreeTypeText* getVersionText() const { return m_versionText; }
-    GUIFreeTypeText* getBuildNotesText() const { return m_buildNotesText; }
-    GUIFreeTypeText* getBuildNotesShadow() const { return m_buildNotesShadow; }
+    GUIFreeTypeText* getPromptText() const;
+    GUIFreeTypeText* getVersionText() const;
+    GUIFreeTypeText* getBuildNotesText() const;
+    GUIFreeTypeText* getBuildNotesShadow() const;
+    // The warning's wording: the shader-model sentence, then the pair that matches whether the
+    // driver reports pixel shader 3.0.
+    static std::wstring installWarningText(bool pixelShader3Reported);
     // The install warning box; null with shader model 3 or more.
     irr::gui::IGUIStaticText* getInstallWarning() const { return m_installWarning; }
     float getFade() const { return m_fade; }
@@ -56,11 +64,22 @@ public:
     bool isContentShown() const { return m_contentShown; }
 
 private:
-    GUIFreeTypeText* m_buildNotesText = nullptr; // children of the screen
-    GUIFreeTypeText* m_buildNotesShadow = nullptr;
-    GUIFreeTypeText* m_versionText = nullptr;
-    GUIFreeTypeText* m_promptText = nullptr;
-    irr::gui::IGUIStaticText* m_installWarning = nullptr;
+    GUIFreeTypeText* makeNotesText(irr::s32 x, irr::s32 y, irr::video::SColor colour);
+    void placeBuildNotes();
+    void addInstallWarning();
+    void applySmallFont();
+    void onLevelLoaded() { m_billboardLookupPending = true; }
+
+    // Children of the screen; the handles read null should anything remove them.
+    GUIElementHandle<GUIFreeTypeText> m_buildNotesText;
+    GUIElementHandle<GUIFreeTypeText> m_buildNotesShadow;
+    GUIElementHandle<GUIFreeTypeText> m_versionText;
+    GUIElementHandle<GUIFreeTypeText> m_promptText;
+    irr::gui::IGUIStaticText* m_installWarning = nullptr; // an engine element, grabbed until the destructor
+    // The billboard, looked up once per loaded level (a look-up builds a reference, and a steady
+    // frame allocates nothing); the handle clears when the level unloads it.
+    SceneObjectHandle m_billboard;
+    bool m_billboardLookupPending = true;
     float m_fadeTarget = 0.0f;
     float m_fade = 0.0f;
     bool m_menuSeen = true;
