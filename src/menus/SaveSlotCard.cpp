@@ -32,7 +32,10 @@ video::SColor lowered(video::SColor base, u32 limit)
     return video::SColor(base.getAlpha(), base.getRed() - drop, base.getGreen() - drop, base.getBlue() - drop);
 }
 
-bool isActiveState(GUIButtonState state) { return state >= GUIButtonState::Hovered && state <= GUIButtonState::Clicked; }
+bool isActiveState(GUIButtonState state)
+{
+    return state >= GUIButtonState::Hovered && state <= GUIButtonState::Clicked;
+}
 
 GUIImage* namedImage(gui::IGUIElement* start, const char* name)
 {
@@ -244,8 +247,8 @@ void SaveSlotScreen::buildCard(GUIButton* button)
         {"CardDate", summary.lastSaveDate, colors.mid, 2, 2, 15, 0.6f},
     };
     for (const auto& entry : texts) {
-        GUIFreeTypeText* text = addCardText(env, button, entry.name, core::recti(0, 0, width, height), font,
-                                            entry.text.c_str());
+        GUIFreeTypeText* text =
+            addCardText(env, button, entry.name, core::recti(0, 0, width, height), font, entry.text.c_str());
         text->setNotClipped(false);
         text->setOutlineThickness(scaleToScreen(2));
         text->setOutlineColour(entry.outlineColour);

@@ -38,7 +38,7 @@ TEST(SaveSlotCardColorsTest, MidAndDarkAreLoweredByTheSmallestChannel)
         video::SColor base, mid, dark;
     } cases[] = {
         {{255, 255, 255, 255}, {255, 195, 195, 195}, {255, 135, 135, 135}},
-        {{255, 0, 128, 200}, {255, 0, 128, 200}, {255, 0, 128, 200}}, // a channel at 0: all equal
+        {{255, 0, 128, 200}, {255, 0, 128, 200}, {255, 0, 128, 200}},  // a channel at 0: all equal
         {{128, 100, 150, 200}, {128, 40, 90, 140}, {128, 0, 50, 100}}, // alpha kept, dark stops at 0
         {{255, 90, 200, 255}, {255, 30, 140, 195}, {255, 0, 110, 165}},
     };
@@ -178,7 +178,8 @@ protected:
         m_screen->buildCard(button);
         return button;
     }
-    template <class T = GUIImage> static T* find(gui::IGUIElement* button, const char* name)
+    template <class T = GUIImage>
+    static T* find(gui::IGUIElement* button, const char* name)
     {
         return dynamic_cast<T*>(findGUIElementByName(button, name));
     }
