@@ -127,7 +127,7 @@ void SaveSlotScreen::buildCard(GUIButton* button)
 {
     if (!button)
         return;
-    // 1. A fresh card from the slot's summary.
+    // A fresh card from the slot's summary.
     while (!button->getChildren().empty())
         (*button->getChildren().begin())->remove();
     const int slot = button->getID();
@@ -146,18 +146,18 @@ void SaveSlotScreen::buildCard(GUIButton* button)
                            scaleToScreen(y) + scaleToScreen(h));
     };
 
-    // 2. The heading.
+    // The heading: the area, or for an empty slot its note alone.
     core::stringw heading = summary.areaName;
     if (!holdsSave)
         heading += getStringLiteral(426);
 
-    // 3. The picture.
+    // The picture.
     const std::string picture = cardPicturePath(summary);
     button->setTexturePath(picture);
     if (!button->getImage() && picture != kEmptyCardPicture)
         button->setTexturePath(kEmptyCardPicture); // there, but not a picture the driver reads
 
-    // 4. Play time and counts, only for a slot that holds a save.
+    // Play time and counts, only for a slot that holds a save.
     if (holdsSave) {
         GUIImage* plate = addCardImage(env, button, "timeBackground", "Content/Screens/Objects/Rectangle02.dds",
                                        at(7, 200, 150, 40), colors.base);
@@ -201,7 +201,7 @@ void SaveSlotScreen::buildCard(GUIButton* button)
         }
     }
 
-    // 5. The outline, lit by the highlight.
+    // The outline, lit by the highlight.
     GUIImage* outline = addCardImage(env, button, "Outline", "Content/Screens/Objects/BoxOutline01.dds",
                                      core::recti(0, 0, width, height), kWhite);
     outline->setNotClipped(false);
@@ -212,7 +212,7 @@ void SaveSlotScreen::buildCard(GUIButton* button)
     outline->getStateStyle(2).color = colors.base;
     outline->getStateStyle(2).hasColor = true;
 
-    // 6. The slot number on its plate.
+    // The slot number on its plate.
     GUIImage* numberPlate = addCardImage(env, button, "SlotNumberBackground", "Content/Screens/Objects/Box01.dds",
                                          at(-43, 45, 50, 50), kWhite);
     numberPlate->useScreenCopyTexture(1.0f);
@@ -234,7 +234,7 @@ void SaveSlotScreen::buildCard(GUIButton* button)
     number->getStateStyle(2).shadowColor = colors.mid;
     number->getStateStyle(2).hasShadowColor = true;
 
-    // 7. The heading, and 8. the date.
+    // The heading and the date.
     const struct
     {
         const char* name;
