@@ -764,6 +764,21 @@ void GUIImage::useScreenCopyTexture(float strength)
     }
 }
 
+void GUIImage::setNoiseValues(float mode, float param1, float param2)
+{
+    m_shaderMode = std::isfinite(mode) ? mode : 0.0f;
+    m_shaderParam1 = std::isfinite(param1) ? param1 : 0.0f;
+    m_shaderParam2 = std::isfinite(param2) ? param2 : 0.0f;
+}
+
+void GUIImage::setNoiseBlend(float a, float b)
+{
+    if (std::isfinite(a))
+        m_noiseBlendA = a;
+    if (std::isfinite(b))
+        m_noiseBlendB = b;
+}
+
 void GUIImage::drawEffectQuad(irr::video::IVideoDriver* driver, irr::video::ITexture* texture, const recti& dest,
                               const recti& source, const SColor* colors, bool useAlpha)
 {
@@ -773,15 +788,20 @@ void GUIImage::drawEffectQuad(irr::video::IVideoDriver* driver, irr::video::ITex
     }
     // The image shader reads the values of the element being drawn; others see the defaults.
     float* values = ImageShaderCallback::userData();
-    float saved[4];
+    float* blend = ImageShaderCallback::userData2();
+    float saved[4], savedBlend[2];
     std::copy(values, values + 4, saved);
+    std::copy(blend, blend + 2, savedBlend);
     values[0] = m_shaderParam1;
     values[1] = m_shaderParam2;
     values[2] = m_shaderMode;
     values[3] = 0.0f;
+    blend[0] = m_noiseBlendA;
+    blend[1] = m_noiseBlendB;
     drawTexturedQuad(driver, m_materialType, texture, dest, source, colors, useAlpha, m_rotation, false,
                      m_effectTexture);
     std::copy(saved, saved + 4, values);
+    std::copy(savedBlend, savedBlend + 2, blend);
 }
 
 // ---- animators ----

@@ -166,10 +166,21 @@ public:
     bool isForceQuad() const { return m_forceQuad; }
     // The screen-copy noise effect: the element draws through the built-in image shader
     // (builtInShaderMaterial(1)) with the noise texture in layer 2 and the effect values mode 2,
-    // 0.05 and strength x 0.015. Without that shader it keeps its own material (and still
-    // draws through its quad).
+    // 0.05 and strength x 0.015, and turns the effect on. Without that shader it keeps its own
+    // material (and still draws through its quad).
     void useScreenCopyTexture(float strength);
+    // Whether the effect is on: on, the image shader gets the element's values and noise
+    // texture; off, it draws the plain picture.
     bool usesScreenCopyTexture() const { return m_screenCopy; }
+    void setNoiseEffect(bool on) { m_screenCopy = on; }
+    // The three effect values: the shader mode, then its first and second parameter.
+    void setNoiseValues(float mode, float param1, float param2);
+    void setNoiseMode(float mode) { m_shaderMode = mode; }
+    // Values A and B of the effect: the picture's weight and the noise's (1 and 0 show the
+    // picture as it is). Non-finite values are ignored.
+    void setNoiseBlend(float a, float b);
+    float getNoiseBlendA() const { return m_noiseBlendA; }
+    float getNoiseBlendB() const { return m_noiseBlendB; }
     // The image shader's values of this element: mode, first and second parameter.
     float getShaderMode() const { return m_shaderMode; }
     float getShaderParam1() const { return m_shaderParam1; }
@@ -291,6 +302,8 @@ protected:
     float m_shaderMode = 0.0f;
     float m_shaderParam1 = 0.0f;
     float m_shaderParam2 = 0.0f;
+    float m_noiseBlendA = 1.0f;
+    float m_noiseBlendB = 0.0f;
     irr::video::ITexture* m_effectTexture = nullptr;
     // A coloured shadow's picture: the texture's alpha under white, tinted by the shadow colour.
     irr::video::ITexture* m_silhouetteSource = nullptr; // the texture it was made for (not held)

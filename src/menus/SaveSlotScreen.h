@@ -75,6 +75,11 @@ public:
     // A focused card's values t milliseconds after it took the focus: A eases from 1 to 0.8 and
     // B from 0 to 0.2, reached at 15 s and held.
     static void focusedCardValues(irr::u32 focusedMs, float& a, float& b);
+    // The card's play time: hours:minutes:seconds, "N/A" for 0 and for a time that is negative
+    // or not a number.
+    static irr::core::stringw cardPlayTimeText(float seconds);
+    // The picture of a card whose level has none (or of an empty slot).
+    static constexpr const char* kEmptyCardPicture = "Content/Models/Editor/TransWhite.dds";
     // (Re)builds the card of a slot button (the slot is its element id).
     void buildCard(GUIButton* button);
     // The button's state changed: the noise effects of the button, its outline and plate.

@@ -125,6 +125,7 @@ core::vector3df activeCameraPosition(const EffectHandler* effects)
 
 TransitionShaderCallback* g_transition = nullptr;
 float g_imageUserData[4] = {0, 0, 0, 0};
+float g_imageBlend[2] = {1, 0};
 
 } // namespace
 
@@ -151,6 +152,7 @@ void SpecialCallbacks::sendLayerSamplers(video::IMaterialRendererServices* servi
 }
 
 float* ImageShaderCallback::userData() { return g_imageUserData; }
+float* ImageShaderCallback::userData2() { return g_imageBlend; }
 
 void ImageShaderCallback::OnSetConstants(video::IMaterialRendererServices* services, s32)
 {
@@ -163,6 +165,11 @@ void ImageShaderCallback::OnSetConstants(video::IMaterialRendererServices* servi
     textureTranslation[3] = 0.0f;
     services->setVertexShaderConstant("worldViewProj", worldViewProj, 16);
     services->setPixelShaderConstant("userData", g_imageUserData, 4);
+    blendData[0] = g_imageBlend[0];
+    blendData[1] = g_imageBlend[1];
+    blendData[2] = textureTranslation[2];
+    blendData[3] = 0.0f;
+    services->setPixelShaderConstant("userData2", blendData, 4);
     services->setVertexShaderConstant("mTextureTranslation", textureTranslation, 4);
     services->setVertexShaderConstant("mTextureRotate", textureRotate, 4);
     if (isOpenGl(services)) {

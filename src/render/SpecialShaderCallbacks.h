@@ -50,9 +50,14 @@ class ImageShaderCallback : public irr::video::IShaderConstantSetCallBack
 public:
     void OnSetMaterial(const irr::video::SMaterial& material) override { m_material = material; }
     void OnSetConstants(irr::video::IMaterialRendererServices* services, irr::s32 userData) override;
-    // The values of the element being drawn; the defaults stand without one.
+    // The values of the element being drawn; the defaults stand without one. userData: the
+    // effect's first and second parameter, its mode, 0; userData2: the picture's weight A and
+    // the noise's weight B (defaults 1 and 0).
     static float* userData();
+    static float* userData2();
     float worldViewProj[16] = {};
+    // Sent as "userData2": A, B, the frame's seconds, 0.
+    float blendData[4] = {1, 0, 0, 0};
     float textureRotate[4] = {};
     float textureTranslation[4] = {};
 

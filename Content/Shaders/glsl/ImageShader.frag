@@ -1,7 +1,29 @@
-// GUI images: the texture times the vertex colour.
+// GUI images: the texture times the vertex colour. userData = (first, second parameter,
+// mode, 0), userData2 = (A, B, seconds, 0). A weights the picture and B adds the noise (a
+// flat mid grey where no noise texture is bound); A = 1 and B = 0 leave the picture exact.
+// Modes 2 and 3 add the noise effect: the picture shifts by the noise's red and green scaled
+// by the first parameter and takes the noise's blue as grain scaled by the second; the noise
+// drifts with time, twice as fast in mode 3.
 uniform sampler2D Texture1Sampler;
+uniform sampler2D Texture3Sampler;
 uniform vec4 userData;
+uniform vec4 userData2;
 varying vec2 uv0;
 varying vec4 vertexColour;
 
-void main() { gl_FragColor = vertexColour * texture2D(Texture1Sampler, uv0); }
+void main()
+{
+    if (userData.z < 1.5) {
+        vec4 colour = vertexColour * texture2D(Texture1Sampler, uv0);
+        colour.rgb = colour.rgb * userData2.x + vec3(0.5 * userData2.y * colour.a);
+        gl_FragColor = colour;
+    } else {
+        float drift = userData2.z * (userData.z - 1.0);
+        vec4 noise = texture2D(Texture3Sampler, uv0 * 3.0 + vec2(drift * 0.37, drift * -0.53));
+        vec2 shift = (noise.rg - 0.5) * userData.x * 0.1;
+        vec4 colour = vertexColour * texture2D(Texture1Sampler, uv0 + shift);
+        colour.rgb += vec3((noise.b - 0.5) * userData.y * 8.0 * colour.a);
+        colour.rgb = colour.rgb * userData2.x + noise.rgb * (userData2.y * colour.a);
+        gl_FragColor = colour;
+    }
+}
