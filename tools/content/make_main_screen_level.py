@@ -17,9 +17,9 @@ from irr_scene import node, write_scene  # noqa: E402
 # The preview panel stands right of the plinth, clear of the moon and of the list in the middle; the list
 # scales it to 16 by 9 units for a wide picture.
 PREVIEW_PANEL_POSITION = '18.000000, 1.500000, 14.000000'
-# The title card hangs above the moon, facing the camera.
+# The title card hangs up and left of the plinth, clear of the menu in the middle, facing the camera.
 TITLE_CARD_ID = 500
-TITLE_CARD_POSITION = '0.000000, 9.000000, 10.000000'
+TITLE_CARD_POSITION = '-11.000000, 5.000000, 8.000000'
 
 NODES = [
     node('SceneObject', [
@@ -139,6 +139,7 @@ NODES = [
     materials=[
         [
             ('enum', 'Type', 'trans_alphach'),
+            ('color', 'Diffuse', '00ffffff'),
             ('texture', 'Texture1', 'Content/Screens/Backgrounds/MainTitle.dds'),
             ('bool', 'Lighting', 'false'),
             ('bool', 'ZWriteEnable', 'false'),
