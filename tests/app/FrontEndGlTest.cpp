@@ -60,7 +60,10 @@ bool updateUntil(const std::function<bool()>& done, double seconds)
     return false;
 }
 
-void wait(double seconds) { updateUntil([] { return false; }, seconds); }
+void wait(double seconds)
+{
+    updateUntil([] { return false; }, seconds);
+}
 
 bool settledIn(const std::string& level)
 {
@@ -87,7 +90,11 @@ GUIScreen* active()
     return screens ? screens->getActiveScreen() : nullptr;
 }
 
-template <class T> T* activeAs() { return dynamic_cast<T*>(active()); }
+template <class T>
+T* activeAs()
+{
+    return dynamic_cast<T*>(active());
+}
 
 // Focuses the entry on its screen and presses Return, as a player does after moving onto it.
 void choose(GUIScreen* screen, irr::gui::IGUIElement* entry)
@@ -138,8 +145,8 @@ void startAtMainMenu(const std::filesystem::path& settings)
     EXPECT_STRNE(activeAs<GUIMainScreen>()->getPromptText()->getText(), L"");
     EXPECT_EQ(MainMenuScreen::getInstance(), nullptr);
     tap(irr::KEY_RETURN);
-    ASSERT_TRUE(updateUntil([] { return MainMenuScreen::getInstance() && active() == MainMenuScreen::getInstance(); },
-                            5.0))
+    ASSERT_TRUE(
+        updateUntil([] { return MainMenuScreen::getInstance() && active() == MainMenuScreen::getInstance(); }, 5.0))
         << "confirm opens the main menu";
 }
 
@@ -174,8 +181,8 @@ TEST_F(FrontEndGlTest, NewGameThenItsCardThenContinueAfterARestart)
 
     MainMenuScreen* menu = MainMenuScreen::getInstance();
     ASSERT_NO_FATAL_FAILURE(choose(menu, menu->getNewGameEntry()));
-    ASSERT_TRUE(updateUntil([] { return SaveSlotScreen::getInstance() && active() == SaveSlotScreen::getInstance(); },
-                            5.0));
+    ASSERT_TRUE(
+        updateUntil([] { return SaveSlotScreen::getInstance() && active() == SaveSlotScreen::getInstance(); }, 5.0));
     SaveSlotScreen* slots = SaveSlotScreen::getInstance();
     EXPECT_EQ(slots->getMode(), SaveSlotScreen::NewGame);
     EXPECT_EQ(MainMenuScreen::getInstance(), menu) << "the menu stays under the screens it opens";
@@ -189,8 +196,8 @@ TEST_F(FrontEndGlTest, NewGameThenItsCardThenContinueAfterARestart)
     wait(3.0); // some play time
 
     levels->queueReturnToMainMenu();
-    ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath) && MainMenuScreen::getInstance(); },
-                            60.0))
+    ASSERT_TRUE(
+        updateUntil([] { return settledIn(LevelManager::kInitialLevelPath) && MainMenuScreen::getInstance(); }, 60.0))
         << levels->getLevelPath().c_str();
     SaveSlotSummary summary;
     saves->getSlotSummary(0, summary);
@@ -200,13 +207,14 @@ TEST_F(FrontEndGlTest, NewGameThenItsCardThenContinueAfterARestart)
     menu = MainMenuScreen::getInstance();
     updateUntil([&] { return active() == menu; }, 5.0);
     ASSERT_NO_FATAL_FAILURE(choose(menu, menu->getLoadEntry()));
-    ASSERT_TRUE(updateUntil([] { return SaveSlotScreen::getInstance() && active() == SaveSlotScreen::getInstance(); },
-                            5.0));
+    ASSERT_TRUE(
+        updateUntil([] { return SaveSlotScreen::getInstance() && active() == SaveSlotScreen::getInstance(); }, 5.0));
     slots = SaveSlotScreen::getInstance();
     EXPECT_EQ(slots->getMode(), SaveSlotScreen::Load);
     GUIButton* card = slots->getSlotButton(0);
     ASSERT_NE(card, nullptr);
-    const std::string picture = "Content/Screens/Journal/Levels/" + std::filesystem::path(first).stem().string() + ".dds";
+    const std::string picture =
+        "Content/Screens/Journal/Levels/" + std::filesystem::path(first).stem().string() + ".dds";
     ASSERT_NE(card->getImage(), nullptr);
     EXPECT_NE(std::string(card->getImage()->getName().getPath().c_str()).find(picture), std::string::npos)
         << card->getImage()->getName().getPath().c_str();

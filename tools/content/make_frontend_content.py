@@ -254,7 +254,8 @@ def loading_animation(root, path="Content/Screens/HUD/LoadingAnimation.xml", fps
     texture = path[:-4] + ".dds"
     made = [save(root, texture, sheet)]
     xml = root / path
-    xml.write_text('<?xml version="1.0"?>\n<!-- The waiting popup. Written by tools/content/make_frontend_content.py. -->\n'
+    xml.write_text('<?xml version="1.0"?>\n'
+                   '<!-- The waiting popup. Written by tools/content/make_frontend_content.py. -->\n'
                    '<SpriteAnimation file="%s">\n\t<Sprite x="0" y="0" width="%d" height="%d" overallWidth="%d" '
                    'overallHeight="%d" frameCount="%d" fps="%d" />\n</SpriteAnimation>\n'
                    % (texture, size, size, sheet.width, size, len(frames), fps), encoding="utf-8")
