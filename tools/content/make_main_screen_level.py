@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes Content/Levels/MainScreen_Background.irr, the level behind the main menu: a plinth
-and a moon, a swaying stalk, a glow, the wind and the theme, the menu's LevelInfo, and the
-panel (id 15010) on which the user-level list shows the focused level's preview: a picture
+and a moon, a swaying stalk, a glow, the title card (id 500, which the root screen fades in
+and out with the main menu: it starts clear), the wind and the theme, the menu's LevelInfo, and
+the panel (id 15010) on which the user-level list shows the focused level's preview: a picture
 facing the camera, too small to see until the list gives it a texture and a size.
 
     tools/content/make_main_screen_level.py [REPO_ROOT]
@@ -16,6 +17,9 @@ from irr_scene import node, write_scene  # noqa: E402
 # The preview panel stands right of the plinth, clear of the moon and of the list in the middle; the list
 # scales it to 16 by 9 units for a wide picture.
 PREVIEW_PANEL_POSITION = '18.000000, 1.500000, 14.000000'
+# The title card hangs up and left of the plinth, clear of the menu in the middle, facing the camera.
+TITLE_CARD_ID = 500
+TITLE_CARD_POSITION = '-11.000000, 5.000000, 8.000000'
 
 NODES = [
     node('SceneObject', [
@@ -117,6 +121,28 @@ NODES = [
             ('enum', 'Type', 'solid'),
             ('texture', 'Texture1', 'Content/Models/Editor/White.dds'),
             ('bool', 'Lighting', 'false'),
+        ],
+    ],
+    ),
+    node('BillboardObject', [
+        ('string', 'Name', 'MenuTitleCard'),
+        ('int', 'Id', str(TITLE_CARD_ID)),
+        ('vector3d', 'Position', TITLE_CARD_POSITION),
+        ('vector3d', 'Rotation', '0.000000, 0.000000, 0.000000'),
+        ('vector3d', 'Scale', '1.000000, 1.000000, 1.000000'),
+        ('bool', 'Visible', 'true'),
+        ('enum', 'BillboardType', 'Default'),
+        ('float', 'Width', '8.000000'),
+        ('float', 'Height', '4.000000'),
+        ('bool', 'FaceCamera', 'true'),
+    ],
+    materials=[
+        [
+            ('enum', 'Type', 'trans_alphach'),
+            ('color', 'Diffuse', '00ffffff'),
+            ('texture', 'Texture1', 'Content/Screens/Backgrounds/MainTitle.dds'),
+            ('bool', 'Lighting', 'false'),
+            ('bool', 'ZWriteEnable', 'false'),
         ],
     ],
     ),

@@ -1,0 +1,298 @@
+// The front end as a player meets it, on the real start-up (no level named): the title screen's
+// prompt, the main menu fading the background's title card in, a new game in an empty slot, the
+// slot's card after a return to the menu, Continue after the game restarts, the credits, the
+// sample user level and the thanks picture that hands back to the menu. Every choice is a key
+// pressed on the focused entry. FRONTEND_FRAME and FRONTEND_SLOTS_FRAME name picture files for a
+// look at the menu and at the load screen's cards.
+#include "GlGame.h"
+#include "common/TempDir.h"
+#include "gui/GUIButton.h"
+#include "gui/GUIFreeTypeText.h"
+#include "gui/GUIMenuButton.h"
+#include "gui/GUIMenuOptionCycle.h"
+#include "gui/ScreenManager.h"
+#include "levels/LevelList.h"
+#include "levels/SaveManager.h"
+#include "levels/Workshop.h"
+#include "menus/CreditsScreen.h"
+#include "menus/GUIMainScreen.h"
+#include "menus/MainMenuScreen.h"
+#include "menus/SaveSlotScreen.h"
+#include "menus/ThanksScreen.h"
+#include "menus/WorkshopScreen.h"
+#include "objects/BillboardObject.h"
+#include "render/EffectHandler.h"
+#include "scene/SceneSearch.h"
+
+#include <IGUIEnvironment.h>
+#include <ITexture.h>
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr const char* kSample = "demo/Workshop/LanternRoom.zip";
+constexpr const char* kRoomLevel = "Content/Workshop/LanternRoom/LanternRoom_Main.irr";
+
+void frame()
+{
+    game.update();
+    game.render();
+}
+
+bool updateUntil(const std::function<bool()>& done, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        frame();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+void wait(double seconds)
+{
+    updateUntil([] { return false; }, seconds);
+}
+
+bool settledIn(const std::string& level)
+{
+    LevelManager* levels = game.getLevelManager();
+    return levels->getLevelPath() == level.c_str() && !levels->isLoading() && !levels->isLevelChangePending()
+           && !levels->getLoadingScreen()->isTransitionActive();
+}
+
+void tap(irr::EKEY_CODE key)
+{
+    for (bool down : {true, false}) {
+        irr::SEvent event{};
+        event.EventType = irr::EET_KEY_INPUT_EVENT;
+        event.KeyInput.Key = key;
+        event.KeyInput.PressedDown = down;
+        game.getDevice()->postEventFromUser(event);
+        wait(0.1);
+    }
+}
+
+GUIScreen* active()
+{
+    ScreenManager* screens = ScreenManager::getInstance();
+    return screens ? screens->getActiveScreen() : nullptr;
+}
+
+template <class T>
+T* activeAs()
+{
+    return dynamic_cast<T*>(active());
+}
+
+// Focuses the entry on its screen and presses Return, as a player does after moving onto it.
+void choose(GUIScreen* screen, irr::gui::IGUIElement* entry)
+{
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(entry, nullptr);
+    screen->setFocusedElement(entry);
+    wait(0.1);
+    tap(irr::KEY_RETURN);
+}
+
+// The alpha the root screen gave the background's title card (-1 without the card).
+int titleCardAlpha()
+{
+    auto* card = dynamic_cast<BillboardObject*>(game.getLevelManager()->findObjectById(GUIMainScreen::kBillboardId));
+    return card && card->getMaterialCount() > 0 ? card->getMaterial(0).DiffuseColor.getAlpha() : -1;
+}
+
+// Saves the next frame where the variable says (nothing without it).
+void keepFrame(const std::string& folder, const char* variable)
+{
+    const char* path = std::getenv(variable);
+    if (!path)
+        return;
+    game.getEffectHandler()->requestScreenshot(folder, "FrontEndFrame", ".png");
+    for (int i = 0; i < 20 && game.getEffectHandler()->isScreenshotRequested(); ++i)
+        frame();
+    std::error_code error;
+    std::filesystem::copy_file(folder + "FrontEndFrame.png", path, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    EXPECT_FALSE(error) << "no screenshot for " << variable;
+}
+
+bool promptShown()
+{
+    GUIMainScreen* title = activeAs<GUIMainScreen>();
+    return title && title->getPromptText() && title->getPromptText()->isVisible();
+}
+
+// Starts the game on the settings folder and takes the title screen's prompt to the main menu.
+void startAtMainMenu(const std::filesystem::path& settings)
+{
+    ASSERT_EQ(test::startGlGame(settings.string(), test::glWindowEntries()), 0);
+    ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0))
+        << game.getLevelManager()->getLevelPath().c_str();
+    ASSERT_NE(activeAs<GUIMainScreen>(), nullptr) << "the real start-up opens the title screen";
+    ASSERT_TRUE(updateUntil(promptShown, 10.0)) << "the start prompt shows once no fade runs";
+    EXPECT_STRNE(activeAs<GUIMainScreen>()->getPromptText()->getText(), L"");
+    EXPECT_EQ(MainMenuScreen::getInstance(), nullptr);
+    tap(irr::KEY_RETURN);
+    ASSERT_TRUE(
+        updateUntil([] { return MainMenuScreen::getInstance() && active() == MainMenuScreen::getInstance(); }, 5.0))
+        << "confirm opens the main menu";
+}
+
+class FrontEndGlTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_settings = m_data.path() / "Settings";
+        std::filesystem::create_directories(m_settings);
+        m_shots = m_data.path().string() + "/";
+    }
+    void TearDown() override { test::stopGlGame(); }
+
+    test::TempDir m_data;
+    std::filesystem::path m_settings;
+    std::string m_shots;
+};
+
+TEST_F(FrontEndGlTest, NewGameThenItsCardThenContinueAfterARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+    EXPECT_FALSE(activeAs<MainMenuScreen>() && promptShown()) << "the prompt hides under the menu";
+    EXPECT_TRUE(updateUntil([] { return titleCardAlpha() == 255; }, 2.0))
+        << "the title card fades in with the menu: " << titleCardAlpha();
+    keepFrame(m_shots, "FRONTEND_FRAME");
+
+    LevelManager* levels = game.getLevelManager();
+    SaveManager* saves = levels->getSaveManager();
+    const std::string first = getFirstLevelPath().c_str();
+    ASSERT_FALSE(first.empty());
+
+    MainMenuScreen* menu = MainMenuScreen::getInstance();
+    ASSERT_NO_FATAL_FAILURE(choose(menu, menu->getNewGameEntry()));
+    ASSERT_TRUE(
+        updateUntil([] { return SaveSlotScreen::getInstance() && active() == SaveSlotScreen::getInstance(); }, 5.0));
+    SaveSlotScreen* slots = SaveSlotScreen::getInstance();
+    EXPECT_EQ(slots->getMode(), SaveSlotScreen::NewGame);
+    EXPECT_EQ(MainMenuScreen::getInstance(), menu) << "the menu stays under the screens it opens";
+    EXPECT_TRUE(updateUntil([] { return titleCardAlpha() == 0; }, 2.0)) << "the card fades out: " << titleCardAlpha();
+
+    ASSERT_NO_FATAL_FAILURE(choose(slots, slots->getSlotButton(0)));
+    ASSERT_TRUE(updateUntil([&] { return settledIn(first); }, 60.0)) << levels->getLevelPath().c_str();
+    EXPECT_EQ(saves->getActiveSlot(), 0);
+    EXPECT_EQ(SaveSlotScreen::getInstance(), nullptr) << "the level change cleared the menus";
+    EXPECT_EQ(MainMenuScreen::getInstance(), nullptr);
+    wait(3.0); // some play time
+
+    levels->queueReturnToMainMenu();
+    ASSERT_TRUE(
+        updateUntil([] { return settledIn(LevelManager::kInitialLevelPath) && MainMenuScreen::getInstance(); }, 60.0))
+        << levels->getLevelPath().c_str();
+    SaveSlotSummary summary;
+    saves->getSlotSummary(0, summary);
+    ASSERT_TRUE(summary.holdsSave()) << "the played slot holds a save";
+    EXPECT_EQ(std::string(summary.autoSavePath.c_str()), first);
+
+    menu = MainMenuScreen::getInstance();
+    updateUntil([&] { return active() == menu; }, 5.0);
+    ASSERT_NO_FATAL_FAILURE(choose(menu, menu->getLoadEntry()));
+    ASSERT_TRUE(
+        updateUntil([] { return SaveSlotScreen::getInstance() && active() == SaveSlotScreen::getInstance(); }, 5.0));
+    slots = SaveSlotScreen::getInstance();
+    EXPECT_EQ(slots->getMode(), SaveSlotScreen::Load);
+    GUIButton* card = slots->getSlotButton(0);
+    ASSERT_NE(card, nullptr);
+    const std::string picture =
+        "Content/Screens/Journal/Levels/" + std::filesystem::path(first).stem().string() + ".dds";
+    ASSERT_NE(card->getImage(), nullptr);
+    EXPECT_NE(std::string(card->getImage()->getName().getPath().c_str()).find(picture), std::string::npos)
+        << card->getImage()->getName().getPath().c_str();
+    auto* time = dynamic_cast<GUIFreeTypeText*>(findGUIElementByName(card, "timeNumber"));
+    ASSERT_NE(time, nullptr) << "a card with a save shows its play time";
+    EXPECT_STRNE(time->getText(), L"");
+    EXPECT_STRNE(time->getText(), L"N/A");
+    bool dateShown = false;
+    std::function<void(irr::gui::IGUIElement*)> findDate = [&](irr::gui::IGUIElement* element) {
+        for (irr::gui::IGUIElement* child : element->getChildren()) {
+            if (auto* text = dynamic_cast<GUIFreeTypeText*>(child); text && summary.lastSaveDate == text->getText())
+                dateShown = true;
+            findDate(child);
+        }
+    };
+    findDate(card);
+    EXPECT_TRUE(dateShown) << "the card shows the last save's date";
+    wait(1.0);
+    keepFrame(m_shots, "FRONTEND_SLOTS_FRAME");
+
+    // The same profile after the game stopped and started again: Continue resumes the save.
+    test::stopGlGame();
+    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+    menu = MainMenuScreen::getInstance();
+    ASSERT_NO_FATAL_FAILURE(choose(menu, menu->getContinueEntry()));
+    levels = game.getLevelManager();
+    ASSERT_TRUE(updateUntil([&] { return settledIn(first); }, 60.0)) << levels->getLevelPath().c_str();
+    EXPECT_EQ(levels->getSaveManager()->getActiveSlot(), 0);
+    EXPECT_EQ(MainMenuScreen::getInstance(), nullptr);
+}
+
+TEST_F(FrontEndGlTest, TheCreditsRollFromTheMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+    MainMenuScreen* menu = MainMenuScreen::getInstance();
+    ASSERT_NO_FATAL_FAILURE(choose(menu, menu->getCreditsEntry()));
+    ASSERT_TRUE(updateUntil([] { return activeAs<CreditsScreen>() != nullptr; }, 5.0));
+    CreditsScreen* credits = activeAs<CreditsScreen>();
+    EXPECT_GT(credits->getTotalHeight(), 0) << "the shipped credits were read";
+    const float startY = credits->getScrollY();
+    wait(2.0);
+    EXPECT_NE(credits->getScrollY(), startY) << "the column moves";
+    EXPECT_EQ(MainMenuScreen::getInstance(), menu);
+}
+
+TEST_F(FrontEndGlTest, UserLevelsStartTheSampleAndTheThanksPictureHandsBackToTheMenu)
+{
+    const std::filesystem::path workshop = m_data.path() / "Workshop";
+    std::filesystem::create_directories(workshop);
+    std::filesystem::permissions(workshop, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(std::filesystem::copy_file(kSample, workshop / "LanternRoom.zip")) << "run from the repository's root";
+
+    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+    MainMenuScreen* menu = MainMenuScreen::getInstance();
+    auto* entry = menu->getElementFromId(MainMenuScreen::kUserLevelsId, true);
+    ASSERT_NE(entry, nullptr) << "an archive in the workshop folder adds \"User levels\"";
+    ASSERT_NO_FATAL_FAILURE(choose(menu, entry));
+    ASSERT_TRUE(updateUntil([] { return activeAs<WorkshopScreen>() != nullptr; }, 5.0));
+    wait(1.0);
+    ASSERT_EQ(workshopLevels().size(), 1u);
+    tap(irr::KEY_RETURN);
+    LevelManager* levels = game.getLevelManager();
+    ASSERT_TRUE(updateUntil([] { return settledIn(kRoomLevel); }, 60.0)) << levels->getLevelPath().c_str();
+    EXPECT_EQ(MainMenuScreen::getInstance(), nullptr);
+
+    // The end of the game: the thanks picture, then the menu by itself after ten seconds.
+    levels->queueShowThanksScreen();
+    ASSERT_TRUE(updateUntil([] { return activeAs<ThanksScreen>() != nullptr; }, 5.0));
+    EXPECT_FALSE(updateUntil([&] { return levels->isLevelChangePending(); }, 8.0)) << "shown for ten seconds";
+    ASSERT_TRUE(updateUntil(
+        [&] {
+            return settledIn(LevelManager::kInitialLevelPath) && levels->getQueuedLevelEventCount() == 0
+                   && MainMenuScreen::getInstance() != nullptr;
+        },
+        60.0))
+        << levels->getLevelPath().c_str();
+    EXPECT_EQ(activeAs<ThanksScreen>(), nullptr);
+    EXPECT_TRUE(updateUntil([] { return titleCardAlpha() == 255; }, 3.0)) << titleCardAlpha();
+}
+
+} // namespace
