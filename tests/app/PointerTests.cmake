@@ -4,7 +4,7 @@
 # own window, which would stop the yard's picker test from dragging the cursor across its
 # window. Such tests take turns.
 foreach(name IN LISTS test_app_gl_TESTS)
-  if(name MATCHES "^(YardGlTest|PlayerDemoGlTest|ToolDemoGlTest|ShelterDemoGlTest|LogicThreeDemoGlTest|LogicFourDemoGlTest)\\." OR name MATCHES "^Levels/DemoLevelsGlTest\\..*/(Demo|PlayerDemo|ToolDemo|ShelterDemo|LogicThreeDemo|LogicFourDemo) ")
+  if(name MATCHES "^(YardGlTest|PlayerDemoGlTest|ToolDemoGlTest|ShelterDemoGlTest|LogicThreeDemoGlTest|LogicFourDemoGlTest|FrontEndGlTest)\\." OR name MATCHES "^Levels/DemoLevelsGlTest\\..*/(Demo|PlayerDemo|ToolDemo|ShelterDemo|LogicThreeDemo|LogicFourDemo) ")
     set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK display_pointer)
   endif()
 endforeach()
