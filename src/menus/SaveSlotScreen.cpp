@@ -198,6 +198,20 @@ void SaveSlotScreen::buildLayout()
     setFocusedElement(b[0]);
 }
 
+void SaveSlotScreen::onLanguageChanged()
+{
+    if (m_title) {
+        if (gui::IGUIFont* font = getNamedFont("CharacterMedium"))
+            m_title->setOverrideFont(font);
+        m_title->setText(literal(m_mode == Load ? kTitleLoad : kTitleNewGame).c_str());
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (GUIButton* button = getSlotButton(slot))
+            buildCard(button);
+    const int focused = getFocusedSlot();
+    updateTogglePrompt(focused < 0 ? 0 : focused);
+}
+
 void SaveSlotScreen::selectStartingFocus()
 {
     SaveManager* saves = saveManager();

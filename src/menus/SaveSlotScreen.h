@@ -69,6 +69,8 @@ public:
     GUIScreen* getDownloadPopup() const;
     GUIScreen* getUploadPopup() const;
     void back(irr::gui::IGUIElement* button) override;
+    // The title, the cards and the toggle prompt in the new language.
+    void onLanguageChanged() override;
     // The toggle prompt: reads the stored saves, then offers the transfer chooser.
     void onAction(irr::gui::IGUIElement* button) override;
     // The slot of the focused card, -1 when no card has the focus.

@@ -122,16 +122,18 @@ TEST_F(StoredSaveTransferTest, FailuresAndTimeoutsEndInANoticeAndALateResultIsDr
         bool fail;    // the platform answers false
         bool timeout; // the platform answers only after 30 s
         s32 notice;
+        bool oversized = false; // a stored text above 4 MiB
     } cases[] = {
         {"read fails", Read, true, false, 1052},       {"read times out", Read, false, true, 1054},
         {"write fails", Write, true, false, 1052},     {"write times out", Write, false, true, 1052},
-        {"write succeeds", Write, false, false, 1051},
+        {"write succeeds", Write, false, false, 1051}, {"read too large", Read, false, false, 1052, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fillSlot(0);
         storedPlatform()->setFailReads(c.kind == Read && c.fail);
         storedPlatform()->setFailWrites(c.kind == Write && c.fail);
+        storedPlatform()->setStored(3, c.oversized ? std::string(SaveSlotScreen::kMaxStoredSaveBytes + 1, 'A') : "");
         SaveSlotScreen* screen = open(SaveSlotScreen::Load);
         if (c.kind == Write) {
             InventoryDialogBox* box = openChooser(screen);
