@@ -1,12 +1,12 @@
 #include "menus/SaveSlotScreen.h"
 
 #include "core/DeviceAccess.h"
-#include "core/attributes/AttributeSet.h"
-#include "core/log/Log.h"
 #include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
 #include "core/jobs/WorkerJob.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/language/LanguageManager.h"
+#include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
 #include "gui/DialogBox.h"
@@ -96,8 +96,7 @@ void postTransferJob(std::function<void()> work)
 
 } // namespace
 
-SaveSlotScreen::SaveSlotScreen(int mode, GUIScreen* parentScreen, irr::gui::IGUIEnvironment* environment,
-                               bool instant)
+SaveSlotScreen::SaveSlotScreen(int mode, GUIScreen* parentScreen, irr::gui::IGUIEnvironment* environment, bool instant)
     : GUIScreen(environment, environment ? environment->getRootGUIElement() : nullptr, parentScreen, kElementId,
                 {0, 0, 100, 100}),
       m_mode(mode)
@@ -559,8 +558,8 @@ void SaveSlotScreen::openTransferChooser()
     m_transferSlot = slot;
     m_transferExport = slotSummary(slot).holdsSave();
     const core::stringw title = literal(m_transferExport ? kExportText : kImportText);
-    auto* box = new InventoryDialogBox(this, Environment, title.c_str(), L"", options, DialogBoxMode::Inventory,
-                                       false, 1);
+    auto* box =
+        new InventoryDialogBox(this, Environment, title.c_str(), L"", options, DialogBoxMode::Inventory, false, 1);
     box->setName("TransferChooser");
     core::stringw instruction(L"$InputMenuConfirm ");
     instruction += literal(kConfirmWord);

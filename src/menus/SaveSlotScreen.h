@@ -10,8 +10,8 @@
 #include <SColor.h>
 
 #include <array>
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -119,9 +119,9 @@ private:
     // The stored saves the chooser offers, as read, and whether each may be imported.
     std::array<std::string, kSlotCount> m_storedTexts;
     std::array<bool, kSlotCount> m_storedImportable{};
-    int m_transferSlot = -1;   // the local slot of the open chooser
+    int m_transferSlot = -1; // the local slot of the open chooser
     bool m_transferExport = false;
-    int m_pendingSlot = -1;    // the slot the overwrite question asks about
+    int m_pendingSlot = -1;                             // the slot the overwrite question asks about
     std::shared_ptr<StoredSaveRequest> m_pendingUpload; // waits for the overwrite answer
 
     void buildLayout();

@@ -36,10 +36,10 @@ TEST_F(SaveSlotScreenTest, ChoosingDependsOnModeSaveAndState)
         bool shown;
         Outcome outcome;
     } cases[] = {
-        {SaveSlotScreen::NewGame, false, true, Starts},  {SaveSlotScreen::NewGame, false, false, Nothing},
-        {SaveSlotScreen::NewGame, true, true, Asks},     {SaveSlotScreen::NewGame, true, false, Asks},
-        {SaveSlotScreen::Load, true, true, Starts},      {SaveSlotScreen::Load, true, false, Nothing},
-        {SaveSlotScreen::Load, false, true, Nothing},    {SaveSlotScreen::Load, false, false, Nothing},
+        {SaveSlotScreen::NewGame, false, true, Starts}, {SaveSlotScreen::NewGame, false, false, Nothing},
+        {SaveSlotScreen::NewGame, true, true, Asks},    {SaveSlotScreen::NewGame, true, false, Asks},
+        {SaveSlotScreen::Load, true, true, Starts},     {SaveSlotScreen::Load, true, false, Nothing},
+        {SaveSlotScreen::Load, false, true, Nothing},   {SaveSlotScreen::Load, false, false, Nothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " holds " << c.holds << " shown " << c.shown);

@@ -27,8 +27,7 @@ protected:
         SaveSlotFixture::SetUp();
         // The level a stored save may name, where the game's content is looked up.
         folder.write("Mount/Content/Levels/Meadow.irr", "<irr_scene/>");
-        ASSERT_TRUE(
-            fileSystem()->addFileArchive((folder.file("Mount") + "/").c_str(), true, false, io::EFAT_FOLDER));
+        ASSERT_TRUE(fileSystem()->addFileArchive((folder.file("Mount") + "/").c_str(), true, false, io::EFAT_FOLDER));
     }
     void TearDown() override
     {
