@@ -14,6 +14,7 @@
 #include "gui/GUIFreeTypeText.h"
 #include "gui/InventoryDialogBox.h"
 #include "gui/ScreenManager.h"
+#include "input/EventKeyCode.h"
 #include "levels/LevelList.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
@@ -306,6 +307,16 @@ void SaveSlotScreen::back(irr::gui::IGUIElement*)
     setCloseAction("");
     startOutro(m_outroDuration);
     playUISoundById(getCloseSoundId());
+}
+
+bool SaveSlotScreen::OnEvent(const irr::SEvent& event)
+{
+    if (event.EventType == EET_KEY_INPUT_EVENT && event.KeyInput.PressedDown && isOpening() && m_backEnabled
+        && eventKeyCode(event.KeyInput) == m_backCode && isActiveScreen()) {
+        back(nullptr);
+        return true;
+    }
+    return GUIScreen::OnEvent(event);
 }
 
 void SaveSlotScreen::close()

@@ -69,6 +69,8 @@ public:
     GUIScreen* getDownloadPopup() const;
     GUIScreen* getUploadPopup() const;
     void back(irr::gui::IGUIElement* button) override;
+    // The back key also works while the intro runs (the outro then plays from there).
+    bool OnEvent(const irr::SEvent& event) override;
     // The title, the cards and the toggle prompt in the new language.
     void onLanguageChanged() override;
     // The toggle prompt: reads the stored saves, then offers the transfer chooser.

@@ -158,7 +158,8 @@ TEST_F(SaveSlotScreenTest, BackDuringTheIntroClosesWithoutALevelChange)
 {
     SaveSlotScreen* screen = open(SaveSlotScreen::NewGame, false);
     ASSERT_TRUE(screen->isOpening());
-    screen->back(nullptr);
+    screen->OnEvent(menuKey(MenuBack));
+    EXPECT_TRUE(screen->isClosing()) << "the back key works during the intro";
     screen->chooseSlot(0); // ignored: not shown
     ticks(1.0f);
     EXPECT_FALSE(isOpen(screen));
