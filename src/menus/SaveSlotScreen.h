@@ -11,10 +11,15 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 
+class DialogBox;
 class GUIButton;
+class GUIFreeTypeText;
+class NoticeDialogBox;
+struct DialogBoxOption;
 struct SaveSlotSummary;
 
 // One stored-save request (a read of the four stored slots, or one write): the job fills the
@@ -56,10 +61,30 @@ public:
     void startSlot(int slot);
     void updateTogglePrompt(int slot);
     int getMode() const { return m_mode; }
-    GUIButton* getSlotButton(int slot) const { return slot >= 0 && slot < kSlotCount ? m_slotButtons[slot] : nullptr; }
+    GUIButton* getSlotButton(int slot) const
+    {
+        return slot >= 0 && slot < kSlotCount ? m_slotButtons[static_cast<std::size_t>(slot)].get() : nullptr;
+    }
     bool hasStoredSaves() const { return m_hasStoredSaves; }
     GUIScreen* getDownloadPopup() const;
     GUIScreen* getUploadPopup() const;
+    void back(irr::gui::IGUIElement* button) override;
+    // The back key also works while the intro runs (the outro then plays from there).
+    bool OnEvent(const irr::SEvent& event) override;
+    // The title, the cards and the toggle prompt in the new language.
+    void onLanguageChanged() override;
+    // The toggle prompt: reads the stored saves, then offers the transfer chooser.
+    void onAction(irr::gui::IGUIElement* button) override;
+    // The slot of the focused card, -1 when no card has the focus.
+    int getFocusedSlot() const;
+    float getPopupTimer() const { return m_popupTimer; }
+    // Stored save texts above this size are refused.
+    static constexpr std::size_t kMaxStoredSaveBytes = 4u << 20;
+    // What a transfer job does on the worker: reads the four stored slots into the request's
+    // texts, or writes texts[0] to the stored slot target; then stores the result. Only the
+    // request is touched.
+    static void runDownload(StoredSaveRequest& request);
+    static void runUpload(StoredSaveRequest& request);
 
     // ---- K's declarations (SaveSlotCard.cpp) ----
     struct CardColors
@@ -89,10 +114,37 @@ public:
 
 private:
     int m_mode = NewGame;
-    std::array<GUIButton*, kSlotCount> m_slotButtons{}; // children of the screen
+    std::array<GUIElementHandle<GUIButton>, kSlotCount> m_slotButtons; // children of the screen
     bool m_hasStoredSaves = false;
     float m_popupTimer = 0.0f;
     // S: the popups are held by handle; the requests are shared with their jobs.
     std::shared_ptr<StoredSaveRequest> m_download;
     std::shared_ptr<StoredSaveRequest> m_upload;
+    GUIElementHandle<GUIScreen> m_downloadPopup;
+    GUIElementHandle<GUIScreen> m_uploadPopup;
+    GUIFreeTypeText* m_title = nullptr; // child of the screen
+    // The stored saves the chooser offers, as read, and whether each may be imported.
+    std::array<std::string, kSlotCount> m_storedTexts;
+    std::array<bool, kSlotCount> m_storedImportable{};
+    int m_transferSlot = -1; // the local slot of the open chooser
+    bool m_transferExport = false;
+    int m_pendingSlot = -1;                             // the slot the overwrite question asks about
+    std::shared_ptr<StoredSaveRequest> m_pendingUpload; // waits for the overwrite answer
+
+    void buildLayout();
+    void selectStartingFocus();
+    GUIScreen* openWaitingPopup();
+    void closePopup(GUIElementHandle<GUIScreen>& popup);
+    void showNotice(irr::s32 textId);
+    NoticeDialogBox* askQuestion(irr::s32 textId);
+    void openTransferChooser();
+    void onOverwriteAnswered(const DialogBoxOption* option, DialogBox* box);
+    void onTransferChosen(const DialogBoxOption* option, DialogBox* box);
+    void onUploadAnswered(const DialogBoxOption* option, DialogBox* box);
+    void importStoredSave(int stored, int slot);
+    void exportSlot(int slot, int stored);
+    void startUpload(std::shared_ptr<StoredSaveRequest> request);
+    void closeToLevel(int slot);
+    void onSlotPressed(GUIButton* button);
+    void onSlotFocused(GUIButton* button);
 };

@@ -284,6 +284,42 @@ TEST_F(SaveManagerTest, TheStoredStateComesBackOnlyWhenItWasTakenInCamp)
     EXPECT_EQ(dump(*saves), before);
 }
 
+TEST_F(SaveManagerTest, ASaveTextReadIntoARecordLeavesEverySlotAlone)
+{
+    auto saves = start();
+    saves->setAutoSavePath("Content/Levels/Meadow.irr");
+    saves->getCategory(SC_Save)->addString("GameCurrentArea", "Meadow");
+    std::string level;
+    ASSERT_TRUE(saves->serializeState(level));
+    saves->setAutoSavePath("Content/Textures/Not.dds");
+    std::string noLevel;
+    ASSERT_TRUE(saves->serializeState(noLevel));
+    saves->getCategory(SC_Save)->clear();
+    const std::string before = dump(*saves);
+
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool answer;
+        const char* area; // what the record holds afterwards
+    } cases[] = {
+        {"a level", level, true, "Meadow"},
+        {"no level", noLevel, false, "Meadow"},
+        {"undecodable", "!!!!", false, ""},
+        {"empty", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveSlot record;
+        EXPECT_EQ(saves->loadFromBuffer(record, c.text.c_str()), c.answer);
+        SaveSlotSummary summary;
+        SaveManager::getSlotSummary(record, summary);
+        EXPECT_EQ(summary.areaName, core::stringw(c.area));
+    }
+    EXPECT_EQ(dump(*saves), before);
+}
+
 TEST_F(SaveManagerTest, PackedDataIsCheckedAndCapped)
 {
     const std::string xml(100000, 'a');
