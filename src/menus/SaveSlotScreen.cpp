@@ -165,6 +165,7 @@ void SaveSlotScreen::buildLayout()
         button->setName("SlotButton");
         button->setTexturePath(kCardTexture);
         button->useScreenCopyTexture(1.0f);
+        button->setNoiseValues(0.0f, 0.05f, 0.015f);
         alignElement(button, 2, 2, offsets[slot][0], offsets[slot][1]);
         m_slotButtons[static_cast<std::size_t>(slot)] = button;
         buildCard(button);

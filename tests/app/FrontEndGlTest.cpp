@@ -193,7 +193,13 @@ TEST_F(FrontEndGlTest, NewGameThenItsCardThenContinueAfterARestart)
     EXPECT_EQ(saves->getActiveSlot(), 0);
     EXPECT_EQ(SaveSlotScreen::getInstance(), nullptr) << "the level change cleared the menus";
     EXPECT_EQ(MainMenuScreen::getInstance(), nullptr);
-    wait(3.0); // some play time
+    // The courtyard has no player, so no play time runs there: a few seconds with the player in
+    // the meadow, then a save that records them (the slot still resumes in the courtyard).
+    const char* meadow = "Content/Levels/PlayerDemo.irr";
+    ASSERT_EQ(levels->getLoadingScreen()->queueLevelChange(nullptr, meadow, true, false), 0);
+    ASSERT_TRUE(updateUntil([&] { return settledIn(meadow); }, 60.0)) << levels->getLevelPath().c_str();
+    wait(3.0);
+    ASSERT_TRUE(saves->save());
 
     levels->queueReturnToMainMenu();
     ASSERT_TRUE(
