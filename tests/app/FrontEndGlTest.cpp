@@ -42,23 +42,8 @@ namespace {
 constexpr const char* kSample = "demo/Workshop/LanternRoom.zip";
 constexpr const char* kRoomLevel = "Content/Workshop/LanternRoom/LanternRoom_Main.irr";
 
-void frame()
-{
-    game.update();
-    game.render();
-}
-
-bool updateUntil(const std::function<bool()>& done, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        frame();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
+using test::frame;
+using test::updateUntil;
 
 void wait(double seconds)
 {

@@ -69,6 +69,26 @@ inline int startGlGame(const std::string& settingsFolder, const std::string& ent
     return status;
 }
 
+// One drawn frame of the game: an update, then the render.
+inline void frame()
+{
+    game.update();
+    game.render();
+}
+
+// Drawn frames until done answers true or the seconds (wall clock) run out.
+inline bool updateUntil(const std::function<bool()>& done, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        frame();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
 // Queues the level as the loading screen does and updates until it is the current level and
 // the loading screen has gone (at most the seconds given).
 inline bool enterLevel(const char* path, double seconds = 60.0)

@@ -84,6 +84,8 @@ protected:
         if (game.getVideoDriver()->getDriverType() != video::EDT_OPENGL)
             GTEST_SKIP() << "no OpenGL device";
         game.getGameTimer()->setInterval(1.0f / 60.0f);
+        // The level behind the front end, with the menus put away as a started level has them.
+        game.getScreenManager()->clearAllStacks();
     }
     void TearDown() override { test::stopGlGame(); }
     LoadingOverlay* overlay(int kind)

@@ -60,6 +60,9 @@ TEST(PauseScreenGlTest, EscapePausesAndResumes)
         if (start < 0)
             return;
         switch (frame - start) {
+        // The level behind the front end is played with the menus put away, as a level started
+        // from them is.
+        case 1: screens->clearAllStacks(); break;
         case 5: test::postKey(irr::KEY_ESCAPE, true); break;
         case 6: test::postKey(irr::KEY_ESCAPE, false); break;
         case 40:

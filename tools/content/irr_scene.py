@@ -87,6 +87,24 @@ def add_lines(path, closing, wanted, key):
     return path
 
 
+def string_literal_id(line):
+    """The id of a StringLiterals.xml row, None for any other line."""
+    found = re.search(r'<StringLiteral id="(\d+)"', line)
+    return int(found.group(1)) if found else None
+
+
+def write_string_literals(root, strings):
+    """Puts {language: {id: text}} into each language's StringLiterals.xml (a row of the same id is
+    replaced); answers the files written."""
+    from xml.sax.saxutils import quoteattr
+    made = []
+    for language, texts in strings.items():
+        rows = {ident: '  <StringLiteral id="%d" text=%s/>' % (ident, quoteattr(text)) for ident, text in texts.items()}
+        made.append(add_lines(Path(root) / "Content/Language" / language / "StringLiterals.xml", "</StringLiterals>",
+                              rows, string_literal_id))
+    return made
+
+
 def head(name, ident, position=(0, 0, 0), rotation=(0, 0, 0), scale=(1, 1, 1), visible=True):
     """The attributes every scene object starts with."""
     return [("string", "Name", name), ("int", "Id", str(ident)), ("vector3d", "Position", vec(*position)),

@@ -26,16 +26,14 @@
 Everything is drawn from formulas here, so the same tool gives the same bytes."""
 import colorsys
 import math
-import re
 import sys
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
-from xml.sax.saxutils import quoteattr
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import make_bitmap_font  # noqa: E402
 import write_dds  # noqa: E402
-from irr_scene import add_lines  # noqa: E402
+from irr_scene import write_string_literals  # noqa: E402
 from make_hud_content import CLEAR, WHITE, Canvas, save  # noqa: E402
 
 
@@ -361,18 +359,8 @@ STRINGS = {
 }
 
 
-def string_id(line):
-    found = re.search(r'<StringLiteral id="(\d+)"', line)
-    return int(found.group(1)) if found else None
-
-
 def write_strings(root):
-    made = []
-    for language, texts in STRINGS.items():
-        rows = {ident: '  <StringLiteral id="%d" text=%s/>' % (ident, quoteattr(text)) for ident, text in texts.items()}
-        made.append(add_lines(root / "Content/Language" / language / "StringLiterals.xml", "</StringLiterals>", rows,
-                              string_id))
-    return made
+    return write_string_literals(root, STRINGS)
 
 
 def main():

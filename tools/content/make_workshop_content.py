@@ -20,7 +20,6 @@ level uses (the player, the crate's mesh, the glow) comes from the game's own Co
 
 Everything comes from fixed numbers and the zip's entries carry a fixed date, so the archive
 comes out the same every run."""
-import re
 import struct
 import sys
 import zipfile
@@ -28,9 +27,8 @@ import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from xml.sax.saxutils import quoteattr  # noqa: E402
 
-from irr_scene import add_lines, head, look, node, scene_text, vec  # noqa: E402
+from irr_scene import write_string_literals, head, look, node, scene_text, vec  # noqa: E402
 
 STEM = "LanternRoom"
 TITLE = "Lantern Room"
@@ -269,18 +267,8 @@ def write_archive(path):
     return path
 
 
-def string_id(line):
-    found = re.search(r'<StringLiteral id="(\d+)"', line)
-    return int(found.group(1)) if found else None
-
-
 def write_strings(root):
-    made = []
-    for language, texts in STRINGS.items():
-        rows = {ident: "  <StringLiteral id=\"%d\" text=%s/>" % (ident, quoteattr(text)) for ident, text in texts.items()}
-        made.append(add_lines(root / "Content/Language" / language / "StringLiterals.xml", "</StringLiterals>", rows,
-                              string_id))
-    return made
+    return write_string_literals(root, STRINGS)
 
 
 def main():
