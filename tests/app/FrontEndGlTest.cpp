@@ -43,6 +43,8 @@ constexpr const char* kSample = "demo/Workshop/LanternRoom.zip";
 constexpr const char* kRoomLevel = "Content/Workshop/LanternRoom/LanternRoom_Main.irr";
 
 using test::frame;
+using test::settledIn;
+using test::tap;
 using test::updateUntil;
 
 void wait(double seconds)
@@ -50,24 +52,6 @@ void wait(double seconds)
     updateUntil([] { return false; }, seconds);
 }
 
-bool settledIn(const std::string& level)
-{
-    LevelManager* levels = game.getLevelManager();
-    return levels->getLevelPath() == level.c_str() && !levels->isLoading() && !levels->isLevelChangePending()
-           && !levels->getLoadingScreen()->isTransitionActive();
-}
-
-void tap(irr::EKEY_CODE key)
-{
-    for (bool down : {true, false}) {
-        irr::SEvent event{};
-        event.EventType = irr::EET_KEY_INPUT_EVENT;
-        event.KeyInput.Key = key;
-        event.KeyInput.PressedDown = down;
-        game.getDevice()->postEventFromUser(event);
-        wait(0.1);
-    }
-}
 
 GUIScreen* active()
 {

@@ -12,6 +12,7 @@
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 
+#include <IEventReceiver.h>
 #include <IImage.h>
 #include <IrrlichtDevice.h>
 
@@ -87,6 +88,27 @@ inline bool updateUntil(const std::function<bool()>& done, double seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
+}
+
+// The level is the current one, loaded, with no change pending and its transition gone.
+inline bool settledIn(const std::string& level)
+{
+    LevelManager* levels = game.getLevelManager();
+    return levels->getLevelPath() == level.c_str() && !levels->isLoading() && !levels->isLevelChangePending()
+           && !levels->getLoadingScreen()->isTransitionActive();
+}
+
+// A key pressed and released through the device, with drawn frames for 0.1 s after each.
+inline void tap(irr::EKEY_CODE key)
+{
+    for (bool down : {true, false}) {
+        irr::SEvent event{};
+        event.EventType = irr::EET_KEY_INPUT_EVENT;
+        event.KeyInput.Key = key;
+        event.KeyInput.PressedDown = down;
+        game.getDevice()->postEventFromUser(event);
+        updateUntil([] { return false; }, 0.1);
+    }
 }
 
 // Queues the level as the loading screen does and updates until it is the current level and

@@ -37,26 +37,10 @@ constexpr const char* kRoomLevel = "Content/Workshop/LanternRoom/LanternRoom_Mai
 constexpr const wchar_t* kRoomTitle = L"Lantern Room";
 
 using test::frame;
+using test::settledIn;
+using test::tap;
 using test::updateUntil;
 
-bool settledIn(const char* level)
-{
-    LevelManager* levels = game.getLevelManager();
-    return levels->getLevelPath() == level && !levels->isLoading() && !levels->isLevelChangePending()
-           && !levels->getLoadingScreen()->isTransitionActive();
-}
-
-void tap(irr::EKEY_CODE key)
-{
-    for (bool down : {true, false}) {
-        irr::SEvent event{};
-        event.EventType = irr::EET_KEY_INPUT_EVENT;
-        event.KeyInput.Key = key;
-        event.KeyInput.PressedDown = down;
-        game.getDevice()->postEventFromUser(event);
-        updateUntil([] { return false; }, 0.1);
-    }
-}
 
 // After the seconds, takes a screenshot of the whole frame (the menus drawn over the view),
 // writes it where the variable says, and answers whether a pixel near the scene point answers
