@@ -99,6 +99,8 @@ public:
     virtual void setInteractive(bool interactive) { (void)interactive; }
     virtual void back(irr::gui::IGUIElement* button);
     virtual void requestClose() {}
+    // Asked from outside to go back (a UI command), as the player's back would.
+    virtual void requestBack() {}
     // The LanguageManager reloaded its texts and fonts: screens lay their texts out again.
     virtual void onLanguageChanged() {}
     // The layout the option rows read: mode 1 (a plain column) here; menu screens answer

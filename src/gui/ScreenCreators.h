@@ -19,4 +19,8 @@ struct ScreenCreators
     // The credits over the active screen; inGame: opened during play (they neither close nor
     // speed up).
     std::function<GUIScreen*(bool inGame)> openCredits;
+    // The feeding screen under the screen root, pushed (UI command 8 with true).
+    std::function<GUIScreen*()> openFeedingScreen;
+    // The feeding screen that exists now, or null.
+    std::function<GUIScreen*()> findFeedingScreen;
 };

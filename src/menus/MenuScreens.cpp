@@ -4,6 +4,7 @@
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 #include "menus/CreditsScreen.h"
+#include "menus/FeedingScreen.h"
 #include "menus/GUIMainScreen.h"
 #include "menus/MainMenuScreen.h"
 #include "menus/ThanksScreen.h"
@@ -16,6 +17,7 @@ MenuServices& menuServices()
 
 void registerMenuScreens(ScreenManager& screens)
 {
+    registerFeedingScreens(screens);
     ScreenCreators& creators = screens.getCreators();
     creators.openTitleScreen = [&screens]() -> GUIScreen* { return GUIMainScreen::open(screens.getEnvironment()); };
     creators.openMainMenuScreen = [&screens](int startMode) -> GUIScreen* {

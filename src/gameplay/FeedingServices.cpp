@@ -1,0 +1,7 @@
+#include "gameplay/FeedingServices.h"
+
+FeedingServices& feedingServices()
+{
+    static FeedingServices services;
+    return services;
+}
