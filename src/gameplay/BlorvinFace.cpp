@@ -7,6 +7,8 @@
 
 #include "gameplay/BlorvinObject.h"
 
+#include "gameplay/FeedingServices.h"
+
 #include "animators/Easing.h"
 #include "animators/MaterialAnimators.h"
 #include "characters/CharacterProfile.h"
@@ -152,7 +154,7 @@ void BlorvinObject::setEmotionAnimName(const c8* name)
         m_emotionTween.delay = 0.0f;
     } else {
         const ResidentServices& services = residentServices();
-        const bool feeding = services.isFeedingScreenOpen && services.isFeedingScreenOpen();
+        const bool feeding = feedingServices().isFeedingScreenOpen && feedingServices().isFeedingScreenOpen();
         m_emotionTween.from = 1.0f;
         m_emotionTween.to = 0.0f;
         m_emotionTween.value = 1.0f;

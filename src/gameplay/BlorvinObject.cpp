@@ -1,5 +1,7 @@
 #include "gameplay/BlorvinObject.h"
 
+#include "gameplay/FeedingServices.h"
+
 #include "animators/TimedAnimator.h"
 #include "characters/CharacterBehaviorObject.h"
 #include "core/attributes/AttributeSet.h"
@@ -479,7 +481,7 @@ bool BlorvinObject::canOfferFeeding()
     for (s32 slot = 0; slot < BPS_COUNT && !carriesCreature; ++slot)
         carriesCreature = slot != BPS_TEETH_RIGHT && m_parts[static_cast<size_t>(slot)].definitionPath.find("Bugs") >= 0;
     const ResidentServices& services = residentServices();
-    return carriesCreature && services.isExperimentAvailable && services.isExperimentAvailable();
+    return carriesCreature && feedingServices().isExperimentAvailable && feedingServices().isExperimentAvailable();
 }
 
 bool BlorvinObject::isUnresponsive() { return m_sleeping || isHodrickWhileFeedable(); }

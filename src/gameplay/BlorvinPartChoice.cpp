@@ -1,5 +1,7 @@
 #include "gameplay/BlorvinObject.h"
 
+#include "gameplay/FeedingServices.h"
+
 #include "core/Random.h"
 #include "core/Shuffle.h"
 #include "gameplay/PlayerServices.h"
@@ -48,8 +50,8 @@ bool isSlotInRange(s32 slot) { return slot >= 0 && slot < BPS_COUNT; }
 bool legTransformOffered()
 {
     const ResidentServices& services = residentServices();
-    return services.isFeedingScreenOpen && services.isFeedingScreenOpen() && services.isLegTransformAvailable
-           && services.isLegTransformAvailable();
+    return feedingServices().isFeedingScreenOpen && feedingServices().isFeedingScreenOpen() && feedingServices().isLegTransformAvailable
+           && feedingServices().isLegTransformAvailable();
 }
 
 } // namespace
@@ -162,8 +164,8 @@ bool BlorvinObject::canTransformPart(s32 slot)
     const core::stringc& legPath = m_parts[BPS_LOWER_LEG_LEFT].definitionPath;
     if (slot == BPS_LOWER_LEG_LEFT && !legPath.empty() && legPath.find("Bugs") < 0) {
         const ResidentServices& services = residentServices();
-        if (services.isFeedingScreenOpen && services.isFeedingScreenOpen())
-            return services.isLegTransformAvailable && services.isLegTransformAvailable();
+        if (feedingServices().isFeedingScreenOpen && feedingServices().isFeedingScreenOpen())
+            return feedingServices().isLegTransformAvailable && feedingServices().isLegTransformAvailable();
         return true;
     }
     if (isSlotEligibleInTier(slot, tier) || carries(slot))
@@ -290,7 +292,7 @@ bool BlorvinObject::isPartInGroup(int slot, const char* group)
 bool BlorvinObject::isCreatureRequestedForPart(s32 slot, const c8* creature)
 {
     const ResidentServices& services = residentServices();
-    if (services.isSelectLimbsLegMode && services.isSelectLimbsLegMode())
+    if (feedingServices().isSelectLimbsLegMode && feedingServices().isSelectLimbsLegMode())
         return slot == BPS_LOWER_LEG_LEFT;
     const PlayerServices& player = playerServices();
     QuestManager* quests = player.getQuestManager ? player.getQuestManager() : nullptr;

@@ -68,4 +68,16 @@ int FeedingScreen::getOptionIndex(const GUIButton* option) const
     return -1;
 }
 
-void registerFeedingScreens(ScreenManager& screens) { (void)screens; }
+void registerFeedingScreens(ScreenManager& screens)
+{
+    (void)screens;
+    FeedingServices& feeding = feedingServices();
+    feeding.isFeedingScreenOpen = [] { return FeedingScreen::getInstance() != nullptr; };
+    feeding.isFeedingScreenVisible = [] {
+        const FeedingScreen* screen = FeedingScreen::getInstance();
+        return screen && screen->isVisible();
+    };
+    feeding.isSelectLimbsLegMode = [] { return false; };
+    feeding.isExperimentAvailable = [] { return isExperimentAvailable(); };
+    feeding.isLegTransformAvailable = [] { return isLegTransformAvailable(); };
+}

@@ -6,6 +6,7 @@
 #include "app/Game.h"
 #include "gameplay/BlorvinObject.h"
 #include "gameplay/QuestManager.h"
+#include "gameplay/FeedingServices.h"
 #include "gameplay/ResidentServices.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelManager.h"
@@ -93,13 +94,14 @@ TEST_F(ResidentWiringGameTest, ResidentServicesAnswerFromTheRunningGame)
 {
     enterResidentLevel();
     ResidentServices& services = residentServices();
-    for (const auto* hook : {&services.isFeedingScreenOpen, &services.isExperimentAvailable,
-                             &services.isLegTransformAvailable, &services.isSelectLimbsLegMode, &services.isDialogueShown,
-                             &services.isStickerGateOpen, &services.isWorldFrozenByScreen})
+    for (const auto* hook : {&services.isDialogueShown, &services.isStickerGateOpen, &services.isWorldFrozenByScreen})
+        ASSERT_TRUE(*hook);
+    const FeedingServices& feeding = feedingServices();
+    for (const auto* hook : {&feeding.isFeedingScreenOpen, &feeding.isFeedingScreenVisible, &feeding.isSelectLimbsLegMode,
+                             &feeding.isExperimentAvailable, &feeding.isLegTransformAvailable})
         ASSERT_TRUE(*hook);
     EXPECT_FALSE(services.isWorldFrozenByScreen());
-    EXPECT_FALSE(services.isFeedingScreenOpen());
-    EXPECT_FALSE(services.isExperimentAvailable());
+    EXPECT_FALSE(feeding.isFeedingScreenOpen());
     EXPECT_EQ(services.isStickerGateOpen(), game.getScreenManager()->isUIVisible() && !game.isTransitioning());
 }
 

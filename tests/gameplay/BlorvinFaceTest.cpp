@@ -6,6 +6,7 @@
 
 #include "characters/CharacterStates.h"
 #include "common/FrameClock.h"
+#include "gameplay/FeedingServices.h"
 #include "core/Random.h"
 #include "objects/BillboardObject.h"
 
@@ -146,7 +147,7 @@ TEST_F(ResidentFaceTest, AnEmotionBlendsInHoldsWhenClearedAndIgnoreKeepsIt)
     }
 
     // With the feeding screen open there is no hold.
-    residentServices().isFeedingScreenOpen = [] { return true; };
+    feedingServices().isFeedingScreenOpen = [] { return true; };
     resident->setEmotionAnimName("Happy");
     tween.update(0.5f);
     resident->setEmotionAnimName("");

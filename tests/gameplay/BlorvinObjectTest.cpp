@@ -4,6 +4,7 @@
 #include "BlorvinTestSupport.h"
 
 #include "core/attributes/AttributeSet.h"
+#include "gameplay/FeedingServices.h"
 #include "levels/LevelInfo.h"
 #include "levels/SaveManager.h"
 #include "scene/AttributeWriteFlags.h"
@@ -174,11 +175,11 @@ TEST_F(BlorvinObjectTest, FeedingNowNeedsCreaturesInTheSave)
     m_saves->setInventoryCount(bug.c_str(), 0);
     m_saves->updateInventoryCounts();
     Access::partDefinition(*resident, BPS_TEETH_RIGHT) = "Content/Definitions/Bugs/ObjectTestBug.xml";
-    residentServices().isExperimentAvailable = [] { return true; };
+    feedingServices().isExperimentAvailable = [] { return true; };
     EXPECT_FALSE(resident->canOfferFeeding());
     Access::partDefinition(*resident, BPS_HORN_LEFT) = "Content/Definitions/Bugs/ObjectTestBug.xml";
     EXPECT_TRUE(resident->canOfferFeeding());
-    residentServices().isExperimentAvailable = [] { return false; };
+    feedingServices().isExperimentAvailable = [] { return false; };
     EXPECT_FALSE(resident->canOfferFeeding());
 }
 

@@ -4,6 +4,7 @@
 #include "common/NullDeviceTest.h"
 
 #include "core/Random.h"
+#include "gameplay/FeedingServices.h"
 #include "gameplay/PlayerServices.h"
 #include "gameplay/QuestManager.h"
 #include "gameplay/ResidentServices.h"
@@ -37,6 +38,7 @@ protected:
     void TearDown() override
     {
         residentServices() = ResidentServices();
+        feedingServices() = FeedingServices();
         playerServices() = PlayerServices();
         NullDeviceTest::TearDown();
     }
@@ -147,11 +149,11 @@ TEST_F(PartChoiceTest, LocksTiersAndTheOwnLegRule)
     Access::unlockOnly(r(), {});
     Access::part(r(), BPS_LOWER_LEG_LEFT).definitionPath = "Content/Models/Blorvin/Tavro/OwnLeg.obj";
     EXPECT_FALSE(r().isLimbUnlocked(BPS_LOWER_LEG_LEFT));
-    residentServices().isFeedingScreenOpen = [] { return true; };
-    residentServices().isLegTransformAvailable = [] { return true; };
+    feedingServices().isFeedingScreenOpen = [] { return true; };
+    feedingServices().isLegTransformAvailable = [] { return true; };
     EXPECT_TRUE(r().isLimbUnlocked(BPS_LOWER_LEG_LEFT));
     EXPECT_TRUE(r().canTransformPart(BPS_LOWER_LEG_LEFT));
-    residentServices().isLegTransformAvailable = [] { return false; };
+    feedingServices().isLegTransformAvailable = [] { return false; };
     EXPECT_FALSE(r().isLimbUnlocked(BPS_LOWER_LEG_LEFT));
     EXPECT_FALSE(r().canTransformPart(BPS_LOWER_LEG_LEFT));
 }
@@ -258,10 +260,10 @@ TEST_F(PartChoiceTest, RequestedCreatureAsksTheQuestsOrTheLegScreen)
     ASSERT_EQ(quests.getQuestCount(), 1);
     quests.getQuestAt(0)->state = QS_Active;
     playerServices().getQuestManager = [&quests] { return &quests; };
-    residentServices().isSelectLimbsLegMode = [] { return true; };
+    feedingServices().isSelectLimbsLegMode = [] { return true; };
     EXPECT_TRUE(r().isCreatureRequestedForPart(BPS_LOWER_LEG_LEFT, "Content/Definitions/Bugs/Moth.xml"));
     EXPECT_FALSE(r().isCreatureRequestedForPart(BPS_LOWER_ARM_RIGHT, "Content/Definitions/Bugs/Moth.xml"));
-    residentServices().isSelectLimbsLegMode = [] { return false; };
+    feedingServices().isSelectLimbsLegMode = [] { return false; };
     EXPECT_FALSE(r().isCreatureRequestedForPart(BPS_LOWER_LEG_LEFT, "Content/Definitions/Bugs/Moth.xml"));
     EXPECT_TRUE(r().isCreatureRequestedForPart(BPS_LOWER_ARM_RIGHT, "Content/Definitions/Bugs/Moth.xml"));
     r().setName("Quendle");

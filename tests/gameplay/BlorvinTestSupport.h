@@ -9,6 +9,7 @@
 #include "MunchkitsTestSupport.h"
 #include "ResidentRig.h"
 #include "gameplay/BlorvinObject.h"
+#include "gameplay/FeedingServices.h"
 #include "gameplay/ResidentServices.h"
 
 #include <filesystem>
@@ -49,6 +50,7 @@ protected:
     void TearDown() override
     {
         residentServices() = ResidentServices();
+        feedingServices() = FeedingServices();
         CreatureLevelTest::TearDown();
         // The part files a test wrote beside the rig.
         std::error_code ignored;

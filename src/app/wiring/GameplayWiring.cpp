@@ -190,16 +190,7 @@ void connectGameplayWiring(Game& game)
 
     // What the residents ask of the screens and the camera.
     ResidentServices& residents = residentServices();
-    residents.isFeedingScreenOpen = [&game] {
-        const ScreenManager* screens = game.getScreenManager();
-        return screens && screens->isFeedingScreenVisible();
-    };
-    // The feeding screens' experiment and leg-transform offers and the select-limbs screen
-    // answer here once they exist; until then none is offered. A busy dialogue hides the
-    // residents' quest stickers.
-    residents.isExperimentAvailable = [] { return false; };
-    residents.isLegTransformAvailable = [] { return false; };
-    residents.isSelectLimbsLegMode = [] { return false; };
+    // A busy dialogue hides the residents' quest stickers.
     residents.isDialogueShown = [&game] {
         const ScreenManager* screens = game.getScreenManager();
         return screens && screens->isDialogueBusy();
