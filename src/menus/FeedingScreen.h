@@ -166,6 +166,10 @@ public:
     void openLimbSelection(const char* creaturePath);
     void openExperiment();
     void toggleRandomize();
+    // Takes one of the creature out of the inventory (the limb selection's confirm takes its
+    // creature this way too). Nothing leaves it in a user-made level, which earns no progress,
+    // or for a key outside the content folder (one warning): false then.
+    bool takeCreatureFromInventory(const char* creaturePath);
 
     // ==== G: the stage (FeedingStage.cpp) ====
     // Opening steps 8.1-8.2 and 8.8 (shadow circle, background, camera, holder, lights).
