@@ -284,7 +284,8 @@ void GUINotification::onLanguageOrDeviceChanged()
 bool GUINotification::isHeldBack()
 {
     ScreenManager* manager = ScreenManager::getInstance();
-    return manager && (manager->isCutscenePlaying() || manager->isDialogueBusy());
+    // A hint waits while the feeding screen is up: the player is busy there.
+    return manager && (manager->isCutscenePlaying() || manager->isDialogueBusy() || manager->isFeedingScreenVisible());
 }
 
 void GUINotification::updateProgress()

@@ -81,8 +81,7 @@ public:
 private:
     void onLanguageOrDeviceChanged();
     void fitText();
-    // No feeding, scope or journal screen exists yet; a cutscene or a busy dialogue holds the
-    // notifications.
+    // A cutscene, a busy dialogue or the visible feeding screen holds the notifications.
     static bool isHeldBack();
 
     irr::s32 m_startAlignH = 2;
