@@ -94,12 +94,8 @@ void QuestManager::setQuestState(const QuestChangeRequest& request)
         }
         queueSave();
     } else if (target == QS_Completed) {
-        if (m_services.isFeedingScreenVisible && m_services.isFeedingScreenVisible()
-            && m_services.getFeedingQuestProgress && !m_services.getFeedingQuestProgress()) {
-            updateObjectiveDisplay();
-            if (m_services.setFeedingQuestProgress)
-                m_services.setFeedingQuestProgress();
-        }
+        if (m_services.isFeedingScreenVisible && m_services.isFeedingScreenVisible())
+            holdBackForFeeding();
         queueSave();
     } else if (target == QS_Active) {
         queueSave();

@@ -239,6 +239,17 @@ TEST_F(QuestStatesTest, DeactivatingAndCompletingThePinnedQuest)
     EXPECT_EQ(quest("P").state, QS_ConditionMet);
 }
 
+TEST_F(QuestStatesTest, ACompletionWhileFeedingLocksTheFeedingScreenOnce)
+{
+    setState("Plain", QS_Completed);
+    EXPECT_EQ(feedingFlagsSet, 0) << "no feeding screen";
+    feedingVisible = true;
+    setState("Fetch", QS_Completed);
+    setState("Quiet", QS_Completed);
+    EXPECT_TRUE(feedingFlag);
+    EXPECT_EQ(feedingFlagsSet, 1);
+}
+
 TEST_F(QuestStatesTest, AUserMadeLevelChangesNoQuest)
 {
     quests->services().isUserLevel = [] { return true; };
