@@ -321,6 +321,33 @@ TEST_F(FeedingFlowTest, TheExperimentTakesNothingAndMovesNoQuest)
     experiment->remove();
 }
 
+TEST_F(FeedingFlowTest, TheExperimentOpensOnlyWhenEverythingAllowsIt)
+{
+    FlowScreen& screen = openScreen(m_resident);
+    setQuest("ExpQ", QS_Active);
+    screen.openExperiment();
+    EXPECT_EQ(ExperimentScreen::getInstance(), nullptr) << "not shown yet";
+    show(screen);
+    screen.openExperiment();
+    EXPECT_EQ(ExperimentScreen::getInstance(), nullptr) << "no transformed part";
+
+    m_resident->setNextFeedPart(5);
+    m_resident->feed(m_moth.c_str(), false, false);
+    setQuest("ExpQ", QS_Available);
+    screen.openExperiment();
+    EXPECT_EQ(ExperimentScreen::getInstance(), nullptr) << "quest not underway";
+
+    setQuest("ExpQ", QS_Active);
+    screen.openExperiment();
+    ExperimentScreen* experiment = ExperimentScreen::getInstance();
+    ASSERT_NE(experiment, nullptr);
+    EXPECT_EQ(m_screens->getActiveScreen(), experiment);
+    EXPECT_EQ(experiment->getResident(), m_resident);
+    screen.openExperiment();
+    EXPECT_EQ(ExperimentScreen::getInstance(), experiment) << "one at a time";
+    EXPECT_EQ(held(m_moth), 3);
+}
+
 TEST_F(FeedingFlowTest, AUserMadeLevelWritesNoInventoryAndAdvancesNoQuest)
 {
     FlowScreen& screen = openScreen(m_resident);
