@@ -40,7 +40,13 @@ std::array<FeedingQuestName, 4> s_questNames{{
     {"ZorbsperimentQuest", {}, false},
     {"TransformLegQuest", {}, false},
 }};
-enum FeedingQuest { FQ_Randomizer, FQ_SelectLimb, FQ_Experiment, FQ_TransformLeg };
+enum FeedingQuest
+{
+    FQ_Randomizer,
+    FQ_SelectLimb,
+    FQ_Experiment,
+    FQ_TransformLeg
+};
 
 LevelManager* feedingLevels() { return menuServices().levels; }
 
@@ -133,7 +139,12 @@ bool FeedingScreen::takeCreatureFromInventory(const char* creaturePath)
 
 void FeedingScreen::chooseCreature(GUIButton* option)
 {
-    enum { Accepted, RefusedHard, RefusedSoft } refusal = Accepted;
+    enum
+    {
+        Accepted,
+        RefusedHard,
+        RefusedSoft
+    } refusal = Accepted;
     if (m_questCompleteLock) {
         logMessage("Trying to feed while quest complete lock is occuring.");
         refusal = RefusedHard;

@@ -41,8 +41,8 @@ public:
     {
         m_resident.set(resident);
     }
-    using FeedingScreen::m_queuedFeedCount;
     using FeedingScreen::m_questCompleteLock;
+    using FeedingScreen::m_queuedFeedCount;
     using FeedingScreen::m_resident;
     using FeedingScreen::m_selectedPart;
 };
@@ -111,7 +111,8 @@ protected:
                    "<Attribute type=\"string\" name=\"SelectLimbQuest\" value=\"LimbQ\" />\n"
                    "<Attribute type=\"string\" name=\"ZorbsperimentQuest\" value=\"ExpQ\" />\n"
                    "<Attribute type=\"string\" name=\"TransformLegQuest\" value=\"LegQ\" />\n";
-        tmp().write(FeedingScreen::kPlayerDefinition, "<?xml version=\"1.0\"?>\n<Definition>\n" + keys + "</Definition>\n");
+        tmp().write(FeedingScreen::kPlayerDefinition,
+                    "<?xml version=\"1.0\"?>\n<Definition>\n" + keys + "</Definition>\n");
     }
     void setQuest(const char* name, int state)
     {
@@ -135,7 +136,8 @@ protected:
     // One creature option of the screen, as the screen makes them: name and data are the key.
     GUIMenuButton* option(const std::string& key)
     {
-        auto* button = new GUIMenuButton(m_screen, L"Moth", nullptr, env(), m_screen, 0, irr::core::recti(0, 0, 10, 10));
+        auto* button =
+            new GUIMenuButton(m_screen, L"Moth", nullptr, env(), m_screen, 0, irr::core::recti(0, 0, 10, 10));
         button->drop();
         button->setName(key.c_str());
         button->setData(key);
@@ -163,7 +165,12 @@ constexpr const char* kTalkLine = "Trying to feed blorvin while they are talking
 
 TEST_F(FeedingFlowTest, GuardsRefuseHardOrSoftInTheirOrder)
 {
-    enum Outcome { Accept, Hard, Soft };
+    enum Outcome
+    {
+        Accept,
+        Hard,
+        Soft
+    };
     const struct
     {
         const char* name;
@@ -393,8 +400,8 @@ TEST_F(FeedingFlowTest, QuestStatesAndHeldCreaturesUnlockTheFeatures)
     {
         int state;
         bool unlocked;
-    } states[] = {{QS_Inactive, false}, {QS_Available, false}, {QS_Active, true}, {QS_ConditionMet, true},
-                  {QS_Completed, true}};
+    } states[] = {
+        {QS_Inactive, false}, {QS_Available, false}, {QS_Active, true}, {QS_ConditionMet, true}, {QS_Completed, true}};
     for (const auto& s : states) {
         for (const char* quest : {"RandomQ", "LimbQ", "ExpQ", "LegQ"})
             setQuest(quest, s.state);
