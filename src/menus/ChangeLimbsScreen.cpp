@@ -93,6 +93,7 @@ ChangeLimbsScreen::ChangeLimbsScreen(GUIScreen* parent, gui::IGUIEnvironment* en
       m_creaturePath(creatureDefinition ? creatureDefinition : "")
 {
     s_instance = this;
+    m_overFeedingScreen = FeedingScreen::getInstance() != nullptr;
     setName("ChangeLimbsScreen");
     logMessage("Entering Select Limbs Screen...", ELL_INFORMATION);
 
@@ -184,8 +185,16 @@ void ChangeLimbsScreen::update()
         && !map->wasActionPressed(InputActionMap::PAUSE_GAME))
         cancel();
 
-    // The screen could have gone with a confirm's hand-over.
+    // The screen could have gone with a confirm's hand-over, or with the level.
     feeding = FeedingScreen::getInstance();
+    if (!feeding && m_overFeedingScreen && !m_backRequested) {
+        // Nothing to return to: leave at once, keeping no resident over the next level.
+        m_overFeedingScreen = false;
+        m_resident.reset();
+        setInteractive(false);
+        setOutroDuration(0.0f);
+        m_backRequested = true;
+    }
     if (feeding && feeding->isQuestCompleteLocked() && !m_selectMode) {
         setOutroDuration(0.0f);
         goBack();

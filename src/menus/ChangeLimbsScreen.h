@@ -109,6 +109,8 @@ protected:
     void onPlaceholder(GUIButton* option);
 
     int m_currentRow = -1;
+    // Opened over a feeding screen: when that goes first (a level unload), this one follows.
+    bool m_overFeedingScreen = false;
     bool m_upPressed = false, m_downPressed = false, m_leftPressed = false, m_rightPressed = false;
     bool m_selectMode = false;
     bool m_legOnlyMode = false;

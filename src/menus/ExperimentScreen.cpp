@@ -53,6 +53,7 @@ ExperimentScreen::ExperimentScreen(GUIScreen* parent, gui::IGUIEnvironment* envi
     : GUIMenuScreen(parent, environment, flag, false, 600), m_resident(resident)
 {
     s_instance = this;
+    m_overFeedingScreen = FeedingScreen::getInstance() != nullptr;
     setName("ExperimentScreen");
     logMessage("Entering Experiment Screen...", ELL_INFORMATION);
     setInGame(true);
@@ -118,6 +119,14 @@ void ExperimentScreen::update()
             setOutroDuration(0.0f);
             m_backRequested = true;
         }
+    }
+    if (!feeding && m_overFeedingScreen && isShown()) {
+        // Nothing to return to: leave at once, keeping no resident over the next level.
+        m_overFeedingScreen = false;
+        m_resident.reset();
+        setInteractive(false);
+        setOutroDuration(0.0f);
+        m_backRequested = true;
     }
     if (m_backRequested && isShown()) {
         startOutro(m_outroDuration);

@@ -63,6 +63,8 @@ protected:
 
     irr::s32 m_menuToggleAction = -1;
     bool m_toggleClicked = false;
+    // Opened over a feeding screen: when that goes first (a level unload), this one follows.
+    bool m_overFeedingScreen = false;
     bool m_backRequested = false;
     SceneObjectHandle m_resident;
 };

@@ -2,6 +2,9 @@
 // first hovered part, and the screen itself (hidden menu, icon text, which slots it offers).
 #include "menus/ChangeLimbsScreen.h"
 
+#include "menus/ExperimentScreen.h"
+#include "menus/FeedingScreen.h"
+
 #include "gameplay/BlorvinObject.h"
 #include "gui/GUIFixture.h"
 #include "gui/GUIFreeTypeText.h"
@@ -11,10 +14,13 @@
 #include "levels/SaveManager.h"
 #include "scene/SceneObjectFactory.h"
 
+#include <ISceneCollisionManager.h>
 #include <ISceneManager.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 using namespace irr;
 
@@ -185,6 +191,19 @@ public:
     using ChangeLimbsScreen::ChangeLimbsScreen;
     void setLegOnly(bool legOnly) { m_legOnlyMode = legOnly; }
     using ChangeLimbsScreen::readPartFacts;
+    void pretendOverFeedingScreen() { m_overFeedingScreen = true; }
+};
+
+// A feeding screen given its resident after the fact, with the markers built for it.
+class StagedFeedingScreen : public FeedingScreen
+{
+public:
+    using FeedingScreen::FeedingScreen;
+    void stage(BlorvinObject* resident)
+    {
+        m_resident.set(resident);
+        buildMarkers();
+    }
 };
 
 class ChangeLimbsScreenTest : public test::GUITest
@@ -208,6 +227,36 @@ protected:
         saves.reset();
         smgr()->clear();
         GUITest::TearDown();
+    }
+
+    BlorvinObject* makeResident()
+    {
+        auto* resident = new BlorvinObject(smgr()->getRootSceneNode(), smgr(), 700);
+        resident->setName("Tavro");
+        resident->drop(); // the scene holds it
+        return resident;
+    }
+    StagedFeedingScreen* makeFeeding(BlorvinObject* resident)
+    {
+        auto* feeding = new StagedFeedingScreen(root(), env(), 0, true);
+        feeding->drop(); // the GUI holds it
+        feeding->stage(resident);
+        return feeding;
+    }
+    // Ticks until the screen's intro is over.
+    void showScreen(GUIScreen* screen)
+    {
+        for (int i = 0; i < 60 && !screen->isShown(); ++i)
+            screenTick();
+        ASSERT_TRUE(screen->isShown());
+    }
+    static std::vector<int> shownMarkers(const FeedingScreen* feeding)
+    {
+        std::vector<int> shown;
+        for (int slot = 0; slot < 15; ++slot)
+            if (feeding->getPartMarker(slot) && feeding->getPartMarker(slot)->isVisible())
+                shown.push_back(slot);
+        return shown;
     }
 
     TestLimbsScreen* makeLimbs(BlorvinObject* resident, const char* creature)
@@ -279,6 +328,148 @@ TEST_F(ChangeLimbsScreenTest, LegOnlySelectModeOffersAndStartsOnTheLeftLowerLeg)
     EXPECT_FALSE(screen->isPartSelectable(BPS_TEETH_RIGHT));
     EXPECT_FALSE(screen->isPartSelectable(15));
     screen->remove();
+}
+
+TEST_F(ChangeLimbsScreenTest, MarkersShowOnlyWhileALimbSelectionIsShownAndWhatItOffers)
+{
+    smgr()->addCameraSceneNode(nullptr, core::vector3df(0, 1, -4), core::vector3df(0, 1, 0));
+    BlorvinObject* resident = makeResident();
+    StagedFeedingScreen* feeding = makeFeeding(resident);
+    for (int slot = 0; slot < 15; ++slot)
+        ASSERT_NE(feeding->getPartMarker(slot), nullptr) << slot;
+    ASSERT_NE(feeding->getMarkerCursor(), nullptr);
+    ASSERT_NE(feeding->getLimbTextBox(), nullptr);
+
+    feeding->drawMarkers();
+    EXPECT_TRUE(shownMarkers(feeding).empty()) << "no limb selection";
+    EXPECT_EQ(feeding->getCursorTarget().X, -1000);
+
+    TestLimbsScreen* limbs = makeLimbs(resident, "Content/Definitions/Bugs/Zapfly.xml");
+    limbs->setSelectMode(true);
+    limbs->setLegOnly(true);
+    feeding->drawMarkers();
+    EXPECT_TRUE(shownMarkers(feeding).empty()) << "not shown yet";
+    showScreen(limbs);
+
+    feeding->drawMarkers();
+    EXPECT_EQ(shownMarkers(feeding), std::vector<int>{ChangeLimbsScreen::kLegOnlySlot});
+    // The leg is what the quest step asks for: a yellow ring on a full-size marker.
+    GUIImage* leg = feeding->getPartMarker(ChangeLimbsScreen::kLegOnlySlot);
+    EXPECT_EQ(leg->getRelativePosition().getWidth(), feeding->scaled(30));
+    GUIImage* ring = nullptr;
+    for (gui::IGUIElement* child : leg->getChildren())
+        if (std::string_view(child->getName()) == "Top")
+            ring = dynamic_cast<GUIImage*>(child);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->getColor().color, 0xFFFFFF00u);
+    EXPECT_EQ(leg->getRelativePosition().getCenter(), feeding->partMarkerPosition(ChangeLimbsScreen::kLegOnlySlot));
+
+    // Out of select mode and leg-only mode every unlocked limb but the right tooth has one.
+    limbs->setSelectMode(false);
+    limbs->setLegOnly(false);
+    resident->setLimbsLocked("");
+    for (int slot = 0; slot < 15; ++slot)
+        if (slot != BPS_HEAD && slot != BPS_BODY && slot != BPS_TEETH_RIGHT)
+            resident->lockLimb(slot);
+    feeding->drawMarkers();
+    EXPECT_EQ(shownMarkers(feeding), (std::vector<int>{BPS_HEAD, BPS_BODY}));
+    resident->unlockLimb(BPS_TEETH_RIGHT);
+    feeding->drawMarkers();
+    EXPECT_EQ(shownMarkers(feeding), (std::vector<int>{BPS_HEAD, BPS_BODY}));
+
+    limbs->remove();
+    feeding->drawMarkers();
+    EXPECT_TRUE(shownMarkers(feeding).empty());
+    feeding->remove();
+}
+
+TEST_F(ChangeLimbsScreenTest, MarkerPlacesHoverAndSelection)
+{
+    smgr()->addCameraSceneNode(nullptr, core::vector3df(0, 1, -4), core::vector3df(0, 1, 0));
+    BlorvinObject* resident = makeResident();
+    StagedFeedingScreen* feeding = makeFeeding(resident);
+    scene::ISceneCollisionManager* collision = smgr()->getSceneCollisionManager();
+    auto projected = [&](int slot) {
+        return collision->getScreenCoordinatesFrom3DPosition(resident->getPartAttachPosition(slot));
+    };
+    struct Case
+    {
+        int slot, drop;
+    };
+    for (const Case& c : {Case{BPS_BODY, 40}, Case{BPS_LOWER_LEG_LEFT, 20}, Case{BPS_LOWER_ARM_RIGHT, 20},
+                          Case{BPS_HEAD, 0}, Case{BPS_NOSE, 0}}) {
+        SCOPED_TRACE(c.slot);
+        EXPECT_EQ(feeding->partMarkerPosition(c.slot),
+                  projected(c.slot) + core::position2di(0, feeding->scaled(c.drop)));
+    }
+    // One teeth marker between both teeth, lower unless the bite is of size 2.
+    const core::position2di left = projected(BPS_TEETH_LEFT), right = projected(BPS_TEETH_RIGHT);
+    const core::position2di between(left.X / 2 + right.X / 2, left.Y / 2 + right.Y / 2);
+    resident->setBiteSize(1);
+    EXPECT_EQ(feeding->partMarkerPosition(BPS_TEETH_LEFT), between + core::position2di(0, feeding->scaled(40)));
+    resident->setBiteSize(2);
+    EXPECT_EQ(feeding->partMarkerPosition(BPS_TEETH_LEFT), between);
+
+    TestLimbsScreen* limbs = makeLimbs(resident, "Content/Definitions/Bugs/Zapfly.xml");
+    feeding->setHoveredPart(BPS_HEAD);
+    EXPECT_EQ(feeding->getCursorTarget(), feeding->partMarkerPosition(BPS_HEAD));
+    EXPECT_EQ(feeding->getLimbTextBox()->getSourceText().rfind(L"/e[Zapfly]/e ", 0), 0u);
+
+    // Selecting the hovered part twice clears the selection again.
+    feeding->toggleSelectedPart();
+    EXPECT_EQ(feeding->getSelectedPart(), BPS_HEAD);
+    feeding->toggleSelectedPart();
+    EXPECT_EQ(feeding->getSelectedPart(), -1);
+    feeding->setHoveredPart(-1);
+    EXPECT_EQ(feeding->getCursorTarget().X, -1000);
+    feeding->toggleSelectedPart();
+    EXPECT_EQ(feeding->getSelectedPart(), -1);
+    limbs->remove();
+    feeding->remove();
+}
+
+TEST_F(ChangeLimbsScreenTest, OnlyASelectModeConfirmTakesTheCreature)
+{
+    const char* creature = "Content/Definitions/Bugs/Zapfly.xml";
+    saves->addInventoryCount(creature, 3);
+    BlorvinObject* resident = makeResident();
+    StagedFeedingScreen* feeding = makeFeeding(resident);
+
+    // The experiment: every confirmed limb is free.
+    auto* experiment = new ExperimentScreen(feeding, env(), resident, true);
+    experiment->drop(); // the GUI holds it
+    TestLimbsScreen* free = makeLimbs(resident, creature);
+    feeding->setHoveredPart(BPS_HEAD);
+    feeding->selectHoveredPart();
+    free->confirm();
+    EXPECT_EQ(saves->getInventoryCount(creature), 3);
+    free->remove();
+    experiment->remove();
+
+    TestLimbsScreen* select = makeLimbs(resident, creature);
+    select->setSelectMode(true);
+    feeding->setHoveredPart(BPS_HEAD);
+    feeding->selectHoveredPart();
+    select->confirm();
+    EXPECT_EQ(saves->getInventoryCount(creature), 2);
+    select->remove();
+    feeding->remove();
+}
+
+TEST_F(ChangeLimbsScreenTest, LeavesWhenTheFeedingScreenWentFirst)
+{
+    BlorvinObject* resident = makeResident();
+    TestLimbsScreen* limbs = makeLimbs(resident, "Content/Definitions/Bugs/Zapfly.xml");
+    limbs->grab(); // the screen manager lets go of it once closed
+    limbs->pretendOverFeedingScreen();
+    ASSERT_EQ(FeedingScreen::getInstance(), nullptr);
+    EXPECT_EQ(limbs->getResident(), resident);
+    for (int i = 0; i < 10 && !limbs->isClosing(); ++i)
+        screenTick();
+    EXPECT_TRUE(limbs->isClosing());
+    EXPECT_EQ(limbs->getResident(), nullptr);
+    limbs->remove();
+    limbs->drop();
 }
 
 } // namespace

@@ -175,4 +175,23 @@ TEST_F(ExperimentScreenTest, NoCatalogueNoOptions)
     empty->remove();
 }
 
+TEST_F(ExperimentScreenTest, LeavesWhenTheFeedingScreenWentFirst)
+{
+    struct OrphanedScreen : ExperimentScreen
+    {
+        using ExperimentScreen::ExperimentScreen;
+        void pretendOverFeedingScreen() { m_overFeedingScreen = true; }
+    };
+    BlorvinObject* resident = makeResident("");
+    auto* screen = new OrphanedScreen(nullptr, env(), resident, true);
+    screen->pretendOverFeedingScreen();
+    EXPECT_EQ(screen->getResident(), resident);
+    for (int i = 0; i < 60 && !screen->isClosing(); ++i)
+        screenTick();
+    EXPECT_TRUE(screen->isClosing());
+    EXPECT_EQ(screen->getResident(), nullptr);
+    screen->remove();
+    screen->drop(); // held here: the screen manager lets go of it once closed
+}
+
 } // namespace
