@@ -265,8 +265,11 @@ std::vector<ExperimentEntry> ExperimentScreen::collectEntries(const char* histor
         label += L"]/e ";
         label += firstName;
         entry.label.assign(label.c_str(), label.size());
-        const core::stringw& localised = language ? language->getLocalizedText(firstName.c_str()) : firstName;
-        entry.sortName.assign(localised.c_str(), localised.size());
+        // A name the language files do not know sorts as written.
+        const core::stringw* localised = language ? &language->getLocalizedText(firstName.c_str()) : &firstName;
+        if (localised->empty())
+            localised = &firstName;
+        entry.sortName.assign(localised->c_str(), localised->size());
         entries.push_back(std::move(entry));
     }
     std::stable_sort(entries.begin(), entries.end(), &ExperimentScreen::sortsBefore);
