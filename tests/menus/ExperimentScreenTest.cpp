@@ -149,6 +149,11 @@ TEST_F(ExperimentScreenTest, OneOptionPerLoadableCreatureInNameOrder)
               (std::vector<std::string>{"Content/Definitions/Bugs/Moth.xml", "Content/Definitions/Bugs/Mothra.xml",
                                         "Content/Definitions/Bugs/Zapfly.xml", "Content/Definitions/Bugs/Zapfly.xml"}));
     EXPECT_EQ(core::stringw(screen->getOption(0)->getText()), core::stringw(L"/e[Moth]/e Moth"));
+    // The list stands on the right, 300 layout pixels down; the title shows the screen's name.
+    EXPECT_EQ(screen->getOption(0)->getRelativePosition().UpperLeftCorner,
+              core::position2di(screen->getReferenceWidth() - screen->scaled(500), screen->scaled(300)));
+    ASSERT_NE(screen->getTitleText(), nullptr);
+    EXPECT_EQ(screen->getTitleText()->getRelativePosition().getWidth(), screen->scaled(420));
     // Without the randomizer unlocked there is no toggle prompt, but there is a back prompt.
     EXPECT_EQ(screen->getActionButton(), nullptr);
     EXPECT_NE(screen->getBackButton(), nullptr);
