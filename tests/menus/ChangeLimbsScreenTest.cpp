@@ -456,6 +456,39 @@ TEST_F(ChangeLimbsScreenTest, OnlyASelectModeConfirmTakesTheCreature)
     feeding->remove();
 }
 
+TEST_F(ChangeLimbsScreenTest, MenuDirectionsMoveTheHoveredMarker)
+{
+    smgr()->addCameraSceneNode(nullptr, core::vector3df(0, 1, -4), core::vector3df(0, 1, 0));
+    BlorvinObject* resident = makeResident();
+    resident->setLimbsLocked("");
+    StagedFeedingScreen* feeding = makeFeeding(resident);
+    TestLimbsScreen* limbs = makeLimbs(resident, "Content/Definitions/Bugs/Zapfly.xml");
+    m_screens->pushScreen(limbs, nullptr);
+    showScreen(limbs);
+    ASSERT_TRUE(limbs->isActiveScreen());
+
+    feeding->setHoveredPart(BPS_BODY);
+    limbs->setRowFromPart(BPS_BODY);
+    limbs->OnEvent(menuKey(1001)); // down: past the lower arms to an upper leg
+    screenTick();
+    const int leg = feeding->getHoveredPart();
+    EXPECT_TRUE(leg == BPS_UPPER_LEG_RIGHT || leg == BPS_UPPER_LEG_LEFT) << leg;
+    // The row follows the hovered marker on the next step.
+    EXPECT_EQ(limbs->getCurrentRow(), 3);
+    screenTick();
+    EXPECT_EQ(limbs->getCurrentRow(), 1);
+
+    feeding->setHoveredPart(BPS_HEAD);
+    limbs->OnEvent(menuKey(1000)); // up from the head: nowhere to go
+    screenTick();
+    EXPECT_EQ(feeding->getHoveredPart(), BPS_HEAD);
+    // Directions are read once: nothing moves on the next tick.
+    feeding->setHoveredPart(BPS_BODY);
+    screenTick();
+    EXPECT_EQ(feeding->getHoveredPart(), BPS_BODY);
+    feeding->remove();
+}
+
 TEST_F(ChangeLimbsScreenTest, LeavesWhenTheFeedingScreenWentFirst)
 {
     BlorvinObject* resident = makeResident();
