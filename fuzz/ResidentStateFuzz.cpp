@@ -1,6 +1,7 @@
 // A resident's saved feeding texts (transformation, history, locked limbs) come from save files
 // and levels: any bytes parse without fault into entries that are plain stems within the caps,
-// each slot at most once, and no entry that names anything outside the creature folder.
+// each slot at most once, and no entry that names anything outside the creature folder; a
+// feeding history yields only plain names, repeats kept.
 #include "gameplay/ResidentState.h"
 
 #include <cstddef>
@@ -48,6 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (irr::u32 j = 0; j < i; ++j)
             require(names[i] != names[j]);
     }
+
+    // A feeding history keeps repeats but yields only plain names that the text holds whole.
+    irr::core::array<irr::core::stringc> history, refusedPieces;
+    residentstate::parseFeedingHistory(c, history, &refusedPieces);
+    require(history.size() <= residentstate::kMaxHistoryNames);
+    require(refusedPieces.size() <= residentstate::kMaxHistoryNames);
+    for (irr::u32 i = 0; i < history.size(); ++i) {
+        require(residentstate::isPlainStem(history[i].c_str(), history[i].size()));
+        require(history[i].size() <= residentstate::kMaxStemLength);
+        require(residentstate::listHasEntry(c, history[i].c_str()));
+    }
+    for (irr::u32 i = 0; i < refusedPieces.size(); ++i)
+        require(refusedPieces[i].size() <= residentstate::kMaxStemLength);
+    if (names.size() < residentstate::kMaxHistoryNames)
+        require(history.size() >= names.size());
 
     const irr::core::stringc stem = residentstate::fileStem(c);
     require(stem.findFirst('/') < 0 && stem.findFirst('\\') < 0);

@@ -62,6 +62,22 @@ void parseNameList(const c8* text, core::array<core::stringc>& out, u32* refused
         *refused = passedOver;
 }
 
+void parseFeedingHistory(const c8* text, core::array<core::stringc>& out, core::array<core::stringc>* refused)
+{
+    out.clear();
+    if (refused)
+        refused->clear();
+    forEachEntry(text, [&](const c8* begin, u32 length) {
+        if (length > kMaxStemLength || !isPlainStem(begin, length)) {
+            if (refused && refused->size() < kMaxHistoryNames)
+                refused->push_back(core::stringc(begin, length > kMaxStemLength ? kMaxStemLength : length));
+            return true;
+        }
+        out.push_back(core::stringc(begin, length));
+        return out.size() < kMaxHistoryNames;
+    });
+}
+
 bool listHasEntry(const c8* list, const c8* entry)
 {
     if (!entry || !*entry)

@@ -66,6 +66,13 @@ void parseSavedTransform(const irr::c8* text, SavedTransform& out);
 // order; the number of pieces passed over as not plain or too long goes to refused.
 void parseNameList(const irr::c8* text, irr::core::array<irr::core::stringc>& out, irr::u32* refused = nullptr);
 
+// The names of a feeding history as a replay list shows them: every plain piece within the
+// cap, in order, duplicates kept (at most kMaxHistoryNames). Each piece passed over goes to
+// refused when given (cut to kMaxStemLength, at most kMaxHistoryNames of them) so that the
+// caller can name it.
+void parseFeedingHistory(const irr::c8* text, irr::core::array<irr::core::stringc>& out,
+                         irr::core::array<irr::core::stringc>* refused = nullptr);
+
 // Whether the ";" list holds the entry as a whole piece (exact).
 bool listHasEntry(const irr::c8* list, const irr::c8* entry);
 

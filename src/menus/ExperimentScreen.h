@@ -34,6 +34,7 @@ public:
     // The open experiment screen, or null.
     static ExperimentScreen* getInstance();
 
+    bool OnEvent(const irr::SEvent& event) override;
     void draw() override;
     void OnPostRender(irr::u32 timeMs) override;
     void update() override;
@@ -51,9 +52,19 @@ public:
     static std::vector<std::string> splitHistory(const char* history);
     // Code unit by code unit, the smaller first; on a common prefix the shorter first.
     static bool sortsBefore(const ExperimentEntry& a, const ExperimentEntry& b);
+    // The history's creatures whose definitions load, sorted by their localised names.
+    static std::vector<ExperimentEntry> collectEntries(const char* history);
 
 protected:
+    // A click on the back prompt goes back as "Menu Back" does (the key itself is read in update).
+    void back(irr::gui::IGUIElement* button) override;
+    // A click on the toggle prompt switches the randomize mode.
+    void onAction(irr::gui::IGUIElement* button) override;
+
     irr::s32 m_menuToggleAction = -1;
+    bool m_toggleClicked = false;
+    // Opened over a feeding screen: when that goes first (a level unload), this one follows.
+    bool m_overFeedingScreen = false;
     bool m_backRequested = false;
     SceneObjectHandle m_resident;
 };

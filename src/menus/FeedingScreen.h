@@ -248,6 +248,8 @@ public:
     void setHoveredPart(int slot);
     void pickPartUnderPointer();
     void toggleSelectedPart();
+    // "Menu Confirm": the hovered part becomes the selected one, at the cursor's place.
+    void selectHoveredPart();
     void clearSelectedPart(); // selected -1, its marker position parked
     void parkMarkerCursor();  // cursor target x -1000
     void drawMarkers();
@@ -335,6 +337,11 @@ protected:
     irr::core::position2di m_selectedMarkerPosition{-1000, 0};
     int m_hoveredPart = kNoPart;
     int m_selectedPart = kNoPart;
+    // The slot (and limb selection) the limb text box and the part-name text were last written
+    // for: they change text only when the part does.
+    int m_limbTextSlot = kNoPart - 1;
+    const void* m_limbTextOwner = nullptr;
+    int m_partNameSlot = kNoPart - 1;
 };
 
 // ==== W: the quest availability tests (FeedingFlow.cpp) ====
