@@ -72,18 +72,6 @@ bool pointerPressed()
     return touch && touch->findLeftSideTouch(1.0f, 0) != nullptr;
 }
 
-// One creature out of the inventory; a user-made level keeps its counts, and a key outside
-// the content folders is refused (one warning).
-void takeFromInventory(const char* creaturePath)
-{
-    LevelManager* levels = levelInfoManager();
-    SaveManager* saves = playerSaves();
-    if (!saves || (levels && levels->isUserLevel())
-        || !isAllowedContentPath(creaturePath, "ChangeLimbsScreen", "creature"))
-        return;
-    saves->addInventoryCount(creaturePath, -1);
-}
-
 // Moves an element out of sight above the screen, keeping its size.
 void moveOutOfSight(gui::IGUIElement* element)
 {
@@ -300,7 +288,7 @@ void ChangeLimbsScreen::confirm()
         return;
     if (m_selectMode) {
         // The creature was held back when it was chosen; it leaves the inventory only now.
-        takeFromInventory(m_creaturePath.c_str());
+        feeding->takeCreatureFromInventory(m_creaturePath.c_str());
         feeding->applyFeedingToSelectedLimb(m_creaturePath.c_str());
         setOutroDuration(kConfirmOutroSeconds);
         goBack();

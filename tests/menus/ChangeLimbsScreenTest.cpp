@@ -4,6 +4,7 @@
 
 #include "menus/ExperimentScreen.h"
 #include "menus/FeedingScreen.h"
+#include "menus/MenuScreens.h"
 
 #include "gameplay/BlorvinObject.h"
 #include "gui/GUIFixture.h"
@@ -219,9 +220,11 @@ protected:
         levels->init();
         levels->setSaveManager(saves.get());
         saves->setLevelManager(levels.get());
+        menuServices().levels = levels.get();
     }
     void TearDown() override
     {
+        menuServices() = MenuServices();
         m_screens.reset();
         levels.reset();
         saves.reset();
