@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -119,19 +120,25 @@ void faceTowardsPoint(SceneObject* model, const core::vector3df& point)
     model->setWorldRotation(away.getHorizontalAngle());
 }
 
-// Where the model's pick point lands in render-target pixels; false without a camera or a
-// point behind it.
-bool projectToRenderTarget(scene::ISceneNode* node, const core::vector3df& point, core::position2di& out)
+// Where a point lands in the pixels of the target being drawn: the screen during the update,
+// the render target inside a view's render. False without a camera or behind it.
+bool projectPoint(scene::ISceneNode* node, const core::vector3df& point, core::position2di& out)
 {
     scene::ISceneManager* smgr = sceneOf(node);
     scene::ISceneCollisionManager* collision = smgr ? smgr->getSceneCollisionManager() : nullptr;
     scene::ICameraSceneNode* camera = smgr ? smgr->getActiveCamera() : nullptr;
     if (!collision || !camera)
         return false;
-    const core::position2di screen = collision->getScreenCoordinatesFrom3DPosition(point, camera);
-    if (screen.X == -10000 && screen.Y == -10000)
+    out = collision->getScreenCoordinatesFrom3DPosition(point, camera);
+    return !(out.X == -10000 && out.Y == -10000);
+}
+
+// During the update: the projection in render-target pixels, as the pointer is read.
+bool projectToRenderTarget(scene::ISceneNode* node, const core::vector3df& point, core::position2di& out)
+{
+    if (!projectPoint(node, point, out))
         return false;
-    out = screenToRenderTarget(screen);
+    out = screenToRenderTarget(out);
     return true;
 }
 
@@ -598,8 +605,9 @@ void FeedingScreen::updateFoodPerView()
     CharacterObject* focusedModel = focused ? focused->getModel() : nullptr;
     if (GUIFreeTypeText* label = m_nameLabel.get()) {
         core::position2di projected;
-        if (focusedModel && projectToRenderTarget(focusedModel, focusedModel->getAbsolutePosition(), projected)) {
-            // The projection came out in render-target pixels; the label lives in screen ones.
+        if (focusedModel && projectPoint(focusedModel, focusedModel->getAbsolutePosition(), projected)) {
+            // Inside a view's render the projection is in render-target pixels; the label lives
+            // in screen ones.
             core::position2di point = renderTargetToScreen(projected);
             point.Y += scaleSizeToScreen(0, 40).Height;
             alignElementAtPoint(label, point, 2, 2, 0, 0);
@@ -624,7 +632,7 @@ void FeedingScreen::updateFoodPerView()
     bool clearLook = false;
     if (focusedModel && focusedIndex < m_creatureOptions.size()) {
         if (isActiveScreen()) {
-            const bool reacting = resident && core::stringc(resident->getCurrentAnimationName()).find("Reaction") == 0;
+            const bool reacting = resident && std::strncmp(resident->getCurrentAnimationName(), "Reaction", 8) == 0;
             if (reacting) {
                 lookTarget = core::vector3df();
                 clearLook = true;
@@ -913,9 +921,10 @@ void FeedingScreen::playOpenMouth()
     BlorvinObject* resident = getResident();
     if (!resident)
         return;
-    const core::stringc current = resident->getCurrentAnimationName();
-    if (current == "EatZorbs" || current == "MouthOpen" || current == "OpenMouth")
-        return;
+    const char* current = resident->getCurrentAnimationName();
+    for (const char* mouthOpen : {"EatZorbs", "MouthOpen", "OpenMouth"})
+        if (std::strcmp(current, mouthOpen) == 0)
+            return;
     resident->setStateAnimation(kFeedingStateId, "OpenMouth", false);
 }
 

@@ -20,6 +20,8 @@
 #include "scene/SceneObjectFactory.h"
 #include "sound/SoundManager.h"
 
+#include <ICameraSceneNode.h>
+#include <ISceneCollisionManager.h>
 #include <ISceneManager.h>
 #include <gtest/gtest.h>
 
@@ -59,7 +61,9 @@ public:
             option->remove();
         m_creatureOptions.clear();
         for (const std::string& creature : creatures) {
-            auto* option = new GUIMenuButton(this, L"", nullptr, Environment, this, -1, core::recti(0, 0, 10, 10));
+            // Out of the pointer's way, as the screen's hidden list is.
+            auto* option =
+                new GUIMenuButton(this, L"", nullptr, Environment, this, -1, core::recti(-50, -50, -40, -40));
             option->setData(creature);
             option->setName(creature.c_str());
             m_creatureOptions.push_back(option);
@@ -71,6 +75,8 @@ public:
     void setResident(BlorvinObject* resident) { m_resident.set(resident); }
     void focusFood(int index) { m_focusedFoodIndex = index; }
     void setDragVelocity(const core::vector3df& velocity) { m_dragVelocity = velocity; }
+    const core::vector3df& dragVelocity() const { return m_dragVelocity; }
+    void show() { m_transitionState = Shown; }
 };
 
 class FoodItemsTest : public test::GUITest
@@ -445,4 +451,66 @@ TEST_F(FoodItemsTest, ACryEndsWithItsFlightHoweverTheFlightEnds)
     mix();
     EXPECT_EQ(instancesOf(cry), 0);
     (void)mixer;
+}
+
+TEST_F(FoodItemsTest, ADragFollowsThePointerOnItsPlaneAndAReleaseAnywhereChooses)
+{
+    const std::string creature = writeCreature("Dragged", "");
+    saves->setInventoryCount(creature.c_str(), 1);
+    screen->setOptions({creature});
+    screen->buildFoodItems();
+    for (int tick = 0; tick < 80; ++tick)
+        animate(1.0f / 60.0f);
+    scene::ICameraSceneNode* camera =
+        smgr()->addCameraSceneNode(nullptr, kTarget - core::vector3df(0.0f, 0.0f, 16.0f), kTarget);
+    smgr()->setActiveCamera(camera);
+    camera->updateAbsolutePosition();
+    camera->OnAnimate(m_time);
+    screen->show();
+    screen->focusFood(0);
+    // The pointer stays where it is put (a running level would hold it in the middle).
+    m_input->getContextQueries().levelKeepsCursor = [] { return true; };
+    FoodItemRecord* record = screen->getFoodRecord(0);
+    CharacterObject* model = record->getModel();
+    GUIButton* option = screen->getCreatureOptions()[0];
+    int choices = 0;
+    // The choice refuses, as a guard would: the item goes back to its place.
+    option->onClick = [&](GUIScreen*, GUIButton*) {
+        ++choices;
+        screen->putFoodItemBack(0);
+    };
+    auto frame = [&] {
+        m_clock.setFrameDelta(1.0f / 60.0f);
+        beginTick(1.0f / 60.0f);
+        screen->updateDrag();
+        endTick();
+    };
+    const core::position2di onItem =
+        smgr()->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(model->getAbsolutePosition(), camera);
+
+    // A press far from the item takes nothing.
+    moveCursor(onItem.X + 400, onItem.Y);
+    mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, 0.0f, EMBSM_LEFT);
+    frame();
+    EXPECT_EQ(screen->getDraggedFoodIndex(), -1);
+    mouseEvent(EMIE_LMOUSE_LEFT_UP);
+    frame();
+
+    moveCursor(onItem.X, onItem.Y);
+    mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, 0.0f, EMBSM_LEFT);
+    frame();
+    ASSERT_EQ(screen->getDraggedFoodIndex(), 0);
+    // Held and moved: the item rides the vertical plane 3 units before the target point.
+    moveCursor(onItem.X + 200, onItem.Y - 150);
+    frame();
+    EXPECT_NEAR(model->getAbsolutePosition().Z, kTarget.Z - 3.0f, 1e-3f);
+    EXPECT_GT(model->getAbsolutePosition().X, record->restPosition.X);
+    EXPECT_NEAR(screen->dragVelocity().getLength(), 20.0f, 1e-3f) << "a fast drag is capped";
+    EXPECT_EQ(choices, 0);
+
+    mouseEvent(EMIE_LMOUSE_LEFT_UP);
+    frame();
+    EXPECT_EQ(choices, 1) << "released away from the resident, it is still chosen";
+    EXPECT_EQ(screen->getDraggedFoodIndex(), -1);
+    expectNear(model->getAbsolutePosition(), record->restPosition, "a refused choice puts it back");
 }
