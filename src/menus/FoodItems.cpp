@@ -454,9 +454,10 @@ void FeedingScreen::syncFocusFromMenu()
     GUIButton* option = static_cast<size_t>(m_focusedFoodIndex) < m_creatureOptions.size()
                             ? m_creatureOptions[static_cast<size_t>(m_focusedFoodIndex)]
                             : nullptr;
-    GUIButton* next = option ? option->getNeighbour(MenuLeft) : nullptr;
+    // Eaten options are disabled: the focus passes over them to the next one still held.
+    GUIButton* next = option ? option->findNeighbour(MenuLeft) : nullptr;
     if (!next && option)
-        next = option->getNeighbour(MenuRight);
+        next = option->findNeighbour(MenuRight);
     if (next) {
         setFocusedElement(next);
         m_focusedFoodIndex = getOptionIndex(next);

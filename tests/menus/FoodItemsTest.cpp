@@ -514,3 +514,51 @@ TEST_F(FoodItemsTest, ADragFollowsThePointerOnItsPlaneAndAReleaseAnywhereChooses
     EXPECT_EQ(screen->getDraggedFoodIndex(), -1);
     expectNear(model->getAbsolutePosition(), record->restPosition, "a refused choice puts it back");
 }
+
+TEST_F(FoodItemsTest, FocusPassesOverEatenItemsAndFollowsThePointer)
+{
+    const std::string creature =
+        writeCreature("Focused", key("InventoryMeshPath", "string", "Content/Models/Editor/Cylinder.obj"));
+    saves->setInventoryCount(creature.c_str(), 3);
+    screen->setOptions({creature, creature, creature});
+    const std::vector<GUIMenuButton*>& options = screen->getCreatureOptions();
+    for (size_t i = 0; i + 1 < options.size(); ++i) {
+        options[i]->setNeighbour(MenuRight, options[i + 1]);
+        options[i + 1]->setNeighbour(MenuLeft, options[i]);
+    }
+    screen->buildFoodItems();
+    for (int tick = 0; tick < 80; ++tick)
+        animate(1.0f / 60.0f);
+    auto eat = [&](size_t index) {
+        options[index]->setEnabled(false);
+        screen->getFoodRecord(index)->getModel()->setVisible(false);
+        screen->syncFocusFromMenu();
+    };
+    screen->focusFood(1);
+    screen->setFocusedElement(options[1]);
+    eat(1);
+    EXPECT_EQ(screen->getFocusedFoodIndex(), 0) << "the left neighbour first";
+    EXPECT_EQ(screen->getFocusedElement(), options[0]);
+    eat(0);
+    EXPECT_EQ(screen->getFocusedFoodIndex(), 2) << "then the right one, over the eaten";
+    eat(2);
+    EXPECT_EQ(screen->getFocusedFoodIndex(), -1) << "none left";
+
+    // The pointer moving over an item gives it the focus.
+    CharacterObject* model = screen->getFoodRecord(1)->getModel();
+    ASSERT_NE(model->getMeshNode(), nullptr);
+    model->setVisible(true);
+    options[1]->setEnabled(true);
+    scene::ICameraSceneNode* camera =
+        smgr()->addCameraSceneNode(nullptr, kTarget - core::vector3df(0.0f, 0.0f, 16.0f), kTarget);
+    smgr()->setActiveCamera(camera);
+    camera->OnAnimate(m_time);
+    m_input->getContextQueries().levelKeepsCursor = [] { return true; };
+    const core::position2di onItem = smgr()->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(
+        model->getMeshNode()->getTransformedBoundingBox().getCenter(), camera);
+    moveCursor(onItem.X + 5, onItem.Y - 5);
+    beginTick();
+    screen->pickFoodUnderPointer();
+    endTick();
+    EXPECT_EQ(screen->getFocusedFoodIndex(), 1);
+}
