@@ -443,11 +443,14 @@ TEST_F(FoodItemsTest, ACryEndsWithItsFlightHoweverTheFlightEnds)
     fly(0);
     EXPECT_EQ(instancesOf(cry), 1);
     const core::vector3df before = model->getAbsolutePosition();
+    model->grab(); // the screen's ending may take the holder and its models with it
     screen->remove();
     screen = nullptr;
-    animate(0.2f);
+    m_clock.setFrameDelta(0.2f);
+    model->OnAnimate(m_time + 200);
     expectNear(model->getAbsolutePosition(), before, "no step without the screen");
     model->remove();
+    model->drop();
     mix();
     EXPECT_EQ(instancesOf(cry), 0);
     (void)mixer;
