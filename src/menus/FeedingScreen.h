@@ -19,6 +19,7 @@
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIMenuScreen.h"
+#include "levels/LevelInfo.h"
 #include "scene/SceneObjectHandle.h"
 #include "characters/TargetSelector.h"
 #include "sound/SoundManager.h"
@@ -318,6 +319,10 @@ protected:
     float m_savedSpeed = 0.0f;
     bool m_extraDataChanged = false;
     bool m_lightsTaken = false; // the resident draws by hand with the stage lights
+    SceneObjectHandle m_lookLevel; // the LevelInfo whose applied colours carry the stage's tint
+    EffectiveEnvironment m_savedLook; // its applied colours before
+    // Writes the level's applied colours: k = 1 the level's own, k = 0 the stage's.
+    void applyStageLook(LevelInfo* info, float k);
 
     // ---- I ----
     std::vector<std::shared_ptr<FoodItemRecord>> m_foodRecords;

@@ -423,8 +423,6 @@ void FeedingScreen::buildStage()
     for (u32 i = 0; i < m_lightCopies.size(); ++i)
         resident->setOwnLight(m_lightCopies[i].get(), i);
     m_lightsTaken = true;
-
-    std::copy(std::begin(shaderFrame().extraData1), std::end(shaderFrame().extraData1), m_savedExtraData1.begin());
 }
 
 // ---- every view
@@ -526,6 +524,8 @@ void FeedingScreen::drawBackground(video::ITexture* texture, const core::recti& 
     const float t = getTransitionAlpha();
     const float c = std::clamp(t, 0.f, 1.f);
     ShaderFrame& frame = shaderFrame();
+    if (!m_extraDataChanged)
+        std::copy(std::begin(frame.extraData1), std::end(frame.extraData1), m_savedExtraData1.begin());
     static constexpr float kStageTint[4] = {0.3f, 0.3f, 1.f, 1.f};
     frame.extraData0[3] = 1.f - 0.7f * c;
     for (int i = 0; i < 4; ++i)
@@ -589,9 +589,16 @@ void FeedingScreen::updateLighting()
     LevelInfo* info = LevelInfo::getCurrent();
     if (!info)
         return;
-    const f32 k = std::clamp(1.f - getTransitionAlpha(), 0.f, 1.f);
-    // The level hands its own look to the pipeline only when it loads: these colours stay
-    // until the next update writes them again.
+    if (m_lookLevel.get() != info) {
+        m_savedLook = info->getEffectiveEnvironment();
+        m_lookLevel.set(info);
+    }
+    applyStageLook(info, std::clamp(1.f - getTransitionAlpha(), 0.f, 1.f));
+}
+
+void FeedingScreen::applyStageLook(LevelInfo* info, float k)
+{
+    // The LevelInfo never writes these itself: they stay as written here until the next step.
     EffectiveEnvironment look = info->getEffectiveEnvironment();
     const video::SColorf& top = info->getAmbientColorTop();
     video::SColorf bottom = info->getAmbientColorBottom();
@@ -716,6 +723,10 @@ void FeedingScreen::finishStage()
         setDrawnByHand(resident, false);
     }
     m_lightsTaken = false;
+    // An ending without the outro would leave the tint behind: the look from before comes back.
+    if (auto* info = dynamic_cast<LevelInfo*>(m_lookLevel.get()))
+        info->setEffectiveEnvironment(m_savedLook);
+    m_lookLevel.reset();
     for (const std::shared_ptr<FoodItemRecord>& record : m_foodRecords) {
         CharacterObject* model = record ? record->getModel() : nullptr;
         if (!model)
@@ -742,6 +753,9 @@ void FeedingScreen::releaseScene()
     m_resident.reset();
     removeFromScene(m_foodHolder.get());
     removeFromScene(m_shadowCircle.get());
+    // The camera manager holds cameras by handles: the stage's camera goes with the stage
+    // instead of piling up in the scene with every opening.
+    removeFromScene(m_feedingCamera.get());
     m_foodRecords.clear();
     m_foodHolder.reset();
     m_feedingCamera.reset();

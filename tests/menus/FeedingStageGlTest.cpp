@@ -6,6 +6,7 @@
 #include "camera/CameraObject.h"
 #include "content/texture/DdsImageLoader.h"
 #include "gameplay/BlorvinObject.h"
+#include "render/ShaderConstants.h"
 #include "scene/RenderPassOverride.h"
 #include "scene/SceneObjectFactory.h"
 #include "common/TempDir.h"
@@ -122,7 +123,16 @@ TEST(FeedingStageGlTest, ThePictureFillsTheCornersAndTheResidentStandsInTheMiddl
         << "the resident covers the picture: " << std::hex << frame->getPixel(kWidth / 2, kHeight / 2).color;
     frame->drop();
 
+    // The fully shown stage dims and tints the frame through the pipeline's two free values,
+    // and the ending gives them back.
+    const float shown = feeding->getTransitionAlpha();
+    EXPECT_NEAR(shaderFrame().extraData0[3], 1.f - 0.7f * shown, 0.001f);
+    EXPECT_NEAR(shaderFrame().extraData1[0], (1.f - shown) + shown * 0.3f, 0.001f);
+    EXPECT_NEAR(shaderFrame().extraData1[3], shown, 0.001f);
     feeding->finishStage();
+    EXPECT_EQ(shaderFrame().extraData0[3], 1.f);
+    EXPECT_EQ(shaderFrame().extraData1[0], 1.f);
+    EXPECT_EQ(shaderFrame().extraData1[3], 0.f);
     feeding->releaseScene();
     feeding->remove();
     feeding->drop();

@@ -9,6 +9,7 @@
 #include "gameplay/BlorvinObject.h"
 #include "gui/GUIFixture.h"
 #include "levels/LevelInfo.h"
+#include "levels/LevelManager.h"
 #include "objects/BillboardObject.h"
 #include "objects/LightObject.h"
 #include "render/ShaderConstants.h"
@@ -208,6 +209,66 @@ TEST_F(FeedingStageTest, BackgroundFallsBackToTheCampAndWithoutAnyPictureDrawsNo
     EXPECT_EQ(feeding->getBackground(), nullptr);
 }
 
+// In a level the area is the level's file name and the picture follows the level's clock; the
+// stage tints the level's applied colours while it stands and gives them back when it ends.
+TEST_F(FeedingStageTest, InALevelThePictureFollowsTheAreaAndClockAndTheTintIsGivenBack)
+{
+    LevelManager levels;
+    levels.init();
+    const std::string level = tmp().write("Forest_Tutorial.irr", "<?xml version=\"1.0\"?>\n<irr_scene>\n"
+                                                                  "<node type=\"SceneObject\"><attributes>"
+                                                                  "<string name=\"Name\" value=\"Thing\" />"
+                                                                  "</attributes></node>\n</irr_scene>\n");
+    levels.queueLoadLevel(level.c_str(), false, false);
+    levels.processLevelEvents();
+    LevelInfo* info = LevelInfo::getCurrent();
+    ASSERT_NE(info, nullptr);
+    writePicture("Forest_Inner_Twilight.dds");
+    writePicture("Camp_Day.dds");
+
+    StagedFeedingScreen* feeding = makeScreen(nullptr);
+    const struct
+    {
+        float minute;
+        const char* picture; // empty: none
+    } cases[] = {
+        {960.f, "Forest_Inner_Twilight.dds"},
+        {959.f, "Camp_Day.dds"},  // no forest picture by day: the camp's
+        {1300.f, ""},             // neither has a night picture
+    };
+    for (const auto& c : cases) {
+        PropertyRef clock = info->getAttribute("GameTimeDayMinutesFloat");
+        ASSERT_TRUE(clock);
+        clock.set(c.minute);
+        ASSERT_EQ(LevelInfo::getDayPhase(), LevelInfo::getDayPhaseAt(static_cast<s32>(c.minute)));
+        feeding->loadBackground();
+        video::ITexture* picture = feeding->getBackground();
+        if (!*c.picture) {
+            EXPECT_EQ(picture, nullptr) << c.minute;
+            continue;
+        }
+        ASSERT_NE(picture, nullptr) << c.minute;
+        EXPECT_NE(std::string(picture->getName().getPath().c_str()).find(c.picture), std::string::npos)
+            << c.minute << ": " << picture->getName().getPath().c_str();
+    }
+
+    EffectiveEnvironment before = info->getEffectiveEnvironment();
+    before.ambientTop = video::SColorf(0.1f, 0.2f, 0.3f, 1.f);
+    info->setEffectiveEnvironment(before);
+    feeding->updateLighting();
+    const video::SColorf tinted = info->getEffectiveEnvironment().ambientTop;
+    EXPECT_NEAR(tinted.r, 0.6f, 0.001f);
+    EXPECT_NEAR(tinted.g, 0.4f, 0.001f);
+    info->OnAnimate(device()->getTimer()->getTime());
+    EXPECT_NEAR(info->getEffectiveEnvironment().ambientTop.r, 0.6f, 0.001f) << "the level's own step keeps the tint";
+
+    feeding->finishStage();
+    EXPECT_NEAR(info->getEffectiveEnvironment().ambientTop.r, 0.1f, 0.001f);
+    feeding->finishStage();
+    EXPECT_NEAR(info->getEffectiveEnvironment().ambientTop.r, 0.1f, 0.001f);
+    feeding->releaseScene();
+}
+
 TEST_F(FeedingStageTest, AStageWithoutLightsNearGetsItsOwnLightAndComesDownOnce)
 {
     BlorvinObject* resident = makeResident(core::vector3df(10.f, 0.f, 5.f));
@@ -252,6 +313,8 @@ TEST_F(FeedingStageTest, AStageWithoutLightsNearGetsItsOwnLightAndComesDownOnce)
     feeding->releaseScene();
     smgr()->drawAll(); // empties the deletion queue
     EXPECT_EQ(smgr()->getSceneNodeFromName("FoodSceneHolder"), nullptr);
+    EXPECT_EQ(smgr()->getSceneNodeFromName("FeedingCam"), nullptr) << "no camera left behind per opening";
+    EXPECT_EQ(smgr()->getSceneNodeFromName("FeedingLight"), nullptr);
     EXPECT_EQ(feeding->getFoodHolder(), nullptr);
     EXPECT_EQ(feeding->getShadowCircle(), nullptr);
 
