@@ -455,9 +455,11 @@ void FeedingScreen::renderStagedScene()
             shadow->setVisible(false);
     }
 
+    // The food models in the solid pass, then the transparent one: the only passes from solid
+    // to transparent; a pass value between them would draw the solid layers again.
     const scene::E_SCENE_NODE_RENDER_PASS previous = getRenderPassOverride();
-    for (int pass = scene::ESNRP_SOLID; pass <= scene::ESNRP_TRANSPARENT; ++pass) {
-        setRenderPassOverride(static_cast<scene::E_SCENE_NODE_RENDER_PASS>(pass));
+    for (scene::E_SCENE_NODE_RENDER_PASS pass : {scene::ESNRP_SOLID, scene::ESNRP_TRANSPARENT}) {
+        setRenderPassOverride(pass);
         for (const std::shared_ptr<FoodItemRecord>& record : m_foodRecords) {
             CharacterObject* model = record ? record->getModel() : nullptr;
             scene::ISceneNode* meshNode = model ? model->getMeshNode() : nullptr;

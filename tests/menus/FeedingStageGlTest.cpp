@@ -4,10 +4,12 @@
 
 #include "../hud/HudGlDevice.h"
 #include "camera/CameraObject.h"
+#include "characters/CharacterObject.h"
 #include "content/texture/DdsImageLoader.h"
 #include "gameplay/BlorvinObject.h"
 #include "render/ShaderConstants.h"
 #include "scene/RenderPassOverride.h"
+#include "scene/SceneSearch.h"
 #include "scene/SceneObjectFactory.h"
 #include "common/TempDir.h"
 
@@ -30,6 +32,12 @@ class StagedFeedingScreen : public FeedingScreen
 public:
     using FeedingScreen::FeedingScreen;
     void stage(BlorvinObject* resident) { m_resident.set(resident); }
+    void addFood(CharacterObject* model)
+    {
+        auto record = std::make_shared<FoodItemRecord>();
+        record->model.set(model);
+        m_foodRecords.push_back(record);
+    }
 };
 
 // An uncompressed 32-bit picture of one colour (x8r8g8b8).
@@ -94,11 +102,28 @@ TEST(FeedingStageGlTest, ThePictureFillsTheCornersAndTheResidentStandsInTheMiddl
     feeding->buildStage();
     ASSERT_NE(resident->getMeshNode(), nullptr);
 
-    // The camera manager would show the feeding camera; here it is applied by hand.
-    scene::ICameraSceneNode* view = feeding->getFeedingCamera()->getCameraNode();
-    smgr->setActiveCamera(view);
-    view->setPosition(feeding->getCameraPosition());
-    view->setTarget(feeding->getTargetPoint());
+    // Two food models on the holder beside the resident's head, the left one hidden.
+    scene::IMesh* box = smgr->getGeometryCreator()->createCubeMesh(core::vector3df(2.f, 2.f, 2.f));
+    auto* boxMesh = new scene::SAnimatedMesh(box);
+    box->drop();
+    smgr->getMeshCache()->addMesh("Content/Models/StageFood.x", boxMesh);
+    boxMesh->drop();
+    for (const float x : {6.f, -6.f}) {
+        auto* food = new CharacterObject(feeding->getFoodHolder(), smgr, -1);
+        food->setMeshFileName("Content/Models/StageFood.x");
+        food->setPosition(core::vector3df(x, 9.3f, 0.f));
+        updateAbsolutePositionTree(food);
+        food->setVisible(x > 0.f);
+        ASSERT_NE(food->getMeshNode(), nullptr);
+        feeding->addFood(food);
+        food->drop();
+    }
+
+    // The camera manager would show the feeding camera; here a plain camera stands in its place.
+    ASSERT_NE(feeding->getFeedingCamera(), nullptr);
+    scene::ICameraSceneNode* view =
+        smgr->addCameraSceneNode(nullptr, feeding->getCameraPosition(), feeding->getTargetPoint(), -1, true);
+    view->setFOV(1.2566371f);
     view->setAspectRatio(static_cast<f32>(kWidth) / static_cast<f32>(kHeight));
     view->updateAbsolutePosition();
 
@@ -121,6 +146,12 @@ TEST(FeedingStageGlTest, ThePictureFillsTheCornersAndTheResidentStandsInTheMiddl
             << corner.X << "," << corner.Y << ": " << std::hex << frame->getPixel(corner.X, corner.Y).color;
     EXPECT_FALSE(test::nearColor(frame->getPixel(kWidth / 2, kHeight / 2), picture, 8))
         << "the resident covers the picture: " << std::hex << frame->getPixel(kWidth / 2, kHeight / 2).color;
+    // x = 6 and -6 at 16 units from a 72-degree camera on a 16:9 screen, seen from +z: 46
+    // pixels left and right of the middle.
+    EXPECT_FALSE(test::nearColor(frame->getPixel(kWidth / 2 - 46, kHeight / 2), picture, 8))
+        << "the shown food model is drawn: " << std::hex << frame->getPixel(kWidth / 2 - 46, kHeight / 2).color;
+    EXPECT_TRUE(test::nearColor(frame->getPixel(kWidth / 2 + 46, kHeight / 2), picture, 8))
+        << "the hidden one is not: " << std::hex << frame->getPixel(kWidth / 2 + 46, kHeight / 2).color;
     frame->drop();
 
     // The fully shown stage dims and tints the frame through the pipeline's two free values,
