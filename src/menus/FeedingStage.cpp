@@ -348,15 +348,19 @@ void FeedingScreen::buildStage()
     auto copyLight = [&](scene::ISceneNode* source) {
         if (!source || m_lightCopies.size() >= kMaxStageLights)
             return;
-        auto* copy = dynamic_cast<SceneObject*>(source->clone(root, smgr));
-        if (!copy)
+        // The copy belongs to the scene root alone; the handles follow it.
+        scene::ISceneNode* cloned = source->clone(root, smgr);
+        auto* copy = dynamic_cast<SceneObject*>(cloned);
+        if (!copy) {
+            if (cloned)
+                cloned->remove();
             return;
+        }
         copy->removeAnimators();
         copy->setIsDebugObject(true);
         placeLikeSource(copy, source);
         m_lightCopies.emplace_back(copy);
         m_sourceLights.emplace_back(dynamic_cast<SceneObject*>(source));
-        copy->drop(); // the scene root holds it; the handles follow it
     };
     if (LightManager* lights = LightManager::installedOn(smgr)) {
         copyLight(lights->getSunLight());

@@ -12,10 +12,13 @@
 #include "levels/LevelManager.h"
 #include "objects/BillboardObject.h"
 #include "objects/LightObject.h"
+#include "render/LightManager.h"
 #include "render/ShaderConstants.h"
 #include "scene/SceneObjectFactory.h"
 
+#include <IMeshCache.h>
 #include <ISceneManager.h>
+#include <SAnimatedMesh.h>
 #include <IVideoDriver.h>
 #include <gtest/gtest.h>
 
@@ -323,6 +326,58 @@ TEST_F(FeedingStageTest, AStageWithoutLightsNearGetsItsOwnLightAndComesDownOnce)
     feeding->releaseScene();
     smgr()->drawAll();
     EXPECT_EQ(shaderFrame().extraData0[3], 1.f);
+}
+
+// The sun and the lights the pipeline chooses for the resident are copied, four at most; the
+// main stage light is the plain point light nearest the spot above and before the resident.
+TEST_F(FeedingStageTest, TheStageCopiesFourOfTheChosenLightsAndGivesTheMainOneTheResident)
+{
+    LightManager lights(smgr());
+    scene::IMesh* box = smgr()->getGeometryCreator()->createCubeMesh(core::vector3df(2.f, 2.f, 2.f));
+    auto* boxMesh = new scene::SAnimatedMesh(box);
+    box->drop();
+    smgr()->getMeshCache()->addMesh("Content/Models/StageBody.x", boxMesh);
+    boxMesh->drop();
+    BlorvinObject* resident = makeResident(core::vector3df(0.f, 0.f, 0.f));
+    resident->setMeshFileName("Content/Models/StageBody.x");
+    ASSERT_NE(resident->getMeshNode(), nullptr);
+
+    auto addLight = [&](const core::vector3df& at, s32 type, float cull) {
+        auto* made = new light(smgr()->getRootSceneNode(), smgr(), -1);
+        made->setLightType(type);
+        made->setPosition(at);
+        made->setCullDistance(cull);
+        made->updateAbsolutePosition();
+        made->updateLight();
+        made->drop();
+        return made;
+    };
+    light* sun = addLight(core::vector3df(0.f, 100.f, 0.f), 2, 0.f);
+    // The stage faces +z without a camera: the main light's spot is (0, 10, 10).
+    light* culled = addLight(core::vector3df(0.f, 10.f, 9.f), 0, 500.f); // nearest, but restricted
+    light* plain = addLight(core::vector3df(0.f, 8.f, 6.f), 0, 0.f);
+    addLight(core::vector3df(5.f, 2.f, -3.f), 0, 0.f);
+    addLight(core::vector3df(-5.f, 2.f, -3.f), 0, 0.f);
+    smgr()->drawAll(); // the frame's light list
+
+    StagedFeedingScreen* feeding = makeScreen(resident);
+    feeding->buildStage();
+    ASSERT_EQ(feeding->getLightCount(), 4u);
+    EXPECT_EQ(feeding->getLightCopy(0)->getAbsolutePosition(), sun->getAbsolutePosition()) << "the sun first";
+    SceneObject* main = feeding->getMainLight();
+    ASSERT_NE(main, nullptr);
+    EXPECT_NE(main, plain) << "a copy, not the level's light";
+    EXPECT_EQ(main->getAbsolutePosition(), plain->getAbsolutePosition());
+    EXPECT_NE(main->getAbsolutePosition(), culled->getAbsolutePosition());
+    EXPECT_EQ(smgr()->getSceneNodeFromName("FeedingLight"), nullptr);
+    for (size_t i = 0; i < feeding->getLightCount(); ++i)
+        EXPECT_FALSE(feeding->getLightCopy(i)->isVisible()) << i;
+    EXPECT_TRUE(plain->isVisible()) << "the level's own lights stay as they are";
+
+    feeding->finishStage();
+    smgr()->drawAll();
+    EXPECT_EQ(feeding->getLightCount(), 0u);
+    EXPECT_EQ(resident->getOwnLights().size() > 0 ? resident->getOwnLights()[0] : nullptr, nullptr);
 }
 
 TEST_F(FeedingStageTest, TurningTowardsTheCameraIsUndoneOnceAndKeepsTheSpeed)
