@@ -180,7 +180,8 @@ video::ITexture* FeedingScreen::findBackgroundTexture(const char* area) const
         // The area comes from a level's file name: each refused name is reported once.
         static std::set<std::string> refused;
         if (refused.insert(area ? area : "").second)
-            logFormat("Warning: feeding background: area name \"%s\" is not a plain name; no picture.", area ? area : "");
+            logFormat("Warning: feeding background: area name \"%s\" is not a plain name; no picture.",
+                      area ? area : "");
         return nullptr;
     }
     video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
@@ -445,7 +446,8 @@ void FeedingScreen::renderStagedScene()
         driver->clearZBuffer();
         if (m_background) {
             const core::dimension2du size = m_background->getOriginalSize();
-            drawBackground(m_background, core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)));
+            drawBackground(m_background,
+                           core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)));
         }
         if (shadow) {
             shadow->setVisible(true);
@@ -789,10 +791,7 @@ float FeedingScreen::cameraDistanceForAspect(float aspect)
 }
 
 CameraObject* FeedingScreen::getFeedingCamera() const { return static_cast<CameraObject*>(m_feedingCamera.get()); }
-BillboardObject* FeedingScreen::getShadowCircle() const
-{
-    return static_cast<BillboardObject*>(m_shadowCircle.get());
-}
+BillboardObject* FeedingScreen::getShadowCircle() const { return static_cast<BillboardObject*>(m_shadowCircle.get()); }
 SceneObject* FeedingScreen::getLightCopy(size_t index) const
 {
     return index < m_lightCopies.size() ? m_lightCopies[index].get() : nullptr;

@@ -5,13 +5,13 @@
 #include "../hud/HudGlDevice.h"
 #include "camera/CameraObject.h"
 #include "characters/CharacterObject.h"
+#include "common/TempDir.h"
 #include "content/texture/DdsImageLoader.h"
 #include "gameplay/BlorvinObject.h"
 #include "render/ShaderConstants.h"
 #include "scene/RenderPassOverride.h"
-#include "scene/SceneSearch.h"
 #include "scene/SceneObjectFactory.h"
-#include "common/TempDir.h"
+#include "scene/SceneSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +93,8 @@ TEST(FeedingStageGlTest, ThePictureFillsTheCornersAndTheResidentStandsInTheMiddl
     resident->setMeshFileName("Content/Models/StagePost.x");
     resident->updateAbsolutePosition();
 
-    auto* feeding = new StagedFeedingScreen(device->getGUIEnvironment()->getRootGUIElement(),
-                                            device->getGUIEnvironment(), 0, true);
+    auto* feeding =
+        new StagedFeedingScreen(device->getGUIEnvironment()->getRootGUIElement(), device->getGUIEnvironment(), 0, true);
     feeding->stage(resident);
     feeding->loadBackground();
     ASSERT_NE(feeding->getBackground(), nullptr);

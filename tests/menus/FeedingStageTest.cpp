@@ -18,8 +18,8 @@
 
 #include <IMeshCache.h>
 #include <ISceneManager.h>
-#include <SAnimatedMesh.h>
 #include <IVideoDriver.h>
+#include <SAnimatedMesh.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,10 +132,10 @@ TEST(FeedingStageGeometry, BackgroundKeepsItsProportionsAndLosesAThinEdge)
         float width, height;
         float u0, v0; // the other corner mirrors these
     } cases[] = {
-        {1920.f, 1080.f, 0.002f, 0.002f},                        // 16:9: only the edge
-        {2520.f, 1080.f, 0.002f, 0.119f + 0.002f},               // 21:9: top and bottom cut
-        {1440.f, 1080.f, (1.f - 0.75f) / 2.f + 0.002f, 0.002f},  // 4:3: the sides cut
-        {0.f, 0.f, 0.002f, 0.002f},                              // no screen: no division
+        {1920.f, 1080.f, 0.002f, 0.002f},                       // 16:9: only the edge
+        {2520.f, 1080.f, 0.002f, 0.119f + 0.002f},              // 21:9: top and bottom cut
+        {1440.f, 1080.f, (1.f - 0.75f) / 2.f + 0.002f, 0.002f}, // 4:3: the sides cut
+        {0.f, 0.f, 0.002f, 0.002f},                             // no screen: no division
     };
     for (const auto& c : cases) {
         const core::rectf uv = FeedingScreen::backgroundTexCoords(c.width, c.height);
@@ -177,7 +177,7 @@ TEST(FeedingStageGeometry, FacingSpeedIsNeverNaN)
         core::vector3df savedTarget;
         float speed;
     } cases[] = {
-        {{0.f, 0.f, 250.f}, 4.f},  // parallel, far away: the raw dot would be 250
+        {{0.f, 0.f, 250.f}, 4.f},   // parallel, far away: the raw dot would be 250
         {{0.f, 0.f, -250.f}, 10.f}, // opposite
         {{300.f, 0.f, 0.f}, 7.f},   // square to it
         {{0.f, 0.f, 0.f}, 7.f},     // nothing saved
@@ -219,9 +219,9 @@ TEST_F(FeedingStageTest, InALevelThePictureFollowsTheAreaAndClockAndTheTintIsGiv
     LevelManager levels;
     levels.init();
     const std::string level = tmp().write("Forest_Tutorial.irr", "<?xml version=\"1.0\"?>\n<irr_scene>\n"
-                                                                  "<node type=\"SceneObject\"><attributes>"
-                                                                  "<string name=\"Name\" value=\"Thing\" />"
-                                                                  "</attributes></node>\n</irr_scene>\n");
+                                                                 "<node type=\"SceneObject\"><attributes>"
+                                                                 "<string name=\"Name\" value=\"Thing\" />"
+                                                                 "</attributes></node>\n</irr_scene>\n");
     levels.queueLoadLevel(level.c_str(), false, false);
     levels.processLevelEvents();
     LevelInfo* info = LevelInfo::getCurrent();
@@ -236,8 +236,8 @@ TEST_F(FeedingStageTest, InALevelThePictureFollowsTheAreaAndClockAndTheTintIsGiv
         const char* picture; // empty: none
     } cases[] = {
         {960.f, "Forest_Inner_Twilight.dds"},
-        {959.f, "Camp_Day.dds"},  // no forest picture by day: the camp's
-        {1300.f, ""},             // neither has a night picture
+        {959.f, "Camp_Day.dds"}, // no forest picture by day: the camp's
+        {1300.f, ""},            // neither has a night picture
     };
     for (const auto& c : cases) {
         PropertyRef clock = info->getAttribute("GameTimeDayMinutesFloat");
