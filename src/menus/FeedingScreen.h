@@ -19,6 +19,7 @@
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIMenuScreen.h"
+#include "levels/LevelInfo.h"
 #include "scene/SceneObjectHandle.h"
 #include "characters/TargetSelector.h"
 #include "sound/SoundManager.h"
@@ -197,6 +198,12 @@ public:
     static float cameraDistanceForAspect(float aspect);
     // Texture rectangle of the background quad (u0, v0, u1, v1) for a screen of that size.
     static irr::core::rectf backgroundTexCoords(float width, float height);
+    // The resident's turning speed towards the camera: 4 + 6 x (angle / 180), the angle
+    // between the facing direction and the saved target (both normalised; never NaN).
+    static float facingTurnSpeed(const irr::core::vector3df& facing, const irr::core::vector3df& savedTarget);
+    // The area picture for a day phase (0 day, 1 night, 2 twilight); empty for an area name
+    // that is not a plain name.
+    static std::string backgroundPicturePath(const char* area, int dayPhase);
     CameraObject* getFeedingCamera() const;
     SceneObject* getFoodHolder() const { return m_foodHolder.get(); }
     BillboardObject* getShadowCircle() const;
@@ -316,6 +323,12 @@ protected:
     bool m_targetSaved = false;
     std::vector<TargetSelector> m_savedTargets;
     float m_savedSpeed = 0.0f;
+    bool m_extraDataChanged = false;
+    bool m_lightsTaken = false; // the resident draws by hand with the stage lights
+    SceneObjectHandle m_lookLevel; // the LevelInfo whose applied colours carry the stage's tint
+    EffectiveEnvironment m_savedLook; // its applied colours before
+    // Writes the level's applied colours: k = 1 the level's own, k = 0 the stage's.
+    void applyStageLook(LevelInfo* info, float k);
 
     // ---- I ----
     std::vector<std::shared_ptr<FoodItemRecord>> m_foodRecords;

@@ -49,10 +49,21 @@ bool overlaps(const core::aabbox3df& a, const core::aabbox3df& b)
 
 } // namespace
 
+namespace {
+LightManager* s_installed = nullptr;
+} // namespace
+
 LightManager::LightManager(scene::ISceneManager* smgr) : m_smgr(smgr)
 {
-    if (m_smgr)
+    if (m_smgr) {
         m_smgr->setLightManager(this);
+        s_installed = this;
+    }
+}
+
+LightManager* LightManager::installedOn(const scene::ISceneManager* smgr)
+{
+    return smgr && s_installed && s_installed->m_smgr == smgr ? s_installed : nullptr;
 }
 
 LightManager::~LightManager()
@@ -60,6 +71,8 @@ LightManager::~LightManager()
     // The scene manager would otherwise call into a half-destroyed manager.
     if (m_smgr)
         m_smgr->setLightManager(nullptr);
+    if (s_installed == this)
+        s_installed = nullptr;
     clearLights();
 }
 

@@ -55,6 +55,9 @@ public:
     // Installs itself as the scene manager's light manager.
     explicit LightManager(irr::scene::ISceneManager* smgr);
     ~LightManager() override;
+    // The light manager installed on that scene manager, or null (screens that copy the lights
+    // the pipeline would choose for a node ask it).
+    static LightManager* installedOn(const irr::scene::ISceneManager* smgr);
     LightManager(const LightManager&) = delete;
     LightManager& operator=(const LightManager&) = delete;
 

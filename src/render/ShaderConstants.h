@@ -95,6 +95,10 @@ struct ShaderFrame
     irr::core::matrix4 rippleViewProj;
     float clipPlane[4] = {};
     float alphaOverride[2] = {};
+    // The pipeline's two free values for screens that restage the frame: a brightness in the
+    // fourth component of the first, a tint in the second. Neutral: (0, 0, 0, 1), (1, 1, 1, 0).
+    float extraData0[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float extraData1[4] = {1.0f, 1.0f, 1.0f, 0.0f};
     // The first chosen light of the pass being drawn: extra lighting passes take the next three.
     int firstLight = 0;
     LightEntry lightEntries[LightEntries];

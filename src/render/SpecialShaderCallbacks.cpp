@@ -368,6 +368,10 @@ void TransitionShaderCallback::OnSetConstants(video::IMaterialRendererServices* 
     services->setVertexShaderConstant("ScreenData", screenData, 4);
     services->setPixelShaderConstant("UserData1", userData1, 4);
     services->setPixelShaderConstant("UserData2", userData2, 4);
+    if (type == 8) {
+        services->setPixelShaderConstant("ExtraData0", shaderFrame().extraData0, 4);
+        services->setPixelShaderConstant("ExtraData1", shaderFrame().extraData1, 4);
+    }
     SpecialCallbacks::sendLayerSamplers(services, m_material, 8);
     if (isOpenGl(services)) {
         static const char* const upper[] = {"Texture5Sampler", "Texture6Sampler", "Texture7Sampler", "Texture8Sampler"};
