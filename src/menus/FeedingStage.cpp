@@ -254,13 +254,16 @@ void FeedingScreen::setResidentFacing(bool facing)
             m_facingDirection.normalize();
         m_savedTargets.clear();
         resident->copyTargetSelectors(m_savedTargets);
+        // With its targets gone the resident turns to the given direction and stops there.
         resident->setTargets(nullptr);
+        resident->setExplicitLookDirection(m_facingDirection);
         resident->setWalkSpeed(facingTurnSpeed(m_facingDirection, m_savedTargetPosition));
         m_targetSaved = true;
         return;
     }
     if (!m_targetSaved)
         return;
+    resident->setExplicitLookDirection(core::vector3df(0.f, 0.f, 0.f));
     resident->setTargets(m_savedTargets.empty() ? nullptr : &m_savedTargets);
     resident->setWalkSpeed(m_savedSpeed);
     m_savedTargets.clear();
