@@ -2,8 +2,9 @@
 """Writes what the feeding screen shows and plays:
 
   Content/Models/UI/Feeding/<Area>_Day.dds, _Night.dds, _Twilight.dds
-                                         painted backdrops (768 x 432, 16:9) for the camp and
-                                         Wembick's green: a sky, a sun or moon, two rows of hills,
+                                         painted backdrops (768 x 432, 16:9) for the camp,
+                                         Wembick's green, the chatter green and the two forest
+                                         areas (the screen falls back to the camp's): a sky, a sun or moon, two rows of hills,
                                          trees and a path, in the palette of the time of day
   Content/Models/Editor/ShadowCircle.dds a soft dark disc, its alpha falling off to the rim
   Content/Screens/HUD/CircleFilled_128x128.xml/.dds, Circle04, Circle06, Circle07, Circle09
@@ -50,7 +51,7 @@ FOOD = FEEDING + "/Food"
 HUD = "Content/Screens/HUD"
 SHADOW = "Content/Models/Editor/ShadowCircle.dds"
 SOUND_TABLE = "Content/Config/Sounds.xml"
-AREAS = ["Camp", "ResidentDemo"]
+AREAS = ["Camp", "ResidentDemo", "ChatterGreen", "Forest_Inner", "Forest_Outer"]
 WIDTH, HEIGHT = 768, 432
 
 # ---- backdrops --------------------------------------------------------------------------------------------
@@ -75,6 +76,17 @@ LAYOUTS = {
     "ResidentDemo": dict(far=(2.2, 0.48), near=(0.6, 0.62),
                          trees=[(0.12, 0.69, 0.11), (0.74, 0.7, 0.08), (0.82, 0.74, 0.12)],
                          tents=[(0.38, 0.76, 0.07)]),
+    "ChatterGreen": dict(far=(4.1, 0.5), near=(2.9, 0.63),
+                         trees=[(0.06, 0.72, 0.1), (0.9, 0.7, 0.1)],
+                         tents=[(0.24, 0.77, 0.07), (0.76, 0.79, 0.08)]),
+    "Forest_Inner": dict(far=(1.1, 0.46), near=(3.3, 0.6),
+                         trees=[(x / 10.0 + 0.05, 0.68 + 0.05 * ((x * 7) % 3) / 2.0, 0.1 + 0.02 * (x % 3))
+                                for x in range(10) if x not in (4, 5)],
+                         tents=[]),
+    "Forest_Outer": dict(far=(5.3, 0.5), near=(0.2, 0.62),
+                         trees=[(0.05, 0.7, 0.12), (0.18, 0.72, 0.09), (0.3, 0.69, 0.08), (0.72, 0.7, 0.1),
+                                (0.84, 0.73, 0.12), (0.95, 0.7, 0.09)],
+                         tents=[]),
 }
 
 
@@ -85,6 +97,13 @@ def mix(a, b, t):
 
 def hill_height(x, phase, level):
     return level - 0.05 * math.sin(x * 5.1 + phase) - 0.03 * math.sin(x * 11.3 + phase * 2.3)
+
+
+def star(x, y):
+    """A scattered few cells of the sky carry a star (an integer hash of the cell)."""
+    h = (x * 374761393 + y * 668265263) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    return (h ^ (h >> 16)) % 400 == 0
 
 
 def paint(area, time):
@@ -102,8 +121,8 @@ def paint(area, time):
             colour = mix(sky, pal["glow"], 0.45 * max(0.0, 1 - d / 0.35))
             if d < 0.06:
                 colour = mix(pal["orb"], colour, max(0.0, (d - 0.05) / 0.01))
-            if pal["stars"] and y < 0.45 and (px * 7919 + py * 104729) % 997 == 0:
-                colour = (230, 232, 255)
+            if pal["stars"] and y < 0.45 and star(px // 2, py // 2):
+                colour = mix((230, 232, 255), colour, y * 1.6)
             # Far hills, near hills, the ground and a path winding to the front.
             if y > hill_height(x, *lay["far"]):
                 colour = mix(pal["far"], pal["horizon"], 0.25 - 0.4 * (y - 0.5))
