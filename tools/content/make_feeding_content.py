@@ -27,7 +27,8 @@
 and gives the creature definitions that another script does not write (Content/Definitions/Bugs,
 category "Munchkits") the keys the feeding screen reads when they lack them: "InventoryMeshPath"
 (their own model, or one of the small round ones), "InventoryMeshScale", "CrySoundEvent"; and the
-residents' definitions that lack them "SndFeedingScreen_Eating" and "SndFeedingScreen_ThrowUp".
+residents' definitions that lack them "SndFeedingScreen_Eating" and "SndFeedingScreen_ThrowUp";
+each creature's sticker becomes an inline emoji of its name (Content/Definitions/Emoji.xml).
 Run it after the other content scripts (it only adds what is missing, so a second run changes
 nothing).
 
@@ -307,6 +308,11 @@ def add_attributes(path, wanted):
     return path
 
 
+def is_creature_with_sticker(root, path):
+    have = attributes_of(path.read_text(encoding="utf-8"))
+    return have.get("Category") == "Munchkits" and (root / have.get("StickerPath", "-")).is_file()
+
+
 def own_mesh(root, name):
     for candidate in ("Content/Models/Creatures/%s/%s.x" % (name, name),
                       "Content/Models/Creatures/%s/%sBody.obj" % (name, name)):
@@ -329,6 +335,11 @@ def patch_definitions(root):
         wanted = [("string", "CrySoundEvent", "event:/UI/JournalCry"),
                   ("string", "InventoryMeshPath", mesh or ""), ("float", "InventoryMeshScale", "1.000000")]
         made.append(add_attributes(path, wanted))
+    # The experiment lists eaten creatures with their sticker inline ("/e[<name>]/e").
+    emoji = root / "Content/Definitions/Emoji.xml"
+    made.append(add_attributes(emoji, [("path", path.stem, attributes_of(path.read_text(encoding="utf-8"))["StickerPath"])
+                                       for path in sorted((root / "Content/Definitions/Bugs").glob("*.xml"))
+                                       if is_creature_with_sticker(root, path)]))
     for path in sorted((root / "Content/Definitions/Blorvins").glob("*.xml")):
         made.append(add_attributes(path, [("string", "SndFeedingScreen_Eating", "event:/" + EATING % VOICE),
                                           ("string", "SndFeedingScreen_ThrowUp", "event:/" + THROW_UP % VOICE)]))
