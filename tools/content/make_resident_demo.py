@@ -80,7 +80,8 @@ VOICE_TRANSFORMED = "event:/Voiceovers/%s/FullyTransformed" % NAME
 # Ids in the level and in the class.
 PLAYER_CLASS_ID = 50
 RESIDENT_CLASS_ID = 60
-RESIDENT_ID = 1
+# The player finds the resident of an aimed-at class by this id (its prompt offers talk and feeding).
+RESIDENT_ID = 7201
 CURSOR_TARGET_ID = 801
 RESIDENT_AT = (0.0, 0.0, 14.0)
 CREATURE_AT = (-18.0, 0.0, 30.0)
@@ -749,6 +750,14 @@ def level_nodes():
                 ("string", "Name", "MakeAvailable"), ("int", "Id", 46), ("bool", "Visible", "true"),
                 ("enum", "OnTriggerEvent", "Change Quest"), ("string", "QuestName", DEMO_QUEST),
                 ("enum", "QuestState", "Available"), ("bool", "ChangeSilently", "true")])]),
+        # Aimed at, he fills the crosshair's talk ring: the prompt then offers his feeding (the
+        # feed key opens the feeding screen while the pack holds a creature).
+        node("TriggerObject", head("AimAtWembick", 47, RESIDENT_AT) + [
+            ("enum", "TriggerCondition", "On Object Picked"),
+            ("expression", "PhysicsObjectIDs", "@%d.%d" % (RESIDENT_CLASS_ID, CURSOR_TARGET_ID)),
+            ("enum", "PickAction", "On Picked"), ("bool", "InteractRequired", "true"),
+            ("string", "PlayerActionName", "Interact"), ("enum", "CursorStyle", "Talk"),
+            ("enum", "OnTriggerEvent", "Nothing")]),
         node("NodePickObject", head("ResidentDemoPicker", 90)),
     ]
 
