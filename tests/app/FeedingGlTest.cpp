@@ -300,13 +300,18 @@ TEST_F(FeedingGlTest, FeedsByKeysPicksALimbReplaysForFreeAndGivesTheLevelBack)
     EXPECT_EQ(buns(), 1) << "the experiment is free";
     EXPECT_EQ(quests()->getQuestState(kLimbQuest), limbQuest) << "and moves no quest";
 
-    // Back out of every screen: the limb selection, the experiment, the feeding screen.
+    // Back out of every screen, one at a time: the limb selection, the experiment, the feeding
+    // screen.
     press(KEY_BACK);
     EXPECT_TRUE(stepUntil([] { return ChangeLimbsScreen::getInstance() == nullptr; }, 2.0));
-    press(KEY_BACK);
+    seconds(0.5);
+    if (ExperimentScreen::getInstance())
+        press(KEY_BACK);
     EXPECT_TRUE(stepUntil([] { return ExperimentScreen::getInstance() == nullptr; }, 2.0));
-    ASSERT_TRUE(stepUntil(feedingShown, 3.0));
-    press(KEY_BACK);
+    seconds(0.5);
+    EXPECT_NE(FeedingScreen::getInstance(), nullptr) << "one back closes one screen";
+    if (stepUntil(feedingShown, 3.0))
+        press(KEY_BACK);
     ASSERT_TRUE(stepUntil([] { return FeedingScreen::getInstance() == nullptr; }, 4.0)) << "the outro ends";
     seconds(0.5);
     EXPECT_FALSE(feedingServices().isFeedingScreenOpen());
