@@ -18,7 +18,7 @@
                                          model of their own
   Content/Sound/Source/Feeding*.wav, Wembick*.wav
                                          the screen's opening and closing sounds and Wembick's
-                                         eating and spitting-out sounds, put into the demo bank's
+                                         eating and spitting-out noises, put into the demo bank's
                                          manifest (Content/Sound/Demo.bank.xml) and the bank
                                          rebuilt; sounds 200 and 201 of Content/Config/Sounds.xml
   Content/Language/*/StringLiterals.xml  the limb names (320-334) and the experiment's title (500)
@@ -296,10 +296,16 @@ def attributes_of(text):
     return dict(re.findall(r'<Attribute type="[^"]*" name="([^"]+)" value="([^"]*)"', text))
 
 
-def add_attributes(path, wanted):
-    """Adds the (type, name, value) rows the definition lacks before its closing tag."""
+def add_attributes(path, wanted, replace=False):
+    """Adds the (type, name, value) rows the definition lacks before its closing tag; with
+    replace, rows of those names that hold another value are rewritten too."""
     text = path.read_text(encoding="utf-8")
     have = attributes_of(text)
+    if replace:
+        stale = [row for row in wanted if row[1] in have and have[row[1]] != row[2]]
+        for _, name, _ in stale:
+            text = re.sub(r'\t<Attribute type="[^"]*" name="%s" value="[^"]*" />\n' % re.escape(name), "", text)
+            del have[name]
     rows = ['\t<Attribute type="%s" name="%s" value="%s" />\n' % row for row in wanted if row[1] not in have]
     if not rows:
         return None
@@ -342,7 +348,8 @@ def patch_definitions(root):
                                        if is_creature_with_sticker(root, path)]))
     for path in sorted((root / "Content/Definitions/Blorvins").glob("*.xml")):
         made.append(add_attributes(path, [("string", "SndFeedingScreen_Eating", "event:/" + EATING % VOICE),
-                                          ("string", "SndFeedingScreen_ThrowUp", "event:/" + THROW_UP % VOICE)]))
+                                          ("string", "SndFeedingScreen_ThrowUp", "event:/" + THROW_UP % VOICE)],
+                                   replace=True))
     return [p for p in made if p is not None]
 
 
@@ -351,9 +358,10 @@ def patch_definitions(root):
 RATE = sounds.RATE
 OPEN = "UI/FeedingOpen"
 CLOSE = "UI/FeedingClose"
-# Every resident shares the demo's two voices for now (Wembick's).
-EATING = "Voiceovers/%s/Eating"
-THROW_UP = "Voiceovers/%s/ThrowUp"
+# Every resident shares the demo's two noises for now (Wembick's). They are no speech (the voice-over
+# export measures only "Voiceovers" events), and they play on a bus the screen leaves loud.
+EATING = "GameAudio/Sfx/Residents/%s/Eating"
+THROW_UP = "GameAudio/Sfx/Residents/%s/ThrowUp"
 VOICE = "Wembick"
 
 
@@ -407,8 +415,8 @@ def throw_up():
 SOUNDS = {"feedingOpen": ("FeedingOpen.wav", feeding_open), "feedingClose": ("FeedingClose.wav", feeding_close),
           "wembickEating": ("WembickEating.wav", eating), "wembickThrowUp": ("WembickThrowUp.wav", throw_up)}
 EVENTS = [(OPEN, "bus:/sounds/UI", "feedingOpen", False), (CLOSE, "bus:/sounds/UI", "feedingClose", False),
-          (EATING % VOICE, "bus:/voiceovers", "wembickEating", True),
-          (THROW_UP % VOICE, "bus:/voiceovers", "wembickThrowUp", True)]
+          (EATING % VOICE, "bus:/sounds/SoundsMinusUI", "wembickEating", True),
+          (THROW_UP % VOICE, "bus:/sounds/SoundsMinusUI", "wembickThrowUp", True)]
 SOUND_IDS = [(200, OPEN, "The feeding screen opens."), (201, CLOSE, "The feeding screen closes.")]
 
 

@@ -600,9 +600,9 @@ def write_definition(root):
         ("float", "PoopTime", "480.000000"),
         ("string", "SndFeedingScreen_FullyTransformed", VOICE_TRANSFORMED),
         ("string", "SndFeedingScreen_AdmiringLimb", VOICE_ADMIRING),
-        # His voices at the feeding screen (tools/content/make_feeding_content.py makes them).
-        ("string", "SndFeedingScreen_Eating", "event:/Voiceovers/%s/Eating" % NAME),
-        ("string", "SndFeedingScreen_ThrowUp", "event:/Voiceovers/%s/ThrowUp" % NAME),
+        # His noises at the feeding screen (tools/content/make_feeding_content.py makes them).
+        ("string", "SndFeedingScreen_Eating", "event:/GameAudio/Sfx/Residents/%s/Eating" % NAME),
+        ("string", "SndFeedingScreen_ThrowUp", "event:/GameAudio/Sfx/Residents/%s/ThrowUp" % NAME),
         ("string", "AccessoryPath1", HAT),
         ("string", "AccessoryPart1", "Head"),
     ]

@@ -88,8 +88,8 @@ TEST(SoundBank, DemoBankLoadsFromFileWithItsEventsBusesAndVcas)
                              "event:/GameAudio/Sfx/Tools/SnapTrap/Break", "event:/GameAudio/Sfx/Tools/BoxTrap/BugInside",
                              "event:/GameAudio/Sfx/Residents/PartChanged", "event:/GameAudio/Sfx/Residents/FullTransform",
                              "event:/GameAudio/Sfx/Logic/BellRing", "event:/GameAudio/Sfx/Logic/HornBlow",
-                             "event:/UI/FeedingOpen", "event:/UI/FeedingClose", "event:/Voiceovers/Wembick/Eating",
-                             "event:/Voiceovers/Wembick/ThrowUp"})
+                             "event:/UI/FeedingOpen", "event:/UI/FeedingClose", "event:/GameAudio/Sfx/Residents/Wembick/Eating",
+                             "event:/GameAudio/Sfx/Residents/Wembick/ThrowUp"})
         EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
     EXPECT_NE(
         std::find(paths.begin(), paths.end(), "event:/GameAudio/Sfx/Tools/Sauce/EnvironmentEffects/FlavorRemoved"),
