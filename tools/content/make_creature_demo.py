@@ -362,6 +362,10 @@ def write_definition(root):
         ("path", "FootstepDecalPath", FOOTPRINT), ("float", "FootstepDecalScale", "1.200000"),
         ("string", "CharacterFolder", PARTS_FOLDER), ("string", "CharacterPrefix", NAME),
         ("bool", "InventoryHasTransparency", "false"),
+        # Held in the pack and shown on the feeding screen: its own body, bobbing.
+        ("string", "InventoryMeshPath", MESH), ("string", "InventoryMeshAnim", "Bob"),
+        ("string", "CharacterProfilePath", PROFILE), ("float", "InventoryMeshScale", "1.000000"),
+        ("string", "CrySoundEvent", "event:/UI/JournalCry"),
     ] + [("string", key, SOUND_ROOT + event) for key, event in STATUS_SOUNDS]
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              "<!-- A soft bun that runs from the player; written by tools/content/make_creature_demo.py. -->",

@@ -354,6 +354,10 @@ def write_colour_textures(root):
     return made
 
 
+FEEDING_QUESTS = [("RandomizerQuest", "WembickShuffle"), ("SelectLimbQuest", "WembickPickLimb"),
+                  ("ZorbsperimentQuest", "WembickTryAgain"), ("TransformLegQuest", "WembickLegs")]
+
+
 def write_definitions(root):
     colours = root / "Content/Definitions/Player.xml"
     lines = ['<?xml version="1.0"?>',
@@ -367,6 +371,9 @@ def write_definitions(root):
         lines.append('\t<Attribute type="string" name="ToolPath%d" value="%s" />' % (number, path))
     for number, path in enumerate(LURE_PATHS, start=1):
         lines.append('\t<Attribute type="string" name="LurePath%d" value="%s" />' % (number, path))
+    # The quests that unlock the feeding screen's features (tools/content/make_progress_content.py).
+    for key, quest in FEEDING_QUESTS:
+        lines.append('\t<Attribute type="string" name="%s" value="%s" />' % (key, quest))
     colours.write_text("\n".join(lines + ["</Definition>", ""]))
     pack = root / "Content/Definitions/Tools/Zorbpack.xml"
     pack.parent.mkdir(parents=True, exist_ok=True)

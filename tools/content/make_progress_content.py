@@ -131,6 +131,18 @@ LANGUAGES = {
             ("WembickSnack", "Wembick", "Side", "Green", "A Bun for Wembick", "Wembick is hungry for something soft.",
              [dict(name="Feed", stage=0, requires="Content/Definitions/Bugs/Bunlet.xml", count=1,
                    text="Feed Wembick a bun", isFood=1)]),
+            # The feeding screen's features, each unlocked by its quest (Content/Definitions/Player.xml
+            # names them): choosing the limb, trying eaten creatures again, shuffling the parts and
+            # changing the legs.
+            ("WembickPickLimb", "Wembick", "Side", "Green", "Wembick's Choice",
+             "Wembick wants to say where his next part goes.",
+             [dict(name="Pick", stage=0, text="Feed Wembick and pick the limb")]),
+            ("WembickTryAgain", "Wembick", "Side", "Green", "Try It On", "Wembick wants to try his old parts again.",
+             [dict(name="Try", stage=0, text="Try a past creature on Wembick")]),
+            ("WembickShuffle", "Wembick", "Side", "Green", "Shuffle Day", "Wembick likes a surprise.",
+             [dict(name="Shuffle", stage=0, text="Shuffle Wembick's parts")]),
+            ("WembickLegs", "Wembick", "Side", "Green", "New Legs", "Wembick dreams of other legs.",
+             [dict(name="Legs", stage=0, text="Give Wembick new legs")]),
             # The forest clearing's quests, for the journal's quest pages: two givers' groups,
             # the three kinds, a location, a return, and pictures found by name
             # (tools/content/make_journal2_content.py draws them).
@@ -191,6 +203,15 @@ LANGUAGES = {
             ("WembickSnack", "Wembick", "Side", "Green", "Булочка для Вембика", "Вембик хочет чего-нибудь мягкого.",
              [dict(name="Feed", stage=0, requires="Content/Definitions/Bugs/Bunlet.xml", count=1,
                    text="Накормить Вембика булочкой", isFood=1)]),
+            ("WembickPickLimb", "Wembick", "Side", "Green", "Выбор Вембика",
+             "Вембик хочет сам сказать, куда пойдёт новая часть.",
+             [dict(name="Pick", stage=0, text="Накормить Вембика и выбрать конечность")]),
+            ("WembickTryAgain", "Wembick", "Side", "Green", "Примерка", "Вембик хочет снова примерить старые части.",
+             [dict(name="Try", stage=0, text="Снова примерить Вембику съеденное существо")]),
+            ("WembickShuffle", "Wembick", "Side", "Green", "День перемен", "Вембик любит сюрпризы.",
+             [dict(name="Shuffle", stage=0, text="Перемешать части Вембика")]),
+            ("WembickLegs", "Wembick", "Side", "Green", "Новые ноги", "Вембику снятся другие ноги.",
+             [dict(name="Legs", stage=0, text="Дать Вембику новые ноги")]),
             ("MarnettaForestWalk", "Marnetta", "Main", "Glade", "Прогулка по лесу",
              "Марнетта просит обойти тропинки поляны и всё записать.",
              [dict(name="Stump", stage=0, text="Найти старый пень"),

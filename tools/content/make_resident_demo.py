@@ -28,8 +28,9 @@
   Content/Screens/HUD/SidequestAvailSticker_128x128.xml/.dds
   Content/Levels/ResidentDemo.irr                    the green: the player, Wembick, a bun's
                                                      class, a trigger that gives Wembick a bun
-                                                     part once (his "RandomPart") and one that
-                                                     makes his quest available
+                                                     part (his "RandomPart") and the player
+                                                     three buns once, and one that makes his
+                                                     quest available
 
 adds the feeding sounds 202 and 203 to the numbered sound table (Content/Config/Sounds.xml; the
 sounds themselves are tools/sound/make_resident_sounds.py's) and the level to the demo level list.
@@ -79,7 +80,8 @@ VOICE_TRANSFORMED = "event:/Voiceovers/%s/FullyTransformed" % NAME
 # Ids in the level and in the class.
 PLAYER_CLASS_ID = 50
 RESIDENT_CLASS_ID = 60
-RESIDENT_ID = 1
+# The player finds the resident of an aimed-at class by this id (its prompt offers talk and feeding).
+RESIDENT_ID = 7201
 CURSOR_TARGET_ID = 801
 RESIDENT_AT = (0.0, 0.0, 14.0)
 CREATURE_AT = (-18.0, 0.0, 30.0)
@@ -317,6 +319,12 @@ REACTION_LENGTH = 30
 for index, reaction in enumerate(REACTIONS):
     first = REACTION_START + index * (REACTION_LENGTH + 1)
     CLIPS.append((reaction, "Eating", first, first + REACTION_LENGTH, ' blendTime="0.1" nextAnimation="Stand"'))
+# The feeding screen's clips: standing still while he waits, his mouth wide for a creature, and
+# chewing it.
+FEEDING_CLIPS = [("StoppedDefault", "Eating", 40), ("OpenMouth", "Eating", 20), ("EatZorbs", "Eating", 30)]
+for clip_name, clip_state, clip_length in FEEDING_CLIPS:
+    first = CLIPS[-1][3] + 1
+    CLIPS.append((clip_name, clip_state, first, first + clip_length, ' blendTime="0.1"'))
 LAST_FRAME = CLIPS[-1][3]
 
 
@@ -378,6 +386,17 @@ def pose(joint, frame):
             offset = (offset[0] + 0.06 * side, offset[1] + 0.12, offset[2])
         if "LowerLid" in joint:
             offset = (offset[0], offset[1] + 0.1, offset[2])
+    elif clip == "StoppedDefault":
+        if joint == SPINE2:
+            turns.append((X, 1.5 * wave))
+    elif clip == "OpenMouth":
+        if joint == LOWER_JAW:
+            turns.append((X, 24 * min(1.0, 3 * t)))
+    elif clip == "EatZorbs":
+        if joint == LOWER_JAW:
+            turns.append((X, 16 * (1 - math.cos(t * 6 * math.pi)) / 2 + 4))
+        if joint == JAW:
+            turns.append((X, -4 * bump))
     elif clip.startswith("Reaction"):
         part = clip[len("Reaction"):]
         if part == "Nose" and joint == JAW:
@@ -581,6 +600,9 @@ def write_definition(root):
         ("float", "PoopTime", "480.000000"),
         ("string", "SndFeedingScreen_FullyTransformed", VOICE_TRANSFORMED),
         ("string", "SndFeedingScreen_AdmiringLimb", VOICE_ADMIRING),
+        # His noises at the feeding screen (tools/content/make_feeding_content.py makes them).
+        ("string", "SndFeedingScreen_Eating", "event:/GameAudio/Sfx/Residents/%s/Eating" % NAME),
+        ("string", "SndFeedingScreen_ThrowUp", "event:/GameAudio/Sfx/Residents/%s/ThrowUp" % NAME),
         ("string", "AccessoryPath1", HAT),
         ("string", "AccessoryPart1", "Head"),
     ]
@@ -678,7 +700,7 @@ def level_nodes():
             ("bool", "HideMouseCursor", "true"),
             ("bool", "UseRespawnFloor", "true"), ("float", "RespawnFloorHeight", "-30.000000"),
             ("string", "LevelNotes", "Resident demo: Wembick stands on the green in his reed hat. The first "
-                                     "visit he is given a bun's part; a side quest of his shows its sticker "
+                                     "visit he is given a bun's part and the player three buns; a side quest of his shows its sticker "
                                      "over his head. Feed him a creature and watch the new part pop in."),
         ]),
         class_object("PlayerStart", PLAYER_CLASS_ID, (0, 0, 0), PLAYER_CLASS),
@@ -711,6 +733,11 @@ def level_nodes():
                     ("enum", "ChangeAttributeAction", "Set Value"), ("enum", "AttributeCategory", "SceneNode"),
                     ("string", "AttributeName", "RandomPart"), ("enum", "AttributeType", "string"),
                     ("enum", "ValueSource", "Literal Value"), ("string", "AttributeValue", CREATURE)]),
+                # Three buns in the player's pack, to feed him on the feeding screen.
+                node("TriggerEventObject", [
+                    ("string", "Name", "BunsForThePack"), ("int", "Id", 43), ("bool", "Visible", "true"),
+                    ("enum", "OnTriggerEvent", "Change Inventory"), ("enum", "InventoryAction", "Add/Subtract Quantity"),
+                    ("path", "DefinitionPath", "Content/Definitions/Bugs/%s.xml" % CREATURE), ("int", "Quantity", "3")]),
                 node("TriggerEventObject", [
                     ("string", "Name", "CountTheGift"), ("int", "Id", 42), ("bool", "Visible", "true"),
                     ("enum", "OnTriggerEvent", "Change Variable"), ("expression", "ObjectIDs", "31"),
@@ -723,6 +750,14 @@ def level_nodes():
                 ("string", "Name", "MakeAvailable"), ("int", "Id", 46), ("bool", "Visible", "true"),
                 ("enum", "OnTriggerEvent", "Change Quest"), ("string", "QuestName", DEMO_QUEST),
                 ("enum", "QuestState", "Available"), ("bool", "ChangeSilently", "true")])]),
+        # Aimed at, he fills the crosshair's talk ring: the prompt then offers his feeding (the
+        # feed key opens the feeding screen while the pack holds a creature).
+        node("TriggerObject", head("AimAtWembick", 47, RESIDENT_AT) + [
+            ("enum", "TriggerCondition", "On Object Picked"),
+            ("expression", "PhysicsObjectIDs", "@%d.%d" % (RESIDENT_CLASS_ID, CURSOR_TARGET_ID)),
+            ("enum", "PickAction", "On Picked"), ("bool", "InteractRequired", "true"),
+            ("string", "PlayerActionName", "Interact"), ("enum", "CursorStyle", "Talk"),
+            ("enum", "OnTriggerEvent", "Nothing")]),
         node("NodePickObject", head("ResidentDemoPicker", 90)),
     ]
 
