@@ -469,6 +469,10 @@ void FeedingScreen::beginClosing()
     if (staged) {
         if (SoundManager* sound = SoundManager::getInstance())
             sound->playSound(kCloseSoundId);
+        // The player looks at the resident when the view returns to the player's camera.
+        if (PlayerObject* player = getPlayerObject())
+            if (auto* camera = dynamic_cast<CameraObject*>(player->getCameraObject()))
+                camera->pointAt(resident->getUpperFocusPosition());
     }
     restoreBuses();
     restoreResident();
