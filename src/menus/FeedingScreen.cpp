@@ -227,15 +227,23 @@ FeedingScreen::FeedingScreen(irr::gui::IGUIElement* parent, irr::gui::IGUIEnviro
     }
 
     startIntro(m_introDuration);
-    highlightFocusedFood();
+    // The name label follows the focused food item, and the highlight with it.
+    refreshNameLabel();
 }
 
 FeedingScreen::~FeedingScreen()
 {
-    // A screen deleted unclosed (its stacks cleared) still gives back what it changed.
+    // A screen deleted unclosed (its stacks cleared) still gives back what it changed; each
+    // step below does nothing when an earlier ending did it already.
     closeChildScreens();
-    restoreBuses();
-    restoreResident();
+    if (!m_closingBegun) {
+        m_closingBegun = true;
+        restoreBuses();
+        restoreResident();
+        restoreStage();
+    }
+    finishStage();
+    releaseScene();
     restoreSavingAndSounds();
     unregister();
 }

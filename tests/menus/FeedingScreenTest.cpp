@@ -273,6 +273,9 @@ TEST_F(FeedingScreenTest, OptionsFollowTheCatchableCreaturesHeld)
                       1);
             EXPECT_TRUE(logHas(escape));
         }
+        // The options work but stay out of sight and out of the pointer's reach.
+        for (GUIMenuButton* option : screen->getCreatureOptions())
+            EXPECT_LT(option->getAbsolutePosition().LowerRightCorner.Y, 0);
         // Without a resident the menu opens with no scene.
         EXPECT_EQ(screen->getResident(), nullptr);
         EXPECT_EQ(screen->getFoodHolder(), nullptr);
