@@ -273,7 +273,13 @@ TEST_F(FeedingScreenTest, OptionsFollowTheCatchableCreaturesHeld)
                       1);
             EXPECT_TRUE(logHas(escape));
         }
-        // The options work but stay out of sight and out of the pointer's reach.
+        // The options work but stay out of sight and out of the pointer's reach, also once a
+        // language change has built them again.
+        for (GUIMenuButton* option : screen->getCreatureOptions())
+            EXPECT_LT(option->getAbsolutePosition().LowerRightCorner.Y, 0);
+        const size_t options = screen->getCreatureOptions().size();
+        screen->onLanguageChanged();
+        EXPECT_EQ(screen->getCreatureOptions().size(), options);
         for (GUIMenuButton* option : screen->getCreatureOptions())
             EXPECT_LT(option->getAbsolutePosition().LowerRightCorner.Y, 0);
         // Without a resident the menu opens with no scene.
