@@ -95,8 +95,26 @@ protected:
     void screenTick()
     {
         m_clock.setFrameDelta(1.0f / 30.0f);
+        m_input->update(1.0f / 30.0f);
         m_screens->update();
         runState().endOfTick.fire();
+        m_input->endFrame();
+    }
+    void key(irr::EKEY_CODE code, bool down)
+    {
+        irr::SEvent event{};
+        event.EventType = irr::EET_KEY_INPUT_EVENT;
+        event.KeyInput.Key = code;
+        event.KeyInput.PressedDown = down;
+        m_input->OnEvent(event);
+    }
+    // The back key pressed for one tick, then released for another.
+    void tapBack()
+    {
+        key(irr::KEY_BACK, true);
+        screenTick();
+        key(irr::KEY_BACK, false);
+        screenTick();
     }
     FeedingScreen* open(BlorvinObject* resident)
     {
@@ -369,6 +387,28 @@ TEST_F(FeedingScreenTest, UICommandEightOpensOneScreenAndAsksItBack)
         screenTick();
     EXPECT_EQ(FeedingScreen::getInstance(), nullptr);
     EXPECT_FALSE(feedingServices().getQuestProgress());
+}
+
+TEST_F(FeedingScreenTest, TheBackKeyWaitsWhileADeveloperPanelHasTheKeyboard)
+{
+    hold(m_alpha, 1);
+    bool panelOpen = true;
+    m_screens->getServices().isDeveloperPanelOpen = [&panelOpen] { return panelOpen; };
+    FeedingScreen* screen = open(nullptr);
+    ASSERT_NE(screen, nullptr);
+    for (int i = 0; i < 60; ++i)
+        screenTick();
+    ASSERT_TRUE(screen->isShown());
+    tapBack();
+    for (int i = 0; i < 60; ++i)
+        screenTick();
+    EXPECT_EQ(FeedingScreen::getInstance(), screen);
+
+    panelOpen = false;
+    tapBack();
+    for (int i = 0; i < 60 && FeedingScreen::getInstance(); ++i)
+        screenTick();
+    EXPECT_EQ(FeedingScreen::getInstance(), nullptr);
 }
 
 } // namespace
