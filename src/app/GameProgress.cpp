@@ -11,6 +11,7 @@
 #include "core/util/FileUtils.h"
 #include "gameplay/BlorvinObject.h"
 #include "gameplay/Challenges.h"
+#include "gameplay/FeedingServices.h"
 #include "gameplay/MunchkitsObject.h"
 #include "gameplay/QuestManager.h"
 #include "gameplay/TieRegistry.h"
@@ -45,10 +46,22 @@ void Game::createProgress()
     m_challenges->setQuestManager(m_questManager.get());
 
     auto isUserLevel = [this] { return m_levelManager && m_levelManager->isUserLevel(); };
-    // The feeding screens have not landed: they answer none. The HUD's quest rows and news
-    // join once the screen manager makes the HUD (the HUD wiring sets services().hud).
+    // The feeding screen answers through the menus' FeedingServices (none before they register).
+    // The HUD's quest rows and news join once the screen manager makes the HUD (the HUD wiring
+    // sets services().hud).
     QuestServices& quests = m_questManager->services();
-    quests.isFeedingScreenVisible = [] { return false; };
+    quests.isFeedingScreenVisible = [] {
+        const FeedingServices& feeding = feedingServices();
+        return feeding.isFeedingScreenVisible && feeding.isFeedingScreenVisible();
+    };
+    quests.getFeedingQuestProgress = [] {
+        const FeedingServices& feeding = feedingServices();
+        return feeding.getQuestProgress && feeding.getQuestProgress();
+    };
+    quests.setFeedingQuestProgress = [] {
+        if (const FeedingServices& feeding = feedingServices(); feeding.setQuestProgress)
+            feeding.setQuestProgress();
+    };
     // The level's residents, in the registry's order.
     quests.listResidents = [this](std::vector<QuestResident*>& out) {
         out.clear();

@@ -166,6 +166,17 @@ GUIScreen* ScreenManager::openThanksScreen()
     return m_creators.openThanksScreen ? m_creators.openThanksScreen() : nullptr;
 }
 
+GUIScreen* ScreenManager::findFeedingScreen() const
+{
+    return m_creators.findFeedingScreen ? m_creators.findFeedingScreen() : nullptr;
+}
+
+bool ScreenManager::isFeedingScreenVisible() const
+{
+    const GUIScreen* feeding = findFeedingScreen();
+    return feeding && feeding->isVisible();
+}
+
 GUIScreen* ScreenManager::openCredits(bool inGame)
 {
     return m_creators.openCredits ? m_creators.openCredits(inGame) : nullptr;
@@ -739,8 +750,14 @@ void ScreenManager::setUIState(int kind, bool value)
         m_loadingSplashActive = value;
         break;
     case FeedingScreen:
-        if (value)
+        // One feeding screen at a time: a second request while one exists opens nothing.
+        if (value) {
             ++m_screenRequests.feedingOpens;
+            if (!findFeedingScreen() && m_creators.openFeedingScreen)
+                m_creators.openFeedingScreen();
+        } else if (GUIScreen* feeding = findFeedingScreen()) {
+            feeding->requestBack();
+        }
         break;
     case JournalOpen:
         if (value) {

@@ -313,8 +313,10 @@ public:
     // Whether the frame draws the GUI (and the devices' overlays that follow it).
     void setUIVisible(bool visible) { m_uiVisible = visible; }
     bool isPauseScreenVisible() const;
-    // The feeding screen is up. There is no feeding screen yet, so it never is.
-    virtual bool isFeedingScreenVisible() const { return false; }
+    // The feeding screen exists and is visible (it stays visible under the limb selection).
+    virtual bool isFeedingScreenVisible() const;
+    // The feeding screen that exists now (ScreenCreators::findFeedingScreen), null when none.
+    GUIScreen* findFeedingScreen() const;
     // ---- the journal and the scope ----
     // The journal that exists now (ScreenServices::findJournal), null when there is none.
     JournalScreenInterface* getJournal() const;
@@ -336,7 +338,7 @@ public:
     // The scope screen lets go of the creature it is locked on.
     void releaseScopeTarget();
     // What was asked of the journal, scope and feeding screens, counted where the screens'
-    // callers can be checked (the scope and feeding screens do not exist yet).
+    // callers can be checked (the scope screen does not exist yet).
     struct ScreenRequests
     {
         int journalOpens = 0;

@@ -156,6 +156,10 @@ public:
     const std::vector<GUIMenuButton*>& getCreatureOptions() const { return m_creatureOptions; }
     // The option's index among the creature options, -1 when it is none of them.
     int getOptionIndex(const GUIButton* option) const;
+    // The toggle prompt's press: the experiment, as the "Menu Toggle" action.
+    void onAction(irr::gui::IGUIElement* button) override;
+    // The screen has run its close (at the outro's end, an unload or a closing of the stacks).
+    bool isClosed() const { return m_closed; }
 
     // ==== W: the feeding flow (FeedingFlow.cpp) ====
     void chooseCreature(GUIButton* option);
@@ -272,6 +276,16 @@ public:
 
 protected:
     // ---- F ----
+    // Stops the food, starts the outro and begins closing (back asked for, or locked and idle).
+    void startLeaving();
+    // The limb selection and the experiment over this screen go first, popped and deleted.
+    void closeChildScreens();
+    // Each item the opening changed goes back, each once: every way of ending calls it.
+    void restoreBuses();
+    void restoreResident();
+    void restoreSavingAndSounds();
+    void restoreLevel();
+
     SceneObjectHandle m_resident;
     bool m_questCompleteLock = false;
     bool m_backRequested = false;
@@ -299,6 +313,10 @@ protected:
     bool m_handlersAdded = false;
     bool m_closingBegun = false;
     bool m_closed = false;
+    bool m_residentChanged = false;
+    bool m_questFilterSet = false;
+    irr::s32 m_menuBackAction = -1;
+    irr::s32 m_pauseAction = -1;
     std::vector<GUIMenuButton*> m_creatureOptions;
 
     // ---- G ----

@@ -7,12 +7,14 @@
 #include "gameplay/BlorvinObject.h"
 #include "gameplay/QuestManager.h"
 #include "gameplay/FeedingServices.h"
+#include "gameplay/PlayerServices.h"
 #include "gameplay/ResidentServices.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelObjectRegistry.h"
 #include "physics/PhysicsObject.h"
 #include "scene/ClassObject.h"
+#include "triggers/TriggerServices.h"
 
 #include <gtest/gtest.h>
 
@@ -98,11 +100,38 @@ TEST_F(ResidentWiringGameTest, ResidentServicesAnswerFromTheRunningGame)
         ASSERT_TRUE(*hook);
     const FeedingServices& feeding = feedingServices();
     for (const auto* hook : {&feeding.isFeedingScreenOpen, &feeding.isFeedingScreenVisible, &feeding.isSelectLimbsLegMode,
-                             &feeding.isExperimentAvailable, &feeding.isLegTransformAvailable})
+                             &feeding.isExperimentAvailable, &feeding.isLegTransformAvailable,
+                             &feeding.getQuestProgress})
         ASSERT_TRUE(*hook);
+    ASSERT_TRUE(feeding.setQuestProgress);
     EXPECT_FALSE(services.isWorldFrozenByScreen());
     EXPECT_FALSE(feeding.isFeedingScreenOpen());
     EXPECT_EQ(services.isStickerGateOpen(), game.getScreenManager()->isUIVisible() && !game.isTransitioning());
+}
+
+TEST_F(ResidentWiringGameTest, ThePlayerQuestsAndTriggersSeeTheFeedingScreen)
+{
+    enterResidentLevel();
+    ScreenManager* screens = game.getScreenManager();
+    QuestServices& quests = game.getQuestManager()->services();
+    const auto answers = [&] {
+        return std::vector<bool>{playerServices().hasFeedingScreen(), quests.isFeedingScreenVisible(),
+                                 triggerServices().isFeedingScreenVisible(), screens->isFeedingScreenVisible()};
+    };
+    EXPECT_EQ(answers(), std::vector<bool>(4, false));
+    screens->setUIState(ScreenManager::FeedingScreen, true);
+    EXPECT_EQ(answers(), std::vector<bool>(4, true));
+
+    // The quest manager's hold on the screen is the screen's own flag.
+    EXPECT_FALSE(quests.getFeedingQuestProgress());
+    quests.setFeedingQuestProgress();
+    EXPECT_TRUE(quests.getFeedingQuestProgress());
+
+    // The stacks cleared (as a level change does) end it: every answer is "none" again.
+    screens->clearAllStacks();
+    game.update();
+    EXPECT_EQ(answers(), std::vector<bool>(4, false));
+    EXPECT_FALSE(quests.getFeedingQuestProgress());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // What the player asks of the screens, the HUD and the decals above the gameplay. The dialogue
 // screen answers for conversations and the HUD for the crosshair, the prompt and the counters;
-// until the other parts exist each hook gives its "none" answer here, so the player runs the
-// same whether or not a test fills them: no feeding screen, no journal tab, no stored start
-// camera, and footprints that lay nothing.
+// the feeding screens answer through the menus' FeedingServices; until the other parts exist
+// each hook gives its "none" answer here, so the player runs the same whether or not a test
+// fills them: no journal tab, no stored start camera, and footprints that lay nothing.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "camera/CameraManager.h"
@@ -10,6 +10,7 @@
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 #include "gameplay/CreatureServices.h"
+#include "gameplay/FeedingServices.h"
 #include "gameplay/MunchkitsObject.h"
 #include "gameplay/PlayerServices.h"
 #include "gameplay/ResidentServices.h"
@@ -80,7 +81,10 @@ void connectGameplayWiring(Game& game)
         const ScreenManager* screens = game.getScreenManager();
         return screens && screens->isDialogueBusy();
     };
-    player.hasFeedingScreen = [] { return false; };
+    player.hasFeedingScreen = [] {
+        const FeedingServices& feeding = feedingServices();
+        return feeding.isFeedingScreenOpen && feeding.isFeedingScreenOpen();
+    };
     player.journalTabForDefinitionPath = [](const char* path) {
         return journalTabForDefinitionPath(irr::core::stringc(path ? path : ""));
     };
