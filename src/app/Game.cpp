@@ -1199,11 +1199,12 @@ void Game::connectServices()
     input.isWindowFocused = [this] { return m_device && hasWindowFocus(); };
     input.isGameBlocked = [this] { return isGameBlocked(); };
     // The open tool wheel frees the pointer like a screen does, so it can point at a wedge;
-    // so does the journal (on its offscreen layer), so the pointer reaches the book's edges.
+    // so does the journal (on its offscreen layer), so the pointer reaches the book's edges,
+    // and the feeding screen, whose food and limb markers are clicked and dragged.
     input.isScreenBlockingGame = [this] {
         return m_screenManager
                && (m_hudMenuOpen || m_screenManager->isGameBlockedByScreen()
-                   || m_screenManager->isJournalScreenVisible());
+                   || m_screenManager->isJournalScreenVisible() || m_screenManager->isFeedingScreenVisible());
     };
     input.isMenuCoveringGame = [this] { return isMenuCoveringGame(); };
     input.isChangingLevel = [this] { return isChangingLevel(); };

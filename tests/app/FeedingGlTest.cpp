@@ -44,6 +44,7 @@ using namespace irr;
 constexpr const char* kResidentLevel = "Content/Levels/ResidentDemo.irr";
 constexpr const char* kResident = "Wembick";
 constexpr const char* kBun = "Content/Definitions/Bugs/Bunlet.xml";
+constexpr const char* kApple = "Content/Definitions/Bugs/Apple.xml";
 constexpr const char* kSnackQuest = "WembickSnack";   // waits on a bun for Wembick
 constexpr const char* kLimbQuest = "WembickPickLimb"; // Player.xml's "SelectLimbQuest"
 constexpr const char* kTryQuest = "WembickTryAgain";  // Player.xml's "ZorbsperimentQuest"
@@ -176,6 +177,20 @@ protected:
             press(KEY_RIGHT);
         }
     }
+    // Moves the focus right until an option of that creature has it.
+    void focusOptionOf(const char* creature)
+    {
+        FeedingScreen* screen = FeedingScreen::getInstance();
+        const auto& options = screen->getCreatureOptions();
+        for (size_t i = 0; i <= options.size(); ++i) {
+            const int focused = screen->getFocusedOptionIndex();
+            if (focused >= 0 && focused < static_cast<int>(options.size()) && options[focused]->isEnabled()
+                && options[focused]->getData() == creature)
+                return;
+            press(KEY_RIGHT);
+        }
+        ADD_FAILURE() << "no option of " << creature;
+    }
     // The whole frame with the screen over it is not mostly one colour: the painted stage, the
     // lit resident and the food models show. Written beside the test program for a look.
     void checkStagedFrame()
@@ -254,14 +269,16 @@ TEST_F(FeedingGlTest, FeedsByKeysPicksALimbReplaysForFreeAndGivesTheLevelBack)
     seconds(0.5);
     EXPECT_EQ(levelState(), before) << "the clock, saving, the buses and the controls are back";
 
-    // With the limb quest active the next bun waits for a limb: leg-only, the tutorial's limb.
+    // With the limb quest active the next creature waits for a limb: leg-only, the tutorial's
+    // limb. An apple, so that his history holds two kinds for the experiment.
     setQuest(kLimbQuest, QS_Active);
+    saves()->addInventoryCount(kApple, 1);
     openByFeedKey();
     if (HasFatalFailure())
         return;
     screen = FeedingScreen::getInstance();
-    EXPECT_EQ(screen->getCreatureOptions().size(), 2u);
-    focusEnabledOption();
+    EXPECT_EQ(screen->getCreatureOptions().size(), 3u);
+    focusOptionOf(kApple);
     press(KEY_RETURN);
     ASSERT_TRUE(stepUntil([] { return ChangeLimbsScreen::getInstance() != nullptr; }, 3.0))
         << "the limb selection opens";
@@ -269,14 +286,15 @@ TEST_F(FeedingGlTest, FeedsByKeysPicksALimbReplaysForFreeAndGivesTheLevelBack)
     EXPECT_TRUE(ChangeLimbsScreen::getInstance()->isLegOnlyMode());
     ASSERT_TRUE(stepUntil([] { return ChangeLimbsScreen::getInstance()->isShown(); }, 2.0));
     steps(2);
-    EXPECT_EQ(buns(), 2) << "nothing leaves the pack before a limb is confirmed";
+    EXPECT_EQ(saves()->getInventoryCount(kApple), 1) << "nothing leaves the pack before a limb is confirmed";
     EXPECT_EQ(screen->getHoveredPart(), kLegOnlySlot) << "the marker starts on the tutorial limb";
     const int feedingsBefore = m_log.feedings;
     press(KEY_RETURN);
-    EXPECT_EQ(buns(), 1) << "confirming the limb takes the bun";
+    EXPECT_EQ(saves()->getInventoryCount(kApple), 0) << "confirming the limb takes the apple";
+    EXPECT_EQ(buns(), 2);
     EXPECT_TRUE(stepUntil([] { return ChangeLimbsScreen::getInstance() == nullptr; }, 3.0));
     EXPECT_TRUE(stepUntil([&] { return m_log.feedings > feedingsBefore; }, 6.0)) << "he eats it";
-    EXPECT_TRUE(resident()->isPartTransformedTo(kLegOnlySlot, kBun)) << "the marked limb is the bun's";
+    EXPECT_TRUE(resident()->isPartTransformedTo(kLegOnlySlot, kApple)) << "the marked limb is the apple's";
     ASSERT_TRUE(stepUntil(feedingShown, 4.0)) << "back at the food";
 
     // The experiment tries an eaten bun again: nothing leaves the pack, no quest moves.
@@ -285,19 +303,33 @@ TEST_F(FeedingGlTest, FeedsByKeysPicksALimbReplaysForFreeAndGivesTheLevelBack)
     ASSERT_TRUE(stepUntil([] { return ExperimentScreen::getInstance() != nullptr; }, 2.0))
         << "the toggle opens the experiment";
     ASSERT_TRUE(stepUntil([] { return ExperimentScreen::getInstance()->isShown(); }, 2.0));
-    EXPECT_GE(ExperimentScreen::getInstance()->getOptionCount(), 1) << "the bun is in his history";
+    EXPECT_GE(ExperimentScreen::getInstance()->getOptionCount(), 2) << "the bun and the apple are in his history";
     press(KEY_RETURN);
     ASSERT_TRUE(stepUntil([] { return ChangeLimbsScreen::getInstance() != nullptr; }, 2.0));
     EXPECT_FALSE(ChangeLimbsScreen::getInstance()->isSelectMode()) << "experiment mode";
     ASSERT_TRUE(stepUntil([] { return ChangeLimbsScreen::getInstance()->isShown(); }, 2.0));
     steps(2);
-    const int tried = screen->getHoveredPart();
-    EXPECT_NE(tried, FeedingScreen::kNoPart) << "the marker starts on a limb";
+    EXPECT_NE(screen->getHoveredPart(), FeedingScreen::kNoPart) << "the marker starts on a limb";
+    // A click on the marker of a limb that does not carry the chosen creature yet tries it there.
+    const std::string chosen = ChangeLimbsScreen::getInstance()->getCreaturePath();
+    int tried = FeedingScreen::kNoPart;
+    for (int slot = 0; slot < FeedingScreen::kPartCount && tried == FeedingScreen::kNoPart; ++slot)
+        if (ChangeLimbsScreen::getInstance()->isPartSelectable(slot)
+            && !resident()->isPartTransformedTo(slot, chosen.c_str()))
+            tried = slot;
+    ASSERT_NE(tried, FeedingScreen::kNoPart) << "a limb without " << chosen << " is offered";
+    const core::position2di marker = screen->partMarkerPosition(tried);
+    moveCursor(marker);
+    postMouse(EMIE_MOUSE_MOVED, marker);
+    steps(2);
     const int feedingsBeforeTry = m_log.feedings;
-    press(KEY_RETURN);
+    postMouse(EMIE_LMOUSE_PRESSED_DOWN, marker);
+    steps(2);
+    postMouse(EMIE_LMOUSE_LEFT_UP, marker);
     EXPECT_TRUE(stepUntil([&] { return m_log.feedings > feedingsBeforeTry; }, 4.0)) << "the limb changes at once";
-    EXPECT_TRUE(resident()->isPartTransformedTo(tried, kBun));
-    EXPECT_EQ(buns(), 1) << "the experiment is free";
+    EXPECT_TRUE(resident()->isPartTransformedTo(tried, chosen.c_str()));
+    EXPECT_EQ(buns(), 2) << "the experiment is free";
+    EXPECT_EQ(saves()->getInventoryCount(kApple), 0);
     EXPECT_EQ(quests()->getQuestState(kLimbQuest), limbQuest) << "and moves no quest";
 
     // Back out of every screen, one at a time: the limb selection, the experiment, the feeding
