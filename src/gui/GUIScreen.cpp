@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 using irr::s32;
 using irr::core::recti;
@@ -446,10 +447,28 @@ void GUIScreen::addChildAtBack(irr::gui::IGUIElement* element)
 
 namespace {
 
+// A prompt is a plain engine button, which draws no input glyphs: the "$Input<Action>" marks
+// of its text are left out rather than shown as they are written.
+irr::core::stringw withoutInputMarks(const wchar_t* text)
+{
+    irr::core::stringw out;
+    for (const wchar_t* at = text; at && *at;) {
+        if (std::wcsncmp(at, L"$Input", 6) == 0) {
+            while (*at && *at != L' ')
+                ++at;
+            while (*at == L' ')
+                ++at;
+            continue;
+        }
+        out.append(*at++);
+    }
+    return out;
+}
+
 irr::gui::IGUIButton* makePrompt(GUIScreen* screen, irr::gui::IGUIEnvironment* env, const recti& rect,
                                  const wchar_t* text, irr::gui::IGUIFont* font)
 {
-    irr::gui::IGUIButton* button = env->addButton(rect, screen, -1, text);
+    irr::gui::IGUIButton* button = env->addButton(rect, screen, -1, withoutInputMarks(text).c_str());
     button->setDrawBorder(false);
     button->setTabStop(false);
     if (font)

@@ -133,8 +133,9 @@ TEST_F(GUIScreenTest, BackAndActionCodesOnlyActOnTheActiveShownScreen)
     EXPECT_EQ(parent->reached, 2);
 
     s->createBackButton();
-    s->createActionButton(L"Open");
+    s->createActionButton(L"$InputMenuToggle Open $InputMenuBack");
     ASSERT_NE(s->getActionButton(), nullptr);
+    EXPECT_STREQ(s->getActionButton()->getText(), L"Open ") << "a plain button shows no input marks";
     irr::SEvent click{};
     click.EventType = irr::EET_GUI_EVENT;
     click.GUIEvent.Caller = s->getBackButton();
