@@ -258,7 +258,15 @@ TEST_F(FeedingStageTest, InALevelThePictureFollowsTheAreaAndClockAndTheTintIsGiv
     EffectiveEnvironment before = info->getEffectiveEnvironment();
     before.ambientTop = video::SColorf(0.1f, 0.2f, 0.3f, 1.f);
     info->setEffectiveEnvironment(before);
+    ASSERT_TRUE(feeding->isOpening());
     feeding->updateLighting();
+    EXPECT_NEAR(info->getEffectiveEnvironment().ambientTop.r, info->getAmbientColorTop().r, 0.001f)
+        << "the tint comes in with the intro";
+    for (int i = 0; i < 120 && !feeding->isShown(); ++i) {
+        m_clock.setFrameDelta(kTick);
+        feeding->update(); // ends with updateLighting
+    }
+    ASSERT_TRUE(feeding->isShown());
     const video::SColorf tinted = info->getEffectiveEnvironment().ambientTop;
     EXPECT_NEAR(tinted.r, 0.6f, 0.001f);
     EXPECT_NEAR(tinted.g, 0.4f, 0.001f);
