@@ -246,10 +246,10 @@ protected:
         feeding->stage(resident);
         return feeding;
     }
-    // Ticks until the screen's intro is over.
+    // Ticks until the screen's intro is over (the feeding screen's takes a second).
     void showScreen(GUIScreen* screen)
     {
-        for (int i = 0; i < 60 && !screen->isShown(); ++i)
+        for (int i = 0; i < 120 && !screen->isShown(); ++i)
             screenTick();
         ASSERT_TRUE(screen->isShown());
     }
@@ -465,10 +465,15 @@ TEST_F(ChangeLimbsScreenTest, MenuDirectionsMoveTheHoveredMarker)
     BlorvinObject* resident = makeResident();
     resident->setLimbsLocked("");
     StagedFeedingScreen* feeding = makeFeeding(resident);
+    // The limb selection lies over a shown feeding screen: a hidden one keeps no hovered part.
+    m_screens->pushScreen(feeding, nullptr);
+    showScreen(feeding);
     TestLimbsScreen* limbs = makeLimbs(resident, "Content/Definitions/Bugs/Zapfly.xml");
-    m_screens->pushScreen(limbs, nullptr);
+    m_screens->pushScreen(limbs, feeding);
     showScreen(limbs);
     ASSERT_TRUE(limbs->isActiveScreen());
+    // The player steers with the keys: a mouse pointer would pick the marker under it instead.
+    map().setCurrentDevice(&keyboard());
 
     feeding->setHoveredPart(BPS_BODY);
     limbs->setRowFromPart(BPS_BODY);
