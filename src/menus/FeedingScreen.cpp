@@ -232,8 +232,9 @@ FeedingScreen::~FeedingScreen()
         restoreStage();
     }
     finishStage();
+    // The resident is still held here: its being-fed mark comes off before the scene goes.
+    restoreLevel();
     releaseScene();
-    restoreSavingAndSounds();
     unregister();
 }
 
@@ -539,13 +540,14 @@ void FeedingScreen::unregister()
     s_instance = nullptr;
     setFeedingTarget(nullptr);
     runState().viewRendered.removeHandler(this, &FeedingScreen::onRenderView);
+    // Before the scene is released: restoring reads the resident.
+    restoreLevel();
     if (LevelManager* levels = feedingLevels()) {
         if (m_handlersAdded)
             levels->beforeUnload.removeHandler(this, &FeedingScreen::onBeforeUnload);
         m_handlersAdded = false;
         releaseScene();
     }
-    restoreLevel();
 }
 
 void FeedingScreen::onBeforeUnload() { close(); }
