@@ -2,6 +2,8 @@
 // the resident, which is drawn by hand over it from the feeding camera.
 #include "menus/FeedingScreen.h"
 
+#include "SolidDds.h"
+
 #include "../hud/HudGlDevice.h"
 #include "camera/CameraObject.h"
 #include "characters/CharacterObject.h"
@@ -40,30 +42,6 @@ public:
     }
 };
 
-// An uncompressed 32-bit picture of one colour (x8r8g8b8).
-std::string solidDds(u32 width, u32 height, u32 rgb)
-{
-    std::string h(128, '\0');
-    const auto put = [&h](std::size_t at, u32 v) {
-        for (int b = 0; b < 4; ++b)
-            h[at + b] = static_cast<char>((v >> (8 * b)) & 0xFF);
-    };
-    h.replace(0, 4, "DDS ");
-    put(4, 124);
-    put(8, 0x100F);
-    put(12, height);
-    put(16, width);
-    put(76, 32);
-    put(80, 0x40);
-    put(88, 32);
-    put(92, 0x00FF0000);
-    put(96, 0x0000FF00);
-    put(100, 0x000000FF);
-    for (u32 i = 0; i < width * height; ++i)
-        for (int b = 0; b < 4; ++b)
-            h.push_back(static_cast<char>(((0xFF000000u | rgb) >> (8 * b)) & 0xFF));
-    return h;
-}
 
 TEST(FeedingStageGlTest, ThePictureFillsTheCornersAndTheResidentStandsInTheMiddle)
 {
@@ -71,7 +49,7 @@ TEST(FeedingStageGlTest, ThePictureFillsTheCornersAndTheResidentStandsInTheMiddl
     const std::filesystem::path savedFolder = std::filesystem::current_path();
     std::filesystem::current_path(tmp.file(""));
     std::filesystem::create_directories("Content/Models/UI/Feeding");
-    std::ofstream("Content/Models/UI/Feeding/Camp_Day.dds", std::ios::binary) << solidDds(16, 16, kPicture);
+    std::ofstream("Content/Models/UI/Feeding/Camp_Day.dds", std::ios::binary) << test::solidDds(16, 16, kPicture);
 
     IrrlichtDevice* device = test::openHudGlDevice(kWidth, kHeight);
     if (!device) {
