@@ -32,6 +32,7 @@
 #include "scene/PropertyDescriptor.h"
 #include "sound/SoundManager.h"
 
+#include <IAttributes.h>
 #include <IGUIButton.h>
 #include <IGUIEnvironment.h>
 
@@ -195,7 +196,14 @@ FeedingScreen::FeedingScreen(irr::gui::IGUIElement* parent, irr::gui::IGUIEnviro
             m_busesMuted = true;
         }
 
-        m_idleAnimation = "StoppedDefault";
+        // The current behaviour's definition may name the feeding idle.
+        m_idleAnimation = "";
+        if (SceneObject* behavior = resident->getCurrentBehavior(); behavior && resident->isFeedable())
+            if (irr::io::IAttributes* definition = behavior->getDefinition();
+                definition && definition->existsAttribute("FeedingIdleAnimation"))
+                m_idleAnimation = definition->getAttributeAsString("FeedingIdleAnimation");
+        if (m_idleAnimation.empty())
+            m_idleAnimation = "StoppedDefault";
 
         m_savedEmotionAnimation = resident->getEmotionAnimName();
         m_savedState = resident->getCurrentStateId();
