@@ -21,6 +21,7 @@
 #include "levels/LevelManager.h"
 #include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
+#include "menus/FeedingAccess.h"
 #include "menus/FeedingScreen.h"
 
 #include <IGUIButton.h>
@@ -39,26 +40,6 @@ constexpr u32 kMenuLeft = 1002;
 constexpr u32 kMenuRight = 1003;
 // The hidden placeholder rows: they keep the menu machinery (focus, back) alive.
 constexpr const wchar_t* kPlaceholderOptions = L"Head;Nose;Body;RArm;LLeg";
-
-InputActionMap* playerMap()
-{
-    InputManager* input = InputManager::getInstance();
-    return input && input->getActionMapCountOrZero(0) > 0 ? input->getActionMap(0, 0) : nullptr;
-}
-
-QuestManager* questManager()
-{
-    const PlayerServices& player = playerServices();
-    return player.getQuestManager ? player.getQuestManager() : nullptr;
-}
-
-// A developer panel has the keyboard and the pointer.
-bool isDeveloperPanelOpen()
-{
-    LevelManager* levels = levelInfoManager();
-    DeveloperTools* tools = levels ? levels->getDeveloperTools() : nullptr;
-    return tools && tools->isPanelOpen();
-}
 
 // The left button went down this tick, or a finger is on the screen.
 bool pointerPressed()
@@ -131,7 +112,7 @@ bool ChangeLimbsScreen::readLegOnlyMode()
 {
     DefinitionCache* definitions = playerDefinitions();
     Definition* player = definitions ? definitions->get(FeedingScreen::kPlayerDefinition) : nullptr;
-    QuestManager* quests = questManager();
+    QuestManager* quests = feedingQuests();
     if (!player || !player->attributes || !quests)
         return false;
     const core::stringc quest = player->attributes->getAttributeAsString("SelectLimbQuest");
@@ -167,7 +148,7 @@ void ChangeLimbsScreen::update()
     navigate();
 
     FeedingScreen* feeding = FeedingScreen::getInstance();
-    InputActionMap* map = playerMap();
+    InputActionMap* map = feedingPlayerActions();
     const bool inputAllowed = !isDeveloperPanelOpen() && isActiveScreen();
     if (feeding && inputAllowed) {
         if (pointerPressed()) {
@@ -347,7 +328,7 @@ void ChangeLimbsScreen::navigate()
         m_upPressed = m_downPressed = m_leftPressed = m_rightPressed = false;
         return;
     }
-    InputActionMap* map = playerMap();
+    InputActionMap* map = feedingPlayerActions();
     if (!(map && map->isPointerInputActive()) && feeding->getHoveredPart() == FeedingScreen::kNoPart) {
         const int first = chooseInitialPart(readPartFacts(), [this]() {
             BlorvinObject* resident = getResident();

@@ -17,6 +17,7 @@
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "menus/ChangeLimbsScreen.h"
+#include "menus/FeedingAccess.h"
 #include "menus/FeedingScreen.h"
 
 #include <IGUIButton.h>
@@ -33,19 +34,6 @@ constexpr const char* kMunchkitsDefinition = "Content/Definitions/Munchkits.xml"
 constexpr s32 kTitleString = 500;
 constexpr s32 kVisibleRows = 10;
 
-InputActionMap* playerMap()
-{
-    InputManager* input = InputManager::getInstance();
-    return input && input->getActionMapCountOrZero(0) > 0 ? input->getActionMap(0, 0) : nullptr;
-}
-
-bool isDeveloperPanelOpen()
-{
-    LevelManager* levels = levelInfoManager();
-    DeveloperTools* tools = levels ? levels->getDeveloperTools() : nullptr;
-    return tools && tools->isPanelOpen();
-}
-
 } // namespace
 
 ExperimentScreen::ExperimentScreen(GUIScreen* parent, gui::IGUIEnvironment* environment, BlorvinObject* resident,
@@ -60,7 +48,7 @@ ExperimentScreen::ExperimentScreen(GUIScreen* parent, gui::IGUIEnvironment* envi
     setBackEnabled(true);
     setMenuInputFlag(true);
     setLetsGameRun(true);
-    if (InputActionMap* map = playerMap())
+    if (InputActionMap* map = feedingPlayerActions())
         m_menuToggleAction = map->findAction("Menu Toggle");
     setLayoutMode(0);
     setID(-1);
@@ -103,7 +91,7 @@ void ExperimentScreen::update()
     GUIMenuScreen::update();
     FeedingScreen* feeding = FeedingScreen::getInstance();
     if (isActiveScreen() && isShown()) {
-        InputActionMap* map = playerMap();
+        InputActionMap* map = feedingPlayerActions();
         if (map && map->wasActionPressed(InputActionMap::MENU_BACK)
             && !map->wasActionPressed(InputActionMap::PAUSE_GAME) && !isDeveloperPanelOpen() && isPauseForbidden())
             goBack();

@@ -14,6 +14,7 @@
 #include "levels/SaveManager.h"
 #include "menus/ChangeLimbsScreen.h"
 #include "menus/ExperimentScreen.h"
+#include "menus/FeedingAccess.h"
 #include "menus/MenuScreens.h"
 
 #include <algorithm>
@@ -48,24 +49,10 @@ enum FeedingQuest
     FQ_TransformLeg
 };
 
-LevelManager* feedingLevels() { return menuServices().levels; }
-
-SaveManager* feedingSaves()
-{
-    LevelManager* levels = feedingLevels();
-    return levels ? levels->getSaveManager() : nullptr;
-}
-
 DefinitionCache* feedingDefinitions()
 {
     LevelManager* levels = feedingLevels();
     return levels ? levels->getDefinitionCache() : nullptr;
-}
-
-QuestManager* feedingQuests()
-{
-    const auto& find = playerServices().getQuestManager;
-    return find ? find() : nullptr;
 }
 
 // A user-made level earns no progress: nothing leaves the inventory and no quest moves.

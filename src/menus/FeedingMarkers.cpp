@@ -11,6 +11,7 @@
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
 #include "menus/ChangeLimbsScreen.h"
+#include "menus/FeedingAccess.h"
 #include "physics/PhysicsObject.h"
 
 #include <ISceneCollisionManager.h>
@@ -87,12 +88,6 @@ GUIImage* findTop(GUIImage* marker)
         if (child && child->getName() && std::string_view(child->getName()) == kTopName)
             return dynamic_cast<GUIImage*>(child);
     return nullptr;
-}
-
-QuestManager* questManager()
-{
-    const PlayerServices& player = playerServices();
-    return player.getQuestManager ? player.getQuestManager() : nullptr;
 }
 
 // An image child centred in its parent of that size, following the parent's edges.
@@ -304,7 +299,7 @@ void FeedingScreen::drawMarkers()
         return;
 
     ChangeLimbsScreen* limbs = ChangeLimbsScreen::getInstance();
-    QuestManager* quests = questManager();
+    QuestManager* quests = feedingQuests();
     for (int slot = 0; slot < kPartCount; ++slot) {
         GUIImage* marker = m_partMarkers[static_cast<size_t>(slot)].get();
         if (!marker)

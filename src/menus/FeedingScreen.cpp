@@ -27,6 +27,7 @@
 #include "levels/SaveManager.h"
 #include "menus/ChangeLimbsScreen.h"
 #include "menus/ExperimentScreen.h"
+#include "menus/FeedingAccess.h"
 #include "menus/MenuScreens.h"
 #include "scene/NamedEvent.h"
 #include "scene/PropertyDescriptor.h"
@@ -46,33 +47,6 @@ namespace {
 
 FeedingScreen* s_instance = nullptr;
 int s_openCount = 0;
-
-LevelManager* feedingLevels() { return menuServices().levels; }
-
-SaveManager* feedingSaves()
-{
-    LevelManager* levels = feedingLevels();
-    return levels ? levels->getSaveManager() : nullptr;
-}
-
-QuestManager* feedingQuests()
-{
-    const PlayerServices& player = playerServices();
-    return player.getQuestManager ? player.getQuestManager() : nullptr;
-}
-
-InputActionMap* playerActions()
-{
-    InputManager* input = InputManager::getInstance();
-    return input && input->isInitialised() ? input->getActionMap(0, 0) : nullptr;
-}
-
-bool isDeveloperPanelOpen()
-{
-    LevelManager* levels = feedingLevels();
-    DeveloperTools* tools = levels ? levels->getDeveloperTools() : nullptr;
-    return tools && tools->isPanelOpen();
-}
 
 bool wasPressed(InputActionMap* actions, s32 action)
 {
@@ -157,7 +131,7 @@ FeedingScreen::FeedingScreen(irr::gui::IGUIElement* parent, irr::gui::IGUIEnviro
         levels->beforeUnload.addHandler(Callback<>(this, &FeedingScreen::onBeforeUnload), m_handlerLinks.get());
         m_handlersAdded = true;
     }
-    if (InputActionMap* actions = playerActions()) {
+    if (InputActionMap* actions = feedingPlayerActions()) {
         actions->setGameplayActionsBlocked(false);
         m_actionsBlocked = true;
         m_menuToggleAction = actions->findAction("Menu Toggle");
@@ -279,7 +253,7 @@ void FeedingScreen::update()
     GUIMenuScreen::update();
     if (m_closed)
         return;
-    InputActionMap* actions = playerActions();
+    InputActionMap* actions = feedingPlayerActions();
     // A developer panel has the keyboard: the screen acts on none of its keys meanwhile.
     const bool panelOpen = isDeveloperPanelOpen();
 
@@ -634,7 +608,7 @@ void FeedingScreen::restoreLevel()
     }
     if (m_actionsBlocked) {
         m_actionsBlocked = false;
-        if (InputActionMap* actions = playerActions())
+        if (InputActionMap* actions = feedingPlayerActions())
             actions->setGameplayActionsBlocked(true);
     }
     if (BlorvinObject* resident = getResident(); resident && m_beingFedSet) {

@@ -21,6 +21,7 @@
 #include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
 #include "menus/ChangeLimbsScreen.h"
+#include "menus/FeedingAccess.h"
 #include "menus/MenuScreens.h"
 #include "scene/SceneSearch.h"
 #include "sound/SoundManager.h"
@@ -49,14 +50,6 @@ const video::SColor kDimEmissive(0xFF000000);
 const video::SColor kDimDiffuse(0xFFDCDCDC);
 const video::SColor kFocusEmissive(0xFF282828);
 const video::SColor kFocusDiffuse(0xFFFFFFFF);
-
-LevelManager* feedingLevels() { return menuServices().levels; }
-
-SaveManager* feedingSaves()
-{
-    LevelManager* levels = feedingLevels();
-    return levels ? levels->getSaveManager() : nullptr;
-}
 
 io::IAttributes* definitionOf(const char* path)
 {
@@ -154,12 +147,6 @@ float distance(const core::position2di& a, const core::position2di& b)
     const float dx = static_cast<float>(a.X - b.X);
     const float dy = static_cast<float>(a.Y - b.Y);
     return std::sqrt(dx * dx + dy * dy);
-}
-
-InputActionMap* playerMap()
-{
-    InputManager* input = InputManager::getInstance();
-    return input ? input->getActionMap(0, 0) : nullptr;
 }
 
 TouchPoint* activeTouch()
@@ -560,7 +547,7 @@ void FeedingScreen::refreshNameLabel()
             label->setText(L"");
         } else {
             std::wstring text;
-            const InputActionMap* map = playerMap();
+            const InputActionMap* map = feedingPlayerActions();
             if (!map || !map->isUsingKeyboardMouse())
                 text = L"$InputMenuConfirm ";
             const std::string& path = option->getData();
