@@ -7,6 +7,7 @@
 #include "menus/FeedingScreen.h"
 #include "menus/GUIMainScreen.h"
 #include "menus/MainMenuScreen.h"
+#include "menus/ScopeScreen.h"
 #include "menus/ThanksScreen.h"
 
 MenuServices& menuServices()
@@ -18,6 +19,7 @@ MenuServices& menuServices()
 void registerMenuScreens(ScreenManager& screens)
 {
     registerFeedingScreens(screens);
+    registerScopeScreen(screens);
     ScreenCreators& creators = screens.getCreators();
     creators.openTitleScreen = [&screens]() -> GUIScreen* { return GUIMainScreen::open(screens.getEnvironment()); };
     creators.openMainMenuScreen = [&screens](int startMode) -> GUIScreen* {
