@@ -166,6 +166,10 @@ public:
     void drawFocusFrame();
     // One zoom step from the current FOV: clamp(fov - (fov / 5) * step, low, high).
     static float zoomTargetFor(float fov, float step, float low, float high);
+    // The info box's top (layer pixels) at a card slide of 0..1: it rises with an ease-out.
+    static irr::s32 infoBoxTopFor(float slide);
+    // The focus frame around a projected box: 20 px of padding, made square about its centre.
+    static irr::core::recti focusFrameRect(const irr::core::recti& projected);
     float getZoomAmount() const { return m_zoomAmount; }
     float getZoomCurrent() const { return m_zoomCurrent; }
     float getZoomTarget() const { return m_zoomTarget; }
@@ -188,6 +192,7 @@ public:
     GUIFreeTypeText* getTogglePrompt() const { return m_togglePrompt.get(); }
     GUIImage* getPageDot(int index) const { return m_pageDots[index].get(); }
     GUIImage* getLikesPanel() const { return m_likesPanel.get(); }
+    GUIImage* getZoomTrack() const { return m_zoomTrack.get(); }
 
     // ==== C: the scan card (ScanCard.cpp) ====
     void showScanCard(SceneObject* target);
@@ -284,6 +289,16 @@ protected:
     GUIElementHandle<GUIFreeTypeText> m_togglePrompt;
     std::array<GUIElementHandle<GUIImage>, kPageDots> m_pageDots;
     GUIElementHandle<GUIImage> m_likesPanel;
+    SceneObjectHandle m_lens;                    // the scope class's object 1004
+    GUIElementHandle<GUIImage> m_focusFrameImage; // hidden; holds the focus frame's texture
+    bool m_deviceHandlerAdded = false;
+    bool m_hudHiddenByUi = false; // the interface was hidden last frame
+    bool m_focusPointSet = false;
+    CameraObject* hudCamera() const;
+    GUIFreeTypeText* makeHudText(irr::gui::IGUIElement* parent, const irr::core::recti& rect, const wchar_t* text,
+                                 irr::gui::IGUIFont* font);
+    GUIImage* makeHudImage(irr::gui::IGUIElement* parent, const irr::core::recti& rect, const char* texture,
+                           irr::u32 colour);
 
     // ---- C ----
     SceneObjectHandle m_cardTarget;
