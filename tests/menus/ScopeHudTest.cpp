@@ -1,10 +1,19 @@
 // The scope's HUD on the null driver: zoom steps and their limits on real cameras, the layout in
 // the lens layer's pixels, the frame guides' blend, the card's rise, the zoom glyphs and the
 // interface-hidden rule.
+#include "BlorvinTestSupport.h"
+
 #include "menus/ScopeScreen.h"
 
 #include "camera/CameraObject.h"
+#include "common/FrameClock.h"
+#include "gui/GUIElementFactory.h"
 #include "gui/GUIFixture.h"
+#include "input/InputManager.h"
+#include "platform/input/RawMice.h"
+#include "platform/input/ScriptedControllers.h"
+#include "scene/ClassObject.h"
+#include "scene/VariableObject.h"
 
 #include <ISceneManager.h>
 #include <gtest/gtest.h>
@@ -28,6 +37,10 @@ public:
     void setFocus(SceneObject* focus) { m_scanFocus.set(focus); }
     void setCardShown(float shown) { m_cardShown = shown; }
     void setGuideBlend(float current) { m_frameGuideCurrent = current; }
+    void setCardTarget(SceneObject* target) { m_cardTarget.set(target); }
+    SceneObject* scopeClass() const { return m_scopeClass.get(); }
+    SceneObject* lockVariable() const { return m_lockVariable.get(); }
+    SceneObject* focusVariable() const { return m_focusVariable.get(); }
 };
 
 class ScopeHudTest : public test::GUITest
@@ -255,6 +268,154 @@ TEST(ScopeFocusFrameTest, PadsAndSquaresTheProjectedBox)
     EXPECT_EQ(ScopeScreen::focusFrameRect(recti(100, 200, 200, 240)), recti(80, 150, 220, 290));
     // A box high on the screen has its top above 0 once squared: the frame is not drawn then.
     EXPECT_LT(ScopeScreen::focusFrameRect(recti(500, 10, 700, 30)).UpperLeftCorner.Y, 0);
+}
+
+constexpr const hid::RawMouseDriver* kNoRawMice[1] = {nullptr};
+
+// A real resident with a definition as the focus and card target, and the scope model's class
+// made in code under its path, with its two variables.
+class ScopeControlsTest : public test::ResidentLevelTest
+{
+protected:
+    void SetUp() override
+    {
+        ResidentLevelTest::SetUp();
+        hid::setRawMouseDrivers(kNoRawMice, 0);
+        m_input = std::make_unique<InputManager>();
+        m_input->init(device(), std::make_unique<hid::ScriptedControllers>());
+        m_input->reset();
+        InputManager::setInstance(m_input.get());
+        (new GUIElementFactory(env(), true))->drop();
+        m_screens = std::make_unique<ScreenManager>(env());
+        m_screens->init();
+        m_screens->setCurrentLayer(1);
+        scope = new ScopeProbe(env(), env()->getRootGUIElement());
+        scope->drop(); // the GUI root holds it
+        m_screens->setCurrentLayer(0);
+        if (!scope->getInfoBox())
+            scope->buildContents();
+    }
+    void TearDown() override
+    {
+        scope->remove();
+        m_screens.reset();
+        InputManager::setInstance(nullptr);
+        m_input.reset();
+        hid::setRawMouseDrivers(nullptr, 0);
+        ResidentLevelTest::TearDown();
+    }
+    irr::gui::IGUIEnvironment* env() const { return device()->getGUIEnvironment(); }
+    ClassObject* makeScopeClass()
+    {
+        auto* cls = new ClassObject(smgr()->getRootSceneNode(), smgr(), 950);
+        cls->drop(); // the scene holds it
+        cls->setFileName(ScopeScreen::kClassPath);
+        for (irr::s32 id : {ScopeScreen::kFocusVariableId, ScopeScreen::kLockVariableId})
+            (new VariableObject(cls, smgr(), id))->drop();
+        cls->rebuildRegistry();
+        return cls;
+    }
+    void frame(float dt)
+    {
+        m_clock.setFrameDelta(dt);
+        m_input->update(dt);
+        scope->updateControls();
+        m_input->endFrame();
+    }
+    void key(irr::EKEY_CODE code, bool down)
+    {
+        irr::SEvent event{};
+        event.EventType = irr::EET_KEY_INPUT_EVENT;
+        event.KeyInput.Key = code;
+        event.KeyInput.PressedDown = down;
+        m_input->OnEvent(event);
+    }
+
+    test::FrameClock m_clock;
+    std::unique_ptr<InputManager> m_input;
+    std::unique_ptr<ScreenManager> m_screens;
+    ScopeProbe* scope = nullptr;
+};
+
+TEST_F(ScopeControlsTest, TheCardSlidesInForAVisibleFocusAndTheVariablesFollow)
+{
+    test::ResidentClassSpec spec;
+    spec.definitionKeys = stringKey("FirstName", "Tavro");
+    BlorvinObject* resident = loadResidentLevel(writeResidentClass("ScopeCardSlide", spec));
+    ASSERT_NE(resident, nullptr);
+    ASSERT_NE(resident->getDefinitionAttributes(), nullptr);
+    ClassObject* scopeClass = makeScopeClass();
+
+    scope->setActive(true);
+    scope->setFocus(resident);
+    frame(0.1f);
+    EXPECT_EQ(scope->scopeClass(), scopeClass) << "found by its path";
+    ASSERT_NE(scope->focusVariable(), nullptr);
+    EXPECT_NE(scope->lockVariable(), nullptr);
+    EXPECT_EQ(static_cast<VariableObject*>(scope->focusVariable())->getValueReference().getCachedObject(), resident);
+    EXPECT_EQ(scope->getCardShown(), 0.0f) << "no card target yet";
+    EXPECT_TRUE(scope->getFirePrompt()->isVisible());
+    EXPECT_TRUE(scope->getFocusNameLabel()->isVisible());
+    EXPECT_EQ(scope->getInfoBox()->getRelativePosition().UpperLeftCorner.Y, 1180);
+
+    scope->setCardTarget(resident);
+    for (float expected : {0.4f, 0.8f, 1.0f}) {
+        frame(0.1f);
+        EXPECT_EQ(scope->getCardShown(), 1.0f);
+        EXPECT_NEAR(scope->getCardSlide(), expected, 1e-5f);
+        EXPECT_EQ(scope->getInfoBox()->getRelativePosition().UpperLeftCorner.Y, ScopeScreen::infoBoxTopFor(expected));
+        EXPECT_FALSE(scope->getFirePrompt()->isVisible()) << "under the card";
+    }
+
+    // The target out of sight ends the card; the prompts wait until the card has slid out.
+    resident->setVisible(false);
+    frame(0.1f);
+    EXPECT_EQ(scope->getCardShown(), 0.0f);
+    EXPECT_NEAR(scope->getCardSlide(), 0.6f, 1e-5f);
+    EXPECT_FALSE(scope->getFirePrompt()->isVisible());
+    for (int i = 0; i < 3; ++i)
+        frame(0.1f);
+    EXPECT_EQ(scope->getCardSlide(), 0.0f);
+    EXPECT_TRUE(scope->getFirePrompt()->isVisible());
+    EXPECT_EQ(scope->getInfoBox()->getRelativePosition().UpperLeftCorner.Y, 1180);
+}
+
+TEST_F(ScopeControlsTest, BackClosesAShownCardAndLetsTheFocusGo)
+{
+    test::ResidentClassSpec spec;
+    spec.definitionKeys = stringKey("FirstName", "Tavro");
+    BlorvinObject* resident = loadResidentLevel(writeResidentClass("ScopeCardBack", spec));
+    ASSERT_NE(resident, nullptr);
+    makeScopeClass();
+    scope->setActive(true);
+    scope->setFocus(resident);
+    key(irr::KEY_BACK, true);
+    frame(0.1f);
+    EXPECT_EQ(scope->getScanFocus(), resident) << "without a card, back asks the player (none here)";
+    key(irr::KEY_BACK, false);
+    frame(0.1f);
+
+    scope->setCardTarget(resident);
+    frame(0.1f);
+    ASSERT_EQ(scope->getCardShown(), 1.0f);
+    key(irr::KEY_BACK, true);
+    frame(0.1f);
+    EXPECT_EQ(scope->getScanFocus(), nullptr);
+    EXPECT_EQ(scope->getCardShown(), 0.0f);
+}
+
+TEST_F(ScopeControlsTest, AFocusWithoutDefinitionIsDropped)
+{
+    BlorvinObject* resident = loadResidentLevel(writeResidentClass("ScopeNoDefinition", {}));
+    ASSERT_NE(resident, nullptr);
+    makeScopeClass();
+    scope->setActive(true);
+    scope->setFocus(resident);
+    frame(0.1f);
+    EXPECT_EQ(scope->getScanFocus(), nullptr);
+    frame(0.1f);
+    EXPECT_EQ(static_cast<VariableObject*>(scope->focusVariable())->getValueReference().getCachedObject(), nullptr);
+    EXPECT_FALSE(scope->getFirePrompt()->isVisible());
 }
 
 } // namespace
