@@ -355,7 +355,7 @@ CameraObject* ScopeScreen::hudCamera() const { return dynamic_cast<CameraObject*
 void ScopeScreen::updateZoom()
 {
     CameraObject* camera = hudCamera();
-    if (isClosing() || m_closing || !camera || hasAnimatorId(camera, kFovAnimatorId))
+    if (m_closing || !camera || hasAnimatorId(camera, kFovAnimatorId))
         return;
     if (m_zoomCurrent == 0.0f)
         m_zoomCurrent = m_zoomTarget = camera->getFov();
