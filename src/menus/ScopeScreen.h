@@ -289,7 +289,7 @@ protected:
     GUIElementHandle<GUIFreeTypeText> m_togglePrompt;
     std::array<GUIElementHandle<GUIImage>, kPageDots> m_pageDots;
     GUIElementHandle<GUIImage> m_likesPanel;
-    SceneObjectHandle m_lens;                    // the scope class's object 1004
+    SceneObjectHandle m_lens;                     // the scope class's object 1004
     GUIElementHandle<GUIImage> m_focusFrameImage; // hidden; holds the focus frame's texture
     bool m_deviceHandlerAdded = false;
     bool m_hudHiddenByUi = false; // the interface was hidden last frame
