@@ -153,6 +153,9 @@ void ScopeScreen::showScanCard(SceneObject* target)
 
     irr::io::IAttributes* definition = target ? target->getDefinitionAttributes() : nullptr;
     if (!definition) {
+        // No line of an earlier card may be cycled in while this target is up.
+        m_lines.clear();
+        m_lineIndex = 0;
         updateNameLabel(nullptr);
         return;
     }

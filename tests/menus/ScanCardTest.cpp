@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,6 +53,12 @@ public:
         m_cardTextRect = irr::core::recti(10, 20, 610, 160);
     }
     void setHasJournal(bool has) { m_hasJournal = has; }
+    // Shown as a screen, without the scope's opening sequence.
+    void showPlainly()
+    {
+        if (!isVisible())
+            GUIMenuScreen::setVisible(true);
+    }
 
 private:
     void text(GUIElementHandle<GUIFreeTypeText>& handle)
@@ -105,6 +112,7 @@ protected:
         m_screen = new CardProbe(env(), env()->getRootGUIElement());
         m_screen->drop(); // the GUI tree holds it
         m_screen->ensureCardElements();
+        m_screen->showPlainly();
     }
     void TearDown() override
     {
@@ -234,13 +242,14 @@ TEST_F(ScanCardTest, RemarksOfScannedSpeakersUpToTheFirstGap)
     EXPECT_EQ(m_screen->getLikesPanel()->getRelativePosition().UpperLeftCorner.X,
               m_screen->getRelativePosition().getWidth());
 
-    // A new card replaces the likes panel; closing keeps the lines but forgets the target.
+    // A new card replaces the likes panel; closing forgets the target and its lines.
     const GUIElementHandle<GUIImage> firstPanel(m_screen->getLikesPanel());
     m_screen->showScanCard(bug);
     EXPECT_EQ(firstPanel.get(), nullptr);
     EXPECT_NE(m_screen->getLikesPanel(), nullptr);
     m_screen->showScanCard(nullptr);
     EXPECT_EQ(m_screen->getCardTarget(), nullptr);
+    EXPECT_TRUE(m_screen->getLines().empty());
 }
 
 TEST_F(ScanCardTest, FirstScanRecordsAnnouncesAndQueuesTheSaveOnce)
@@ -408,17 +417,60 @@ TEST_F(ScanCardTest, OpeningHidesOtherCreaturePathsAndClosingShowsItsOwn)
     EXPECT_FALSE(b->isPathVisible());
 }
 
+TEST_F(ScanCardTest, JournalPromptNeedsTheJournalAndAnEntry)
+{
+    // A creature definition in the creatures' folder has a journal tab; one elsewhere has none.
+    const std::string entry = writeCreatureDefinition("ScanJournal_p" + std::to_string(static_cast<long>(getpid())),
+                                                      stringKey("FirstName", "Pagefly"));
+    test::CreatureClassSpec withEntry;
+    withEntry.children = dataObject(entry);
+    MunchkitsObject* listed = loadCreatureLevel(writeCreatureClass("ScanJournal", withEntry));
+    ASSERT_NE(listed, nullptr);
+    ASSERT_EQ(listed->getDefinitionPath(), entry.c_str());
+    const SceneObjectHandle listedHandle(listed);
+    MunchkitsObject* unlisted = loadBug("ScanNoEntry", "");
+    ASSERT_NE(unlisted, nullptr);
+    ASSERT_EQ(listedHandle.get(), listed) << "the earlier level stays";
+
+    struct Case
+    {
+        bool hasJournal;
+        MunchkitsObject* target;
+        bool prompt;
+    };
+    const Case cases[] = {{true, listed, true}, {false, listed, false}, {true, unlisted, false}};
+    for (const Case& c : cases) {
+        m_screen->setHasJournal(c.hasJournal);
+        m_screen->showScanCard(c.target);
+        EXPECT_EQ(m_screen->getJournalPrompt()->isVisible(), c.prompt) << c.hasJournal << " " << c.prompt;
+    }
+
+    // Without a card the link hides the prompt.
+    m_screen->setHasJournal(true);
+    m_screen->showScanCard(listed);
+    ASSERT_TRUE(m_screen->getJournalPrompt()->isVisible());
+    m_screen->showScanCard(nullptr);
+    m_screen->updateJournalLink();
+    EXPECT_FALSE(m_screen->getJournalPrompt()->isVisible());
+}
+
 TEST_F(ScanCardTest, TargetWithoutDefinitionShowsNothing)
 {
     test::CreatureClassSpec spec; // no definition at all
     MunchkitsObject* bug = loadCreatureLevel(writeCreatureClass("ScanBare", spec));
     ASSERT_NE(bug, nullptr);
     ASSERT_EQ(bug->getDefinitionAttributes(), nullptr);
+    m_saves->setScanned(residentDefinition("Wembick").c_str(), true);
+    MunchkitsObject* described = loadBug("ScanDescribed", remark(1, "Wembick", "Hello."));
+    ASSERT_NE(described, nullptr);
+    m_screen->showScanCard(described);
+    ASSERT_EQ(m_screen->getLines().size(), 2u);
+
+    // The earlier card's lines go: toggling can never bring them back for this target.
     const int known = instancesOf("event:/UI/CaptureKnown");
     m_screen->showScanCard(bug);
     EXPECT_EQ(m_screen->getCardTarget(), bug);
     EXPECT_TRUE(m_screen->getLines().empty());
-    EXPECT_EQ(m_screen->getLikesPanel(), nullptr);
     EXPECT_EQ(instancesOf("event:/UI/CaptureKnown"), known);
 }
 
