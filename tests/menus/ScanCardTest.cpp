@@ -6,6 +6,8 @@
 #include "content/scene/DefinitionCache.h"
 #include "content/texture/DdsImageLoader.h"
 #include "core/attributes/AttributeSet.h"
+#include "gameplay/PlayerObject.h"
+#include "gameplay/PlayerServices.h"
 #include "gui/GUIElementAnimator.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIFreeTypeText.h"
@@ -452,6 +454,33 @@ TEST_F(ScanCardTest, JournalPromptNeedsTheJournalAndAnEntry)
     m_screen->showScanCard(nullptr);
     m_screen->updateJournalLink();
     EXPECT_FALSE(m_screen->getJournalPrompt()->isVisible());
+}
+
+TEST_F(ScanCardTest, ScopeSecondaryAsksThePlayerForTheCardsEntry)
+{
+    irr::scene::ISceneNode* node = createPlayerObject(smgr()->getRootSceneNode(), smgr());
+    node->drop(); // the scene holds it
+    PlayerObject* player = getPlayerObject();
+    ASSERT_NE(player, nullptr);
+    playerServices().journalTabForDefinitionPath = [](const char*) { return 2; };
+    MunchkitsObject* bug = loadBug("ScanLink", "");
+    ASSERT_NE(bug, nullptr);
+    m_screen->showScanCard(bug);
+
+    // Without the journal the button does nothing.
+    m_screen->setHasJournal(false);
+    press("Scope Secondary");
+    m_screen->updateJournalLink();
+    EXPECT_STREQ(player->getJournalPageRequest().c_str(), "");
+
+    m_input->update(1.0f / 30.0f); // the press is over
+    m_screen->setHasJournal(true);
+    m_screen->updateJournalLink();
+    EXPECT_STREQ(player->getJournalPageRequest().c_str(), "") << "only a press asks";
+    press("Scope Secondary");
+    m_screen->updateJournalLink();
+    EXPECT_STREQ(player->getJournalPageRequest().c_str(), bug->getDefinitionPath().c_str());
+    node->remove();
 }
 
 TEST_F(ScanCardTest, TargetWithoutDefinitionShowsNothing)
