@@ -20,6 +20,8 @@ namespace {
 
 constexpr float kNoHit = std::numeric_limits<float>::max();
 
+unsigned long long s_queries = 0;
+
 PhysicsObject* physicsObjectOf(const PxShape* shape)
 {
     PhysicsUserData* record = physicsRecordOf(shape);
@@ -61,6 +63,7 @@ QueryHit sweepAlong(PhysicsManager& physics, const vector3df& start, const vecto
     for (int i = 0; i < 3; ++i) {
         const Segment& s = segments[i];
         PxSweepHit hit;
+        ++s_queries;
         // A negative distance (a segment shorter than 60 units) is refused by the physics layer.
         if (!physics.sweep(PxSphereGeometry(s.radius), PxTransform(convertVec3(start + dir * s.startOffset)), unitDir,
                            distances[i], PxHitFlag::eDEFAULT, hit, filterData, filter))
@@ -125,6 +128,8 @@ void ScopeQueryFilter::initTag()
         m_tag.set(kEntranceTag);
 }
 
+unsigned long long scopeQueryCount() { return s_queries; }
+
 PhysicsObject* castScopeRay(int kinds, const vector3df& start, const vector3df& end, ScopeHit& hit, bool sweeps)
 {
     const vector3df v = end - start;
@@ -138,6 +143,7 @@ PhysicsObject* castScopeRay(int kinds, const vector3df& start, const vector3df& 
     const PxVec3 origin = convertVec3(start);
     const PxVec3 unitDir = convertVec3(dir);
 
+    s_queries += 2;
     // The world alone: whatever the second query finds must lie in front of it.
     PxRaycastHit wall;
     const PxQueryFilterData staticOnly(PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER);

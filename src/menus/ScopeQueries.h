@@ -54,3 +54,6 @@ enum ScopeQueryKinds : int
 // static blocker). The hit is filled unless the physics scene does not exist.
 PhysicsObject* castScopeRay(int kinds, const irr::core::vector3df& start, const irr::core::vector3df& end,
                             ScopeHit& hit, bool sweeps);
+// Scene queries (rays and sweeps) castScopeRay has asked of the physics layer since the start:
+// a caller that wants its count per frame takes the difference.
+unsigned long long scopeQueryCount();

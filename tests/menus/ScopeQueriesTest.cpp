@@ -207,15 +207,16 @@ TEST_F(ScopeQueriesTest, SweepsFindSmallCreaturesBesideTheLine)
         float length;
         bool found;
         float minDistance, maxDistance;
+        int queries; // two rays, then the spheres until one meets something
     };
     const Case cases[] = {
-        {"near, inside the first sphere", {0.9f, 0, 10}, 100, true, 8.0f, 11.0f},
-        {"middle, inside the second sphere", {2.0f, 0, 45}, 100, true, 40.0f, 50.0f},
-        {"far, inside the third sphere", {2.6f, 0, 80}, 100, true, 75.0f, 90.0f},
-        {"far, beyond every sphere", {3.5f, 0, 80}, 100, false, kNoHit, kNoHit},
-        {"second sphere's reach on a short segment", {2.0f, 0, 45}, 50, true, 40.0f, 50.0f},
-        {"third sphere's reach on a short segment", {2.6f, 0, 40}, 50, false, kNoHit, kNoHit},
-        {"third sphere on a segment of 70", {2.6f, 0, 62}, 70, true, 60.0f, 70.0f},
+        {"near, inside the first sphere", {0.9f, 0, 10}, 100, true, 8.0f, 11.0f, 3},
+        {"middle, inside the second sphere", {2.0f, 0, 45}, 100, true, 40.0f, 50.0f, 4},
+        {"far, inside the third sphere", {2.6f, 0, 80}, 100, true, 75.0f, 90.0f, 5},
+        {"far, beyond every sphere", {3.5f, 0, 80}, 100, false, kNoHit, kNoHit, 5},
+        {"second sphere's reach on a short segment", {2.0f, 0, 45}, 50, true, 40.0f, 50.0f, 4},
+        {"third sphere's reach on a short segment", {2.6f, 0, 40}, 50, false, kNoHit, kNoHit, 5},
+        {"third sphere on a segment of 70", {2.6f, 0, 62}, 70, true, 60.0f, 70.0f, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +225,9 @@ TEST_F(ScopeQueriesTest, SweepsFindSmallCreaturesBesideTheLine)
         ScopeHit hit;
         EXPECT_EQ(castScopeRay(ScopeDynamic, vector3df(0, 0, 0), end, hit, false), nullptr) << "the ray misses";
         EXPECT_EQ(hit.distance, kNoHit);
+        const unsigned long long before = scopeQueryCount();
         EXPECT_EQ(castScopeRay(ScopeDynamic, vector3df(0, 0, 0), end, hit, true), c.found ? target : nullptr);
+        EXPECT_EQ(scopeQueryCount() - before, static_cast<unsigned long long>(c.queries));
         EXPECT_GE(hit.distance, c.minDistance);
         EXPECT_LE(hit.distance, c.maxDistance);
         target->remove();
