@@ -11,6 +11,7 @@
 #include "platform/physics/PxGeometry.h"
 #include "scene/ClassObject.h"
 
+#include <algorithm>
 #include <limits>
 
 using namespace px;
@@ -19,6 +20,7 @@ using irr::core::vector3df;
 namespace {
 
 constexpr float kNoHit = std::numeric_limits<float>::max();
+constexpr float kBeyondBlocker = 0.01f;
 
 unsigned long long s_queries = 0;
 
@@ -46,8 +48,11 @@ struct QueryHit
 };
 
 // The sweeps widen with the distance so that a small or moving creature far out is still met:
-// each one runs only while the nearer ones met nothing.
-QueryHit sweepAlong(PhysicsManager& physics, const vector3df& start, const vector3df& dir, float length,
+// each one runs only while the nearer ones met nothing. Their answers lie in ascending bands
+// (up to 30, 30 to 60, beyond 60), and one beyond the static blocker at `limit` can only lose
+// to it, whichever sphere meets it: so the spheres stop at the blocker, and those whose band
+// starts behind it are not cast at all.
+QueryHit sweepAlong(PhysicsManager& physics, const vector3df& start, const vector3df& dir, float length, float limit,
                     const PxQueryFilterData& filterData, PxQueryFilterCallback* filter)
 {
     struct Segment
@@ -62,11 +67,15 @@ QueryHit sweepAlong(PhysicsManager& physics, const vector3df& start, const vecto
     QueryHit result;
     for (int i = 0; i < 3; ++i) {
         const Segment& s = segments[i];
+        if (s.distanceAdded > limit)
+            break;
+        // A little beyond the blocker, so that a hit level with it is still met.
+        const float distance = std::min(distances[i], limit - s.distanceAdded + kBeyondBlocker);
         PxSweepHit hit;
         ++s_queries;
         // A negative distance (a segment shorter than 60 units) is refused by the physics layer.
         if (!physics.sweep(PxSphereGeometry(s.radius), PxTransform(convertVec3(start + dir * s.startOffset)), unitDir,
-                           distances[i], PxHitFlag::eDEFAULT, hit, filterData, filter))
+                           distance, PxHitFlag::eDEFAULT, hit, filterData, filter))
             continue;
         // A sweep that starts inside a shape reports the origin: not a place the scope saw.
         if (hit.position.x == 0.0f && hit.position.y == 0.0f && hit.position.z == 0.0f)
@@ -167,7 +176,9 @@ PhysicsObject* castScopeRay(int kinds, const vector3df& start, const vector3df& 
         onRay.normal = rayHit.normal;
         onRay.distance = rayHit.distance;
     }
-    const QueryHit swept = sweeps ? sweepAlong(*physics, start, dir, length, ofKinds, &filter) : QueryHit();
+    const QueryHit swept =
+        sweeps ? sweepAlong(*physics, start, dir, length, walled ? wall.distance : kNoHit, ofKinds, &filter)
+               : QueryHit();
     const QueryHit& chosen = rayBlocked && (!sweeps || swept.distance > onRay.distance) ? onRay : swept;
 
     PhysicsObject* result = chosen.object && chosen.object->isPickable() ? chosen.object : nullptr;

@@ -234,6 +234,19 @@ TEST_F(ScopeQueriesTest, SweepsFindSmallCreaturesBesideTheLine)
     }
 }
 
+// Whatever a sphere meets beyond a static blocker loses to it, so the spheres whose band lies
+// behind the blocker are not cast.
+TEST_F(ScopeQueriesTest, BehindAWallTheSpheresStopAtIt)
+{
+    body(vector3df(0, 0, 40), vector3df(10, 10, 1), "Static", false);
+    creature(vector3df(2.6f, 0, 80), 0.3f);
+    ScopeHit hit;
+    const unsigned long long before = scopeQueryCount();
+    EXPECT_EQ(castScopeRay(ScopeDynamic, vector3df(0, 0, 0), vector3df(0, 0, 100), hit, true), nullptr);
+    EXPECT_EQ(scopeQueryCount() - before, 4u) << "two rays and the spheres in front of the wall";
+    EXPECT_NEAR(hit.distance, 39.5f, 0.05f) << "the record keeps the wall";
+}
+
 // The nearer of the ray's and the sweeps' answers is taken before asking whether it can be
 // picked: a fixed post met by the first sphere beside the line hides the creature on it.
 TEST_F(ScopeQueriesTest, TheNearerSweepHitWinsTheChoice)
