@@ -6,6 +6,8 @@
 // The baseline casts as many plain Bullet rays per tick into the same world.
 #include "menus/ScopeQueries.h"
 
+#include "CountingNew.h"
+
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "physics/PhysicsConversions.h"
@@ -255,14 +257,17 @@ void BM_ScopeTargeting(benchmark::State& state)
     double scopeSeconds = 0.0;
     double rawSeconds = 0.0;
     unsigned long long queries = 0;
+    std::size_t allocations = 0;
     long long ticks = 0;
     int seen = 0;
     for (auto _ : state) {
         const unsigned long long before = scopeQueryCount();
+        const std::size_t allocatedBefore = countedAllocations();
         auto start = std::chrono::steady_clock::now();
         for (int t = 0; t < kTicks; ++t)
             seen += world.chooseTarget() ? 1 : 0;
         const double round = secondsSince(start);
+        allocations += countedAllocations() - allocatedBefore;
         queries += scopeQueryCount() - before;
         start = std::chrono::steady_clock::now();
         seen += raw.cast(world.bulletWorld(), perTick * kTicks);
@@ -276,6 +281,7 @@ void BM_ScopeTargeting(benchmark::State& state)
     state.counters["rays_per_tick"] = ticks ? double(queries) / double(ticks) : 0.0;
     state.counters["baseline_us_per_tick"] = ticks ? rawSeconds * 1e6 / double(ticks) : 0.0;
     state.counters["ratio_scope_to_raw"] = rawSeconds > 0.0 ? scopeSeconds / rawSeconds : 0.0;
+    state.counters["allocations_per_tick"] = ticks ? double(allocations) / double(ticks) : 0.0;
     state.counters["candidates"] = kCandidates;
     state.counters["in_view"] = kInView;
 }
