@@ -51,6 +51,11 @@ enum ScopeQueryKinds : int
 };
 
 // The pickable object seen from start towards end, or null (nothing, not pickable, or a nearer
-// static blocker). The hit is filled unless the physics scene does not exist.
+// static blocker). The hit is what was met (distance the largest finite float when nothing was),
+// or the static blocker when one stands in front of it; it is left alone when the physics scene
+// does not exist. kinds selects the objects of the second ray and of the sweeps.
 PhysicsObject* castScopeRay(int kinds, const irr::core::vector3df& start, const irr::core::vector3df& end,
                             ScopeHit& hit, bool sweeps);
+// Scene queries (rays and sweeps) castScopeRay has asked of the physics layer since the start:
+// a caller that wants its count per frame takes the difference.
+unsigned long long scopeQueryCount();
