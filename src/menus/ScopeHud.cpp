@@ -98,6 +98,17 @@ void removeElement(irr::gui::IGUIElement* element)
         element->remove();
 }
 
+
+// The lens quad fills the view at the opening FOV of a 16:9 window; other FOVs and aspects
+// scale it so that it always shows the whole layer picture.
+irr::core::vector3df lensScaleFor(float fovDegrees, float aspect)
+{
+    const float reference = std::tan(22.5f * irr::core::DEGTORAD);
+    const float half = std::clamp(fovDegrees, 1.0f, 179.0f) * 0.5f * irr::core::DEGTORAD;
+    const float sy = std::tan(half) / reference;
+    const float wide = aspect > 0.0f ? aspect / (16.0f / 9.0f) : 1.0f;
+    return {sy * wide, sy, 1.0f};
+}
 } // namespace
 
 // ---- building -----------------------------------------------------------------------------------
@@ -553,6 +564,15 @@ void ScopeScreen::updateControls()
                 material.setTexture(0, target);
                 material.Lighting = false;
             }
+        }
+        const CameraObject* camera = dynamic_cast<CameraObject*>(m_camera.get());
+        irr::video::IVideoDriver* driver = lens->getSceneManager() ? lens->getSceneManager()->getVideoDriver() : nullptr;
+        if (camera && driver && driver->getScreenSize().Height > 0) {
+            const irr::core::dimension2du size = driver->getScreenSize();
+            const irr::core::vector3df scale =
+                lensScaleFor(camera->getFov(), static_cast<float>(size.Width) / static_cast<float>(size.Height));
+            if (!lens->getScale().equals(scale))
+                lens->setScale(scale);
         }
     }
 
