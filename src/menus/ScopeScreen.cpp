@@ -294,7 +294,12 @@ void ScopeScreen::goBack()
     startClosing();
 }
 
-void ScopeScreen::requestBack() { goBack(); }
+void ScopeScreen::requestBack()
+{
+    // Asked again while it leaves, the closing animations must not start over.
+    if (!m_closing && !m_closed)
+        goBack();
+}
 
 void ScopeScreen::close()
 {
@@ -429,6 +434,7 @@ void ScopeScreen::switchOn()
     if (GUIHud* hud = GUIHud::instance; hud && !m_hudHideRequested) {
         hud->addHideRequest(true);
         m_hudHideRequested = true;
+        m_hiddenHud.reset(hud);
     }
 }
 
@@ -475,8 +481,9 @@ void ScopeScreen::switchOff()
     setListenerOffset(0.0f);
     if (m_hudHideRequested) {
         m_hudHideRequested = false;
-        if (GUIHud* hud = GUIHud::instance)
+        if (GUIHud* hud = GUIHud::instance; hud && m_hiddenHud.get() == hud)
             hud->addHideRequest(false);
+        m_hiddenHud.reset(nullptr);
     }
     queueScanSave();
 }
