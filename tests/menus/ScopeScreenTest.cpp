@@ -208,6 +208,8 @@ TEST_F(ScopeScreenTest, EveryEndingGivesBackExactlyWhatScopeOnTook)
         end(c.ending, scope);
         if (ScopeScreen::getInstance()) // the unload leaves the screen hidden until the stacks go
             EXPECT_FALSE(ScopeScreen::getInstance()->isScopeActive());
+        if (c.ending != OnOffTwice)
+            EXPECT_FALSE(m_screens->isScopeScreenVisible());
         EXPECT_EQ(blockCounts(), before);
         EXPECT_EQ(m_saves->isSavingEnabled(), c.savingBefore);
         EXPECT_EQ(cursorRequests(), cursor);
