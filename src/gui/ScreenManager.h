@@ -183,8 +183,8 @@ public:
         LoadingFramesEnabled = 7,
         LoadingSplash = 7, // the Game's name: false while the start-up splash shows
         FeedingScreen = 8,
-        JournalOpen = 9, // true: a browse journal opens when none exists; false: its back
-        ScopeVisible = 10, // the scope screen shows, or goes back and hides ("Resume")
+        JournalOpen = 9,       // true: a browse journal opens when none exists; false: its back
+        ScopeVisible = 10,     // the scope screen shows, or goes back and hides ("Resume")
         ToolInputAllowed = 12, // the HUD's tool-input-allowed flag
     };
     virtual void setUIState(int kind, bool value);

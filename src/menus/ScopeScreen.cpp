@@ -56,8 +56,8 @@ constexpr int kPromptFontSlot = 3;
 
 // What scope-on releases again after blocking every gameplay action: the look, the six scope
 // actions and walking.
-constexpr const char* kScopeActions[] = {"Fire Scope",      "Scope UI",      "Scope Secondary",
-                                         "Scope Toggle",    "Scope Zoom In", "Scope Zoom Out"};
+constexpr const char* kScopeActions[] = {"Fire Scope",   "Scope UI",      "Scope Secondary",
+                                         "Scope Toggle", "Scope Zoom In", "Scope Zoom Out"};
 constexpr const char* kWalkActions[] = {"Walk Forward", "Walk Backward", "Walk Left", "Walk Right", "Jump", "Sprint"};
 
 // Opening never animates the view past this, whatever the window's shape.
@@ -152,8 +152,8 @@ void animateUseDefaultFov(CameraObject* camera, bool use, float delay)
     value.flag = use;
     value.integer = use ? 1 : 0;
     value.number = use ? 1.0f : 0.0f;
-    if (AttributeAnimator* tween = animateAttributeTo(camera, 0.001f, "UseDefaultFOV",
-                                                      AttributeAnimator::CATEGORY_SCENE_NODE, &value))
+    if (AttributeAnimator* tween =
+            animateAttributeTo(camera, 0.001f, "UseDefaultFOV", AttributeAnimator::CATEGORY_SCENE_NODE, &value))
         tween->setStartDelay(delay);
 }
 

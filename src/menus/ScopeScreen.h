@@ -252,7 +252,7 @@ protected:
     irr::gui::IGUIFont* m_nameFont = nullptr;   // CharacterMedium 60
     irr::gui::IGUIFont* m_textFont = nullptr;   // MenuMedium 33
     irr::gui::IGUIFont* m_promptFont = nullptr; // MenuMedium 42
-    bool m_savingWasEnabled = true; // what scope-off gives back
+    bool m_savingWasEnabled = true;             // what scope-off gives back
     // The HUD that holds the hide request: a HUD made anew since then holds none of it.
     GUIElementHandle<GUIScreen> m_hiddenHud;
     void switchOn();

@@ -37,8 +37,8 @@ public:
 class TestScope : public ScopeScreen
 {
 public:
-    using ScopeScreen::ScopeScreen;
     using ScopeScreen::m_scanSavePending;
+    using ScopeScreen::ScopeScreen;
 };
 
 struct NamedEventCounter
@@ -229,7 +229,7 @@ TEST_F(ScopeScreenTest, CloseRunsOnceAndAHiddenScopeOnlyHidesBeforeIt)
 
     TestScope* scope = openScope();
     scope->grab(); // held past its pop to check a second close
-    ticks(12); // past the intro
+    ticks(12);     // past the intro
     scope->setVisible(false);
     EXPECT_EQ(scope->getCloseAction(), "Resume");
     EXPECT_TRUE(scope->isVisible()) << "the outro still shows";
