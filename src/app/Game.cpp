@@ -1394,7 +1394,10 @@ void Game::connectServices()
     };
     // The level's fog texture reaches the render environment from its LevelInfo.
     look.fogTexture = [] { return renderEnvironment().fogTexture; };
-    look.interfaceVisible = [this] { return m_screenManager && m_screenManager->isUIVisible(); };
+    // Outlines show with the interface, and under the scope, which aims by them.
+    look.interfaceVisible = [this] {
+        return m_screenManager && (m_screenManager->isUIVisible() || m_screenManager->isScopeScreenVisible());
+    };
 }
 
 void Game::refreshDeveloperMode()

@@ -284,8 +284,10 @@ void GUINotification::onLanguageOrDeviceChanged()
 bool GUINotification::isHeldBack()
 {
     ScreenManager* manager = ScreenManager::getInstance();
-    // A hint waits while the feeding screen is up: the player is busy there.
-    return manager && (manager->isCutscenePlaying() || manager->isDialogueBusy() || manager->isFeedingScreenVisible());
+    // A hint waits while the feeding screen or the scope is up: the player is busy there.
+    return manager
+           && (manager->isCutscenePlaying() || manager->isDialogueBusy() || manager->isFeedingScreenVisible()
+               || manager->isScopeScreenVisible());
 }
 
 void GUINotification::updateProgress()

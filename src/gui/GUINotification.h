@@ -81,7 +81,7 @@ public:
 private:
     void onLanguageOrDeviceChanged();
     void fitText();
-    // A cutscene, a busy dialogue or the visible feeding screen holds the notifications.
+    // A cutscene, a busy dialogue, the visible feeding screen or scope holds the notifications.
     static bool isHeldBack();
 
     irr::s32 m_startAlignH = 2;

@@ -23,4 +23,10 @@ struct ScreenCreators
     std::function<GUIScreen*()> openFeedingScreen;
     // The feeding screen that exists now, or null.
     std::function<GUIScreen*()> findFeedingScreen;
+    // The scope screen on UI layer 1, pushed there; null when one exists already.
+    std::function<GUIScreen*()> openScopeScreen;
+    // The scope screen that exists now, or null.
+    std::function<GUIScreen*()> findScopeScreen;
+    // The scope screen lets go of its target: card, focus, last aim, the camera's override, lock.
+    std::function<void()> releaseScopeTarget;
 };

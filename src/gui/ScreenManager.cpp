@@ -770,6 +770,10 @@ void ScreenManager::setUIState(int kind, bool value)
                 journal->onBack();
         }
         break;
+    case ScopeVisible:
+        if (GUIScreen* scope = findScopeScreen())
+            scope->setVisible(value);
+        break;
     case ToolInputAllowed:
         if (m_hud)
             m_hud->setToolInputAllowed(value);
@@ -1198,7 +1202,26 @@ GUIScreen* ScreenManager::createOffscreenScreen(GUIScreen* parent)
     return screen;
 }
 
-void ScreenManager::openScope() { ++m_screenRequests.scopeOpens; }
+GUIScreen* ScreenManager::findScopeScreen() const
+{
+    return m_creators.findScopeScreen ? m_creators.findScopeScreen() : nullptr;
+}
+
+bool ScreenManager::hasScopeScreen() const { return findScopeScreen() != nullptr; }
+
+bool ScreenManager::isScopeScreenVisible() const
+{
+    const GUIScreen* scope = findScopeScreen();
+    return scope && scope->isVisible();
+}
+
+// One scope at a time: a request while one exists opens nothing.
+void ScreenManager::openScope()
+{
+    ++m_screenRequests.scopeOpens;
+    if (!hasScopeScreen() && m_creators.openScopeScreen)
+        m_creators.openScopeScreen();
+}
 
 void ScreenManager::requestJournalClose()
 {
@@ -1207,7 +1230,12 @@ void ScreenManager::requestJournalClose()
         journal->requestClose();
 }
 
-void ScreenManager::releaseScopeTarget() { ++m_screenRequests.scopeTargetReleases; }
+void ScreenManager::releaseScopeTarget()
+{
+    ++m_screenRequests.scopeTargetReleases;
+    if (m_creators.releaseScopeTarget)
+        m_creators.releaseScopeTarget();
+}
 
 // ---- the dialogue screen ------------------------------------------------------------------------
 

@@ -183,7 +183,8 @@ public:
         LoadingFramesEnabled = 7,
         LoadingSplash = 7, // the Game's name: false while the start-up splash shows
         FeedingScreen = 8,
-        JournalOpen = 9, // true: a browse journal opens when none exists; false: its back
+        JournalOpen = 9,       // true: a browse journal opens when none exists; false: its back
+        ScopeVisible = 10,     // the scope screen shows, or goes back and hides ("Resume")
         ToolInputAllowed = 12, // the HUD's tool-input-allowed flag
     };
     virtual void setUIState(int kind, bool value);
@@ -323,22 +324,25 @@ public:
     virtual bool hasJournalScreen() const;
     // The journal exists and is visible.
     virtual bool isJournalScreenVisible() const;
-    // The scope screen comes later: its requests are recorded.
-    virtual bool hasScopeScreen() const { return false; }
-    virtual bool isScopeScreenVisible() const { return false; }
+    // The scope screen that exists now (ScreenCreators::findScopeScreen), null when none.
+    GUIScreen* findScopeScreen() const;
+    virtual bool hasScopeScreen() const;
+    // The scope screen exists and is visible.
+    virtual bool isScopeScreenVisible() const;
     // A journal in that mode (0 browse, 1 interview) is made and pushed on UI layer 1.
     void openJournal(int mode);
     // A plain screen made with the current layer set to 0, under the parent (null: the GUI
     // root) and related to it, so a parent screen's layer is the new screen's. The parent holds
     // it; it is not pushed. Null without a GUI environment.
     GUIScreen* createOffscreenScreen(GUIScreen* parent);
+    // The scope screen is made on UI layer 1 and pushed, unless one exists.
     void openScope();
     // Asks an open journal to close.
     void requestJournalClose();
     // The scope screen lets go of the creature it is locked on.
     void releaseScopeTarget();
     // What was asked of the journal, scope and feeding screens, counted where the screens'
-    // callers can be checked (the scope screen does not exist yet).
+    // callers can be checked.
     struct ScreenRequests
     {
         int journalOpens = 0;

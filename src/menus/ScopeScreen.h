@@ -257,6 +257,15 @@ protected:
     irr::gui::IGUIFont* m_nameFont = nullptr;   // CharacterMedium 60
     irr::gui::IGUIFont* m_textFont = nullptr;   // MenuMedium 33
     irr::gui::IGUIFont* m_promptFont = nullptr; // MenuMedium 42
+    bool m_savingWasEnabled = true;             // what scope-off gives back
+    // The HUD that holds the hide request: a HUD made anew since then holds none of it.
+    GUIElementHandle<GUIScreen> m_hiddenHud;
+    void switchOn();
+    void switchOff();
+    // The base's title and option list wait above the screen: the scope has no menu rows.
+    void moveMenuFrameAway();
+    // Queues the save of a first scan once saving is back (never in a user-made level).
+    void queueScanSave();
 
     // ---- H ----
     float m_zoomTarget = 0.0f;

@@ -226,37 +226,44 @@ TEST_F(GUINotificationTest, CutsceneBarsFollowTheGameClock)
     EXPECT_FLOAT_EQ(strength, 0.0f);
 }
 
-// The screen manager with a feeding screen the test shows and hides.
-class FeedingScreens : public ScreenManager
+// The screen manager with a feeding screen and a scope the test shows and hides.
+class ToolScreens : public ScreenManager
 {
 public:
     using ScreenManager::ScreenManager;
     bool isFeedingScreenVisible() const override { return feeding; }
-    bool feeding = true;
+    bool isScopeScreenVisible() const override { return scope; }
+    bool feeding = false;
+    bool scope = false;
 };
 
-TEST_F(GUINotificationTest, TheFeedingScreenHoldsHintsBack)
+TEST_F(GUINotificationTest, TheFeedingScreenAndTheScopeHoldHintsBack)
 {
-    m_screens.reset();
-    auto screens = std::make_unique<FeedingScreens>(env());
-    FeedingScreens* feeding = screens.get();
-    m_screens = std::move(screens);
-    m_screens->init();
-    m_screens->getServices().playSound = [this](int id) { m_sounds.push_back(id); };
-    m_screens->getServices().definitions = &m_definitions;
+    for (const bool scope : {false, true}) {
+        SCOPED_TRACE(scope ? "scope" : "feeding");
+        m_sounds.clear();
+        m_screens.reset();
+        auto screens = std::make_unique<ToolScreens>(env());
+        ToolScreens* tools = screens.get();
+        (scope ? tools->scope : tools->feeding) = true;
+        m_screens = std::move(screens);
+        m_screens->init();
+        m_screens->getServices().playSound = [this](int id) { m_sounds.push_back(id); };
+        m_screens->getServices().definitions = &m_definitions;
 
-    GUINotification* n = m_screens->findNotification("Hint");
-    m_screens->showNotification(n, 5.0f);
-    for (int i = 0; i < 30; ++i)
+        GUINotification* n = m_screens->findNotification("Hint");
+        m_screens->showNotification(n, 5.0f);
+        for (int i = 0; i < 30; ++i)
+            frame(0.1f);
+        EXPECT_FLOAT_EQ(n->getElapsed(), 0.0f) << "waits while the player is busy";
+        EXPECT_TRUE(m_sounds.empty());
+
+        tools->feeding = tools->scope = false;
         frame(0.1f);
-    EXPECT_FLOAT_EQ(n->getElapsed(), 0.0f) << "waits while the player feeds";
-    EXPECT_TRUE(m_sounds.empty());
-
-    feeding->feeding = false;
-    frame(0.1f);
-    frame(0.1f);
-    EXPECT_GT(n->getElapsed(), 0.0f);
-    EXPECT_EQ(m_sounds, (std::vector<int>{10}));
+        frame(0.1f);
+        EXPECT_GT(n->getElapsed(), 0.0f);
+        EXPECT_EQ(m_sounds, (std::vector<int>{10}));
+    }
 }
 
 TEST_F(GUINotificationTest, StatisticsCycleWithF6InDeveloperModeOnly)
