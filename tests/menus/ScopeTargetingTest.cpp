@@ -6,6 +6,7 @@
 #include "camera/CameraObject.h"
 #include "common/FrameClock.h"
 #include "core/SettingsFolder.h"
+#include "gui/GUIFreeTypeText.h"
 #include "gui/GUIElementFactory.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
@@ -13,6 +14,7 @@
 #include "menus/ScopeScreen.h"
 #include "platform/input/RawMice.h"
 #include "platform/input/ScriptedControllers.h"
+#include "render/RenderEnvironment.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
@@ -44,6 +46,16 @@ public:
     void setHoldTimer(float seconds) { m_holdTimer = seconds; }
     void setLastAimed(SceneObject* object) { m_lastAimed.set(object); }
     const auto& scored() const { return m_scored; }
+    // The focus name label, made here when the HUD has not made one.
+    GUIFreeTypeText* nameLabel()
+    {
+        if (!m_focusNameLabel.get()) {
+            auto* label = new GUIFreeTypeText(L"", false, Environment, this, -1, irr::core::recti(0, 0, 500, 100));
+            label->drop();
+            m_focusNameLabel.reset(label);
+        }
+        return m_focusNameLabel.get();
+    }
 };
 
 class ScopeTargetingTest : public phystest::PhysicsBodyFixture
@@ -84,6 +96,7 @@ protected:
     void TearDown() override
     {
         m_scope->remove();
+        renderEnvironment() = RenderEnvironment();
         smgr()->getRootSceneNode()->removeAll();
         sceneServices().getDefinitionAttributes = nullptr;
         m_definition->drop();
@@ -260,6 +273,11 @@ TEST_F(ScopeTargetingTest, TheFocusIsTheBestCandidateInSightAndTheOthersAreHighl
     EXPECT_TRUE(hidden->getIsHighlighted());
     EXPECT_EQ(hidden->getHighlightColorSetting().color, 0x10101010u);
     EXPECT_EQ(hidden->getOutlineColor().getAlpha(), 0u);
+    // The range finder measures to the focus point; the shown distance eases towards it.
+    const float range = seen->getAbsolutePosition().getLength();
+    EXPECT_NEAR(renderEnvironment().dofFocalSize, range * 0.5f, 1e-3f);
+    EXPECT_NEAR(m_scope->getRangeCurrent(), 1.0f / 30.0f, 1e-5f);
+    EXPECT_EQ(renderEnvironment().dofStrength, 0.0f);
 
     // A nearer candidate on the same spot takes over; the old focus loses its outline.
     PhysicsObject* nearer = creature(core::vector3df(3, 0, 20));
@@ -313,6 +331,29 @@ TEST_F(ScopeTargetingTest, FocusNeedsADefinitionAndLocksOntoAScopeFocusNode)
     target->remove();
     EXPECT_EQ(m_scope->getScanFocus(), nullptr);
     EXPECT_EQ(m_scope->getFocusPoint(), nullptr);
+}
+
+TEST_F(ScopeTargetingTest, TheNameLabelHidesUnscannedNamesAndLookingAwayFromACardDropsTheFocus)
+{
+    GUIFreeTypeText* label = m_scope->nameLabel();
+    PhysicsObject* target = creature(core::vector3df(0, 0, 30));
+    m_scope->setScanFocus(target);
+    EXPECT_STREQ(label->getText(), L"???");
+
+    // With a card shown and nothing under the crosshair, a look leaves the focus behind.
+    m_scope->showCardOf(target);
+    lightLook(true);
+    m_clock.setFrameDelta(0.1f);
+    m_scope->updateAim();
+    EXPECT_EQ(m_scope->getScanFocus(), nullptr);
+    EXPECT_STREQ(label->getText(), L"");
+
+    // While the camera is pulled towards the focus, the aim does not move it.
+    m_scope->setScanFocus(target);
+    m_scope->showCardOf(target);
+    m_scope->setLookOffset(core::vector2df(5, 0));
+    m_scope->updateAim();
+    EXPECT_EQ(m_scope->getScanFocus(), target);
 }
 
 TEST_F(ScopeTargetingTest, ALightLookHoldsTheLockAndPullsUntilTheFocusLeavesTheCentre)
