@@ -1,6 +1,7 @@
 // The scope's targeting on real bodies: which candidate the centre box and the distance pick,
 // the line of sight past walls and hidden classes, the focus and its point, and the lock-on
 // with its look offset, pull-away and hold.
+#include "BlorvinTestSupport.h"
 #include "PhysicsBodyFixture.h"
 
 #include "camera/CameraObject.h"
@@ -415,6 +416,50 @@ TEST_F(ScopeTargetingTest, AStrongLookKeepsTheOverrideOnlyWhileTheCardHolds)
     m_scope->updateLock();
     EXPECT_EQ(m_cameraObject->getOverrideTargetNode(), nullptr);
     keyRight(false);
+}
+
+// A resident counts first at its upper focus: seen with its head at the centre, its score is
+// the distance to the head alone, although its feet lie inside the box too.
+class ScopeResidentTest : public test::ResidentLevelTest
+{
+};
+
+TEST_F(ScopeResidentTest, AResidentIsScoredAtItsUpperFocusFirst)
+{
+    test::ResidentClassSpec spec;
+    spec.definitionKeys = stringKey("FirstName", "Tavro");
+    spec.residentAttributes = "<bool name=\"IsPickable\" value=\"true\" />";
+    BlorvinObject* resident = loadResidentLevel(writeResidentClass("ScopeResident", spec));
+    ASSERT_NE(resident, nullptr);
+    ASSERT_NE(resident->getDefinitionAttributes(), nullptr);
+    tick();
+    const core::vector3df head = resident->getUpperFocusPosition();
+    const core::vector3df feet = resident->getControllerPosition();
+    ASSERT_GT(head.Y - feet.Y, 0.5f);
+
+    test::FrameClock clock;
+    clock.setFrameDelta(1.0f / 30.0f);
+    auto* cameraObject = new CameraObject(smgr()->getRootSceneNode(), smgr());
+    cameraObject->drop();
+    // Far enough that the feet lie well inside the box below the head.
+    const float distance = 40.0f;
+    scene::ICameraSceneNode* view =
+        smgr()->addCameraSceneNode(nullptr, head - core::vector3df(0, 0, distance), head + core::vector3df(0, 0, 1));
+    smgr()->setActiveCamera(view);
+    view->updateAbsolutePosition();
+    view->render();
+
+    (new GUIElementFactory(device()->getGUIEnvironment(), true))->drop();
+    auto* scope = new TargetingScope(device()->getGUIEnvironment(), device()->getGUIEnvironment()->getRootGUIElement());
+    scope->drop();
+    scope->IGUIElement::setVisible(true);
+    scope->useCamera(cameraObject);
+    scope->refreshCandidates();
+    scope->updateTargeting();
+    ASSERT_EQ(scope->scored().size(), 1u);
+    EXPECT_EQ(scope->scored()[0].first, resident);
+    EXPECT_NEAR(scope->scored()[0].second, distance, 0.5f);
+    scope->remove();
 }
 
 } // namespace
