@@ -94,7 +94,7 @@ scene::IAnimatedMeshSceneNode* animatedMeshOf(PhysicsObject* object)
 {
     scene::ISceneNode* mesh = object->getMeshNode();
     return mesh && mesh->getType() == scene::ESNT_ANIMATED_MESH ? static_cast<scene::IAnimatedMeshSceneNode*>(mesh)
-                                                                  : nullptr;
+                                                                : nullptr;
 }
 
 core::vector3df boxCentre(scene::ISceneNode* node) { return node->getTransformedBoundingBox().getCenter(); }
@@ -220,15 +220,14 @@ void ScopeScreen::updateTargeting()
             const float dx = static_cast<float>(at.X - halfW);
             const float dy = static_cast<float>(at.Y - halfH);
             if (std::fabs(dx) < box * 16.0f / 9.0f && std::fabs(dy) < box) {
-                const float score = std::sqrt(dx * dx + dy * dy) / static_cast<float>(halfH) * 200.0f
-                                    + eye.getDistanceFrom(points[i]);
+                const float score =
+                    std::sqrt(dx * dx + dy * dy) / static_cast<float>(halfH) * 200.0f + eye.getDistanceFrom(points[i]);
                 m_scored.emplace_back(candidate, score);
                 break;
             }
         }
     }
-    std::sort(m_scored.begin(), m_scored.end(),
-              [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::sort(m_scored.begin(), m_scored.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
 
     NodePickObject* picker = NodePickObject::current();
     const core::vector3df start = picker ? picker->getRayStart() : eye;

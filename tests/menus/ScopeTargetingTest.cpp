@@ -7,8 +7,8 @@
 #include "camera/CameraObject.h"
 #include "common/FrameClock.h"
 #include "core/SettingsFolder.h"
-#include "gui/GUIFreeTypeText.h"
 #include "gui/GUIElementFactory.h"
+#include "gui/GUIFreeTypeText.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "menus/ScopeQueries.h"
@@ -145,8 +145,8 @@ protected:
     {
         PhysicsObject* probe = creature(core::vector3df(0, 40, 60));
         ScopeHit hit;
-        const bool works = castScopeRay(ScopeDynamic, core::vector3df(0, 40, 0), core::vector3df(0, 40, 100), hit,
-                                        false) == probe;
+        const bool works =
+            castScopeRay(ScopeDynamic, core::vector3df(0, 40, 0), core::vector3df(0, 40, 100), hit, false) == probe;
         probe->remove();
         return works;
     }
@@ -421,8 +421,7 @@ TEST_F(ScopeTargetingTest, AStrongLookKeepsTheOverrideOnlyWhileTheCardHolds)
 // A resident counts first at its upper focus: seen with its head at the centre, its score is
 // the distance to the head alone, although its feet lie inside the box too.
 class ScopeResidentTest : public test::ResidentLevelTest
-{
-};
+{};
 
 TEST_F(ScopeResidentTest, AResidentIsScoredAtItsUpperFocusFirst)
 {
