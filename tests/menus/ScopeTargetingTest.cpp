@@ -6,6 +6,7 @@
 
 #include "camera/CameraObject.h"
 #include "common/FrameClock.h"
+#include "common/SoundEventCount.h"
 #include "core/SettingsFolder.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIFreeTypeText.h"
@@ -26,7 +27,10 @@
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 using namespace irr;
 
@@ -96,7 +100,7 @@ protected:
     }
     void TearDown() override
     {
-        m_scope->remove();
+        removeScope();
         renderEnvironment() = RenderEnvironment();
         smgr()->getRootSceneNode()->removeAll();
         sceneServices().getDefinitionAttributes = nullptr;
@@ -108,6 +112,12 @@ protected:
         PhysicsBodyFixture::TearDown();
     }
 
+    void removeScope()
+    {
+        if (m_scope)
+            m_scope->remove();
+        m_scope = nullptr;
+    }
     gui::IGUIEnvironment* gui() const { return device()->getGUIEnvironment(); }
 
     // A scannable body (a creature's definition) or, without one, a plain pickable one.
@@ -416,6 +426,63 @@ TEST_F(ScopeTargetingTest, AStrongLookKeepsTheOverrideOnlyWhileTheCardHolds)
     m_scope->updateLock();
     EXPECT_EQ(m_cameraObject->getOverrideTargetNode(), nullptr);
     keyRight(false);
+}
+
+// The mixer without a device, on a bank holding the two lock sounds.
+class ScopeLockSoundTest : public ScopeTargetingTest
+{
+protected:
+    void SetUp() override
+    {
+        ScopeTargetingTest::SetUp();
+        std::ifstream in("Content/Sound/Demo.bank", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string demo = text.str();
+        const std::size_t from = demo.find("<Sample id=\"click\"");
+        const std::size_t to = demo.find("</Sample>", from);
+        ASSERT_NE(to, std::string::npos);
+        tmp().write("Banks/Demo.bank", "<SoundBank version=\"1\" name=\"Scope\">\n" + demo.substr(from, to + 9 - from)
+                                           + "\n<Event path=\"" + event(ScopeScreen::kPullAwaySound)
+                                           + "\"><Sound sample=\"click\" loop=\"1\"/></Event>\n<Event path=\""
+                                           + event(ScopeScreen::kPopOutSound)
+                                           + "\"><Sound sample=\"click\"/></Event>\n</SoundBank>\n");
+        m_sound = std::make_unique<SoundManager>(0);
+        m_sound->setOutputType(snd::OutputType::NoSoundManual);
+        m_sound->setLoadBanksAtOnce(true);
+        m_sound->setBankFolder(tmp().file("Banks/"));
+        m_sound->initAudio();
+        ASSERT_TRUE(m_sound->areBanksLoaded());
+    }
+    void TearDown() override
+    {
+        removeScope();
+        m_sound.reset();
+        ScopeTargetingTest::TearDown();
+    }
+    static std::string event(const char* name) { return std::string("event:/") + name; }
+    int live(const char* name) { return test::liveInstancesOf(*m_sound, event(name).c_str()); }
+
+    std::unique_ptr<SoundManager> m_sound;
+};
+
+TEST_F(ScopeLockSoundTest, PullingAwayRunsItsSoundAndLettingGoPopsOut)
+{
+    m_scope->setLookOffset(core::vector2df(12, 0));
+    EXPECT_EQ(live(ScopeScreen::kPullAwaySound), 1);
+    m_scope->setLookOffset(core::vector2df(20, 4)); // still pulling: the one sound goes on
+    EXPECT_EQ(live(ScopeScreen::kPullAwaySound), 1);
+    EXPECT_EQ(live(ScopeScreen::kPopOutSound), 0);
+    m_scope->setLookOffset(core::vector2df());
+    EXPECT_EQ(live(ScopeScreen::kPullAwaySound), 0);
+    EXPECT_EQ(live(ScopeScreen::kPopOutSound), 1);
+
+    // A hidden screen lets go silently.
+    m_scope->setLookOffset(core::vector2df(12, 0));
+    m_scope->IGUIElement::setVisible(false);
+    m_scope->setLookOffset(core::vector2df());
+    EXPECT_EQ(live(ScopeScreen::kPullAwaySound), 0);
+    EXPECT_EQ(live(ScopeScreen::kPopOutSound), 1);
 }
 
 // A resident counts first at its upper focus: seen with its head at the centre, its score is
