@@ -12,6 +12,9 @@
 #include "gui/GUIFreeTypeText.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
+#include "levels/LevelManager.h"
+#include "levels/SaveManager.h"
+#include "menus/MenuScreens.h"
 #include "menus/ScopeQueries.h"
 #include "menus/ScopeScreen.h"
 #include "platform/input/RawMice.h"
@@ -525,6 +528,18 @@ TEST_F(ScopeResidentTest, AResidentIsScoredAtItsUpperFocusFirst)
     ASSERT_EQ(scope->scored().size(), 1u);
     EXPECT_EQ(scope->scored()[0].first, resident);
     EXPECT_NEAR(scope->scored()[0].second, distance, 0.5f);
+
+    // Its name shows once its definition is scanned in the save.
+    menuServices().levels = m_levels.get();
+    GUIFreeTypeText* label = scope->nameLabel();
+    scope->setScanFocus(resident);
+    EXPECT_STREQ(label->getText(), L"???");
+    scope->setScanFocus(nullptr);
+    const irr::core::stringc path = resident->getDefinitionAttributes()->getAttributeAsString("Path");
+    m_levels->getSaveManager()->setScanned(path.c_str(), true);
+    scope->setScanFocus(resident);
+    EXPECT_STREQ(label->getText(), L"Tavro");
+    menuServices() = MenuServices();
     scope->remove();
 }
 
