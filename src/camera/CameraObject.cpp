@@ -276,6 +276,20 @@ SceneObject* CameraObject::getOverrideTarget()
     return resolveReference(m_overrideTargetRef, 0);
 }
 
+void CameraObject::setOverrideTargetObject(SceneObject* object)
+{
+    m_overrideTargetObject.set(object);
+    m_overrideNodeOwner.reset();
+    m_overrideNode = nullptr;
+}
+
+void CameraObject::setOverrideTargetNode(SceneObject* owner, scene::ISceneNode* node)
+{
+    m_overrideTargetObject.reset();
+    m_overrideNodeOwner.set(owner && node ? owner : nullptr);
+    m_overrideNode = owner ? node : nullptr;
+}
+
 bool CameraObject::hasOverrideTarget() const { return namesSomething(m_overrideTargetRef); }
 
 bool CameraObject::usesClipObjects() const
@@ -393,7 +407,9 @@ void CameraObject::updateTarget()
     core::vector3df lookPoint = m_targetHandler->getLookPoint();
     const core::vector3df nodePosition = m_cameraNode->getAbsolutePosition();
 
-    SceneObject* override = m_overrideTargetObject.get();
+    scene::ISceneNode* override = getOverrideTargetNode();
+    if (!override)
+        override = m_overrideTargetObject.get();
     if (!override)
         override = getOverrideTarget();
     if (override) {

@@ -100,7 +100,17 @@ public:
     // ---- override target
     SceneObject* getOverrideTarget();
     bool hasOverrideTarget() const;
-    void setOverrideTargetObject(SceneObject* object) { m_overrideTargetObject.set(object); }
+    // An object to turn towards; it replaces a target node, and null clears both.
+    void setOverrideTargetObject(SceneObject* object);
+    // A node to turn towards (a joint or a marker under the owner), held through the owner's
+    // handle: it counts only while the owner lives. It replaces a target object; a null owner
+    // or node clears both.
+    void setOverrideTargetNode(SceneObject* owner, irr::scene::ISceneNode* node);
+    SceneObject* getOverrideTargetObject() const { return m_overrideTargetObject.get(); }
+    irr::scene::ISceneNode* getOverrideTargetNode() const
+    {
+        return m_overrideNodeOwner.get() ? m_overrideNode : nullptr;
+    }
     float getOverrideProgress() const { return m_overrideProgress; }
     bool isInputBlockedByOverride() const { return m_inputBlockedByOverride; }
     const irr::c8* getOverrideTargetText() const { return m_overrideTargetRef.getText(); }
@@ -176,6 +186,8 @@ protected:
     irr::s32 m_cameraTargetMode = CTM_DEFAULT;
     bool m_scopeAllowed = true;
     SceneObjectHandle m_overrideTargetObject;
+    SceneObjectHandle m_overrideNodeOwner;
+    irr::scene::ISceneNode* m_overrideNode = nullptr; // lives as long as m_overrideNodeOwner
     ObjectReference m_overrideTargetRef;
     float m_overrideProgress = 0.0f;
     irr::core::vector3df m_overridePosition;

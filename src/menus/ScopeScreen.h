@@ -235,6 +235,8 @@ public:
     float getBlendCurrent() const { return m_blendCurrent; }
     // Rays cast by the last target choice (the scope bench reads it).
     int getRaysLastTick() const { return m_raysLastTick; }
+    // On: the camera turns towards the focus point (the lock-on); off: no target override.
+    void setCameraTargetOverride(bool on);
 
 protected:
     // ---- S ----
@@ -334,6 +336,12 @@ protected:
     float m_blendTarget = 0.0f;
     float m_blendCurrent = 0.0f;
     int m_raysLastTick = 0;
+
+private:
+    // ---- T ----
+    CameraObject* targetingCamera() const;
+    // Player 0's look input, subject to its action blocks or not.
+    irr::core::vector2df lookInput(bool ignoreBlocking) const;
 };
 
 // ==== S: registration (ScopeScreen.cpp) ====

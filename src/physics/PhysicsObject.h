@@ -427,6 +427,16 @@ public:
     // The colour the outline is drawn in; its red, green and blue switch the outline on.
     irr::video::SColor getEffectiveHighlightColor() const { return m_look.highlightColor; }
     irr::u32 getOutlineFlags() const { return m_look.highlightColor.color & 0x00FFFFFF; }
+    // The outline drawn around the object (alpha 0: none).
+    irr::video::SColor getOutlineColor() const { return m_render.outlineColor; }
+    void setOutlineColor(irr::video::SColor colour) { m_render.outlineColor = colour; }
+    // The scope's faint highlight: on is highlight mode 1 with the tint 0x10101010, off mode 0
+    // with no tint. Unchanged values cost nothing.
+    void setScopeHighlight(bool on)
+    {
+        setIsHighlighted(on);
+        setHighlightColor(irr::video::SColor(on ? 0x10101010u : 0u));
+    }
     // VertexColor: vertex alpha fades out above VertexFadeHeightStart (a fraction of each
     // buffer's height), and materials without a texture draw white.
     void applyOverrideTextures();
