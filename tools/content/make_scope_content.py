@@ -7,12 +7,14 @@
                                                the eyes whose material the screen gives the UI
                                                layer 1 picture), the variables the player and
                                                the screen read ("ScopeUp", "ScopeToggle",
-                                               "ScopeOkay", the focus 4004, the lock 4006), the
+                                               "ScopeOkay", the focus 4004, the lock 4006,
+                                               "ScopeBusy" while a sequence runs), the
                                                raise/lower sequence (trigger 1006) and the
                                                trigger whose event delay is the sequence's
                                                length (1007)
-  Content/Models/Tools/ZorbsScope/ScopeBody.obj/.mtl, Lens.obj/.mtl
-                                               the body's frame round the lens and the lens
+  Content/Models/Tools/ZorbsScope/ScopeBody.obj/.mtl, Lens.obj/.mtl, LensClear.dds
+                                               the body's frame round the lens, the lens and
+                                               its clear glass (until the screen's picture)
   Content/Screens/Zorbsscope/FrameGuideLeft.dds, FrameGuideRight.dds
                                                the brackets that close in on a focus
   Content/Screens/Zorbsscope/InfoBoxSolid.dds, InfoBoxOutline.dds
@@ -53,6 +55,8 @@ import make_resident_sounds as sounds  # noqa: E402
 SCOPE_CLASS = "Content/Levels/Tools/ZorbsScope.irr"
 MODELS = "Content/Models/Tools/ZorbsScope"
 SCREENS = "Content/Screens/Zorbsscope"
+# Clear glass: what the lens shows until the screen gives it its picture.
+LENS_CLEAR = MODELS + "/LensClear.dds"
 CIRCLE = "Content/Screens/HUD/Circle.dds"
 WHITE = "Content/Models/Editor/White.dds"
 INPUT = "Content/Input/Default.xml"
@@ -70,8 +74,10 @@ RESIDENT_STICKER = "Content/Textures/Stickers/%s.dds" % RESIDENT
 
 BODY, LENS = 1001, 1004
 TOGGLE, SEQUENCE = 1006, 1007
-SCOPE_UP, SCOPE_TOGGLE, SCOPE_OKAY, FOCUS, LOCK = 4001, 4002, 4003, 4004, 4006
+SCOPE_UP, SCOPE_TOGGLE, SCOPE_OKAY, FOCUS, LOCK, SCOPE_BUSY = 4001, 4002, 4003, 4004, 4006, 4007
 SEQUENCE_SECONDS = 0.5
+# The lowered body hides just before the sequence frees the toggle for the next raise.
+HIDE_SECONDS = 0.45
 # The lens sits this far before the eyes and fills the view at the scope's opening field of
 # view (45 degrees high on a 16:9 window), so the screen's 1920 x 1080 picture covers it.
 LENS_DISTANCE = 0.6
@@ -103,63 +109,67 @@ def set_attribute(target, name, value):
             ("enum", "ValueSource", "Literal Value"), ("string", "AttributeValue", value)]
 
 
-def branch(name, ident, compare, children):
-    """A branch of the toggle that fires when "ScopeUp" compares so with 0; the first that
-    fires stops the others."""
+def branch(name, ident, variable_id, compare, children):
+    """A branch that fires when the variable compares so with 0; the first that fires stops the
+    others under the same parent."""
     return node("ConditionalTrigger", [
         ("string", "Name", name), ("int", "Id", str(ident)), ("bool", "Visible", "true"),
         ("enum", "TriggerCondition", "On Variable Condition"), ("enum", "AttributeAction", "Is Condition"),
-        ("string", "VariableID", str(SCOPE_UP)), ("enum", "CompareAction", compare), ("string", "CompareValue", "0"),
+        ("string", "VariableID", str(variable_id)), ("enum", "CompareAction", compare), ("string", "CompareValue", "0"),
         ("bool", "BreakIfTrue", "true"), ("float", "Randomness", "1.000000"), ("enum", "OnTriggerEvent", "Nothing")],
         children=children)
 
 
 def scope_class():
-    # While the sequence runs the toggle reads as met (the player and the screen leave it
-    # alone); its retrigger time clears that when the sequence is over.
-    lower = branch("Lower", 10061, "Greater Than", [
-        event("Busy", 10062, 0.0, set_attribute(TOGGLE, "ConditionMet", "true")),
-        event("NotToggled", 10063, 0.0, set_variable(SCOPE_TOGGLE, 0)),
-        event("NotUp", 10064, 0.0, set_variable(SCOPE_UP, 0)),
+    # The toggle is met while "ScopeBusy" is set, that is while a raise or a lower runs: the
+    # player and the screen leave it alone meanwhile. Run by id, it raises the scope when it is
+    # down and lowers it when it is up, only when no sequence runs (its own rise finds the scope
+    # busy and does nothing).
+    lower = branch("Lower", 10061, SCOPE_UP, "Greater Than", [
+        event("NotToggled", 10062, 0.0, set_variable(SCOPE_TOGGLE, 0)),
+        event("NotUp", 10063, 0.0, set_variable(SCOPE_UP, 0)),
         # The screen's setVisible(false): its outro runs while the body goes down.
-        event("HideScreen", 10065, 0.0, [("enum", "OnTriggerEvent", "Change UI"), ("enum", "UIElement", "Scope"),
+        event("HideScreen", 10064, 0.0, [("enum", "OnTriggerEvent", "Change UI"), ("enum", "UIElement", "Scope"),
                                           ("enum", "UIAction", "Hide")]),
-        event("HideBody", 10066, SEQUENCE_SECONDS, set_attribute(BODY, "Visible", "false"))])
-    lift = branch("Raise", 10067, "Equal To", [
-        event("Busy", 10068, 0.0, set_attribute(TOGGLE, "ConditionMet", "true")),
-        event("ShowBody", 10069, 0.0, set_attribute(BODY, "Visible", "true")),
-        event("Toggled", 10070, 0.0, set_variable(SCOPE_TOGGLE, 1)),
-        event("Up", 10071, 0.0, set_variable(SCOPE_UP, 1))])
+        event("HideBody", 10065, HIDE_SECONDS, set_attribute(BODY, "Visible", "false"))])
+    lift = branch("Raise", 10066, SCOPE_UP, "Equal To", [
+        event("ShowBody", 10067, 0.0, set_attribute(BODY, "Visible", "true")),
+        event("Toggled", 10068, 0.0, set_variable(SCOPE_TOGGLE, 1)),
+        event("Up", 10069, 0.0, set_variable(SCOPE_UP, 1))])
+    idle = branch("WhenIdle", 10060, SCOPE_BUSY, "Equal To", [
+        event("Busy", 10070, 0.0, set_variable(SCOPE_BUSY, 1)),
+        event("Free", 10071, SEQUENCE_SECONDS, set_variable(SCOPE_BUSY, 0)),
+        lower, lift])
+    # The lens draws see-through: its clear glass (the material's texture until the screen gives
+    # it the UI layer 1 picture) has an alpha channel.
     lens = node("PhysicsObject", head("ScopeLens", LENS) + [
         ("string", "MeshFileName", MODELS + "/Lens.obj"), ("enum", "BoundType", "None"),
-        ("bool", "CastShadow", "false")],
-        materials=[[("enum", "Type", "trans_alphach"), ("bool", "Lighting", "false"),
-                    ("bool", "BackfaceCulling", "false"), ("color", "Diffuse", "ffffffff")]])
+        ("bool", "HasTransparency", "true"), ("bool", "CastShadow", "false"), ("bool", "ReceiveShadow", "false")])
     body = node("PhysicsObject", head("ScopeBody", BODY, visible=False) + [
         ("string", "MeshFileName", MODELS + "/ScopeBody.obj"), ("enum", "BoundType", "None"),
-        ("bool", "CastShadow", "false")],
-        materials=[[("enum", "Type", "solid"), ("bool", "Lighting", "false"), ("bool", "BackfaceCulling", "false"),
-                    ("color", "Diffuse", "ff2a3440"), ("color", "Ambient", "ff2a3440")]],
-        children=[lens])
+        ("bool", "CastShadow", "false"), ("bool", "ReceiveShadow", "false")], children=[lens])
     return [
         body,
         variable("ScopeUp", SCOPE_UP), variable("ScopeToggle", SCOPE_TOGGLE), variable("ScopeOkay", SCOPE_OKAY, 1.0),
         variable("ScanFocus", FOCUS, kind="Object ID"), variable("ScopeLocked", LOCK),
+        variable("ScopeBusy", SCOPE_BUSY),
         node("TriggerObject", head("ScopeToggleSequence", TOGGLE) + [
-            ("enum", "TriggerCondition", "Manual Activation Only"), ("enum", "OnTriggerEvent", "Nothing"),
-            ("float", "LimitTimePerRetrigger", f"{SEQUENCE_SECONDS:.6f}")], children=[lower, lift]),
+            ("enum", "TriggerCondition", "On Variable Condition"), ("enum", "AttributeAction", "Is Condition"),
+            ("string", "VariableID", str(SCOPE_BUSY)), ("enum", "CompareAction", "Greater Than"),
+            ("string", "CompareValue", "0"), ("enum", "OnTriggerEvent", "Nothing")], children=[idle]),
         node("TriggerObject", head("ScopeSequenceLength", SEQUENCE) + [
             ("enum", "TriggerCondition", "Manual Activation Only"), ("enum", "OnTriggerEvent", "Nothing")],
             children=[event("SequenceEnds", 10072, SEQUENCE_SECONDS, set_variable(SCOPE_OKAY, 1))]),
     ]
 
 
-def write_obj(root, name, colour, quads, uvs=None):
+def write_obj(root, name, colour, quads, uvs=None, texture=None):
     """Quads (four corners each) as an OBJ with its material; uvs per corner when given."""
     mtl = root / MODELS / (name + ".mtl")
     mtl.parent.mkdir(parents=True, exist_ok=True)
     mtl.write_text("# Written by tools/content/make_scope_content.py.\nnewmtl %s\nKa %.3f %.3f %.3f\n"
-                   "Kd %.3f %.3f %.3f\nKs 0 0 0\nNs 1\n" % ((name,) + colour + colour), encoding="utf-8")
+                   "Kd %.3f %.3f %.3f\nKs 0 0 0\nNs 1\n" % ((name,) + colour + colour)
+                   + ("map_Kd %s\n" % texture if texture else ""), encoding="utf-8")
     lines = ["# The scope's %s. Written by tools/content/make_scope_content.py." % name, "mtllib %s.mtl" % name,
              "usemtl %s" % name]
     for quad in quads:
@@ -180,7 +190,7 @@ def write_obj(root, name, colour, quads, uvs=None):
 def write_models(root):
     w, h, z = LENS_HALF_WIDTH, LENS_HALF_HEIGHT, LENS_DISTANCE
     lens = write_obj(root, "Lens", (1.0, 1.0, 1.0), [[(-w, h, z), (w, h, z), (w, -h, z), (-w, -h, z)]],
-                     uvs=[(0, 1), (1, 1), (1, 0), (0, 0)])
+                     uvs=[(0, 1), (1, 1), (1, 0), (0, 0)], texture=Path(LENS_CLEAR).name)
     # The body: a frame round the lens, a little deeper than it, with a wider rim behind; at
     # the opening field of view it lies just outside the picture.
     rim, back = 0.06, z - 0.12
@@ -191,7 +201,7 @@ def write_models(root):
         quads.append([(x0, y1, back), (x1, y1, back), (x1, y0, back), (x0, y0, back)])
     for (x0, x1, y) in ((-w - rim, w + rim, h + rim), (-w - rim, w + rim, -h - rim)):
         quads.append([(x0, y, back), (x1, y, back), (x1, y, z + 0.01), (x0, y, z + 0.01)])
-    return lens + write_obj(root, "ScopeBody", (0.16, 0.2, 0.25), quads)
+    return lens + write_obj(root, "ScopeBody", (0.3, 0.36, 0.42), quads)
 
 
 def add_to_player(root):
@@ -263,8 +273,12 @@ def sticker(x, y, size=128):
     return colour + (int(255 * (1 - smooth(size * 0.47, size * 0.49, r))),)
 
 
+LENS_GLASS = (255, 255, 255, 0)
+
+
 def write_textures(root):
-    made = [write_texture(root, SCREENS + "/FrameGuideLeft.dds", *frame_guide(False)),
+    made = [write_texture(root, LENS_CLEAR, 4, 4, lambda x, y: LENS_GLASS),
+            write_texture(root, SCREENS + "/FrameGuideLeft.dds", *frame_guide(False)),
             write_texture(root, SCREENS + "/FrameGuideRight.dds", *frame_guide(True)),
             write_texture(root, SCREENS + "/InfoBoxSolid.dds", *rounded_box(False)),
             write_texture(root, SCREENS + "/InfoBoxOutline.dds", *rounded_box(True)),
