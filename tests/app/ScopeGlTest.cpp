@@ -42,6 +42,7 @@ constexpr EKEY_CODE kScopeKey = KEY_KEY_R;  // "Scope UI"
 constexpr EKEY_CODE kFireKey = KEY_KEY_B;   // "Fire Scope"
 constexpr EKEY_CODE kJournalKey = KEY_KEY_K; // "Scope Secondary"
 constexpr EKEY_CODE kZoomInKey = KEY_PLUS;   // "Scope Zoom In"
+constexpr EKEY_CODE kBackKey = KEY_BACK;     // "Menu Back"
 
 class ScopeGlTest : public test::FirstPersonGameTest
 {
@@ -126,10 +127,10 @@ protected:
         press(kFireKey);
         return stepUntil([&] { return scope() && definitionOf(scope()->getCardTarget()) == definition; }, 2.0);
     }
-    // The scope key on a card closes only the card.
+    // Back on a card closes only the card.
     void closeCard()
     {
-        press(kScopeKey);
+        press(kBackKey);
         EXPECT_TRUE(stepUntil([] { return scope() && !scope()->getCardTarget(); }, 2.0)) << "the card closes";
         EXPECT_NE(scope(), nullptr) << "the scope stays up";
         seconds(0.5);
@@ -244,17 +245,21 @@ TEST_F(ScopeGlTest, RaisesZoomsScansRecordsRemarksAndOpensTheJournal)
 
     // The secondary key on the card: the scope goes away and the journal opens at the creature.
     press(kJournalKey);
-    EXPECT_TRUE(stepUntil([] { return scope() == nullptr; }, 4.0)) << "the scope is put away";
+    EXPECT_TRUE(stepUntil([] { return scope() == nullptr || !scope()->isScopeActive(); }, 4.0))
+        << "the scope is put away";
+    EXPECT_TRUE(stepUntil([] { return game.getLevelManager()->isSaveQueued(); }, 1.0))
+        << "switched off after a first scan, the scope queues the save it could not make";
+    EXPECT_TRUE(stepUntil([] { return scope() == nullptr; }, 4.0)) << "the screen goes";
     EXPECT_EQ(getVariableFloat(scopeClass(), "ScopeUp"), 0.0f) << "the lower sequence ran";
     EXPECT_FALSE(scopeBodyShown());
     ASSERT_TRUE(stepUntil([] { return ScreenManager::getInstance()->hasJournalScreen(); }, 4.0))
         << "the journal opens";
     EXPECT_EQ(JournalScreen::lastTab, journalTabForDefinitionPath(kCreaturePath)) << "at the creature's tab";
-    EXPECT_TRUE(saves()->isSavingEnabled()) << "saving is back";
     ScreenManager::getInstance()->requestJournalClose();
     ASSERT_TRUE(stepUntil([] { return !ScreenManager::getInstance()->hasJournalScreen(); }, 4.0));
 
-    // The level entered again: the scanned creature shows its name.
+    // The level entered again once the save is written: the scanned creature shows its name.
+    EXPECT_TRUE(stepUntil([] { return !game.getLevelManager()->isSaveQueued(); }, 10.0)) << "the save is written";
     ASSERT_EQ(game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, m_level, true, false), 0);
     steps(2);
     ASSERT_TRUE(stepUntil([this] { return settled(); }, 30.0)) << "the level loads again";

@@ -297,7 +297,9 @@ CREATURE_KEYS = [("string", "Info1", "A soft little bun that hops away the momen
                  ("string", "FlavorText1", "They smell of breakfast. I have never caught one before it rolled off.")]
 RESIDENT_KEYS = [("string", "Category", "Blorvin"), ("path", "StickerPath", RESIDENT_STICKER),
                  ("string", "Info1", "A round, friendly fellow who tends the green and loves a warm bun.")]
-SPEAKER_COLOURS = {RESIDENT: "1.0, 0.66, 0.25, 1.0"}
+# The remark colour of every resident with a definition (Colors.xml keeps those it has).
+SPEAKER_COLOURS = {RESIDENT: "1.0, 0.66, 0.25, 1.0", "Grindle": "0.5, 0.62, 0.85, 1.0",
+                   "Marnetta": "0.55, 0.3, 0.75, 1.0", "Tolleth": "0.85, 0.45, 0.55, 1.0"}
 
 
 def write_definitions(root):
