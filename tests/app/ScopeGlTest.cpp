@@ -19,7 +19,9 @@
 #include "scene/ClassObject.h"
 #include "triggers/ClassVariables.h"
 
+#include <IAttributes.h>
 #include <ICameraSceneNode.h>
+#include <IFileSystem.h>
 #include <IImage.h>
 #include <gtest/gtest.h>
 
@@ -77,6 +79,24 @@ protected:
                 }
             }
         return nullptr;
+    }
+
+    // The outline is drawn on the focus or, for a volume riding on a character, on the
+    // character it belongs to.
+    static bool outlined(PhysicsObject* focus)
+    {
+        for (PhysicsObject* object : {focus, focus ? focus->getPhysicsParent() : nullptr}) {
+            if (!object)
+                continue;
+            io::IAttributes* attributes = game.getDevice()->getFileSystem()->createEmptyAttributes();
+            object->serializeAttributes(attributes);
+            const bool on = attributes->existsAttribute("OutlineColor")
+                            && (attributes->getAttributeAsColor("OutlineColor").color & 0x00FFFFFFu) != 0;
+            attributes->drop();
+            if (on)
+                return true;
+        }
+        return false;
     }
 
     void press(EKEY_CODE key)
@@ -225,7 +245,7 @@ TEST_F(ScopeGlTest, RaisesZoomsScansRecordsRemarksAndOpensTheJournal)
     ASSERT_TRUE(aimAt(kCreaturePath)) << "the creature becomes the scan focus";
     auto* focus = dynamic_cast<PhysicsObject*>(scope()->getScanFocus());
     ASSERT_NE(focus, nullptr);
-    EXPECT_NE(focus->getOutlineFlags(), 0u) << "the focus is outlined";
+    EXPECT_TRUE(outlined(focus)) << "the focus is outlined";
     EXPECT_EQ(textOf(scope()->getFocusNameLabel()), L"???");
     ASSERT_TRUE(fire(kCreaturePath)) << "the fire key shows the creature's card";
     EXPECT_TRUE(scope()->getNewScanLabel() && scope()->getNewScanLabel()->isVisible()) << "a first scan is news";

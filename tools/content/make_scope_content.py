@@ -33,7 +33,9 @@ camera, tools/content/make_player_content.py, which this script runs again), the
 bindings to Content/Input/Default.xml, the texts 402, 406, 501, 1100 of both languages, the
 scan card's keys of the demo creature's and the demo resident's definitions (the creature gets
 a remark of the resident), the resident's emoji (Content/Definitions/Emoji.xml) and the
-speaker colours of Content/Definitions/Colors.xml that are missing. Run it after the other
+speaker colours of Content/Definitions/Colors.xml that are missing, and a volume that only rays
+hit to the creature's and the resident's classes (the scope's rays pass through their
+trigger-only crosshair volumes). Run it after the other
 content scripts; a second run changes nothing.
 
     tools/content/make_scope_content.py [REPO_ROOT]
@@ -48,7 +50,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "sound"))
 import write_dds  # noqa: E402
-from irr_scene import add_lines, head, node, write_scene, write_string_literals  # noqa: E402
+from irr_scene import _node, head, node, vec, write_scene, write_string_literals  # noqa: E402
 from make_feeding_content import add_attributes, attributes_of, smooth  # noqa: E402
 import make_resident_sounds as sounds  # noqa: E402
 
@@ -188,9 +190,11 @@ def write_obj(root, name, colour, quads, uvs=None, texture=None):
 
 
 def write_models(root):
+    # The mesh loader mirrors x (its files are right-handed): the picture's left edge, u = 0,
+    # goes on the corners written at +x.
     w, h, z = LENS_HALF_WIDTH, LENS_HALF_HEIGHT, LENS_DISTANCE
     lens = write_obj(root, "Lens", (1.0, 1.0, 1.0), [[(-w, h, z), (w, h, z), (w, -h, z), (-w, -h, z)]],
-                     uvs=[(0, 1), (1, 1), (1, 0), (0, 0)], texture=Path(LENS_CLEAR).name)
+                     uvs=[(1, 1), (0, 1), (0, 0), (1, 0)], texture=Path(LENS_CLEAR).name)
     # The body: a frame round the lens, a little deeper than it, with a wider rim behind; at
     # the opening field of view it lies just outside the picture.
     rim, back = 0.06, z - 0.12
@@ -308,6 +312,44 @@ def write_definitions(root):
             add_attributes(root / EMOJI, [("path", RESIDENT, RESIDENT_STICKER)]),
             add_attributes(root / COLOURS, [("colorf", name, value) for name, value in SPEAKER_COLOURS.items()])]
     return [path for path in made if path is not None]
+
+
+# ---- what the scope's rays find ---------------------------------------------------------------------------
+
+# The scope's line-of-sight rays pass through volumes that touch only triggers (the creature's
+# and the resident's crosshair volumes) and stop at a character's own body: each class gets a
+# pickable volume that only rays hit, round the body and inside the crosshair volume (which grows
+# where it has to), so that the scope finds them and the crosshair still finds the outer one.
+# (class file, the crosshair volume, its extents, id, position, extents)
+SCOPE_VOLUMES = [("Content/Classes/Creatures/%s.irr" % CREATURE, "CaptureVolume", None, 511, (0, 0.6, 0),
+                  (1.0, 1.1, 1.0)),
+                 ("Content/Classes/Blorvins/%s.irr" % RESIDENT, "CursorVolume", (3.8, 8.6, 3.8), 802, (0, 0, 0),
+                  (3.6, 8.4, 3.6))]
+
+
+def add_scope_volumes(root):
+    made = []
+    for path, beside, beside_extents, ident, position, extents in SCOPE_VOLUMES:
+        target = root / path
+        text = target.read_text(encoding="utf-8")
+        at = text.index('<string name="Name" value="%s" />' % beside)
+        if beside_extents:
+            start = text.index('<vector3d name="BoxExtents" value="', at)
+            stop = text.index('" />', start)
+            text = text[:start] + '<vector3d name="BoxExtents" value="%s' % vec(*beside_extents) + text[stop:]
+        if 'value="ScopeVolume"' not in text:
+            line_start = text.rindex("\n", 0, text.rindex("<node", 0, at)) + 1
+            indent = text[line_start:text.index("<node", line_start)]
+            end = text.index("\n" + indent + "</node>\n", at) + len(indent) + len("</node>\n") + 1
+            volume = node("PhysicsObject", head("ScopeVolume", ident, position) + [
+                ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(*extents)),
+                ("enum", "PhysicsState", "Kinematic"), ("bool", "RaycastOnlyCollision", "true"),
+                ("bool", "IgnorePlayerCollision", "true"), ("bool", "IsPickable", "true")])
+            text = text[:end] + "\n".join(_node(len(indent), volume)) + "\n" + text[end:]
+        if text != target.read_text(encoding="utf-8"):
+            target.write_text(text, encoding="utf-8")
+            made.append(target)
+    return made
 
 
 # ---- bindings ----------------------------------------------------------------------------------------------
@@ -463,7 +505,7 @@ def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
     write_scene(root / SCOPE_CLASS, scope_class())
     made = [root / SCOPE_CLASS] + write_models(root) + add_to_player(root) + write_textures(root)
-    made += write_definitions(root) + write_bindings(root) + write_string_literals(root, TEXTS) + write_sounds(root)
+    made += write_definitions(root) + add_scope_volumes(root) + write_bindings(root) + write_string_literals(root, TEXTS) + write_sounds(root)
     for path in made:
         print(path)
 
