@@ -35,8 +35,8 @@ scan card's keys of the demo creature's and the demo resident's definitions (the
 a remark of the resident), the resident's emoji (Content/Definitions/Emoji.xml) and the
 speaker colours of Content/Definitions/Colors.xml that are missing, and a volume that only rays
 hit to the creature's and the resident's classes (the scope's rays pass through their
-trigger-only crosshair volumes). Run it after the other
-content scripts; a second run changes nothing.
+trigger-only crosshair volumes). Run it after the other content scripts; a second run changes
+nothing.
 
     tools/content/make_scope_content.py [REPO_ROOT]
 
@@ -47,11 +47,12 @@ import subprocess
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # the makers it borrows from leave no caches in the tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "sound"))
 import write_dds  # noqa: E402
 from irr_scene import _node, head, node, vec, write_scene, write_string_literals  # noqa: E402
-from make_feeding_content import add_attributes, attributes_of, smooth  # noqa: E402
+from make_feeding_content import add_attributes, smooth  # noqa: E402
 import make_resident_sounds as sounds  # noqa: E402
 
 SCOPE_CLASS = "Content/Levels/Tools/ZorbsScope.irr"
