@@ -3,7 +3,8 @@
 
   Content/Classes/Player.irr                      the player prefab: the player (a first-person
                                                   character) with its camera under a shake node
-                                                  at eye height, its landing effects, its pause
+                                                  at eye height (the camera carries the scope's
+                                                  class), its landing effects, its pause
                                                   sounds and the plain hand and arms stand-ins;
                                                   the camera carries the journal book (40) and
                                                   the tape recorder (45), both put away, whose
@@ -55,6 +56,7 @@ CRATE = "Content/Meshes/Crate.obj"
 EFFECTS_CLASS = "Content/Classes/Effects/FlavorAndElementsSystem.irr"
 STUMP_CLASS = "Content/Classes/EmberStump.irr"
 PLAYER_CLASS = "Content/Classes/Player.irr"
+SCOPE_CLASS = "Content/Levels/Tools/ZorbsScope.irr"
 LEVEL = "Content/Levels/PlayerDemo.irr"
 
 # The player's capsule: 3.2 tall and 1 wide; the node stands at its centre, so the feet are 1.6
@@ -435,9 +437,12 @@ def held_character(name, ident, position, rotation, mesh, profile):
 
 def player_prefab():
     feet = -PLAYER_EXTENTS[1] / 2
+    # The camera carries the scope (tools/content/make_scope_content.py writes its class): its
+    # body and lens sit before the eyes, hidden until the scope is raised.
     camera = node("CameraObject", head("PlayerCamera", 1000, (0, EYE_HEIGHT, 0)) + [
         ("bool", "UseDefaultFOV", "true"), ("enum", "CameraMode", "Stationary"),
-        ("enum", "CameraTargetMode", "First Person")])
+        ("enum", "CameraTargetMode", "First Person")],
+        children=[node("ClassObject", head("Scope", 1050) + [("path", "SubLevelFileName", SCOPE_CLASS)])])
     return [
         # The class's data object (id 9100): the player's definition lists its tools and lures.
         node("DataObject", [("string", "Name", "PlayerData"), ("int", "Id", "9100"),

@@ -74,7 +74,7 @@ TEST(SoundBank, DemoBankLoadsFromFileWithItsEventsBusesAndVcas)
 
     int count = 0;
     ASSERT_EQ(bank.getEventCount(&count), Result::Ok);
-    EXPECT_EQ(count, 60);
+    EXPECT_EQ(count, 68);
     std::vector<snd::EventDescription> list(8192);
     ASSERT_EQ(bank.getEventList(list.data(), 8192, &count), Result::Ok);
     std::vector<std::string> paths;
@@ -89,7 +89,9 @@ TEST(SoundBank, DemoBankLoadsFromFileWithItsEventsBusesAndVcas)
                              "event:/GameAudio/Sfx/Residents/PartChanged", "event:/GameAudio/Sfx/Residents/FullTransform",
                              "event:/GameAudio/Sfx/Logic/BellRing", "event:/GameAudio/Sfx/Logic/HornBlow",
                              "event:/UI/FeedingOpen", "event:/UI/FeedingClose", "event:/GameAudio/Sfx/Residents/Wembick/Eating",
-                             "event:/GameAudio/Sfx/Residents/Wembick/ThrowUp"})
+                             "event:/GameAudio/Sfx/Residents/Wembick/ThrowUp", "event:/UI/Scope/ZoomIn",
+                             "event:/GameAudio/Sfx/Tools/ZorbsScope/PullAwayFromLock",
+                             "event:/GameAudio/Sfx/Tools/ZorbsScope/PopOutOfLockOn"})
         EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
     EXPECT_NE(
         std::find(paths.begin(), paths.end(), "event:/GameAudio/Sfx/Tools/Sauce/EnvironmentEffects/FlavorRemoved"),
