@@ -256,8 +256,7 @@ void ScopeScreen::showScanCard(SceneObject* target)
 
     m_holdTimer = 0.5f;
     clearHighlights();
-    if (CameraObject* camera = getCamera())
-        camera->setOverrideTargetObject(m_focusPoint.owner.get());
+    setCameraTargetOverride(true);
 
     // The likes panel waits just off the right edge; updateControls slides it in.
     if (GUIImage* old = m_likesPanel.get())

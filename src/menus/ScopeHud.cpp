@@ -418,8 +418,7 @@ void ScopeScreen::updateZoom()
                 sound->setEventParameter(running, "Zoom", m_zoomAmount, false);
         }
         camera->setFov(m_zoomCurrent);
-        if (PlayerObject* player = runState().getPlayer(0))
-            player->setScopeFactor(0.3f + 0.3f * u);
+        camera->setLookSensitivity(0.3f + 0.3f * u);
     } else if (sound) {
         sound->stopAndClearEvent(m_zoomInSound);
         sound->stopAndClearEvent(m_zoomOutSound);
