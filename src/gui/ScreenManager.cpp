@@ -924,6 +924,9 @@ void ScreenManager::render()
         // The journal hangs under the hidden offscreen root; its tab strip belongs to the window.
         if (JournalScreenInterface* journal = getJournal())
             journal->drawWindowLayer();
+        // The scope's HUD hangs there too; over the window it draws only its focus frame.
+        if (GUIScreen* scope = findScopeScreen(); scope && m_currentLayer == 0)
+            scope->draw();
     }
     // The devices' own overlays (the touch pause button) lie over the GUI.
     if (InputManager::getInstance())
