@@ -1,42 +1,28 @@
-// The scope's target choice, tick after tick, in a Bullet scene of 200 pickable creatures: 40
-// stand in front of the camera (most of them behind a wall that hides them from it), the rest
-// behind it. Each tick culls the candidates against the view, projects the ones in view,
-// scores those near the crosshair, checks line of sight for them cheapest first (a ray pair,
-// sweeps only when that fails) until one is seen, and measures the range along the crosshair.
-// The baseline casts as many plain Bullet rays per tick into the same world.
-#include "menus/ScopeQueries.h"
-
+// The scope's target choice, tick after tick, as the scope screen runs it, in a Bullet scene of
+// 200 pickable creatures: 40 stand in front of the camera (most of them behind a wall that hides
+// them from it), the rest behind it. Each tick is one ScopeScreen::updateTargeting: the view
+// test, the projection and scoring, the line of sight cheapest first until one is seen, the
+// highlights and the range finder along the crosshair. The baseline casts as many plain Bullet
+// rays per tick into the same world.
+#include "../../tests/common/FrameClock.h"
 #include "CountingNew.h"
+#include "common/NullPhysicsWorld.h"
 
-#include "core/DeviceAccess.h"
-#include "core/RunState.h"
-#include "physics/PhysicsConversions.h"
-#include "physics/PhysicsManager.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsServices.h"
+#include "camera/CameraObject.h"
+#include "gui/GUIElementFactory.h"
+#include "menus/ScopeQueries.h"
+#include "menus/ScopeScreen.h"
+#include "objects/NodePickObject.h"
 #include "platform/physics/PxScene.h"
 #include "platform/physics/PxSceneInternals.h"
-#include "scene/SceneObjectFactory.h"
-#include "scene/SceneServices.h"
 
-#include <IAttributes.h>
 #include <ICameraSceneNode.h>
-#include <IFileSystem.h>
-#include <ISceneCollisionManager.h>
-#include <ISceneManager.h>
-#include <IVideoDriver.h>
-#include <IrrlichtDevice.h>
-#include <irrlicht.h>
+#include <IGUIEnvironment.h>
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <functional>
-#include <memory>
-#include <utility>
 #include <vector>
 
 using namespace irr;
@@ -47,7 +33,9 @@ namespace {
 constexpr int kCandidates = 200;
 constexpr int kInView = 40;
 constexpr int kTicks = 600;
-constexpr float kPickLength = 200.0f;
+constexpr float kRayLength = 200.0f;
+constexpr float kTickSeconds = 1.0f / 60.0f;
+constexpr const char* kDefinitionPath = "Content/Definitions/Creatures/Creature.xml";
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -61,111 +49,67 @@ float spread(int i, int salt)
     return static_cast<float>(h % 1000u) / 999.0f;
 }
 
+// The screen with the camera object its opening would fill set by hand.
+class BenchScope : public ScopeScreen
+{
+public:
+    using ScopeScreen::ScopeScreen;
+    void useCamera(SceneObject* camera) { m_camera.set(camera); }
+};
+
 class World
 {
 public:
     World()
     {
-        globalPhysicsStep = 1.0f / 60.0f;
-        sceneServices() = SceneServices();
-        physicsServices() = PhysicsServices();
-        SIrrlichtCreationParameters params;
-        params.DriverType = video::EDT_NULL;
-        params.WindowSize = core::dimension2du(1280, 720);
-        params.LoggingLevel = ELL_ERROR;
-        m_device = createDeviceEx(params);
-        (new SceneObjectFactory(smgr()))->drop();
-        setGameDevice(m_device);
-        m_physics = std::make_unique<PhysicsManager>();
-        m_physics->init();
-        registerPhysicsTypes(m_physics.get());
-        runState().runtimeActive = true;
-        ScopeQueryFilter::instance().initTag();
+        runState().screenWidth = 1280;
+        runState().screenHeight = 720;
+        m_definition = m_base.device()->getFileSystem()->createEmptyAttributes();
+        m_definition->addString("Path", kDefinitionPath);
+        m_definition->addString("FirstName", "Creature");
+        sceneServices().getDefinitionAttributes = [this](const c8*) { return m_definition; };
         build();
+        gui::IGUIEnvironment* gui = m_base.device()->getGUIEnvironment();
+        (new GUIElementFactory(gui, true))->drop();
+        m_scope = new BenchScope(gui, gui->getRootGUIElement());
+        m_scope->drop();
+        m_scope->IGUIElement::setVisible(true);
+        m_scope->useCamera(m_cameraObject);
+        m_scope->refreshCandidates();
     }
     ~World()
     {
-        smgr()->clear();
-        runState().runtimeActive = false;
-        setObjectPhysicsManager(nullptr);
-        m_physics.reset();
-        setGameDevice(nullptr);
-        m_device->drop();
+        m_scope->remove();
+        sceneServices().getDefinitionAttributes = nullptr;
+        m_definition->drop();
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    scene::ISceneManager* smgr() const { return m_device->getSceneManager(); }
-    btCollisionWorld* bulletWorld() const
-    {
-        return m_physics->getScene()->internals().world.get();
-    }
-    const std::vector<PhysicsObject*>& candidates() const { return m_candidates; }
-    scene::ICameraSceneNode* camera() const { return m_camera; }
+    btCollisionWorld* bulletWorld() const { return m_base.physics().getScene()->internals().world.get(); }
+    const std::vector<PhysicsObject*>& creatures() const { return m_creatures; }
+    scene::ICameraSceneNode* view() const { return m_view; }
+    const ScopeScreen& scope() const { return *m_scope; }
 
-    // One tick of the target choice; answers the focus (null: nothing seen).
-    PhysicsObject* chooseTarget()
+    // One tick of the scope's target choice; answers whether it has a focus.
+    bool tick()
     {
-        scene::ISceneCollisionManager* collision = smgr()->getSceneCollisionManager();
-        const core::dimension2du screen = smgr()->getVideoDriver()->getScreenSize();
-        const float halfW = static_cast<float>(screen.Width / 2);
-        const float halfH = static_cast<float>(screen.Height / 2);
-        const float box = 0.3f * static_cast<float>(screen.Height);
-        const vector3df eye = m_camera->getAbsolutePosition();
-        m_scored.clear();
-        for (PhysicsObject* candidate : m_candidates) {
-            if (!candidate->isTrulyVisible() || candidate->getPhysicsState() == PS_STATIC
-                || smgr()->isCulled(candidate))
-                continue;
-            const vector3df point = candidate->getTransformedBoundingBox().getCenter();
-            const core::position2di at = collision->getScreenCoordinatesFrom3DPosition(point, m_camera);
-            const float dx = static_cast<float>(at.X) - halfW;
-            const float dy = static_cast<float>(at.Y) - halfH;
-            if (std::fabs(dx) < box * 16.0f / 9.0f && std::fabs(dy) < box)
-                m_scored.emplace_back(candidate,
-                                      std::sqrt(dx * dx + dy * dy) / halfH * 200.0f + eye.getDistanceFrom(point));
-        }
-        std::sort(m_scored.begin(), m_scored.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-        PhysicsObject* focus = nullptr;
-        ScopeHit hit;
-        for (const auto& [candidate, score] : m_scored) {
-            const vector3df aim = candidate->getTransformedBoundingBox().getCenter();
-            const vector3df dir = (aim - eye).normalize();
-            const vector3df end = aim + dir * 50.0f;
-            PhysicsObject* seen = castScopeRay(ScopeDynamic, eye, end, hit, false);
-            if (!seen)
-                seen = castScopeRay(ScopeDynamic, eye, end, hit, true);
-            if (seen == candidate) {
-                focus = candidate;
-                break;
-            }
-        }
-        // The range finder along the crosshair.
-        const vector3df look = (m_camera->getTarget() - eye).normalize();
-        castScopeRay(ScopeStaticAndDynamic, eye, eye + look * kPickLength, hit, false);
-        return focus;
+        m_clock.setFrameDelta(kTickSeconds);
+        m_scope->updateTargeting();
+        return m_scope->getScanFocus() != nullptr;
     }
 
 private:
-    PhysicsObject* add(const std::function<void(io::IAttributes*)>& fill)
-    {
-        auto* object = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
-        object->drop();
-        io::IAttributes* a = m_device->getFileSystem()->createEmptyAttributes();
-        fill(a);
-        object->deserializeAttributes(a);
-        a->drop();
-        return object;
-    }
     void build()
     {
-        add([](io::IAttributes* a) {
+        scene::ISceneManager* smgr = m_base.smgr();
+        m_base.addPhysicsObject(nullptr, [](io::IAttributes* a) {
             a->addString("Name", "Floor");
             a->addVector3d("Position", vector3df(0, -6, 0));
             a->addVector3d("BoxExtents", vector3df(400, 1, 400));
         });
         // The wall hides the creatures behind it; two gaps at its sides let a few be seen.
-        add([](io::IAttributes* a) {
+        m_base.addPhysicsObject(nullptr, [](io::IAttributes* a) {
             a->addString("Name", "Wall");
             a->addVector3d("Position", vector3df(0, 0, 50));
             a->addVector3d("BoxExtents", vector3df(30, 30, 1));
@@ -181,7 +125,7 @@ private:
             else // behind the camera
                 at = vector3df(-60.0f + 120.0f * spread(i, 1), -5.0f + 10.0f * spread(i, 2),
                                -20.0f - 80.0f * spread(i, 3));
-            m_candidates.push_back(add([i, at](io::IAttributes* a) {
+            m_creatures.push_back(m_base.addPhysicsObject(nullptr, [i, at](io::IAttributes* a) {
                 a->addString("Name", "Creature");
                 a->addInt("Id", 1000 + i);
                 a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
@@ -189,37 +133,44 @@ private:
                 a->addVector3d("BoxExtents", vector3df(1.2f, 1.2f, 1.2f));
                 a->addBool("IsPickable", true);
                 a->addBool("DisableGravity", true);
-                a->addString("DefinitionPath", "Content/Definitions/Creatures/Creature.xml");
+                a->addString("DefinitionPath", kDefinitionPath);
             }));
         }
-        m_camera = smgr()->addCameraSceneNode(nullptr, vector3df(0, 0, 0), vector3df(0, 0, 100));
-        m_camera->setAspectRatio(16.0f / 9.0f);
-        smgr()->setActiveCamera(m_camera);
-        smgr()->getRootSceneNode()->OnAnimate(0);
+        m_cameraObject = new CameraObject(smgr->getRootSceneNode(), smgr);
+        m_cameraObject->drop();
+        m_view = smgr->addCameraSceneNode(nullptr, vector3df(0, 0, 0), vector3df(0, 0, 100));
+        m_view->setAspectRatio(16.0f / 9.0f);
+        smgr->setActiveCamera(m_view);
+        smgr->getRootSceneNode()->OnAnimate(0);
         // The view frustum the culling reads.
-        m_camera->render();
-        m_scored.reserve(m_candidates.size());
+        m_view->render();
+        // The picker's ray along the crosshair is the range finder's.
+        auto* picker = new NodePickObject(smgr->getRootSceneNode(), smgr);
+        picker->drop();
+        picker->updatePicking(0);
     }
 
-    IrrlichtDevice* m_device = nullptr;
-    std::unique_ptr<PhysicsManager> m_physics;
-    scene::ICameraSceneNode* m_camera = nullptr;
-    std::vector<PhysicsObject*> m_candidates;
-    std::vector<std::pair<PhysicsObject*, float>> m_scored;
+    bench::NullPhysicsWorld m_base{core::dimension2du(1280, 720)};
+    test::FrameClock m_clock;
+    io::IAttributes* m_definition = nullptr;
+    std::vector<PhysicsObject*> m_creatures;
+    CameraObject* m_cameraObject = nullptr;
+    scene::ICameraSceneNode* m_view = nullptr;
+    BenchScope* m_scope = nullptr;
 };
 
-// The rays the baseline casts: from the camera through each candidate in view, in turn.
+// The rays the baseline casts: from the camera through each creature in view, in turn.
 struct RawRays
 {
     std::vector<btVector3> ends;
     btVector3 from;
-    explicit RawRays(World& world)
+    explicit RawRays(const World& world)
     {
-        const vector3df eye = world.camera()->getAbsolutePosition();
+        const vector3df eye = world.view()->getAbsolutePosition();
         from = btVector3(eye.X, eye.Y, eye.Z);
         for (int i = 0; i < kInView; ++i) {
-            const vector3df at = world.candidates()[static_cast<size_t>(i)]->getAbsolutePosition();
-            const vector3df end = eye + (at - eye).normalize() * kPickLength;
+            const vector3df at = world.creatures()[static_cast<size_t>(i)]->getAbsolutePosition();
+            const vector3df end = eye + (at - eye).normalize() * kRayLength;
             ends.emplace_back(end.X, end.Y, end.Z);
         }
     }
@@ -237,11 +188,13 @@ struct RawRays
     }
 };
 
-// The scene queries one tick of the target choice asks for.
+// The scene queries (rays and sweeps) of one tick once the focus has settled; the first tick
+// picks the focus, the second is a steady one.
 long long queriesPerTick(World& world)
 {
+    world.tick();
     const unsigned long long before = scopeQueryCount();
-    world.chooseTarget();
+    world.tick();
     return static_cast<long long>(scopeQueryCount() - before);
 }
 
@@ -249,7 +202,7 @@ void BM_ScopeTargeting(benchmark::State& state)
 {
     World world;
     const long long perTick = queriesPerTick(world);
-    if (perTick <= 0 || !world.chooseTarget()) {
+    if (perTick <= 0 || !world.tick()) {
         state.SkipWithError("the scene gives the scope nothing to see");
         return;
     }
@@ -257,6 +210,7 @@ void BM_ScopeTargeting(benchmark::State& state)
     double scopeSeconds = 0.0;
     double rawSeconds = 0.0;
     unsigned long long queries = 0;
+    long long rays = 0;
     std::size_t allocations = 0;
     long long ticks = 0;
     int seen = 0;
@@ -264,8 +218,10 @@ void BM_ScopeTargeting(benchmark::State& state)
         const unsigned long long before = scopeQueryCount();
         const std::size_t allocatedBefore = countedAllocations();
         auto start = std::chrono::steady_clock::now();
-        for (int t = 0; t < kTicks; ++t)
-            seen += world.chooseTarget() ? 1 : 0;
+        for (int t = 0; t < kTicks; ++t) {
+            seen += world.tick() ? 1 : 0;
+            rays += world.scope().getRaysLastTick();
+        }
         const double round = secondsSince(start);
         allocations += countedAllocations() - allocatedBefore;
         queries += scopeQueryCount() - before;
@@ -277,13 +233,15 @@ void BM_ScopeTargeting(benchmark::State& state)
         state.SetIterationTime(round);
     }
     benchmark::DoNotOptimize(seen);
-    state.counters["us_per_tick"] = ticks ? scopeSeconds * 1e6 / double(ticks) : 0.0;
-    state.counters["rays_per_tick"] = ticks ? double(queries) / double(ticks) : 0.0;
-    state.counters["baseline_us_per_tick"] = ticks ? rawSeconds * 1e6 / double(ticks) : 0.0;
+    const double n = ticks ? double(ticks) : 1.0;
+    state.counters["us_per_tick"] = scopeSeconds * 1e6 / n;
+    state.counters["rays_per_tick"] = double(rays) / n;
+    state.counters["queries_per_tick"] = double(queries) / n;
+    state.counters["baseline_us_per_tick"] = rawSeconds * 1e6 / n;
     state.counters["ratio_scope_to_raw"] = rawSeconds > 0.0 ? scopeSeconds / rawSeconds : 0.0;
-    state.counters["allocations_per_tick"] = ticks ? double(allocations) / double(ticks) : 0.0;
-    state.counters["candidates"] = kCandidates;
-    state.counters["in_view"] = kInView;
+    state.counters["allocations_per_tick"] = double(allocations) / n;
+    state.counters["candidates"] = double(world.scope().getCandidateCount());
+    state.counters["in_view"] = double(world.scope().getInViewCount());
 }
 BENCHMARK(BM_ScopeTargeting)->UseManualTime()->Unit(benchmark::kMillisecond);
 
