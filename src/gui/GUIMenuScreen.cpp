@@ -117,6 +117,19 @@ void GUIMenuScreen::moveOptionList()
         m_optionList->setRelativePosition(recti(0, 0, getReferenceWidth(), getReferenceHeight()));
 }
 
+void GUIMenuScreen::moveMenuFrameAway()
+{
+    const s32 away = -2 * getReferenceHeight();
+    for (irr::gui::IGUIElement* element :
+         {static_cast<irr::gui::IGUIElement*>(m_optionList), static_cast<irr::gui::IGUIElement*>(m_titleText),
+          static_cast<irr::gui::IGUIElement*>(m_titleBacking)}) {
+        if (!element)
+            continue;
+        const recti r = element->getRelativePosition();
+        element->setRelativePosition(recti(r.UpperLeftCorner.X, away, r.LowerRightCorner.X, away + r.getHeight()));
+    }
+}
+
 GUIMenuButton* GUIMenuScreen::createOptionButton(const wchar_t* text)
 {
     irr::gui::IGUIElement* parent = m_scrollList ? static_cast<irr::gui::IGUIElement*>(m_scrollList)

@@ -112,6 +112,10 @@ public:
 
 protected:
     void moveOptionList();
+    // For a screen that shows no menu rows of its own but keeps the menu working: the title, its
+    // backing and the option list the base built wait two screen heights up. Runs again after a
+    // layout, which puts them back in place.
+    void moveMenuFrameAway();
     // The title's place and height from its text, and its backing behind it.
     void placeTitle();
     void onBackPrompt(GUIButton*) { back(m_backPrompt); }

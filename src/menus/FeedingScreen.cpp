@@ -370,15 +370,7 @@ void FeedingScreen::open()
     selectInitialFocus(getOption(0));
     // The menu keeps working but shows nothing of its own: the food items stand for it. This
     // runs again after a language change, whose layout puts the option list back in place.
-    const s32 away = -2 * getReferenceHeight();
-    for (irr::gui::IGUIElement* element :
-         {static_cast<irr::gui::IGUIElement*>(m_optionList), static_cast<irr::gui::IGUIElement*>(m_titleText),
-          static_cast<irr::gui::IGUIElement*>(m_titleBacking)}) {
-        if (!element)
-            continue;
-        const recti r = element->getRelativePosition();
-        element->setRelativePosition(recti(r.UpperLeftCorner.X, away, r.LowerRightCorner.X, away + r.getHeight()));
-    }
+    moveMenuFrameAway();
     updateAbsolutePosition();
 }
 

@@ -368,20 +368,6 @@ void ScopeScreen::restoreCamera()
 
 // ---- scope on and off ---------------------------------------------------------------------------
 
-void ScopeScreen::moveMenuFrameAway()
-{
-    // The scope uses no menu rows: the frame the base built waits two screen heights up.
-    const s32 away = -2 * getReferenceHeight();
-    for (irr::gui::IGUIElement* element :
-         {static_cast<irr::gui::IGUIElement*>(m_optionList), static_cast<irr::gui::IGUIElement*>(m_titleText),
-          static_cast<irr::gui::IGUIElement*>(m_titleBacking)}) {
-        if (!element)
-            continue;
-        const recti r = element->getRelativePosition();
-        element->setRelativePosition(recti(r.UpperLeftCorner.X, away, r.LowerRightCorner.X, away + r.getHeight()));
-    }
-}
-
 void ScopeScreen::setScopeActive(bool on)
 {
     if (on == m_scopeActive)

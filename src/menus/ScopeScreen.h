@@ -80,7 +80,7 @@ struct ScopeZoomRange
 class ScopeScreen : public GUIMenuScreen
 {
 public:
-    static constexpr irr::u32 kFovAnimatorId = 0xDEADBEEFu;  // while it runs, zoom input waits
+    static constexpr irr::u32 kFovAnimatorId = 0xDEADBEEFu; // while it runs, zoom input waits
     static constexpr irr::u32 kOpenTimerAnimatorId = 0xDEADBEEBu;
     static constexpr irr::s32 kLensId = 1004;
     static constexpr irr::s32 kModelId = 1001;
@@ -264,8 +264,6 @@ protected:
     GUIElementHandle<GUIScreen> m_hiddenHud;
     void switchOn();
     void switchOff();
-    // The base's title and option list wait above the screen: the scope has no menu rows.
-    void moveMenuFrameAway();
     // Queues the save of a first scan once saving is back (never in a user-made level).
     void queueScanSave();
 

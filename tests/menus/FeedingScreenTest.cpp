@@ -2,11 +2,11 @@
 // offers, and that every way it can end gives back what it took (clock, saving, controls,
 // buses, voices, the resident) exactly once; UI command 8 opens and asks back one screen.
 #include "BlorvinTestSupport.h"
+#include "MenuTestRig.h"
 
 #include "common/FrameClock.h"
 #include "core/attributes/AttributeSet.h"
 #include "gameplay/PlayerObject.h"
-#include "gui/GUIElementFactory.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuButton.h"
 #include "gui/ScreenManager.h"
@@ -19,8 +19,6 @@
 #include "menus/ExperimentScreen.h"
 #include "menus/FeedingScreen.h"
 #include "menus/MenuScreens.h"
-#include "platform/input/RawMice.h"
-#include "platform/input/ScriptedControllers.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 
@@ -34,31 +32,20 @@
 
 namespace {
 
-constexpr const hid::RawMouseDriver* kNoRawMice[1] = {nullptr};
-
 class FeedingScreenTest : public test::ResidentLevelTest
 {
 protected:
     void SetUp() override
     {
         ResidentLevelTest::SetUp();
-        hid::setRawMouseDrivers(kNoRawMice, 0);
-        m_input = std::make_unique<InputManager>();
-        m_input->init(device(), std::make_unique<hid::ScriptedControllers>());
-        m_input->reset();
-        InputManager::setInstance(m_input.get());
+        m_input = test::makeMenuInput(device());
         runState().screenWidth = 1280;
         runState().screenHeight = 720;
-        (new GUIElementFactory(env(), true))->drop();
-        m_screens = std::make_unique<ScreenManager>(env());
-        m_screens->init();
+        m_screens = test::makeMenuScreens(env());
         menuServices().levels = m_levels.get();
         registerFeedingScreens(*m_screens);
         // The real mixer without a device, with the game's bank (its buses).
-        m_sound = std::make_unique<SoundManager>(0);
-        m_sound->setOutputType(snd::OutputType::NoSoundManual);
-        m_sound->setLoadBanksAtOnce(true);
-        m_sound->initAudio();
+        m_sound = test::makeSilentMixer();
         m_voice = new SoundObject(smgr()->getRootSceneNode(), smgr());
         m_sound->registerSoundObject("VoiceOverTest", m_voice);
         m_voice->drop();
@@ -70,15 +57,11 @@ protected:
     }
     void TearDown() override
     {
-        m_screens->clearAllStacks();
-        m_screens->processDeferredDeletes();
-        m_screens.reset();
+        test::dropMenuScreens(m_screens);
         m_sound.reset();
-        InputManager::setInstance(nullptr);
-        m_input.reset();
+        test::dropMenuInput(m_input);
         menuServices() = MenuServices();
         setFeedingTarget(nullptr);
-        hid::setRawMouseDrivers(nullptr, 0);
         ResidentLevelTest::TearDown();
     }
 
@@ -100,14 +83,7 @@ protected:
         runState().endOfTick.fire();
         m_input->endFrame();
     }
-    void key(irr::EKEY_CODE code, bool down)
-    {
-        irr::SEvent event{};
-        event.EventType = irr::EET_KEY_INPUT_EVENT;
-        event.KeyInput.Key = code;
-        event.KeyInput.PressedDown = down;
-        m_input->OnEvent(event);
-    }
+    void key(irr::EKEY_CODE code, bool down) { test::sendKey(*m_input, code, down); }
     // The back key pressed for one tick, then released for another.
     void tapBack()
     {

@@ -3,6 +3,7 @@
 // the eating flight (its key values, the throw's drift, and a cry that never outlives it).
 #include "menus/FeedingScreen.h"
 
+#include "MenuTestRig.h"
 #include "animators/TimedAnimator.h"
 #include "characters/CharacterObject.h"
 #include "common/LogLines.h"
@@ -140,10 +141,7 @@ protected:
 
     SoundManager& makeSound()
     {
-        sound = std::make_unique<SoundManager>(0);
-        sound->setOutputType(snd::OutputType::NoSoundManual);
-        sound->setLoadBanksAtOnce(true);
-        sound->initAudio();
+        sound = test::makeSilentMixer();
         return *sound;
     }
     // Mixes a tick and lets the manager free what was released.
@@ -153,14 +151,7 @@ protected:
         sound->getCoreSystem().renderOutput(buffer.data(), 2400);
         sound->update();
     }
-    int instancesOf(const char* event) const
-    {
-        snd::EventDescription description;
-        int count = -1;
-        if (sound->getStudioSystem().getEvent(event, &description) == snd::Result::Ok)
-            description.getInstanceCount(&count);
-        return count;
-    }
+    int instancesOf(const char* event) const { return test::eventInstances(*sound, event); }
 
     const core::vector3df kTarget{2.0f, 10.0f, 30.0f};
     std::unique_ptr<SaveManager> saves;

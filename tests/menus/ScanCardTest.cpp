@@ -2,6 +2,7 @@
 // the game's colour table: the remarks it lists, what a first scan records and announces, the
 // page dots and remark cycling, the sticker rule, creature paths and user-made levels.
 #include "BlorvinTestSupport.h"
+#include "MenuTestRig.h"
 
 #include "content/scene/DefinitionCache.h"
 #include "content/texture/DdsImageLoader.h"
@@ -9,15 +10,12 @@
 #include "gameplay/PlayerObject.h"
 #include "gameplay/PlayerServices.h"
 #include "gui/GUIElementAnimator.h"
-#include "gui/GUIElementFactory.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/ScreenManager.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "menus/MenuScreens.h"
 #include "menus/ScopeScreen.h"
-#include "platform/input/RawMice.h"
-#include "platform/input/ScriptedControllers.h"
 #include "sound/SoundManager.h"
 #include "triggers/TriggerServices.h"
 
@@ -29,8 +27,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const hid::RawMouseDriver* kNoRawMice[1] = {nullptr};
 
 // The screen with its card elements: the HUD's own when it builds them, plain ones otherwise.
 class CardProbe : public ScopeScreen
@@ -87,20 +83,11 @@ protected:
     void SetUp() override
     {
         ResidentLevelTest::SetUp();
-        hid::setRawMouseDrivers(kNoRawMice, 0);
-        m_input = std::make_unique<InputManager>();
-        m_input->init(device(), std::make_unique<hid::ScriptedControllers>());
-        m_input->reset();
-        InputManager::setInstance(m_input.get());
-        (new GUIElementFactory(env(), true))->drop();
+        m_input = test::makeMenuInput(device());
         registerDdsImageLoader(smgr()->getVideoDriver());
-        m_screens = std::make_unique<ScreenManager>(env());
-        m_screens->init();
+        m_screens = test::makeMenuScreens(env());
         menuServices().levels = m_levels.get();
-        m_sound = std::make_unique<SoundManager>(0);
-        m_sound->setOutputType(snd::OutputType::NoSoundManual);
-        m_sound->setLoadBanksAtOnce(true);
-        m_sound->initAudio();
+        m_sound = test::makeSilentMixer();
         // Events of their own, so that each card sound can be counted.
         m_sound->loadSoundConfigText("<Sounds><Sound id=\"250\" eventName=\"UI/CaptureKnown\" />"
                                      "<Sound id=\"254\" eventName=\"UI/CaptureFresh\" /></Sounds>",
@@ -119,16 +106,12 @@ protected:
     void TearDown() override
     {
         m_screen->remove();
-        m_screens->clearAllStacks();
-        m_screens->processDeferredDeletes();
-        m_screens.reset();
+        test::dropMenuScreens(m_screens);
         m_sound.reset();
         triggerServices().getAchievementIds = nullptr;
         triggerServices().unlockAchievement = nullptr;
-        InputManager::setInstance(nullptr);
-        m_input.reset();
+        test::dropMenuInput(m_input);
         menuServices() = MenuServices();
-        hid::setRawMouseDrivers(nullptr, 0);
         ResidentLevelTest::TearDown();
     }
 
@@ -155,14 +138,7 @@ protected:
         map->markActionTriggered(map->findOrAddAction(action));
         m_input->update(1.0f / 30.0f);
     }
-    int instancesOf(const char* event) const
-    {
-        snd::EventDescription description;
-        int count = -1;
-        if (m_sound->getStudioSystem().getEvent(event, &description) == snd::Result::Ok)
-            description.getInstanceCount(&count);
-        return count;
-    }
+    int instancesOf(const char* event) const { return test::eventInstances(*m_sound, event); }
     static std::vector<std::string> animatorNames(GUIImage* element)
     {
         std::vector<std::string> names;

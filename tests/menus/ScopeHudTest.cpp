@@ -2,16 +2,14 @@
 // the lens layer's pixels, the frame guides' blend, the card's rise, the zoom glyphs and the
 // interface-hidden rule.
 #include "BlorvinTestSupport.h"
+#include "MenuTestRig.h"
 
 #include "menus/ScopeScreen.h"
 
 #include "camera/CameraObject.h"
 #include "common/FrameClock.h"
-#include "gui/GUIElementFactory.h"
 #include "gui/GUIFixture.h"
 #include "input/InputManager.h"
-#include "platform/input/RawMice.h"
-#include "platform/input/ScriptedControllers.h"
 #include "scene/ClassObject.h"
 #include "scene/VariableObject.h"
 
@@ -41,6 +39,18 @@ public:
     SceneObject* scopeClass() const { return m_scopeClass.get(); }
     SceneObject* lockVariable() const { return m_lockVariable.get(); }
     SceneObject* focusVariable() const { return m_focusVariable.get(); }
+
+    // Made as the screen manager makes the scope: with the lens's layer current.
+    static ScopeProbe* makeOn(ScreenManager& screens, irr::gui::IGUIEnvironment* env, irr::gui::IGUIElement* parent)
+    {
+        screens.setCurrentLayer(1);
+        auto* scope = new ScopeProbe(env, parent);
+        scope->drop(); // the GUI root holds it
+        screens.setCurrentLayer(0);
+        if (!scope->getInfoBox())
+            scope->buildContents();
+        return scope;
+    }
 };
 
 class ScopeHudTest : public test::GUITest
@@ -49,13 +59,7 @@ protected:
     void SetUp() override
     {
         GUITest::SetUp();
-        // The screen manager makes the scope with the lens's layer current.
-        m_screens->setCurrentLayer(1);
-        scope = new ScopeProbe(env(), root());
-        scope->drop(); // the GUI root holds it
-        m_screens->setCurrentLayer(0);
-        if (!scope->getInfoBox())
-            scope->buildContents();
+        scope = ScopeProbe::makeOn(*m_screens, env(), root());
     }
     void TearDown() override
     {
@@ -270,8 +274,6 @@ TEST(ScopeFocusFrameTest, PadsAndSquaresTheProjectedBox)
     EXPECT_LT(ScopeScreen::focusFrameRect(recti(500, 10, 700, 30)).UpperLeftCorner.Y, 0);
 }
 
-constexpr const hid::RawMouseDriver* kNoRawMice[1] = {nullptr};
-
 // A real resident with a definition as the focus and card target, and the scope model's class
 // made in code under its path, with its two variables.
 class ScopeControlsTest : public test::ResidentLevelTest
@@ -280,28 +282,15 @@ protected:
     void SetUp() override
     {
         ResidentLevelTest::SetUp();
-        hid::setRawMouseDrivers(kNoRawMice, 0);
-        m_input = std::make_unique<InputManager>();
-        m_input->init(device(), std::make_unique<hid::ScriptedControllers>());
-        m_input->reset();
-        InputManager::setInstance(m_input.get());
-        (new GUIElementFactory(env(), true))->drop();
-        m_screens = std::make_unique<ScreenManager>(env());
-        m_screens->init();
-        m_screens->setCurrentLayer(1);
-        scope = new ScopeProbe(env(), env()->getRootGUIElement());
-        scope->drop(); // the GUI root holds it
-        m_screens->setCurrentLayer(0);
-        if (!scope->getInfoBox())
-            scope->buildContents();
+        m_input = test::makeMenuInput(device());
+        m_screens = test::makeMenuScreens(env());
+        scope = ScopeProbe::makeOn(*m_screens, env(), env()->getRootGUIElement());
     }
     void TearDown() override
     {
         scope->remove();
-        m_screens.reset();
-        InputManager::setInstance(nullptr);
-        m_input.reset();
-        hid::setRawMouseDrivers(nullptr, 0);
+        test::dropMenuScreens(m_screens);
+        test::dropMenuInput(m_input);
         ResidentLevelTest::TearDown();
     }
     irr::gui::IGUIEnvironment* env() const { return device()->getGUIEnvironment(); }
@@ -322,14 +311,7 @@ protected:
         scope->updateControls();
         m_input->endFrame();
     }
-    void key(irr::EKEY_CODE code, bool down)
-    {
-        irr::SEvent event{};
-        event.EventType = irr::EET_KEY_INPUT_EVENT;
-        event.KeyInput.Key = code;
-        event.KeyInput.PressedDown = down;
-        m_input->OnEvent(event);
-    }
+    void key(irr::EKEY_CODE code, bool down) { test::sendKey(*m_input, code, down); }
 
     test::FrameClock m_clock;
     std::unique_ptr<InputManager> m_input;

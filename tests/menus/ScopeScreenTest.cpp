@@ -3,12 +3,12 @@
 // the camera runs the opening under the scope's animator ids, the zoom range holds on any
 // window, the screen manager makes one scope on layer 1, and a first scan is saved once the
 // scope has gone.
+#include "MenuTestRig.h"
 #include "PlayerTestSupport.h"
 
 #include "animators/AnimatorRoot.h"
 #include "camera/CameraObject.h"
 #include "common/FrameClock.h"
-#include "gui/GUIElementFactory.h"
 #include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
 #include "input/devices/MouseDevice.h"
@@ -60,9 +60,7 @@ protected:
         PlayerFixture::SetUp();
         runState().screenWidth = 1280;
         runState().screenHeight = 720;
-        (new GUIElementFactory(env(), true))->drop();
-        m_screens = std::make_unique<ScreenManager>(env());
-        m_screens->init();
+        m_screens = test::makeMenuScreens(env());
         menuServices().levels = m_levels.get();
         registerScopeScreen(*m_screens);
         m_hud = new GUIHud(env(), env()->getRootGUIElement(), 0);

@@ -2,6 +2,7 @@
 // the line of sight past walls and hidden classes, the focus and its point, and the lock-on
 // with its look offset, pull-away and hold.
 #include "BlorvinTestSupport.h"
+#include "MenuTestRig.h"
 #include "PhysicsBodyFixture.h"
 
 #include "camera/CameraObject.h"
@@ -165,11 +166,7 @@ protected:
     }
     void keyRight(bool down)
     {
-        SEvent event{};
-        event.EventType = EET_KEY_INPUT_EVENT;
-        event.KeyInput.Key = KEY_RIGHT;
-        event.KeyInput.PressedDown = down;
-        m_input->OnEvent(event);
+        test::sendKey(*m_input, KEY_RIGHT, down);
         m_input->update(1.0f / 30.0f);
     }
     // The mouse moved a few pixels in the last tick: a look well below the strong threshold.
@@ -450,11 +447,7 @@ protected:
                                            + "\"><Sound sample=\"click\" loop=\"1\"/></Event>\n<Event path=\""
                                            + event(ScopeScreen::kPopOutSound)
                                            + "\"><Sound sample=\"click\"/></Event>\n</SoundBank>\n");
-        m_sound = std::make_unique<SoundManager>(0);
-        m_sound->setOutputType(snd::OutputType::NoSoundManual);
-        m_sound->setLoadBanksAtOnce(true);
-        m_sound->setBankFolder(tmp().file("Banks/"));
-        m_sound->initAudio();
+        m_sound = test::makeSilentMixer(tmp().file("Banks/"));
         ASSERT_TRUE(m_sound->areBanksLoaded());
     }
     void TearDown() override

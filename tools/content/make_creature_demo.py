@@ -46,13 +46,14 @@ back when the gate opens again.
 
 Everything comes from fixed numbers, so the files come out the same every run."""
 import math
-import re
-import subprocess
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # the makers it borrows from leave no caches in the tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "sound"))
 import write_dds  # noqa: E402
+import make_resident_sounds as sounds  # noqa: E402
 import xmesh  # noqa: E402
 import irr_scene  # noqa: E402
 from irr_scene import look, node, vec, write_scene  # noqa: E402
@@ -79,8 +80,6 @@ LEVEL = "Content/Levels/CreatureDemo.irr"
 PLAYER_CLASS = "Content/Classes/Player.irr"
 TOOL_MANAGER = "Content/Levels/Class_ToolManager.irr"
 HAND_NET = "Content/Definitions/Tools/HandNet.xml"
-BANK_MANIFEST = "Content/Sound/Demo.bank.xml"
-BANK = "Content/Sound/Demo.bank"
 
 # Ids inside the creature's class. The creature reads 669, 690 and 510 by id.
 CREATURE_ID = 1
@@ -381,23 +380,13 @@ def write_definition(root):
 def add_bank_events(root):
     """Puts the status events into the bank's manifest (replacing an earlier copy of them) and
     rebuilds the bank."""
-    manifest = root / BANK_MANIFEST
-    text = manifest.read_text(encoding="utf-8")
-    begin, end = "  <!-- Creature status sounds (make_creature_demo.py). -->\n", "  <!-- End of creature status sounds. -->\n"
-    text = re.sub(re.escape(begin) + ".*?" + re.escape(end), "", text, flags=re.S)
-    block = [begin]
+    events = []
     for event, (sample, looped) in BANK_EVENTS.items():
-        block.append('  <Event path="event:/%s%s" bus="bus:/sounds/SoundsMinusUI/Bugs" 3d="1" minDistance="1" '
-                     'maxDistance="25">\n' % (SOUND_ROOT, event))
-        block.append('    <Sound sample="%s"%s/>\n' % (sample, ' loop="1"' if looped else ""))
-        block.append("  </Event>\n")
-    block.append(end)
-    anchor = "  <Event path=\"event:/Rumble/Hum\""
-    text = text.replace(anchor, "".join(block) + anchor, 1)
-    manifest.write_text(text, encoding="utf-8")
-    subprocess.run([sys.executable, str(root / "tools/sound/build_bank.py"), str(manifest), str(root / BANK)],
-                   check=True, stdout=subprocess.DEVNULL)
-    return [manifest, root / BANK]
+        events += ['  <Event path="event:/%s%s" bus="bus:/sounds/SoundsMinusUI/Bugs" 3d="1" minDistance="1" '
+                   'maxDistance="25">\n' % (SOUND_ROOT, event),
+                   '    <Sound sample="%s"%s/>\n' % (sample, ' loop="1"' if looped else ""), "  </Event>\n"]
+    return sounds.add_to_bank(root, "Creature status sounds (make_creature_demo.py).",
+                              "End of creature status sounds.", [], events)
 
 
 # ---- the parts a resident takes ------------------------------------------------------------------------

@@ -37,7 +37,6 @@ nothing).
 Everything comes from fixed numbers, so the files come out the same every run."""
 import math
 import re
-import subprocess
 import sys
 from pathlib import Path
 
@@ -422,33 +421,15 @@ SOUND_IDS = [(200, OPEN, "The feeding screen opens."), (201, CLOSE, "The feeding
 
 def write_sounds(root):
     made = [sounds.write_wav(root / sounds.SOURCE / name, make()) for name, make in SOUNDS.values()]
-    manifest = root / sounds.MANIFEST
-    text = manifest.read_text(encoding="utf-8")
-    begin = "  <!-- Feeding screen sounds (make_feeding_content.py). -->\n"
-    end = "  <!-- End of feeding screen sounds. -->\n"
-    text = re.sub(re.escape(begin) + ".*?" + re.escape(end), "", text, flags=re.S)
-    block = [begin]
-    block += ['  <Sample id="%s" file="Source/%s"/>\n' % (sample, name) for sample, (name, _) in SOUNDS.items()]
+    events = []
     for path, bus, sample, positional in EVENTS:
         where = ' 3d="1" minDistance="3" maxDistance="40"' if positional else ""
-        block += ['  <Event path="event:/%s" bus="%s"%s>\n' % (path, bus, where),
-                  '    <Sound sample="%s"/>\n' % sample, "  </Event>\n"]
-    block.append(end)
-    anchor = '  <Event path="event:/Rumble/Hum"'
-    text = text.replace(anchor, "".join(block) + anchor, 1)
-    manifest.write_text(text, encoding="utf-8")
-    subprocess.run([sys.executable, str(root / "tools/sound/build_bank.py"), str(manifest), str(root / sounds.BANK)],
-                   check=True, stdout=subprocess.DEVNULL)
-    table = root / SOUND_TABLE
-    lines = [line for line in table.read_text(encoding="utf-8").splitlines()
-             if not any('<Sound id="%d"' % ident in line or "<!-- %s -->" % note in line
-                        for ident, _, note in SOUND_IDS)]
-    closing = lines.index("</Sounds>")
-    rows = []
-    for ident, event, note in SOUND_IDS:
-        rows += ["  <!-- %s -->" % note, '  <Sound id="%d" eventName="%s"/>' % (ident, event)]
-    table.write_text("\n".join(lines[:closing] + rows + lines[closing:]) + "\n", encoding="utf-8")
-    return made + [manifest, root / sounds.BANK, table]
+        events += ['  <Event path="event:/%s" bus="%s"%s>\n' % (path, bus, where),
+                   '    <Sound sample="%s"/>\n' % sample, "  </Event>\n"]
+    made += sounds.add_to_bank(root, "Feeding screen sounds (make_feeding_content.py).",
+                               "End of feeding screen sounds.",
+                               [(sample, name) for sample, (name, _) in SOUNDS.items()], events)
+    return made + [sounds.set_sound_ids(root, SOUND_IDS)]
 
 
 # ---- texts ------------------------------------------------------------------------------------------------

@@ -39,7 +39,6 @@ the head of the creature list and draws their stickers itself.
 Everything comes from fixed numbers, so the files come out the same every run."""
 import math
 import re
-import subprocess
 import sys
 from pathlib import Path
 from xml.sax.saxutils import quoteattr
@@ -373,33 +372,14 @@ def write_sounds(root):
     """The samples and events in the demo bank's manifest (replacing an earlier copy of them),
     the bank built again, and the numbered sounds in the sound table."""
     made = [tones.write_wav(root / tones.SOURCE / name, make()) for _, name, make, _ in EVENTS.values()]
-    manifest = root / tones.MANIFEST
-    text = manifest.read_text(encoding="utf-8")
-    begin = "  <!-- Corner panel, wheel, card and countdown sounds (make_hud2_content.py). -->\n"
-    end = "  <!-- End of corner panel, wheel, card and countdown sounds. -->\n"
-    text = re.sub(re.escape(begin) + ".*?" + re.escape(end), "", text, flags=re.S)
-    block = [begin]
-    block += ['  <Sample id="%s" file="Source/%s"/>\n' % (sample, name) for sample, name, _, _ in EVENTS.values()]
+    events = []
     for path, (sample, _, _, extra) in EVENTS.items():
         loop = ' loop="1"' if path == TICK_EVENT else ""
-        block += [event_head(path), '    <Sound sample="%s"%s/>\n' % (sample, loop)] + extra + ["  </Event>\n"]
-    block.append(end)
-    anchor = '  <Event path="event:/Rumble/Hum"'
-    assert anchor in text, "the manifest has no rumble event to put these sounds before"
-    text = text.replace(anchor, "".join(block) + anchor, 1)
-    manifest.write_text(text, encoding="utf-8")
-    subprocess.run([sys.executable, str(root / "tools/sound/build_bank.py"), str(manifest), str(root / tones.BANK)],
-                   check=True, stdout=subprocess.DEVNULL)
-
-    # A comment line belongs to the sound after it: drop ours with the sounds, then add both.
-    table = root / "Content/Config/Sounds.xml"
-    lines = table.read_text(encoding="utf-8").splitlines()
-    notes = {"  <!-- %s -->" % note for _, note in SOUNDS.values()}
-    table.write_text("\n".join(line for line in lines if line not in notes) + "\n", encoding="utf-8")
-    rows = {ident: "  <!-- %s -->\n  <Sound id=\"%d\" eventName=\"%s\"/>" % (note, ident, event)
-            for ident, (event, note) in SOUNDS.items()}
-    made.append(add_lines(table, "</Sounds>", rows, hud.sound_id))
-    return made + [manifest, root / tones.BANK]
+        events += [event_head(path), '    <Sound sample="%s"%s/>\n' % (sample, loop)] + extra + ["  </Event>\n"]
+    made += tones.add_to_bank(root, "Corner panel, wheel, card and countdown sounds (make_hud2_content.py).",
+                              "End of corner panel, wheel, card and countdown sounds.",
+                              [(sample, name) for sample, name, _, _ in EVENTS.values()], events)
+    return made + [tones.set_sound_ids(root, [(ident, event, note) for ident, (event, note) in SOUNDS.items()])]
 
 
 # ---- the green's tour of the corners, the wheel, the card and the countdown ------------------------------------

@@ -40,7 +40,6 @@ adds its own nodes and writes the green again.
 Everything comes from fixed numbers, so the files come out the same every run."""
 import math
 import re
-import subprocess
 import sys
 from pathlib import Path
 from xml.sax.saxutils import quoteattr
@@ -583,24 +582,12 @@ def write_sounds(root):
     """The quest sounds' samples and events in the demo bank's manifest (replacing an earlier
     copy of them), then the bank built again."""
     made = [tones.write_wav(root / tones.SOURCE / name, make()) for _, name, make in QUEST_TONES.values()]
-    manifest = root / tones.MANIFEST
-    text = manifest.read_text(encoding="utf-8")
-    begin = "  <!-- Quest news sounds (make_hud_content.py). -->\n"
-    end = "  <!-- End of quest news sounds. -->\n"
-    text = re.sub(re.escape(begin) + ".*?" + re.escape(end), "", text, flags=re.S)
-    block = [begin]
-    block += ['  <Sample id="%s" file="Source/%s"/>\n' % (sample, name) for sample, name, _ in QUEST_TONES.values()]
+    events = []
     for event, (sample, _, _) in QUEST_TONES.items():
-        block += ['  <Event path="event:/%s" bus="bus:/sounds/UI">\n' % event, '    <Sound sample="%s"/>\n' % sample,
-                  "  </Event>\n"]
-    block.append(end)
-    anchor = '  <Event path="event:/Rumble/Hum"'
-    assert anchor in text, "the manifest has no rumble event to put the quest sounds before"
-    text = text.replace(anchor, "".join(block) + anchor, 1)
-    manifest.write_text(text, encoding="utf-8")
-    subprocess.run([sys.executable, str(root / "tools/sound/build_bank.py"), str(manifest), str(root / tones.BANK)],
-                   check=True, stdout=subprocess.DEVNULL)
-    return made + [manifest, root / tones.BANK]
+        events += ['  <Event path="event:/%s" bus="bus:/sounds/UI">\n' % event, '    <Sound sample="%s"/>\n' % sample,
+                   "  </Event>\n"]
+    return made + tones.add_to_bank(root, "Quest news sounds (make_hud_content.py).", "End of quest news sounds.",
+                                    [(sample, name) for sample, name, _ in QUEST_TONES.values()], events)
 
 
 def string_id(line):
@@ -626,14 +613,7 @@ def write_texts(root):
                       r'\1\n            fontObjective="%s" fontSizeObjective="%d"' % (font, size), text, count=1)
     path.write_text(text, encoding="utf-8")
     made.append(path)
-    # A comment line belongs to the sound after it: drop ours with the sounds, then add both.
-    sounds = root / "Content/Config/Sounds.xml"
-    lines = sounds.read_text(encoding="utf-8").splitlines()
-    notes = {"  <!-- %s -->" % note for _, note in SOUNDS.values()}
-    sounds.write_text("\n".join(line for line in lines if line not in notes) + "\n", encoding="utf-8")
-    rows = {ident: "  <!-- %s -->\n  <Sound id=\"%d\" eventName=\"%s\"/>" % (note, ident, event)
-            for ident, (event, note) in SOUNDS.items()}
-    made.append(add_lines(sounds, "</Sounds>", rows, sound_id))
+    made.append(tones.set_sound_ids(root, [(ident, event, note) for ident, (event, note) in SOUNDS.items()]))
     return made
 
 

@@ -45,7 +45,6 @@ after them (it lists their creatures after its own).
 Everything comes from fixed numbers, so the files come out the same every run."""
 import math
 import re
-import subprocess
 import sys
 from pathlib import Path
 from xml.sax.saxutils import quoteattr
@@ -986,30 +985,13 @@ EVENTS = {"UI/JournalOpen": ("journalOpen", "JournalOpen.wav", lambda: rustle(0.
 
 def write_sounds(root):
     made = [tones.write_wav(root / tones.SOURCE / name, make()) for _, name, make in EVENTS.values()]
-    manifest = root / tones.MANIFEST
-    text = manifest.read_text(encoding="utf-8")
-    begin = "  <!-- Journal sounds (make_journal_content.py). -->\n"
-    end = "  <!-- End of journal sounds. -->\n"
-    text = re.sub(re.escape(begin) + ".*?" + re.escape(end), "", text, flags=re.S)
-    block = [begin] + ['  <Sample id="%s" file="Source/%s"/>\n' % (sample, name) for sample, name, _ in EVENTS.values()]
+    events = []
     for path, (sample, _, _) in EVENTS.items():
-        block += ['  <Event path="event:/%s" bus="bus:/sounds/UI">\n' % path, '    <Sound sample="%s"/>\n' % sample,
-                  "  </Event>\n"]
-    block.append(end)
-    anchor = '  <Event path="event:/Rumble/Hum"'
-    assert anchor in text, "the manifest has no rumble event to put these sounds before"
-    text = text.replace(anchor, "".join(block) + anchor, 1)
-    manifest.write_text(text, encoding="utf-8")
-    subprocess.run([sys.executable, str(root / "tools/sound/build_bank.py"), str(manifest), str(root / tones.BANK)],
-                   check=True, stdout=subprocess.DEVNULL)
-    table = root / "Content/Config/Sounds.xml"
-    lines = table.read_text(encoding="utf-8").splitlines()
-    notes = {"  <!-- %s -->" % note for _, note in SOUNDS.values()}
-    table.write_text("\n".join(line for line in lines if line not in notes) + "\n", encoding="utf-8")
-    rows = {ident: "  <!-- %s -->\n  <Sound id=\"%d\" eventName=\"%s\"/>" % (note, ident, event)
-            for ident, (event, note) in SOUNDS.items()}
-    made.append(add_lines(table, "</Sounds>", rows, hud.sound_id))
-    return made + [manifest, root / tones.BANK]
+        events += ['  <Event path="event:/%s" bus="bus:/sounds/UI">\n' % path, '    <Sound sample="%s"/>\n' % sample,
+                   "  </Event>\n"]
+    made += tones.add_to_bank(root, "Journal sounds (make_journal_content.py).", "End of journal sounds.",
+                              [(sample, name) for sample, name, _ in EVENTS.values()], events)
+    return made + [tones.set_sound_ids(root, [(ident, event, note) for ident, (event, note) in SOUNDS.items()])]
 
 
 def main():

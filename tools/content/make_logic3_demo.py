@@ -28,15 +28,14 @@ resident, the resident sounds), as it edits both:
 
 Everything comes from fixed numbers, so the files come out the same every run."""
 import math
-import re
-import struct
-import subprocess
 import sys
-import wave
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # the makers it borrows from leave no caches in the tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "sound"))
 import irr_scene  # noqa: E402
+import make_resident_sounds as sounds  # noqa: E402
 import write_dds  # noqa: E402
 import xmesh  # noqa: E402
 from irr_scene import look, node, vec, write_scene  # noqa: E402
@@ -53,8 +52,6 @@ RESIDENT_CLASS_ID = 60
 
 RATE = 22050
 SOURCE = "Content/Sound/Source"
-MANIFEST = "Content/Sound/Demo.bank.xml"
-BANK = "Content/Sound/Demo.bank"
 BELL_EVENT = "event:/GameAudio/Sfx/Logic/BellRing"
 HORN_EVENT = "event:/GameAudio/Sfx/Logic/HornBlow"
 
@@ -94,38 +91,14 @@ SOUNDS = {"logicBell": ("LogicBell.wav", bell), "logicHorn": ("LogicHorn.wav", h
 EVENTS = [(BELL_EVENT, "logicBell"), (HORN_EVENT, "logicHorn")]
 
 
-def write_wav(path, samples):
-    path.parent.mkdir(parents=True, exist_ok=True)
-    with wave.open(str(path), "wb") as out:
-        out.setnchannels(1)
-        out.setsampwidth(2)
-        out.setframerate(RATE)
-        out.writeframes(b"".join(struct.pack("<h", int(max(-1.0, min(1.0, s)) * 30000)) for s in samples))
-    return path
-
-
 def add_to_manifest(root):
     """The two events in the demo bank's manifest (replacing an earlier copy), then the bank."""
-    manifest = root / MANIFEST
-    text = manifest.read_text(encoding="utf-8")
-    begin = "  <!-- Bell yard sounds (make_logic3_demo.py). -->\n"
-    end = "  <!-- End of bell yard sounds. -->\n"
-    text = re.sub(re.escape(begin) + ".*?" + re.escape(end), "", text, flags=re.S)
-    block = [begin]
-    for sample, (name, _) in SOUNDS.items():
-        block.append('  <Sample id="%s" file="Source/%s"/>\n' % (sample, name))
+    events = []
     for path, sample in EVENTS:
-        block.append('  <Event path="%s" bus="bus:/sounds/SoundsMinusUI/Foley" 3d="1" minDistance="3" '
-                     'maxDistance="60">\n' % path)
-        block.append('    <Sound sample="%s"/>\n' % sample)
-        block.append("  </Event>\n")
-    block.append(end)
-    anchor = '  <Event path="event:/Rumble/Hum"'
-    text = text.replace(anchor, "".join(block) + anchor, 1)
-    manifest.write_text(text, encoding="utf-8")
-    subprocess.run([sys.executable, str(root / "tools/sound/build_bank.py"), str(manifest), str(root / BANK)],
-                   check=True, stdout=subprocess.DEVNULL)
-    return [manifest, root / BANK]
+        events += ['  <Event path="%s" bus="bus:/sounds/SoundsMinusUI/Foley" 3d="1" minDistance="3" '
+                   'maxDistance="60">\n' % path, '    <Sound sample="%s"/>\n' % sample, "  </Event>\n"]
+    return sounds.add_to_bank(root, "Bell yard sounds (make_logic3_demo.py).", "End of bell yard sounds.",
+                              [(sample, name) for sample, (name, _) in SOUNDS.items()], events)
 
 
 # ---- models ---------------------------------------------------------------------------------------------
@@ -568,7 +541,7 @@ EXIT_ROW = ('\t<Level path="%s" title="The Back Court" description="A dead end b
 
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
-    made = [write_wav(root / SOURCE / name, make()) for name, make in SOUNDS.values()]
+    made = [sounds.write_wav(root / SOURCE / name, make()) for name, make in SOUNDS.values()]
     made += add_to_manifest(root) + write_models(root)
     write_scene(root / LEVEL, yard_nodes())
     write_scene(root / EXIT_LEVEL, court_nodes())

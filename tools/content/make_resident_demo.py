@@ -48,8 +48,11 @@ import math
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # the makers it borrows from leave no caches in the tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "sound"))
 import irr_scene  # noqa: E402
+import make_resident_sounds as sounds  # noqa: E402
 import write_dds  # noqa: E402
 import xmesh  # noqa: E402
 from irr_scene import look, node, vec, write_scene  # noqa: E402
@@ -70,7 +73,6 @@ PLAYER_CLASS = "Content/Classes/Player.irr"
 CREATURE = "Bunlet"
 CREATURE_CLASS = "Content/Classes/Creatures/%s.irr" % CREATURE
 HUD = "Content/Screens/HUD"
-SOUNDS = "Content/Config/Sounds.xml"
 # Sound ids the feeding plays (events of tools/sound/make_resident_sounds.py).
 SOUND_IDS = [(202, "GameAudio/Sfx/Residents/PartChanged", "A resident's body part changed."),
              (203, "GameAudio/Sfx/Residents/FullTransform", "A resident's whole body changed.")]
@@ -766,27 +768,14 @@ LEVEL_ROW = ('\t<Level path="%s" title="Wembick\'s Green" description="A residen
              % LEVEL)
 
 
-def add_sound_ids(root):
-    """Sounds 202 and 203 in the numbered sound table (replacing earlier rows of them)."""
-    path = root / SOUNDS
-    lines = [line for line in path.read_text(encoding="utf-8").splitlines()
-             if not any('<Sound id="%d"' % ident in line for ident, _, _ in SOUND_IDS)
-             and not any("<!-- %s -->" % note in line for _, _, note in SOUND_IDS)]
-    closing = lines.index("</Sounds>")
-    rows = []
-    for ident, event, note in SOUND_IDS:
-        rows += ["  <!-- %s -->" % note, '  <Sound id="%d" eventName="%s"/>' % (ident, event)]
-    path.write_text("\n".join(lines[:closing] + rows + lines[closing:]) + "\n", encoding="utf-8")
-    return path
-
-
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
     made = write_pictures(root) + write_meshes(root) + write_parts(root)
     made += [write_profile(root), write_definition(root)]
     write_scene(root / CLASS, class_nodes())
     write_scene(root / LEVEL, level_nodes())
-    made += [root / CLASS, root / LEVEL, irr_scene.add_level_row(root, LEVEL, LEVEL_ROW), add_sound_ids(root)]
+    made += [root / CLASS, root / LEVEL, irr_scene.add_level_row(root, LEVEL, LEVEL_ROW),
+             sounds.set_sound_ids(root, SOUND_IDS)]
     for path in made:
         print(path)
 

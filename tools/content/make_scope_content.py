@@ -42,7 +42,6 @@ nothing.
 
 Everything comes from fixed numbers, so the files come out the same every run."""
 import math
-import re
 import subprocess
 import sys
 from pathlib import Path
@@ -468,38 +467,20 @@ SOUND_IDS = [(250, "UI/Scope/CardOpen", "The scope's scan card opens."),
 
 def write_sounds(root):
     made = [sounds.write_wav(root / sounds.SOURCE / name, make()) for name, make in SOUNDS.values()]
-    manifest = root / sounds.MANIFEST
-    text = manifest.read_text(encoding="utf-8")
-    begin = "  <!-- Scope sounds (make_scope_content.py). -->\n"
-    end = "  <!-- End of scope sounds. -->\n"
-    text = re.sub(re.escape(begin) + ".*?" + re.escape(end), "", text, flags=re.S)
-    block = [begin]
-    block += ['  <Sample id="%s" file="Source/%s"/>\n' % (sample, name) for sample, (name, _) in SOUNDS.items()]
+    events = []
     for path, bus, sample, looped, positional in EVENTS:
         where = ' 3d="1" minDistance="3" maxDistance="40"' if positional else ""
-        block += ['  <Event path="event:/%s" bus="%s"%s>\n' % (path, bus, where),
-                  '    <Sound sample="%s"%s/>\n' % (sample, ' loop="1"' if looped else "")]
+        events += ['  <Event path="event:/%s" bus="%s"%s>\n' % (path, bus, where),
+                   '    <Sound sample="%s"%s/>\n' % (sample, ' loop="1"' if looped else "")]
         if looped:
-            block.append(ZOOM)
-        block.append("  </Event>\n")
-    block.append(end)
-    anchor = '  <Event path="event:/Rumble/Hum"'
-    text = text.replace(anchor, "".join(block) + anchor, 1)
-    manifest.write_text(text, encoding="utf-8")
-    subprocess.run([sys.executable, str(root / "tools/sound/build_bank.py"), str(manifest), str(root / sounds.BANK)],
-                   check=True, stdout=subprocess.DEVNULL)
-    table = root / SOUND_TABLE
-    lines = [line for line in table.read_text(encoding="utf-8").splitlines()
-             if not any('<Sound id="%d"' % ident in line or "<!-- %s -->" % note in line
-                        for ident, _, note in SOUND_IDS)]
-    closing = lines.index("</Sounds>")
-    rows = []
-    for ident, event_name, note in SOUND_IDS:
-        rows += ["  <!-- %s -->" % note, '  <Sound id="%d" eventName="%s"/>' % (ident, event_name)]
-    if not any('<Sound id="5"' in line for line in lines):
-        rows += ["  <!-- The scan card's text cycles. -->", '  <Sound id="5" eventName="UI/Select"/>']
-    table.write_text("\n".join(lines[:closing] + rows + lines[closing:]) + "\n", encoding="utf-8")
-    return made + [manifest, root / sounds.BANK, table]
+            events.append(ZOOM)
+        events.append("  </Event>\n")
+    made += sounds.add_to_bank(root, "Scope sounds (make_scope_content.py).", "End of scope sounds.",
+                               [(sample, name) for sample, (name, _) in SOUNDS.items()], events)
+    rows = list(SOUND_IDS)
+    if '<Sound id="5"' not in (root / SOUND_TABLE).read_text(encoding="utf-8"):
+        rows.append((5, "UI/Select", "The scan card's text cycles."))
+    return made + [sounds.set_sound_ids(root, rows)]
 
 
 def main():

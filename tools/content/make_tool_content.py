@@ -49,7 +49,10 @@ import sys
 from pathlib import Path
 from xml.sax.saxutils import quoteattr
 
+sys.dont_write_bytecode = True  # the makers it borrows from leave no caches in the tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "sound"))
+import make_resident_sounds as sounds  # noqa: E402
 import write_dds  # noqa: E402
 import xmesh  # noqa: E402
 from irr_scene import add_lines, look, node, vec, write_scene  # noqa: E402
@@ -641,15 +644,7 @@ def write_entries(root):
     content = root / "Content"
     made = [add_lines(content / "Config/Levels.xml", "</Levels>", {LEVEL: LEVEL_ROW},
                       lambda line: (re.search(r'path="([^"]+)"', line) or [None, None])[1])]
-    sounds = {}
-    for ident, event, note in SOUND_IDS:
-        sounds[str(ident)] = '  <!-- %s -->\n  <Sound id="%d" eventName="%s"/>' % (note, ident, event)
-    comments = {"  <!-- %s -->" % note for _, _, note in SOUND_IDS}
-    path = content / "Config/Sounds.xml"
-    path.write_text("\n".join(line for line in path.read_text(encoding="utf-8").splitlines()
-                              if line not in comments) + "\n", encoding="utf-8")
-    made.append(add_lines(path, "</Sounds>", sounds,
-                          lambda line: (re.search(r'<Sound id="(\d+)"', line) or [None, None])[1]))
+    made.append(sounds.set_sound_ids(root, SOUND_IDS))
     for language, texts in TEXTS.items():
         rows = {key: '  <SubstituteLiteral id=%s text=%s/>' % (quoteattr(key), quoteattr(value))
                 for key, value in texts.items()}

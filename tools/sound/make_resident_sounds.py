@@ -25,6 +25,7 @@ RATE = 22050
 SOURCE = "Content/Sound/Source"
 MANIFEST = "Content/Sound/Demo.bank.xml"
 BANK = "Content/Sound/Demo.bank"
+SOUND_TABLE = "Content/Config/Sounds.xml"
 
 PART_CHANGED = "GameAudio/Sfx/Residents/PartChanged"
 FULL_TRANSFORM = "GameAudio/Sfx/Residents/FullTransform"
@@ -120,27 +121,47 @@ def write_wav(path, samples):
     return path
 
 
-def add_to_manifest(root):
+def add_to_bank(root, begin, end, samples, events):
+    """Puts the samples [(id, file in Source/)] and the event lines into the demo bank's manifest
+    between the comments begin and end, before the rumble event (replacing an earlier copy
+    between the same comments), and builds the bank again. Answers the files written."""
     manifest = root / MANIFEST
     text = manifest.read_text(encoding="utf-8")
-    begin = "  <!-- Resident feeding sounds (make_resident_sounds.py). -->\n"
-    end = "  <!-- End of resident feeding sounds. -->\n"
+    begin, end = "  <!-- %s -->\n" % begin, "  <!-- %s -->\n" % end
     text = re.sub(re.escape(begin) + ".*?" + re.escape(end), "", text, flags=re.S)
-    block = [begin]
-    for sample, (name, _) in SOUNDS.items():
-        block.append('  <Sample id="%s" file="Source/%s"/>\n' % (sample, name))
-    for path, bus, sample, positional in EVENTS:
-        where = ' 3d="1" minDistance="3" maxDistance="40"' if positional else ""
-        block.append('  <Event path="event:/%s" bus="%s"%s>\n' % (path, bus, where))
-        block.append('    <Sound sample="%s"/>\n' % sample)
-        block.append("  </Event>\n")
-    block.append(end)
+    block = [begin] + ['  <Sample id="%s" file="Source/%s"/>\n' % sample for sample in samples] + list(events) + [end]
     anchor = '  <Event path="event:/Rumble/Hum"'
+    assert anchor in text, "the manifest has no rumble event to put these sounds before"
     text = text.replace(anchor, "".join(block) + anchor, 1)
     manifest.write_text(text, encoding="utf-8")
     subprocess.run([sys.executable, str(root / "tools/sound/build_bank.py"), str(manifest), str(root / BANK)],
                    check=True, stdout=subprocess.DEVNULL)
     return [manifest, root / BANK]
+
+
+def set_sound_ids(root, rows):
+    """Puts the numbered sounds [(id, event name, note)] at the end of the sound table
+    (Content/Config/Sounds.xml), each under its note; a row of the same id or note goes first.
+    Answers the table."""
+    table = root / SOUND_TABLE
+    lines = [line for line in table.read_text(encoding="utf-8").splitlines()
+             if not any('<Sound id="%d"' % ident in line or "<!-- %s -->" % note in line for ident, _, note in rows)]
+    closing = lines.index("</Sounds>")
+    added = []
+    for ident, event, note in rows:
+        added += ["  <!-- %s -->" % note, '  <Sound id="%d" eventName="%s"/>' % (ident, event)]
+    table.write_text("\n".join(lines[:closing] + added + lines[closing:]) + "\n", encoding="utf-8")
+    return table
+
+
+def add_to_manifest(root):
+    events = []
+    for path, bus, sample, positional in EVENTS:
+        where = ' 3d="1" minDistance="3" maxDistance="40"' if positional else ""
+        events += ['  <Event path="event:/%s" bus="%s"%s>\n' % (path, bus, where),
+                   '    <Sound sample="%s"/>\n' % sample, "  </Event>\n"]
+    return add_to_bank(root, "Resident feeding sounds (make_resident_sounds.py).", "End of resident feeding sounds.",
+                       [(sample, name) for sample, (name, _) in SOUNDS.items()], events)
 
 
 def main():
