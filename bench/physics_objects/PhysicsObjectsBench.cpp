@@ -1,6 +1,7 @@
 // Physics objects in bulk: a binary level of 2,000 mixed bodies loaded in run mode (every
 // body built from its attributes), and 2,000 dynamic objects falling onto a floor for 600
 // ticks (the steps and each object's tick). Both report the time per object.
+#include "common/NullPhysicsWorld.h"
 #include "content/scene/LevelSerializer.h"
 #include "content/scene/SceneFileLoader.h"
 #include "core/DeviceAccess.h"
@@ -31,16 +32,6 @@ namespace {
 constexpr int kObjects = 2000;
 constexpr int kTicks = 600;
 
-IrrlichtDevice* createDevice()
-{
-    SIrrlichtCreationParameters params;
-    params.DriverType = video::EDT_NULL;
-    params.LoggingLevel = ELL_ERROR;
-    IrrlichtDevice* device = createDeviceEx(params);
-    (new SceneObjectFactory(device->getSceneManager()))->drop();
-    return device;
-}
-
 // The bounds of the mixed level, in turn; the convex ones from the demo's rock.
 void fillBody(io::IAttributes* a, int i, const char* state)
 {
@@ -64,39 +55,12 @@ void fillBody(io::IAttributes* a, int i, const char* state)
 class World
 {
 public:
-    World()
-    {
-        globalPhysicsStep = 1.0f / 60.0f;
-        sceneServices() = SceneServices();
-        physicsServices() = PhysicsServices();
-        m_device = createDevice();
-        setGameDevice(m_device);
-        m_physics = std::make_unique<PhysicsManager>();
-        m_physics->init();
-        registerPhysicsTypes(m_physics.get());
-        runState().runtimeActive = true;
-    }
-    ~World()
-    {
-        smgr()->clear();
-        runState().runtimeActive = false;
-        setObjectPhysicsManager(nullptr);
-        m_physics.reset();
-        setGameDevice(nullptr);
-        m_device->drop();
-    }
-    scene::ISceneManager* smgr() const { return m_device->getSceneManager(); }
-    PhysicsManager& physics() { return *m_physics; }
+    scene::ISceneManager* smgr() const { return m_world.smgr(); }
+    PhysicsManager& physics() { return m_world.physics(); }
 
     PhysicsObject* add(scene::ISceneNode* parent, const std::function<void(io::IAttributes*)>& fill)
     {
-        auto* object = new PhysicsObject(parent, smgr(), -1);
-        object->drop();
-        io::IAttributes* a = m_device->getFileSystem()->createEmptyAttributes();
-        fill(a);
-        object->deserializeAttributes(a);
-        a->drop();
-        return object;
+        return m_world.addPhysicsObject(parent, fill);
     }
     void addFloor()
     {
@@ -109,15 +73,14 @@ public:
     // One tick as the game runs it: steps, then every object's tick.
     void tick(u32 timeMs)
     {
-        m_physics->accumulateStep(globalPhysicsStep);
-        m_physics->beginSimulation();
-        m_physics->fetchSimulation(true);
+        physics().accumulateStep(globalPhysicsStep);
+        physics().beginSimulation();
+        physics().fetchSimulation(true);
         smgr()->getRootSceneNode()->OnAnimate(timeMs);
     }
 
 private:
-    IrrlichtDevice* m_device = nullptr;
-    std::unique_ptr<PhysicsManager> m_physics;
+    bench::NullPhysicsWorld m_world;
 };
 
 // Written once per process, as the level baker writes it: outside run mode.

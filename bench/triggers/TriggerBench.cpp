@@ -4,6 +4,7 @@
 // steady tick's trigger pass (once the balls are at rest).
 #include "../../tests/common/FrameClock.h"
 #include "CountingNew.h"
+#include "common/NullPhysicsWorld.h"
 
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
@@ -49,21 +50,8 @@ class World
 public:
     World()
     {
-        globalPhysicsStep = 1.0f / 60.0f;
-        sceneServices() = SceneServices();
-        physicsServices() = PhysicsServices();
         triggerServices() = TriggerServices();
-        SIrrlichtCreationParameters params;
-        params.DriverType = video::EDT_NULL;
-        params.LoggingLevel = ELL_ERROR;
-        m_device = createDeviceEx(params);
-        (new SceneObjectFactory(m_device->getSceneManager()))->drop();
-        setGameDevice(m_device);
-        m_physics = std::make_unique<PhysicsManager>();
-        m_physics->init();
-        registerPhysicsTypes(m_physics.get());
         registerTriggerTypes();
-        runState().runtimeActive = true;
         sceneServices().getLevelRegistry = [this] { return &m_registry; };
         resetTriggerUpdateCounter();
         // Two folders, so that the triggers' pass can be timed apart from the bodies'.
@@ -72,18 +60,9 @@ public:
             (*folder)->drop();
         }
     }
-    ~World()
-    {
-        smgr()->clear();
-        runState().runtimeActive = false;
-        sceneServices() = SceneServices();
-        physicsServices() = PhysicsServices();
-        setObjectPhysicsManager(nullptr);
-        m_physics.reset();
-        setGameDevice(nullptr);
-        m_device->drop();
-    }
-    scene::ISceneManager* smgr() const { return m_device->getSceneManager(); }
+    // The scene goes while the registry its objects leave still lives.
+    ~World() { smgr()->clear(); }
+    scene::ISceneManager* smgr() const { return m_world.smgr(); }
 
     void addBody(s32 id, const char* state, const core::vector3df& at, const core::vector3df& extents, bool ball)
     {
@@ -153,9 +132,9 @@ public:
     // timed and whose allocations are counted.
     double tick(std::size_t& allocations)
     {
-        m_physics->accumulateStep(globalPhysicsStep);
-        m_physics->beginSimulation();
-        m_physics->fetchSimulation(true);
+        m_world.physics().accumulateStep(globalPhysicsStep);
+        m_world.physics().beginSimulation();
+        m_world.physics().fetchSimulation(true);
         m_clock.setFrameDelta(globalPhysicsStep);
         countTriggerRunningUpdate();
         m_bodies->OnAnimate(runState().getTimeMs());
@@ -180,9 +159,8 @@ public:
     }
 
 private:
+    bench::NullPhysicsWorld m_world;
     test::FrameClock m_clock;
-    IrrlichtDevice* m_device = nullptr;
-    std::unique_ptr<PhysicsManager> m_physics;
     ObjectRegistry m_registry;
     scene::ISceneNode* m_bodies = nullptr;
     scene::ISceneNode* m_logic = nullptr;

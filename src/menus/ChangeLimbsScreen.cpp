@@ -53,17 +53,6 @@ bool pointerPressed()
     return touch && touch->findLeftSideTouch(1.0f, 0) != nullptr;
 }
 
-// Moves an element out of sight above the screen, keeping its size.
-void moveOutOfSight(gui::IGUIElement* element)
-{
-    if (!element)
-        return;
-    core::recti rect = element->getRelativePosition();
-    const s32 top = -2 * runState().screenHeight;
-    rect += core::position2di(0, top - rect.UpperLeftCorner.Y);
-    element->setRelativePosition(rect);
-}
-
 bool isSlot(int slot) { return slot >= 0 && slot < ChangeLimbsScreen::kSlotCount; }
 
 } // namespace
@@ -90,9 +79,7 @@ ChangeLimbsScreen::ChangeLimbsScreen(GUIScreen* parent, gui::IGUIEnvironment* en
     open();
 
     // The markers are the screen: the menu stays for focus and back but out of sight.
-    moveOutOfSight(m_optionList);
-    moveOutOfSight(m_titleText);
-    moveOutOfSight(m_titleBacking);
+    moveMenuFrameAway();
 
     m_legOnlyMode = readLegOnlyMode();
     if (!m_creaturePath.empty())
