@@ -25,11 +25,14 @@ class BakingToolsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Tests run from the checkout; the copy keeps the start-up level and one demo level.
+        // Tests run from the checkout; the copy keeps the start-up level and one demo level, and
+        // none of the class folders under the levels.
         fs::copy("Content", m_tmp.path() / "Content", fs::copy_options::recursive);
         for (const fs::directory_entry& entry : fs::directory_iterator(m_tmp.path() / "Content/Levels")) {
             const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file() && name != "MainScreen_Background.irr" && name != "LogicDemo.irr")
+            if (entry.is_directory())
+                fs::remove_all(entry.path());
+            else if (name != "MainScreen_Background.irr" && name != "LogicDemo.irr")
                 fs::remove(entry.path());
         }
         fs::create_directories(m_tmp.path() / "Content/Levels/Test");
