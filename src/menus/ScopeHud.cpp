@@ -549,6 +549,10 @@ void ScopeScreen::updateControls()
             setScanFocus(nullptr);
     }
 
+    // A card whose creature went out of sight closes, so that the lock and the target choice
+    // agree with the HUD about whether a card is up.
+    if (SceneObject* hidden = m_cardTarget.get(); hidden && !hidden->isTrulyVisible())
+        showScanCard(nullptr);
     SceneObject* cardTarget = m_cardTarget.get();
     SceneObject* focus = m_scanFocus.get();
     m_cardShown = cardTarget && cardTarget->isTrulyVisible() && focus && focus->getDefinitionAttributes() ? 1.0f : 0.0f;

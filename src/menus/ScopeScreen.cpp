@@ -294,6 +294,16 @@ void ScopeScreen::goBack()
     startClosing();
 }
 
+void ScopeScreen::onLanguageChanged()
+{
+    GUIMenuScreen::onLanguageChanged();
+    moveMenuFrameAway();
+    if (SceneObject* card = m_cardTarget.get()) {
+        m_cardTarget.reset();
+        showScanCard(card);
+    }
+}
+
 void ScopeScreen::requestBack()
 {
     // Asked again while it leaves, the closing animations must not start over.
@@ -546,7 +556,9 @@ ScopeZoomRange ScopeScreen::zoomRangeFor(float aspect, float defaultFov)
     range.openFov = std::min(45.0f * range.k, kWidestOpenFov);
     range.zoomBase = 25.0f * range.k;
     range.widest = std::isfinite(defaultFov) && defaultFov > 0.0f ? defaultFov : CameraObject::DefaultFov;
-    range.narrowest = std::min(0.66f * range.zoomBase, 0.66f * range.widest);
+    range.narrowest = 0.66f * range.zoomBase;
+    if (range.narrowest >= range.widest)
+        range.narrowest = 0.66f * range.widest;
     return range;
 }
 

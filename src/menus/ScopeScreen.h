@@ -136,6 +136,9 @@ public:
     // "Player II"'s recorded release: closes the card, clears focus, last aimed, the camera's
     // target override and the lock.
     void releaseTarget();
+    // The menu frame is built again in the new language: it goes out of sight again, and an
+    // open card is shown again in the new texts.
+    void onLanguageChanged() override;
     bool isScopeActive() const { return m_scopeActive; }
     bool isClosing() const { return m_closing; }
     bool isClosed() const { return m_closed; }

@@ -183,7 +183,8 @@ void ScopeScreen::refreshCandidates()
 
 void ScopeScreen::updateTargeting()
 {
-    if (!isVisible())
+    // Going away the lists stay inert: nothing is refreshed or highlighted again.
+    if (!isVisible() || m_closing)
         return;
     const float dt = runState().getDeltaTimeClamped();
     if (m_refreshTween.updateRepeating(kRefreshSeconds, dt))
@@ -202,6 +203,8 @@ void ScopeScreen::updateTargeting()
     const core::dimension2du screen = smgr->getVideoDriver()->getScreenSize();
     const s32 halfW = static_cast<s32>(screen.Width) / 2;
     const s32 halfH = static_cast<s32>(screen.Height) / 2;
+    if (halfH <= 0)
+        return;
     const float box = kCentreBox * static_cast<float>(screen.Height);
     const core::vector3df eye = view->getAbsolutePosition();
     scene::ISceneCollisionManager* collisions = smgr->getSceneCollisionManager();
@@ -313,7 +316,9 @@ void ScopeScreen::setScanFocus(SceneObject* object)
         scene::ISceneManager* smgr = focus->getSceneManager();
         scene::ISceneNode* marker = smgr ? smgr->getSceneNodeFromName("ScopeFocus", focus) : nullptr;
         if (marker) {
-            m_focusPoint.set(focus, marker);
+            // A marker that is an object of its own is held through its own handle.
+            SceneObject* markerObject = isSceneObjectType(marker);
+            m_focusPoint.set(markerObject ? markerObject : focus, marker);
         } else if (ClassObject* owner = focus->getEnclosingClassObject()) {
             CharacterObject* character = findCharacterWithMesh(owner);
             const core::stringc boneName = definition->existsAttribute("CharacterHeadBone")
@@ -371,21 +376,24 @@ void ScopeScreen::setLookOffset(const core::vector2df& offset)
     const core::vector2df previous = m_lookOffset;
     m_lookOffset = offset;
     CameraObject* camera = targetingCamera();
-    if (!camera)
-        return;
-    camera->setLookPull(offset.X, offset.Y);
+    if (camera)
+        camera->setLookPull(offset.X, offset.Y);
     SoundManager* sound = sounds();
     if (!sound)
         return;
-    const core::vector3df at = camera->getAbsolutePosition();
+    // The pull-away sound stops whether or not a camera is left (a level going, the screen's
+    // end); the two sounds play at the camera only.
     const core::vector2df none;
     if (m_pullAwaySound.isValid()) {
         if (previous != none && offset == none) {
             sound->stopAndClearEvent(m_pullAwaySound);
-            if (isVisible())
+            if (camera && isVisible()) {
+                const core::vector3df at = camera->getAbsolutePosition();
                 sound->playEvent(kPopOutSound, &at);
+            }
         }
-    } else if (previous == none && offset != none) {
+    } else if (camera && previous == none && offset != none) {
+        const core::vector3df at = camera->getAbsolutePosition();
         m_pullAwaySound = sound->createEventInstance(kPullAwaySound);
         sound->set3DAttributes(m_pullAwaySound, &at);
         sound->startEvent(m_pullAwaySound);

@@ -479,6 +479,14 @@ TEST_F(ScopeLockSoundTest, PullingAwayRunsItsSoundAndLettingGoPopsOut)
     m_scope->setLookOffset(core::vector2df());
     EXPECT_EQ(live(ScopeScreen::kPullAwaySound), 0);
     EXPECT_EQ(live(ScopeScreen::kPopOutSound), 1);
+
+    // With the camera gone (a level going) the pull still stops.
+    m_scope->IGUIElement::setVisible(true);
+    m_scope->setLookOffset(core::vector2df(12, 0));
+    m_scope->useCamera(nullptr);
+    m_scope->setLookOffset(core::vector2df());
+    EXPECT_EQ(live(ScopeScreen::kPullAwaySound), 0);
+    EXPECT_EQ(live(ScopeScreen::kPopOutSound), 1);
 }
 
 // A resident counts first at its upper focus: seen with its head at the centre, its score is
