@@ -169,11 +169,16 @@ void ParticleEmitterCore::setMaxLifeTime(u32 lifeTime)
         m_minLifeTime = lifeTime;
 }
 
-f32 ParticleEmitterCore::drawInterval() const
+f32 ParticleEmitterCore::drawRate() const
 {
     f32 rate = static_cast<f32>(m_minParticlesPerSecond);
     if (m_maxParticlesPerSecond != m_minParticlesPerSecond)
         rate += frand() * static_cast<f32>(m_maxParticlesPerSecond - m_minParticlesPerSecond);
+    return rate;
+}
+
+f32 ParticleEmitterCore::intervalOf(f32 rate)
+{
     return rate > 0.0f ? 1000.0f / rate : std::numeric_limits<f32>::infinity();
 }
 
@@ -181,7 +186,7 @@ u32 ParticleEmitterCore::takeTimedAmount(u32 timeSinceLastCall)
 {
     m_particles.clear();
     m_timeAccumulator += timeSinceLastCall;
-    const f32 interval = drawInterval();
+    const f32 interval = intervalOf(drawRate());
     if (!(static_cast<f32>(m_timeAccumulator) > interval))
         return 0;
     const double amount = static_cast<double>(m_timeAccumulator) / interval + 0.5;
@@ -313,7 +318,8 @@ s32 ParticlePointEmitter::emit(u32 now, u32 timeSinceLastCall, Particle*& outArr
 {
     outArray = nullptr;
     m_timeAccumulator += timeSinceLastCall;
-    const f32 interval = drawInterval();
+    const f32 rate = drawRate();
+    const f32 interval = intervalOf(rate);
     const f32 t = std::min(m_movement.getLength(), 100.0f);
 
     u32 count = 0;
@@ -321,7 +327,6 @@ s32 ParticlePointEmitter::emit(u32 now, u32 timeSinceLastCall, Particle*& outArr
     {
         if (m_timeAccumulator == 0 || !(static_cast<f32>(m_timeAccumulator) > interval))
             return 0;
-        const f32 rate = 1000.0f / interval;
         count =
             std::min({static_cast<u32>(rate), static_cast<u32>(static_cast<f32>(m_timeAccumulator) / interval), 200u});
     } else if (m_particlesPerDistance.X == 0.0f && m_particlesPerDistance.Y == 0.0f) {

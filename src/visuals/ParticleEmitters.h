@@ -75,8 +75,10 @@ protected:
     // too), then puts the values right: a zero direction, rates in 1..200, ordered ranges.
     void deserializeCommon(irr::io::IAttributes* in);
 
-    // A rate drawn from the range, as milliseconds between particles (infinite at rate 0).
-    irr::f32 drawInterval() const;
+    // A rate drawn from the range, per second, and the milliseconds between its particles
+    // (infinite at rate 0).
+    irr::f32 drawRate() const;
+    static irr::f32 intervalOf(irr::f32 rate);
     // The timed batch: how many steps this call makes (0 = none yet); empties the output.
     irr::u32 takeTimedAmount(irr::u32 timeSinceLastCall);
     // Appends a record at position with the given velocity, spread and initialised.

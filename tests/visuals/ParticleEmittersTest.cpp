@@ -1,6 +1,7 @@
 #include "visuals/ParticleEmitters.h"
 #include "common/NullDeviceTest.h"
 #include "core/Random.h"
+#include "visuals/ParticleSettings.h"
 
 #include <IAttributes.h>
 #include <IFileSystem.h>
@@ -219,9 +220,10 @@ TEST_F(ParticleEmittersTest, PointEmitterStandingStillFollowsItsRate)
     EXPECT_EQ(point->emit(5000, 5000, out), 200);
     EXPECT_EQ(point->emit(5001, 1, out), 0); // the accumulator was spent
 
-    Ref<ParticlePointEmitter> slow(new ParticlePointEmitter(emission(20, 20)));
-    EXPECT_EQ(slow->emit(3000, 3000, out), 20);
-    for (s32 i = 0; i < 20; ++i)
+    // Held to its rate of 13 (whole, not a float's hair below it).
+    Ref<ParticlePointEmitter> slow(new ParticlePointEmitter(emission(13, 13)));
+    EXPECT_EQ(slow->emit(3000, 3000, out), 13);
+    for (s32 i = 0; i < 13; ++i)
         EXPECT_EQ(out[i].position, vector3df(0, 0, 0));
 }
 
@@ -389,6 +391,20 @@ TEST_F(ParticleEmittersTest, MeshEmitterUsesTheVertices)
         }
     }
 
+    // One random vertex per particle: the spread starts from the direction, to one side only.
+    {
+        ParticleEmission e = emission(200, 200);
+        e.direction = {0.0f, 0.01f, 0.0f};
+        e.maxAngleDegrees = 40;
+        Ref<ParticleMeshEmitter> random(new ParticleMeshEmitter(mesh, true, 100.0f, 0, false, e));
+        const s32 m = random->emit(1000, 1000, out);
+        ASSERT_EQ(m, 200);
+        for (s32 i = 0; i < m; ++i) {
+            EXPECT_NEAR(out[i].velocity.getLength(), 0.01f, 1e-6f);
+            EXPECT_LE(out[i].velocity.X, 0.0f); // each turn is by a positive angle
+        }
+    }
+
     // A buffer that shrank since the mesh was given is read only as far as it goes.
     static_cast<scene::SMeshBuffer*>(mesh->getMeshBuffer(0))->Vertices.set_used(1);
     ASSERT_EQ(every->emit(3000, 1000, out), 30);
@@ -408,6 +424,18 @@ TEST_F(ParticleEmittersTest, NoCallMakesMoreThanOneSystemHolds)
 
     Ref<ParticleBoxEmitter> box(new ParticleBoxEmitter({-1, -1, -1, 1, 1, 1}, emission(4000000000u, 4000000000u)));
     EXPECT_EQ(box->emit(1000, 1000, out), static_cast<s32>(kMaxParticlesPerSystem));
+}
+
+TEST_F(ParticleEmittersTest, SettingsGiveDirectionsPerMillisecond)
+{
+    ParticleSettings settings;
+    settings.startDirection = {0.0f, 10.0f, -20.0f};
+    settings.minLifeTime = 100;
+    const ParticleEmission e = particleEmissionFrom(settings);
+    EXPECT_EQ(e.direction, vector3df(0.0f, 0.01f, -0.02f));
+    EXPECT_EQ(e.minLifeTime, 100u);
+    EXPECT_EQ(e.maxParticlesPerSecond, settings.maxParticlesPerSecond);
+    EXPECT_EQ(e.maxStartSize, settings.maxStartSize);
 }
 
 TEST_F(ParticleEmittersTest, SettersKeepRatesAndLivesOrdered)
