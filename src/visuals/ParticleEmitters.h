@@ -134,7 +134,7 @@ private:
 class ParticleBoxEmitter : public ParticleEmitterCore
 {
 public:
-    explicit ParticleBoxEmitter(const irr::core::aabbox3df& box = {-10.0f, 0.0f, -10.0f, 5.0f, 30.0f, 10.0f},
+    explicit ParticleBoxEmitter(const irr::core::aabbox3df& box = {-3.0f, -3.0f, -3.0f, 3.0f, 3.0f, 3.0f},
                                 const ParticleEmission& emission = {});
 
     irr::s32 emit(irr::u32 now, irr::u32 timeSinceLastCall, Particle*& outArray) override;
