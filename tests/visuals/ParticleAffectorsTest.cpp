@@ -1,5 +1,10 @@
 #include "visuals/ParticleAffectors.h"
 
+#include "animators/Easing.h"
+#include "core/Random.h"
+#include "visuals/ParticleCallbackAffector.h"
+#include "visuals/ParticleSettings.h"
+
 #include "../common/NullDeviceTest.h"
 
 #include <IAttributes.h>
@@ -355,3 +360,230 @@ TEST_F(ParticleAffectorAttributesTest, RoundTripKeepsValuesAndSkipsNonFinite)
 }
 
 } // namespace
+
+// ---- the callback affector and its behaviours ----
+
+TEST(ParticleCallbackAffectorTest, RunsItsFunctionOnlyWhenHeldAndEnabled)
+{
+    AffectorPtr holder(new ParticleCallbackAffector());
+    auto* callback = static_cast<ParticleCallbackAffector*>(holder.get());
+    EXPECT_EQ(callback->getType(), ParticleAffector::TYPE_NONE);
+    Particle p = makeParticle(0, 1000);
+    callback->affect(10, &p, 1); // no function: nothing happens
+
+    int calls = 0;
+    callback->setFunction([&calls](ParticleCallbackAffector& self, u32 now, Particle* particles, u32 count) {
+        ++calls;
+        self.setStepTime(now);
+        particles[count - 1].angle = 2.0f;
+    });
+    callback->affect(20, &p, 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(callback->getStepTime(), 20u);
+    EXPECT_FLOAT_EQ(p.angle, 2.0f);
+    callback->setEnabled(false);
+    callback->affect(30, &p, 1);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(ParticleCallbackAffectorTest, StartEndScaleFollowsTheLifeWithoutNaN)
+{
+    struct Case
+    {
+        const char* name;
+        u32 start, end, now;
+        dimension2df expected; // start size (4, 4), scale (1, 1) to (0, 2)
+    };
+    const Case cases[] = {
+        {"birth", 1000, 2000, 1000, dimension2df(4.0f, 4.0f)},
+        {"half life", 1000, 2000, 1500, dimension2df(2.0f, 6.0f)},
+        {"death", 1000, 2000, 2000, dimension2df(0.0f, 8.0f)},
+        {"after death", 1000, 2000, 2600, dimension2df(0.0f, 8.0f)},
+        {"zero life", 1000, 1000, 1000, dimension2df(0.0f, 8.0f)},
+        {"half life across the wrap", kWrapStart, kWrapStart + 1000, kWrapStart + 500, dimension2df(2.0f, 6.0f)},
+    };
+    ParticleSettings settings;
+    settings.startScale = dimension2df(1.0f, 1.0f);
+    settings.endScale = dimension2df(0.0f, 2.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Particle p = makeParticle(c.start, c.end);
+        p.startSize = dimension2df(4.0f, 4.0f);
+        affectStartEndScale(settings, c.now, &p, 1);
+        ASSERT_TRUE(std::isfinite(p.size.Width) && std::isfinite(p.size.Height));
+        EXPECT_FLOAT_EQ(p.size.Width, c.expected.Width);
+        EXPECT_FLOAT_EQ(p.size.Height, c.expected.Height);
+    }
+}
+
+TEST(ParticleCallbackAffectorTest, ScaleEasingGrowsInAndShrinksOut)
+{
+    struct Case
+    {
+        const char* name;
+        u32 in, out;
+        u32 age; // of a 1000 ms life
+        irr::f32 factor;
+    };
+    const Case cases[] = {
+        {"half the scale-in", 200, 0, 100, 0.5f},     {"scale-in done", 200, 0, 200, 1.0f},
+        {"after the scale-in", 200, 0, 600, 1.0f},    {"quarter of the scale-out left", 0, 200, 950, 0.25f},
+        {"scale-in wins over scale-out", 800, 800, 400, 0.5f},
+    };
+    ParticleSettings settings;
+    settings.scaleInStartSize = 0.0f;
+    settings.scaleOutEndSize = 0.0f;
+    settings.scaleInEaseCurve = settings.scaleOutEaseCurve = EASE_LINEAR; // the ease function
+    settings.scaleInEaseType = settings.scaleOutEaseType = EASE_IN;       // its direction
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        settings.scaleInEaseTime = c.in;
+        settings.scaleOutEaseTime = c.out;
+        Particle p = makeParticle(kWrapStart, kWrapStart + 1000);
+        affectScaleEasing(settings, kWrapStart + c.age, &p, 1);
+        EXPECT_FLOAT_EQ(p.size.Width, 1.0f * c.factor);
+        EXPECT_FLOAT_EQ(p.size.Height, 2.0f * c.factor);
+    }
+}
+
+TEST(ParticleCallbackAffectorTest, VelocityEasingScalesSpeedInTheCurrentDirection)
+{
+    ParticleSettings settings;
+    settings.scaleVelocityEaseTime = 1000;
+    settings.scaleVelocityEndAmount = 0.0f;
+    settings.scaleVelocityEaseCurve = EASE_LINEAR;
+    settings.scaleVelocityEaseType = EASE_IN;
+    Particle ps[2] = {makeParticle(1000, 5000), makeParticle(1000, 5000)};
+    ps[0].startVelocity = ps[1].startVelocity = vector3df(0.0f, 2.0f, 0.0f);
+    ps[0].velocity = vector3df(3.0f, 0.0f, 0.0f);
+    ps[1].velocity = vector3df(); // stays zero
+    affectVelocityEasing(settings, 1500, ps, 2);
+    EXPECT_TRUE(ps[0].velocity.equals(vector3df(1.0f, 0.0f, 0.0f), 1e-6f));
+    EXPECT_TRUE(ps[1].velocity.equals(vector3df()));
+
+    ps[0].velocity = vector3df(0.0f, 0.0f, 0.7f);
+    affectVelocityEasing(settings, 2000, ps, 2); // after the span: kept as it is
+    EXPECT_TRUE(ps[0].velocity.equals(vector3df(0.0f, 0.0f, 0.7f)));
+}
+
+TEST(ParticleCallbackAffectorTest, DirectionNoiseRerollsTargetsAndKeepsSpeed)
+{
+    seedRandom(1234);
+    ParticleSettings settings;
+    settings.directionNoise = 1.0f;
+    ParticleCallbackAffector affector;
+    Particle ps[8];
+    for (Particle& p : ps)
+    {
+        p = makeParticle(0, 100000);
+        p.startVelocity = p.velocity = vector3df(0.0f, 3.0f, 0.0f);
+    }
+    // A tenth of a second per frame turns the velocity fully onto the new target.
+    affectDirectionNoise(settings, affector, 0.1f, 1000, ps, 8);
+    int turned = 0;
+    for (const Particle& p : ps)
+    {
+        EXPECT_NEAR(p.startVelocity.getLength(), 3.0f, 1e-4f);
+        EXPECT_TRUE(p.velocity.equals(p.startVelocity, 1e-4f));
+        turned += p.startVelocity.equals(vector3df(0.0f, 3.0f, 0.0f), 1e-3f) ? 0 : 1;
+    }
+    EXPECT_EQ(turned, 8);
+    EXPECT_FALSE(ps[0].startVelocity.equals(ps[1].startVelocity, 1e-3f));
+
+    const vector3df target = ps[0].startVelocity;
+    affectDirectionNoise(settings, affector, 0.1f, 1250, ps, 8); // 250 ms: no re-roll yet
+    EXPECT_TRUE(ps[0].startVelocity.equals(target));
+}
+
+TEST(ParticleCallbackAffectorTest, SineWaveSwingsSidewaysAtMostEvery17Ms)
+{
+    struct Case
+    {
+        const char* name;
+        irr::f32 period;
+        u32 step, now;
+        irr::f32 sideways; // x velocity of a particle born at the step, moving up
+    };
+    const Case cases[] = {
+        {"quarter period", 20.0f, 1000, 1300, 0.0167f}, // 1200 ms period, sin(pi/2) = 1
+        {"across the wrap", 20.0f, kWrapStart, kWrapStart + 300, 0.0167f},
+        {"too soon", 20.0f, 1000, 1016, 0.0f},
+        {"zero period", 0.0f, 1000, 1300, 0.0f},
+        {"negative period", -5.0f, 1000, 1300, 0.0f},
+    };
+    ParticleSettings settings;
+    settings.sineAmplitude = 1.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        settings.sinePeriod = c.period;
+        ParticleCallbackAffector affector;
+        affector.setStepTime(c.step);
+        Particle ps[2] = {makeParticle(c.step, c.step + 5000), makeParticle(c.step + 1, c.step + 5000)};
+        for (Particle& p : ps)
+            p.startVelocity = p.velocity = vector3df(0.0f, 1.0f, 0.0f);
+        affectSineWave(settings, affector, c.now, ps, 2);
+        EXPECT_NEAR(ps[0].velocity.X, c.sideways, 1e-5f);
+        EXPECT_FLOAT_EQ(ps[0].velocity.Y, 1.0f);
+        EXPECT_FLOAT_EQ(ps[1].velocity.X, 0.0f); // born after the previous step
+    }
+}
+
+TEST(ParticleCallbackAffectorTest, FastSinMatchesSineAndSurvivesHugeArguments)
+{
+    const irr::f32 pi = irr::core::PI;
+    const irr::f32 args[] = {0.0f, pi / 2.0f, -pi / 2.0f, 3.0f * pi / 2.0f, 1.0f, -7.5f, 1.0e5f, 1.0e10f, -3.0e12f};
+    for (const irr::f32 x : args)
+    {
+        SCOPED_TRACE(x);
+        const double expected = std::sin(static_cast<double>(x));
+        EXPECT_NEAR(fastSin(x), expected, std::fabs(x) > 1.0e6f ? 1e-3 : 2e-2 + 1e-6 * std::fabs(x));
+    }
+    EXPECT_FLOAT_EQ(fastSin(0.0f), 0.0f);
+    EXPECT_NEAR(fastSin(3.0f * pi / 2.0f), -1.0f, 1e-5f);
+    EXPECT_EQ(fastSin(std::numeric_limits<irr::f32>::quiet_NaN()), 0.0f);
+    EXPECT_EQ(fastSin(std::numeric_limits<irr::f32>::infinity()), 0.0f);
+}
+
+TEST(ParticleCallbackAffectorTest, RotateToVelocityFollowsScreenMovement)
+{
+    struct Case
+    {
+        const char* name;
+        vector3df lookAlong;
+        vector3df velocity;
+        irr::f32 angle;
+    };
+    const irr::f32 pi = irr::core::PI;
+    const Case cases[] = {
+        {"up", vector3df(0, 0, 1), vector3df(0, 1, 0), 0.0f},
+        {"left", vector3df(0, 0, 1), vector3df(-1, 0, 0), pi / 2.0f},
+        {"right", vector3df(0, 0, 1), vector3df(1, 0, 0), -pi / 2.0f},
+        {"down", vector3df(0, 0, 1), vector3df(0, -1, 0), pi},
+        {"up-left diagonal", vector3df(0, 0, 1), vector3df(-1, 1, 0), pi / 4.0f},
+        {"world +z is left for a camera along +x", vector3df(1, 0, 0), vector3df(0, 0, 1), pi / 2.0f},
+    };
+    const ParticleSettings settings;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        irr::core::matrix4 view;
+        view.buildCameraLookAtMatrixLH(vector3df(5, 6, 7), vector3df(5, 6, 7) + c.lookAlong, vector3df(0, 1, 0));
+        Particle p = makeParticle(0, 1000);
+        p.velocity = c.velocity;
+        affectRotateToVelocity(settings, PET_POINT, view, &p, 1);
+        EXPECT_NEAR(p.angle, c.angle, 1e-4f);
+    }
+
+    // Along a spline facing its normal: towards the next particle, the last keeps the one before.
+    ParticleSettings spline;
+    spline.face = PF_NORMAL;
+    Particle ps[3] = {makeParticle(0, 1000), makeParticle(0, 1000), makeParticle(0, 1000)};
+    ps[1].position = vector3df(0, 0, 1);
+    ps[2].position = vector3df(0, 0, 3);
+    affectRotateToVelocity(spline, PET_SPLINE, irr::core::matrix4(), ps, 3);
+    for (const Particle& p : ps)
+        EXPECT_NEAR(p.angle, pi / 4.0f, 1e-5f);
+}
