@@ -17,9 +17,9 @@ void readFiniteFloat(io::IAttributes* in, const c8* affector, const c8* name, f3
     if (!in->existsAttribute(name))
         return;
     const f32 read = in->getAttributeAsFloat(name);
-    if (!std::isfinite(read))
-    {
-        logFormat("Warning: %s attribute %s is not a finite number, kept %g", affector, name, static_cast<double>(value));
+    if (!std::isfinite(read)) {
+        logFormat("Warning: %s attribute %s is not a finite number, kept %g", affector, name,
+                  static_cast<double>(value));
         return;
     }
     value = read;
@@ -30,8 +30,7 @@ void readFiniteVector(io::IAttributes* in, const c8* affector, const c8* name, c
     if (!in->existsAttribute(name))
         return;
     const core::vector3df read = in->getAttributeAsVector3d(name);
-    if (!std::isfinite(read.X) || !std::isfinite(read.Y) || !std::isfinite(read.Z))
-    {
+    if (!std::isfinite(read.X) || !std::isfinite(read.Y) || !std::isfinite(read.Z)) {
         logFormat("Warning: %s attribute %s is not a finite vector, kept the old one", affector, name);
         return;
     }
@@ -62,13 +61,9 @@ f32 secondsSinceLastCall(u32 now, u32& lastTime)
 ParticleColorFadeAffector::ParticleColorFadeAffector(u32 fadeInTime, u32 fadeOutTime, bool additive)
     : m_fadeInTime(static_cast<f32>(fadeInTime == 0 ? 1u : fadeInTime)),
       m_fadeOutTime(static_cast<f32>(fadeOutTime == 0 ? 1u : fadeOutTime)), m_additive(additive)
-{
-}
+{}
 
-s32 ParticleColorFadeAffector::getType() const
-{
-    return TYPE_FADE_OUT;
-}
+s32 ParticleColorFadeAffector::getType() const { return TYPE_FADE_OUT; }
 
 u32 ParticleColorFadeAffector::getFadeOutTime() const
 {
@@ -80,34 +75,25 @@ void ParticleColorFadeAffector::affect(u32 now, Particle* particles, u32 count)
     if (!getEnabled())
         return;
 
-    for (u32 i = 0; i < count; ++i)
-    {
+    for (u32 i = 0; i < count; ++i) {
         Particle& p = particles[i];
         const f32 age = static_cast<f32>(now - p.startTime);
         const f32 remaining = static_cast<f32>(p.endTime - now);
         const u32 startAlpha = p.startColor.getAlpha();
 
-        if (age < m_fadeInTime)
-        {
+        if (age < m_fadeInTime) {
             p.color.setAlpha(static_cast<u32>(static_cast<f32>(startAlpha) * (age / m_fadeInTime)));
-        }
-        else if (remaining < m_fadeOutTime)
-        {
+        } else if (remaining < m_fadeOutTime) {
             const f32 x = remaining / m_fadeOutTime;
-            if (m_additive)
-            {
+            if (m_additive) {
                 // The colour leaves its start slowly and reaches the target at death.
                 m_targetColor.setAlpha(startAlpha);
                 const f32 w = 1.0f - std::sqrt(1.0f - x * x);
                 p.color = p.startColor.getInterpolated(m_targetColor, w);
-            }
-            else
-            {
+            } else {
                 p.color.setAlpha(static_cast<u32>(static_cast<f32>(startAlpha) * x));
             }
-        }
-        else
-        {
+        } else {
             p.color.setAlpha(startAlpha);
         }
     }
@@ -147,16 +133,14 @@ void ParticleRotationAffector::affect(u32 now, Particle* particles, u32 count)
 
 ParticleGravityAffector::ParticleGravityAffector(const core::vector3df& gravity, u32 timeForceLost)
     : m_gravity(gravity), m_timeForceLost(static_cast<f32>(timeForceLost))
-{
-}
+{}
 
 void ParticleGravityAffector::affect(u32 now, Particle* particles, u32 count)
 {
     if (!getEnabled())
         return;
 
-    for (u32 i = 0; i < count; ++i)
-    {
+    for (u32 i = 0; i < count; ++i) {
         Particle& p = particles[i];
         // Share of gravity: 0 at birth, 1 from the time of full effect on. Without a positive
         // time (or before birth, where the unsigned age is huge) gravity acts fully.
@@ -188,8 +172,7 @@ void ParticleScaleAffector::affect(u32 now, Particle* particles, u32 count)
     if (!getEnabled())
         return;
 
-    for (u32 i = 0; i < count; ++i)
-    {
+    for (u32 i = 0; i < count; ++i) {
         Particle& p = particles[i];
         const u32 life = p.endTime - p.startTime;
         const u32 age = now - p.startTime;
@@ -217,8 +200,7 @@ void ParticleScaleAffector::deserializeAttributes(io::IAttributes* in, io::SAttr
 ParticlePivotRotationAffector::ParticlePivotRotationAffector(const core::vector3df& degreesPerSecond,
                                                              const core::vector3df& pivotPoint)
     : m_pivotPoint(pivotPoint), m_speed(degreesPerSecond)
-{
-}
+{}
 
 void ParticlePivotRotationAffector::affect(u32 now, Particle* particles, u32 count)
 {
@@ -229,8 +211,7 @@ void ParticlePivotRotationAffector::affect(u32 now, Particle* particles, u32 cou
     const f64 aroundX = dt * m_speed.X;
     const f64 aroundY = dt * m_speed.Y;
     const f64 aroundZ = dt * m_speed.Z;
-    for (u32 i = 0; i < count; ++i)
-    {
+    for (u32 i = 0; i < count; ++i) {
         core::vector3df& pos = particles[i].position;
         if (m_speed.X != 0.0f)
             pos.rotateYZBy(aroundX, m_pivotPoint);
@@ -255,11 +236,10 @@ void ParticlePivotRotationAffector::deserializeAttributes(io::IAttributes* in, i
 
 // ---- ParticleAttractionAffector ----
 
-ParticleAttractionAffector::ParticleAttractionAffector(const core::vector3df& point, f32 speed, bool attract, bool affectX,
-                                                       bool affectY, bool affectZ)
+ParticleAttractionAffector::ParticleAttractionAffector(const core::vector3df& point, f32 speed, bool attract,
+                                                       bool affectX, bool affectY, bool affectZ)
     : m_point(point), m_speed(speed), m_attract(attract), m_affectX(affectX), m_affectY(affectY), m_affectZ(affectZ)
-{
-}
+{}
 
 void ParticleAttractionAffector::affect(u32 now, Particle* particles, u32 count)
 {
@@ -268,8 +248,7 @@ void ParticleAttractionAffector::affect(u32 now, Particle* particles, u32 count)
         return;
 
     const f32 step = (m_attract ? 1.0f : -1.0f) * m_speed * dt;
-    for (u32 i = 0; i < count; ++i)
-    {
+    for (u32 i = 0; i < count; ++i) {
         core::vector3df& pos = particles[i].position;
         // A particle on the point has no direction: normalising the zero vector leaves it zero.
         const core::vector3df move = (m_point - pos).normalize() * step;

@@ -31,8 +31,10 @@ public:
 
     // "TargetColor", "FadeInTime", "FadeOutTime", in that order. A missing or non-finite value
     // keeps the current one.
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = nullptr) override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
+    void deserializeAttributes(irr::io::IAttributes* in,
+                               irr::io::SAttributeReadWriteOptions* options = nullptr) override;
 
 private:
     irr::video::SColor m_targetColor{0xFF000000u}; // opaque black; the additive fade-out keeps the start alpha in it
@@ -75,8 +77,10 @@ public:
     irr::f32 getTimeForceLost() const { return m_timeForceLost; }
 
     // "Gravity", "TimeForceLost".
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = nullptr) override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
+    void deserializeAttributes(irr::io::IAttributes* in,
+                               irr::io::SAttributeReadWriteOptions* options = nullptr) override;
 
 private:
     irr::core::vector3df m_gravity;
@@ -97,8 +101,10 @@ public:
     const irr::core::dimension2df& getScaleTo() const { return m_scaleTo; }
 
     // "ScaleToWidth", "ScaleToHeight".
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = nullptr) override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
+    void deserializeAttributes(irr::io::IAttributes* in,
+                               irr::io::SAttributeReadWriteOptions* options = nullptr) override;
 
 private:
     irr::core::dimension2df m_scaleTo;
@@ -120,8 +126,10 @@ public:
     const irr::core::vector3df& getSpeed() const { return m_speed; }
 
     // "PivotPoint", "Speed".
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = nullptr) override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
+    void deserializeAttributes(irr::io::IAttributes* in,
+                               irr::io::SAttributeReadWriteOptions* options = nullptr) override;
 
 private:
     irr::core::vector3df m_pivotPoint;
@@ -134,8 +142,8 @@ private:
 class ParticleAttractionAffector : public ParticleAffector
 {
 public:
-    ParticleAttractionAffector(const irr::core::vector3df& point, irr::f32 speed, bool attract = true, bool affectX = true,
-                               bool affectY = true, bool affectZ = true);
+    ParticleAttractionAffector(const irr::core::vector3df& point, irr::f32 speed, bool attract = true,
+                               bool affectX = true, bool affectY = true, bool affectZ = true);
 
     void affect(irr::u32 now, Particle* particles, irr::u32 count) override;
     irr::s32 getType() const override { return TYPE_ATTRACT; }
@@ -154,8 +162,10 @@ public:
     bool getAffectZ() const { return m_affectZ; }
 
     // "Point", "Speed", "AffectX", "AffectY", "AffectZ", "Attract".
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = nullptr) override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
+    void deserializeAttributes(irr::io::IAttributes* in,
+                               irr::io::SAttributeReadWriteOptions* options = nullptr) override;
 
 private:
     irr::core::vector3df m_point;

@@ -15,10 +15,7 @@ using namespace irr;
 namespace {
 
 // The unsigned difference a − b of two timer values as a float.
-f32 since(u32 a, u32 b)
-{
-    return static_cast<f32>(a - b);
-}
+f32 since(u32 a, u32 b) { return static_cast<f32>(a - b); }
 
 // Progress through the life, 0..1. A particle born and dying in the same millisecond (or past
 // its end) is at its end rather than dividing 0 by 0.
@@ -53,8 +50,7 @@ void affectStartEndScale(const ParticleSettings& settings, u32 now, Particle* pa
 {
     const core::dimension2df& s = settings.startScale;
     const core::dimension2df& e = settings.endScale;
-    for (u32 i = 0; i < count; ++i)
-    {
+    for (u32 i = 0; i < count; ++i) {
         Particle& p = particles[i];
         const f32 t = lifeProgress(p, now);
         p.size.Width = p.startSize.Width * (s.Width + (e.Width - s.Width) * t);
@@ -66,20 +62,17 @@ void affectScaleEasing(const ParticleSettings& settings, u32 now, Particle* part
 {
     const u32 in = settings.scaleInEaseTime;
     const u32 out = settings.scaleOutEaseTime;
-    for (u32 i = 0; i < count; ++i)
-    {
+    for (u32 i = 0; i < count; ++i) {
         Particle& p = particles[i];
         const u32 age = now - p.startTime;
         const u32 remaining = p.endTime - now;
         f32 s = 1.0f;
         // The settings' "...EaseCurve" is the ease function and "...EaseType" its direction.
-        if (in != 0 && age < in)
-        {
-            s = applyEasing(static_cast<f32>(age) / static_cast<f32>(in), settings.scaleInEaseCurve, settings.scaleInEaseType);
+        if (in != 0 && age < in) {
+            s = applyEasing(static_cast<f32>(age) / static_cast<f32>(in), settings.scaleInEaseCurve,
+                            settings.scaleInEaseType);
             s = s * (1.0f - settings.scaleInStartSize) + settings.scaleInStartSize;
-        }
-        else if (out != 0 && remaining < out)
-        {
+        } else if (out != 0 && remaining < out) {
             s = applyEasing(static_cast<f32>(remaining) / static_cast<f32>(out), settings.scaleOutEaseCurve,
                             settings.scaleOutEaseType);
             s = s * (1.0f - settings.scaleOutEndSize) + settings.scaleOutEndSize;
@@ -93,8 +86,7 @@ void affectVelocityEasing(const ParticleSettings& settings, u32 now, Particle* p
     const u32 span = settings.scaleVelocityEaseTime;
     if (span == 0)
         return;
-    for (u32 i = 0; i < count; ++i)
-    {
+    for (u32 i = 0; i < count; ++i) {
         Particle& p = particles[i];
         const u32 age = now - p.startTime;
         if (age >= span)
@@ -106,15 +98,13 @@ void affectVelocityEasing(const ParticleSettings& settings, u32 now, Particle* p
     }
 }
 
-void affectDirectionNoise(const ParticleSettings& settings, ParticleCallbackAffector& affector, f32 deltaSeconds, u32 now,
-                          Particle* particles, u32 count)
+void affectDirectionNoise(const ParticleSettings& settings, ParticleCallbackAffector& affector, f32 deltaSeconds,
+                          u32 now, Particle* particles, u32 count)
 {
     const f32 n = settings.directionNoise;
-    if (now - affector.getNoiseTime() > 250)
-    {
+    if (now - affector.getNoiseTime() > 250) {
         affector.setNoiseTime(now);
-        for (u32 i = 0; i < count; ++i)
-        {
+        for (u32 i = 0; i < count; ++i) {
             Particle& p = particles[i];
             const f32 speed = p.startVelocity.getLength();
             const f32 r1 = noiseComponent();
@@ -127,11 +117,9 @@ void affectDirectionNoise(const ParticleSettings& settings, ParticleCallbackAffe
     }
 
     const f32 k = deltaSeconds * 10.0f;
-    if (now - affector.getStepTime() > 16)
-    {
+    if (now - affector.getStepTime() > 16) {
         affector.setStepTime(now);
-        for (u32 i = 0; i < count; ++i)
-        {
+        for (u32 i = 0; i < count; ++i) {
             Particle& p = particles[i];
             core::vector3df turned = p.velocity * (1.0f - k) + p.startVelocity * k;
             p.velocity = turned.normalize() * p.startVelocity.getLength();
@@ -152,8 +140,7 @@ void affectSineWave(const ParticleSettings& settings, ParticleCallbackAffector& 
 
     const f32 amplitude = settings.sineAmplitude;
     const f32 w = 2.0f * core::PI / (period * 60.0f); // per millisecond
-    for (u32 i = 0; i < count; ++i)
-    {
+    for (u32 i = 0; i < count; ++i) {
         Particle& p = particles[i];
         // Born after the previous step (modulo the timer wrap): left alone until the next one.
         if (static_cast<s32>(step - p.startTime) < 0)
@@ -170,13 +157,11 @@ void affectSineWave(const ParticleSettings& settings, ParticleCallbackAffector& 
 void affectRotateToVelocity(const ParticleSettings& settings, s32 emitterType, const core::matrix4& view,
                             Particle* particles, u32 count)
 {
-    if (emitterType == PET_SPLINE && settings.face == PF_NORMAL)
-    {
+    if (emitterType == PET_SPLINE && settings.face == PF_NORMAL) {
         // Along the spline: each quad points at the next particle; the last keeps the
         // direction before it.
         core::vector3df d;
-        for (u32 i = 0; i < count; ++i)
-        {
+        for (u32 i = 0; i < count; ++i) {
             if (i + 1 < count)
                 d = (particles[i + 1].position - particles[i].position).normalize();
             particles[i].angle = core::PI - std::atan2(1.0f, -d.Z);
@@ -186,15 +171,13 @@ void affectRotateToVelocity(const ParticleSettings& settings, s32 emitterType, c
 
     core::matrix4 rotation;
     rotation.setRotationDegrees(view.getRotationDegrees());
-    for (u32 i = 0; i < count; ++i)
-    {
+    for (u32 i = 0; i < count; ++i) {
         core::vector3df v = particles[i].velocity;
         rotation.rotateVect(v);
         f32 x = v.X;
         f32 y = v.Y;
         const f32 length = std::sqrt(x * x + y * y);
-        if (length > 0.0f)
-        {
+        if (length > 0.0f) {
             x /= length;
             y /= length;
         }
@@ -221,7 +204,9 @@ f32 fastSin(f32 x)
     const s32 k = static_cast<s32>(x * 0.31830987f);
     const f32 r = x - static_cast<f32>(k) * 3.1415927f;
     const f32 q = r * r;
-    const f32 s = r * (((((2.7040521e-6f - 2.0532989e-8f * q) * q - 1.9812577e-4f) * q + 8.332558e-3f) * q - 0.16666578f) * q
-                       + 0.9999997f);
+    const f32 s =
+        r
+        * (((((2.7040521e-6f - 2.0532989e-8f * q) * q - 1.9812577e-4f) * q + 8.332558e-3f) * q - 0.16666578f) * q
+           + 0.9999997f);
     return (k & 1) ? -s : s;
 }

@@ -76,17 +76,16 @@ TEST(ParticleColorFadeAffectorTest, FadesByAgeAndRemainingLife)
         {"zero fade-in is 1 ms: birth", false, 0, 0, halfWhite, 1000, 5000, 1000, 0, 255, 255, 255},
         {"zero fade-in is 1 ms: 1 ms old", false, 0, 0, halfWhite, 1000, 5000, 1001, 200, 255, 255, 255},
         {"zero fade-out is 1 ms: death", false, 0, 0, halfWhite, 1000, 5000, 5000, 0, 255, 255, 255},
-        {"fade-in across the wrap", false, 500, 0, halfWhite, kWrapStart, kWrapStart + 5000, kWrapStart + 250, 100, 255, 255,
-         255},
+        {"fade-in across the wrap", false, 500, 0, halfWhite, kWrapStart, kWrapStart + 5000, kWrapStart + 250, 100, 255,
+         255, 255},
         {"additive fade-in scales alpha only", true, 500, 1000, warm, 1000, 5000, 1100, 51, 200, 100, 50},
         {"additive window start keeps colour", true, 0, 1000, warm, 1000, 5000, 4000, 255, 200, 100, 50},
         {"additive half window", true, 0, 1000, warm, 1000, 5000, 4500, 255, 27, 13, 7},
         {"additive at death", true, 0, 1000, warm, 1000, 5000, 5000, 255, 0, 0, 0},
-        {"additive across the wrap", true, 0, 1000, warm, kWrapStart - 3000, kWrapStart + 1000, kWrapStart + 500, 255, 27,
-         13, 7},
+        {"additive across the wrap", true, 0, 1000, warm, kWrapStart - 3000, kWrapStart + 1000, kWrapStart + 500, 255,
+         27, 13, 7},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AffectorPtr fade(new ParticleColorFadeAffector(c.fadeIn, c.fadeOut, c.additive));
         Particle p = makeParticle(c.start, c.end, c.startColor);
@@ -133,8 +132,7 @@ TEST(ParticleRotationAffectorTest, FirstCallRecordsThenTurnsByElapsedTimesSpeed)
         {"negative speed turns back", -pi, 1000, 2000, -pi},
         {"across the wrap", pi, 0xFFFFFF06u, 250, pi / 2.0f},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AffectorPtr spin(new ParticleRotationAffector(c.speed));
         EXPECT_EQ(spin->getType(), -1);
@@ -180,8 +178,7 @@ TEST(ParticleGravityAffectorTest, VelocityBendsToGravityUntilFullEffect)
         {"half way across the wrap", 1000, kWrapStart, kWrapStart + 500, vector3df(0.5f, -0.005f, 0.0f)},
         {"zero time acts at once", 0, 2000, 2000, gravity},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AffectorPtr g(new ParticleGravityAffector(gravity, c.timeForceLost));
         EXPECT_EQ(g->getType(), ParticleAffector::TYPE_GRAVITY);
@@ -209,8 +206,7 @@ TEST(ParticleScaleAffectorTest, GrowsOverTheLifeAndNeverDividesZeroByZero)
         {"zero life is at its end", 100, 100, 100, dimension2df(21.0f, 22.0f)},
         {"half life across the wrap", kWrapStart, kWrapStart + 1000, kWrapStart + 500, dimension2df(11.0f, 12.0f)},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AffectorPtr scale(new ParticleScaleAffector(dimension2df(20.0f, 20.0f)));
         EXPECT_EQ(scale->getType(), ParticleAffector::TYPE_SCALE);
@@ -260,8 +256,7 @@ TEST(ParticleAttractionAffectorTest, MovesTowardsThePointAtItsSpeed)
         {"repels", false, true, vector3df(0.0f, 0.0f, 0.0f), vector3df(-2.0f, 0.0f, 0.0f)},
         {"masked axis stays", true, false, vector3df(1.0f, 5.0f, 0.0f), vector3df(1.0f, 0.0f, 0.0f)},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ParticleAttractionAffector attract(vector3df(10.0f, 0.0f, 0.0f), 2.0f, c.attract, true, c.affectY, true);
         EXPECT_EQ(attract.getType(), ParticleAffector::TYPE_ATTRACT);
@@ -294,9 +289,20 @@ TEST(ParticleAffectorsTest, DisabledAffectorsChangeNothing)
         [] { return new ParticleScaleAffector(dimension2df(20.0f, 20.0f)); },
         [] { return new ParticlePivotRotationAffector(vector3df(30.0f, 60.0f, 90.0f), vector3df(1.0f, 1.0f, 1.0f)); },
         [] { return new ParticleAttractionAffector(vector3df(10.0f, 10.0f, 10.0f), 5.0f); },
+        [] {
+            auto* callback = new ParticleCallbackAffector();
+            callback->setFunction([](ParticleCallbackAffector&, u32 now, Particle* particles, u32 count) {
+                static const ParticleSettings shrink = [] {
+                    ParticleSettings s;
+                    s.endScale = dimension2df(0.0f, 0.0f);
+                    return s;
+                }();
+                affectStartEndScale(shrink, now, particles, count);
+            });
+            return callback;
+        },
     };
-    for (const auto& make : makers)
-    {
+    for (const auto& make : makers) {
         AffectorPtr affector(make());
         SCOPED_TRACE(affector->getType());
         EXPECT_TRUE(affector->getEnabled());
@@ -317,8 +323,7 @@ TEST(ParticleAffectorsTest, DisabledAffectorsChangeNothing)
 }
 
 class ParticleAffectorAttributesTest : public test::NullDeviceTest
-{
-};
+{};
 
 TEST_F(ParticleAffectorAttributesTest, RoundTripKeepsValuesAndSkipsNonFinite)
 {
@@ -405,8 +410,7 @@ TEST(ParticleCallbackAffectorTest, StartEndScaleFollowsTheLifeWithoutNaN)
     ParticleSettings settings;
     settings.startScale = dimension2df(1.0f, 1.0f);
     settings.endScale = dimension2df(0.0f, 2.0f);
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Particle p = makeParticle(c.start, c.end);
         p.startSize = dimension2df(4.0f, 4.0f);
@@ -427,8 +431,10 @@ TEST(ParticleCallbackAffectorTest, ScaleEasingGrowsInAndShrinksOut)
         irr::f32 factor;
     };
     const Case cases[] = {
-        {"half the scale-in", 200, 0, 100, 0.5f},     {"scale-in done", 200, 0, 200, 1.0f},
-        {"after the scale-in", 200, 0, 600, 1.0f},    {"quarter of the scale-out left", 0, 200, 950, 0.25f},
+        {"half the scale-in", 200, 0, 100, 0.5f},
+        {"scale-in done", 200, 0, 200, 1.0f},
+        {"after the scale-in", 200, 0, 600, 1.0f},
+        {"quarter of the scale-out left", 0, 200, 950, 0.25f},
         {"scale-in wins over scale-out", 800, 800, 400, 0.5f},
     };
     ParticleSettings settings;
@@ -436,8 +442,7 @@ TEST(ParticleCallbackAffectorTest, ScaleEasingGrowsInAndShrinksOut)
     settings.scaleOutEndSize = 0.0f;
     settings.scaleInEaseCurve = settings.scaleOutEaseCurve = EASE_LINEAR; // the ease function
     settings.scaleInEaseType = settings.scaleOutEaseType = EASE_IN;       // its direction
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings.scaleInEaseTime = c.in;
         settings.scaleOutEaseTime = c.out;
@@ -475,16 +480,14 @@ TEST(ParticleCallbackAffectorTest, DirectionNoiseRerollsTargetsAndKeepsSpeed)
     settings.directionNoise = 1.0f;
     ParticleCallbackAffector affector;
     Particle ps[8];
-    for (Particle& p : ps)
-    {
+    for (Particle& p : ps) {
         p = makeParticle(0, 100000);
         p.startVelocity = p.velocity = vector3df(0.0f, 3.0f, 0.0f);
     }
     // A tenth of a second per frame turns the velocity fully onto the new target.
     affectDirectionNoise(settings, affector, 0.1f, 1000, ps, 8);
     int turned = 0;
-    for (const Particle& p : ps)
-    {
+    for (const Particle& p : ps) {
         EXPECT_NEAR(p.startVelocity.getLength(), 3.0f, 1e-4f);
         EXPECT_TRUE(p.velocity.equals(p.startVelocity, 1e-4f));
         turned += p.startVelocity.equals(vector3df(0.0f, 3.0f, 0.0f), 1e-3f) ? 0 : 1;
@@ -515,8 +518,7 @@ TEST(ParticleCallbackAffectorTest, SineWaveSwingsSidewaysAtMostEvery17Ms)
     };
     ParticleSettings settings;
     settings.sineAmplitude = 1.0f;
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings.sinePeriod = c.period;
         ParticleCallbackAffector affector;
@@ -535,8 +537,7 @@ TEST(ParticleCallbackAffectorTest, FastSinMatchesSineAndSurvivesHugeArguments)
 {
     const irr::f32 pi = irr::core::PI;
     const irr::f32 args[] = {0.0f, pi / 2.0f, -pi / 2.0f, 3.0f * pi / 2.0f, 1.0f, -7.5f, 1.0e5f, 1.0e10f, -3.0e12f};
-    for (const irr::f32 x : args)
-    {
+    for (const irr::f32 x : args) {
         SCOPED_TRACE(x);
         const double expected = std::sin(static_cast<double>(x));
         EXPECT_NEAR(fastSin(x), expected, std::fabs(x) > 1.0e6f ? 1e-3 : 2e-2 + 1e-6 * std::fabs(x));
@@ -566,8 +567,7 @@ TEST(ParticleCallbackAffectorTest, RotateToVelocityFollowsScreenMovement)
         {"world +z is left for a camera along +x", vector3df(1, 0, 0), vector3df(0, 0, 1), pi / 2.0f},
     };
     const ParticleSettings settings;
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         irr::core::matrix4 view;
         view.buildCameraLookAtMatrixLH(vector3df(5, 6, 7), vector3df(5, 6, 7) + c.lookAlong, vector3df(0, 1, 0));
