@@ -67,7 +67,12 @@ s32 ParticleColorFadeAffector::getType() const { return TYPE_FADE_OUT; }
 
 u32 ParticleColorFadeAffector::getFadeOutTime() const
 {
-    return m_fadeOutTime > 0.0f ? static_cast<u32>(m_fadeOutTime) : 0u;
+    // A time read from a file may lie outside the whole-millisecond range.
+    if (!(m_fadeOutTime > 0.0f))
+        return 0u;
+    if (m_fadeOutTime >= 4294967040.0f) // the largest float below 2^32
+        return 0xFFFFFFFFu;
+    return static_cast<u32>(m_fadeOutTime);
 }
 
 void ParticleColorFadeAffector::affect(u32 now, Particle* particles, u32 count)
