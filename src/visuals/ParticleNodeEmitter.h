@@ -11,10 +11,12 @@
 #include "visuals/VisualsServices.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class ParticleObject;
 class SceneObject;
+class SplineObject;
 
 class ParticleNodePointEmitter : public ParticleEmitterCore
 {
@@ -56,6 +58,24 @@ public:
                                irr::io::SAttributeReadWriteOptions* options = nullptr) override;
 
 private:
+    // The selectors are made on first use, so that a service filled after construction counts.
+    ParticleObjectSelector* selector(std::unique_ptr<ParticleObjectSelector>& selector, const std::string& text);
+    void collectCandidates();
+    // The box an object emits in, after "BoxScale".
+    irr::core::aabbox3df emissionBox(SceneObject* object) const;
+    // Hands a big physics object or character to the inner mesh emitter; false when it has
+    // no unrotated mesh node.
+    bool emitFromMesh(SceneObject* object, irr::u32 now, irr::u32 timeSinceLastCall);
+    void buildSplinePoints(SplineObject* spline);
+    irr::core::vector3df inheritedVelocity(SceneObject* object) const;
+    irr::core::vector3df positionInBox(const irr::core::aabbox3df& box) const;
+    bool full() const { return m_particles.size() >= kMaxParticlesPerSystem; }
+
+    std::string m_emitterObjectIdsText;
+    std::string m_requiredTagsText;
+    std::vector<SceneObject*> m_matches; // reused by every call
+    irr::s32 m_lavaTagId = -1;
+    irr::f32 m_splineLength = 0.0f;
     std::unique_ptr<ParticleObjectSelector> m_emitterObjectIds;
     std::unique_ptr<ParticleObjectSelector> m_requiredTags;
     std::vector<SceneObject*> m_candidates; // valid during one call
