@@ -299,6 +299,15 @@ TEST_F(ParticleSplineEmitterTest, PointsOneSpacingApartWalkedInTurn)
     for (size_t i = 0; i < seen.size(); ++i)
         EXPECT_EQ(seen[i], points[i % points.size()]) << "particle " << i << " wraps at the end";
     EXPECT_EQ(out[0].endTime, 1000u + 250u) << "lives scale with the length: 1000 x 10 / 40";
+
+    // Turned directions: z towards the origin, x sideways (d x up), y up again (s x d).
+    e->setTransformDirection(true);
+    e->setDirection(vector3df(0.01f, 0.03f, 0.02f));
+    out = emit(*e, 1000, 300);
+    for (const Particle& p : out)
+        if (p.position.X > 0.5f)
+            EXPECT_TRUE(p.velocity.equals(vector3df(-0.02f, 0.03f, -0.01f), 1e-6f))
+                << p.velocity.X << " " << p.velocity.Y << " " << p.velocity.Z;
 }
 
 TEST_F(ParticleSplineEmitterTest, ShortSplinesAndGroundNormals)
