@@ -185,7 +185,11 @@ void EffectShaderCallback::OnSetConstants(video::IMaterialRendererServices* serv
 {
     video::IVideoDriver* driver = services->getVideoDriver();
     scene::ISceneNode* node = getDrawnNode();
-    const bool particles = node && node->getType() == scene::ESNT_PARTICLE_SYSTEM;
+    // The engine's particle node, or the visuals layer's own ('prsm', which this layer cannot
+    // name: visuals sits above render).
+    const bool particles = node
+                           && (node->getType() == scene::ESNT_PARTICLE_SYSTEM
+                               || static_cast<u32>(node->getType()) == MAKE_IRR_ID('p', 'r', 's', 'm'));
     const bool flat =
         !particles && findShaderOwner(node) && findShaderOwner(node)->shaderRole() == ShaderOwner::Role::Billboard;
     core::matrix4 wvp = driver->getTransform(video::ETS_PROJECTION) * driver->getTransform(video::ETS_VIEW);
