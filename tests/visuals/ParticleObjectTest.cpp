@@ -15,7 +15,10 @@
 #include "visuals/ParticleSystemNode.h"
 
 #include <ISceneManager.h>
+#include <IMeshSceneNode.h>
 #include <IrrlichtDevice.h>
+#include <SMesh.h>
+#include <SMeshBuffer.h>
 #include <ITimer.h>
 
 #include <gtest/gtest.h>
@@ -615,6 +618,45 @@ TEST_F(ParticleObjectTest, AttractAndPivotPointsFollowTheirObjects)
               vector3df(4, 5, 6));
     EXPECT_EQ(static_cast<ParticlePivotRotationAffector*>(s.pivotRotationAffector)->getPivotPoint(),
               vector3df(2, 2, 2));
+    sceneServices().getLevelRegistry = nullptr;
+}
+
+TEST_F(ParticleObjectTest, AnAnimatedMeshEmitterTakesItsSourcesMeshAndKeepsItWhenTheSourceGoes)
+{
+    auto* source = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), 90);
+    source->drop();
+    auto* mesh = new scene::SMesh();
+    auto* buffer = new scene::SMeshBuffer();
+    buffer->Vertices.push_back(video::S3DVertex(0, 0, 0, 0, 1, 0, video::SColor(0xFFFFFFFF), 0, 0));
+    mesh->addMeshBuffer(buffer);
+    buffer->drop();
+    scene::IMeshSceneNode* meshNode = smgr()->addMeshSceneNode(mesh, source, -1, vector3df(1, 2, 3));
+    meshNode->setName("MeshNode");
+    mesh->drop(); // the mesh node holds it
+    ObjectRegistry registry;
+    registry.rebuildIds(smgr()->getRootSceneNode());
+    sceneServices().getLevelRegistry = [&registry] { return &registry; };
+
+    ProbeParticleObject* object = built([](ProbeParticleObject& o, ParticleSettings& s) {
+        o.setEmitterTypeValue(PET_ANIMATED_MESH);
+        s.meshObjectId.parse("90");
+    });
+    auto* emitter = static_cast<ParticleMeshEmitter*>(object->getEmitter());
+    EXPECT_EQ(emitter->getMesh(), nullptr) << "the source's mesh comes with the pending settings";
+    object->OnAnimate(kNow);
+    EXPECT_EQ(emitter->getMesh(), mesh);
+    EXPECT_TRUE(emitter->hasOffset());
+    EXPECT_EQ(emitter->getOffset(), vector3df(1, 2, 3));
+
+    registry.unregisterId(source);
+    source->remove();
+    Particle* out = nullptr;
+    emitter->setMaxParticlesPerSecond(1000);
+    emitter->emit(kNow, 100, out); // reads the mesh it still holds
+    EXPECT_EQ(emitter->getMesh()->getMeshBufferCount(), 1u);
+    object->setVisible(false);
+    object->setVisible(true); // the unresolved source leaves the mesh as it was
+    EXPECT_EQ(emitter->getMesh()->getMeshBufferCount(), 1u);
     sceneServices().getLevelRegistry = nullptr;
 }
 
