@@ -53,6 +53,14 @@ bool hasNonZeroComponent(const core::vector3df& v)
     return std::abs(v.X) > kZeroComponent || std::abs(v.Y) > kZeroComponent || std::abs(v.Z) > kZeroComponent;
 }
 
+// "ParticleShader" for the blend type; -1 while it is not made.
+int particleShaderMaterial(ShaderManager* shaders, s32 blendType)
+{
+    if (!shaders)
+        return -1;
+    return shaders->getShaderMaterial(blendType == PBT_ADDITIVE ? kParticleShaderAdditive : kParticleShaderAlpha);
+}
+
 } // namespace
 
 // ---- life ------------------------------------------------------------------------------------
@@ -135,10 +143,7 @@ void ParticleObject::updateMaterials()
     EffectHandler* effects = objectEffectHandler();
     ShaderManager* shaders = effects ? effects->getShaderManager() : nullptr;
     video::ITexture* depth = effects ? effects->getTarget(kDepthTarget) : nullptr;
-    const int particleShader =
-        shaders ? shaders->getShaderMaterial(m_blendType == PBT_ADDITIVE ? kParticleShaderAdditive
-                                                                         : kParticleShaderAlpha)
-                : -1;
+    const int particleShader = particleShaderMaterial(shaders, m_blendType);
     const u32 count = m_particleSystemNode->getMaterialCount();
     for (u32 i = 0; i < count; ++i) {
         video::SMaterial& m = m_particleSystemNode->getMaterial(i);
@@ -216,7 +221,10 @@ video::SMaterial& ParticleObject::getMaterial(u32 i)
     return m_particleSystemNode ? m_particleSystemNode->getMaterial(i) : identity;
 }
 
-u32 ParticleObject::getMaterialCount() const { return m_particleSystemNode ? m_particleSystemNode->getMaterialCount() : 1; }
+u32 ParticleObject::getMaterialCount() const
+{
+    return m_particleSystemNode ? m_particleSystemNode->getMaterialCount() : 1;
+}
 
 scene::ISceneNode* ParticleObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
@@ -237,8 +245,8 @@ scene::ISceneNode* ParticleObject::clone(scene::ISceneNode* newParent, scene::IS
     copy->m_emitterObjectIdsText = m_emitterObjectIdsText;
     copy->m_requiredTagsText = m_requiredTagsText;
     copy->buildParticleSystem();
-    if (copy->m_particleSystemNode && m_particleSystemNode && copy->m_particleSystemNode->getMaterialCount() > 0 &&
-        m_particleSystemNode->getMaterialCount() > 0)
+    if (copy->m_particleSystemNode && m_particleSystemNode && copy->m_particleSystemNode->getMaterialCount() > 0
+        && m_particleSystemNode->getMaterialCount() > 0)
         copy->m_particleSystemNode->getMaterial(0) = m_particleSystemNode->getMaterial(0);
     copy->setVisible(copy->IsVisible);
     if (newId != 0)
@@ -275,16 +283,12 @@ ParticleEmitter* ParticleObject::makeEmitter()
     const ParticleSettings& s = *m_settings;
     const ParticleEmission emission = particleEmissionFrom(s);
     switch (m_emitterType) {
-    case PET_POINT:
-        return new ParticlePointEmitter(emission);
-    case PET_RING:
-        return new ParticleRingEmitter(s.center, s.radius, s.ringThickness, emission);
-    case PET_BOX:
-        return new ParticleBoxEmitter(core::aabbox3df(-s.box, s.box), emission);
+    case PET_POINT: return new ParticlePointEmitter(emission);
+    case PET_RING: return new ParticleRingEmitter(s.center, s.radius, s.ringThickness, emission);
+    case PET_BOX: return new ParticleBoxEmitter(core::aabbox3df(-s.box, s.box), emission);
     case PET_CYLINDER:
         return new ParticleCylinderEmitter(s.center, s.radius, s.normal, s.length, s.outlineOnly, emission);
-    case PET_SPHERE:
-        return new ParticleSphereEmitter(s.center, s.radius, emission);
+    case PET_SPHERE: return new ParticleSphereEmitter(s.center, s.radius, emission);
     case PET_MESH:
     case PET_ANIMATED_MESH: {
         scene::IMesh* mesh = nullptr;
@@ -311,8 +315,7 @@ ParticleEmitter* ParticleObject::makeEmitter()
         emitter->setAddNodeVelocity(s.addNodeVelocity);
         return emitter;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -345,7 +348,7 @@ void ParticleObject::buildParticleSystem()
         m_emitter->drop(); // the node holds it
         if (m_emitterType == PET_POINT)
             static_cast<ParticlePointEmitter*>(m_emitter)->setParticlesPerDistance(s.particlesPerDistance.X,
-                                                                                  s.particlesPerDistance.Y);
+                                                                                   s.particlesPerDistance.Y);
     }
     applyStartRotation();
 
@@ -414,7 +417,8 @@ void ParticleObject::addAffectors()
     if (hasNonZeroComponent(s.pivotRotationSpeed))
         s.pivotRotationAffector = add(new ParticlePivotRotationAffector(s.pivotRotationSpeed, s.pivotRotationPosition));
     if (s.hasAttractPoint)
-        s.attractionAffector = add(new ParticleAttractionAffector(s.attractPoint, s.attractSpeed, true, true, true, true));
+        s.attractionAffector =
+            add(new ParticleAttractionAffector(s.attractPoint, s.attractSpeed, true, true, true, true));
     if (s.fadeInTime != 0 || s.fadeOutTime != 0)
         add(new ParticleColorFadeAffector(s.fadeInTime, s.fadeOutTime, m_blendType == PBT_ADDITIVE));
     if (s.directionNoise != 0.0f)
@@ -453,11 +457,7 @@ void ParticleObject::applyPendingSettings()
     if (m_particleSystemNode) {
         updateMeshEmitterSource();
         EffectHandler* effects = objectEffectHandler();
-        ShaderManager* shaders = effects ? effects->getShaderManager() : nullptr;
-        const int particleShader =
-            shaders ? shaders->getShaderMaterial(m_blendType == PBT_ADDITIVE ? kParticleShaderAdditive
-                                                                             : kParticleShaderAlpha)
-                    : -1;
+        const int particleShader = particleShaderMaterial(effects ? effects->getShaderManager() : nullptr, m_blendType);
         if (particleShader >= 0)
             for (u32 i = 0; i < m_particleSystemNode->getMaterialCount(); ++i)
                 m_particleSystemNode->getMaterial(i).MaterialType = static_cast<video::E_MATERIAL_TYPE>(particleShader);

@@ -14,12 +14,12 @@
 #include "visuals/ParticleNodeEmitter.h"
 #include "visuals/ParticleSystemNode.h"
 
-#include <ISceneManager.h>
 #include <IMeshSceneNode.h>
+#include <ISceneManager.h>
+#include <ITimer.h>
 #include <IrrlichtDevice.h>
 #include <SMesh.h>
 #include <SMeshBuffer.h>
-#include <ITimer.h>
 
 #include <gtest/gtest.h>
 
@@ -105,9 +105,9 @@ protected:
 
 void expectNear(const vector3df& actual, const vector3df& expected, const std::string& what)
 {
-    EXPECT_TRUE(actual.equals(expected, 1e-6f)) << what << ": (" << actual.X << ", " << actual.Y << ", " << actual.Z
-                                                 << ") expected (" << expected.X << ", " << expected.Y << ", "
-                                                 << expected.Z << ")";
+    EXPECT_TRUE(actual.equals(expected, 1e-6f))
+        << what << ": (" << actual.X << ", " << actual.Y << ", " << actual.Z << ") expected (" << expected.X << ", "
+        << expected.Y << ", " << expected.Z << ")";
 }
 
 TEST_F(ParticleObjectTest, AFreshObjectWithoutNodeAnswersDefaultsAndIgnoresVisibility)
@@ -282,7 +282,8 @@ TEST_F(ParticleObjectTest, StartRotationReachesTheEmitterWithEqualValuesWidened)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.X);
-        ProbeParticleObject* object = built([&](ProbeParticleObject&, ParticleSettings& s) { s.startRotation = c.stored; });
+        ProbeParticleObject* object =
+            built([&](ProbeParticleObject&, ParticleSettings& s) { s.startRotation = c.stored; });
         EXPECT_EQ(object->getEmitter()->getStartRotation(), c.handedOn);
     }
 }
