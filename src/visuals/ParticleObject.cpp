@@ -124,17 +124,14 @@ void ParticleObject::OnAnimate(u32 timeMs)
     ParticleEmitter* emitter = m_particleSystemNode ? m_particleSystemNode->getEmitter() : nullptr;
     if (!emitter)
         return;
-    const bool spline = m_emitterType == PET_SPLINE;
-    if (m_settings->transformDirection) {
-        if (spline) {
-            static_cast<ParticleNodePointEmitter*>(emitter)->setTransformDirection(true);
-        } else {
-            core::vector3df direction = m_settings->startDirection * 0.001f;
-            AbsoluteTransformation.rotateVect(direction);
-            emitter->setDirection(direction);
-        }
-    } else if (spline) {
-        static_cast<ParticleNodePointEmitter*>(emitter)->setTransformDirection(false);
+    // A spline turns its own points; every other emitter gets the turned direction.
+    auto* spline = m_emitterType == PET_SPLINE ? dynamic_cast<ParticleNodePointEmitter*>(emitter) : nullptr;
+    if (spline) {
+        spline->setTransformDirection(m_settings->transformDirection);
+    } else if (m_settings->transformDirection) {
+        core::vector3df direction = m_settings->startDirection * 0.001f;
+        AbsoluteTransformation.rotateVect(direction);
+        emitter->setDirection(direction);
     }
 }
 
