@@ -737,10 +737,16 @@ TEST_F(ParticleObjectTest, DestroyingTheObjectBeforeAQueuedNodeLeavesNoAffectorO
     object->getSettings().scaleType = PSCT_START_END_SCALE;
     object->buildParticleSystem();
     ParticleSystemNode* node = object->getParticleSystemNode();
-    node->grab(); // as a render list or queue might
+    node->grab(); // to look at it after the queue has run
+    const s32 before = node->getReferenceCount();
+    object->dispose();
+    ASSERT_EQ(node->getReferenceCount(), before + 1) << "the queue holds the node: it may outlive its object";
+    object->buildParticleSystem();
     object->remove();
     object->drop();
     EXPECT_TRUE(node->getAffectors().empty());
+    smgr()->drawAll(); // the queue lets the node go after its object
+    EXPECT_EQ(node->getReferenceCount(), 1);
     node->drop();
 }
 
