@@ -121,6 +121,10 @@ protected:
     void applyStartRotation();
     // Physics particles for the node, from the physics values (after every read).
     void enablePhysicsParticles();
+    // Hands the node to the scene manager's deletion queue (the scene may be walking the
+    // children right now) and forgets it with its emitter and the two stored affectors; the next
+    // build makes a new node. Nothing without a node.
+    void disposeNode();
 
     irr::video::SMaterial m_savedMaterial;
     bool m_hasSavedMaterial = false;
@@ -145,6 +149,15 @@ protected:
     bool m_settingsPending = true;
     bool m_desiredVisible = true;
     bool m_standalone = true;
+
+private:
+    // The scene object's visibility change: the flag and the children's parent visibility.
+    void setVisibleFlag(bool visible);
+    // The emitter for the emitter type, with the common settings; null for an unknown type.
+    ParticleEmitter* makeEmitter();
+    void addAffectors();
+    // The per-frame material values: shader, blend operation, depth fade, scene depth layer.
+    void updateMaterials();
 };
 
 irr::scene::ISceneNode* createParticleObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);
