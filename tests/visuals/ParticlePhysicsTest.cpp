@@ -224,3 +224,33 @@ TEST_F(ParticlePhysicsTest, ParticlesFallRestAndDieIndexAligned)
     EXPECT_NEAR(ps[1].position.X, 1.0f, 0.1f);
     EXPECT_TRUE(s.node->getBoundingBox().isPointInside(ps[1].position));
 }
+
+// Particles at rest on level geometry skip the contact query; one that is put elsewhere must
+// fall again, not hang where it was put.
+TEST_F(ParticlePhysicsTest, ARestingParticleThatIsMovedFallsAgain)
+{
+    addMeshGround();
+    System s = makePhysicsSystem();
+    QueuedEmitter* emitter = giveQueuedEmitter(s.node);
+    u32 now = 1000;
+    s.node->doPhysicsParticleSystem(now);
+    emitter->queued = {record(vector3df(0, 0.5f, 0), vector3df(), 0, 100000)};
+    for (int frame = 0; frame < 90; ++frame) {
+        now += 17;
+        s.node->doPhysicsParticleSystem(now);
+        tick();
+    }
+    px::PxParticleBase* system = s.node->getPhysicsParticles();
+    vector3df p, v;
+    ASSERT_TRUE(physicsParticle(system, 0, p, v));
+    ASSERT_NEAR(p.Y, 0.05f, 0.03f);
+    const px::PxU32 index = 0;
+    const px::PxVec3 lifted(0, 3, 0);
+    system->setPositions(1, px::PxStrideIterator<const px::PxU32>(&index),
+                         px::PxStrideIterator<const px::PxVec3>(&lifted));
+    for (int frame = 0; frame < 10; ++frame)
+        tick();
+    ASSERT_TRUE(physicsParticle(system, 0, p, v));
+    EXPECT_LT(p.Y, 2.9f);
+    EXPECT_LT(v.Y, -1.0f);
+}
