@@ -11,8 +11,8 @@
 #include "visuals/ParticleNodeEmitter.h"
 #include "visuals/ParticleObject.h"
 
-#include <ICameraSceneNode.h>
 #include <IAttributes.h>
+#include <ICameraSceneNode.h>
 #include <ISceneManager.h>
 #include <ITimer.h>
 #include <SMeshBuffer.h>
@@ -226,8 +226,8 @@ void ParticleSystemNode::doParticleSystem(u32 now)
     u32 burstMs = 0;
     if (settings.burstSpawn) {
         auto* nodeEmitter = dynamic_cast<ParticleNodePointEmitter*>(m_emitter);
-        if (owner->getEmitterType() == PET_NODE && nodeEmitter && nodeEmitter->getSources().empty() &&
-            m_particles.empty() && m_emitter->getMaxParticlesPerSecond() == 0)
+        if (owner->getEmitterType() == PET_NODE && nodeEmitter && nodeEmitter->getSources().empty()
+            && m_particles.empty() && m_emitter->getMaxParticlesPerSecond() == 0)
             owner->setVisible(true);
         updateAbsolutePositionTree(this);
         burstMs = 1000;

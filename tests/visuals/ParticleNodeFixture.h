@@ -56,8 +56,8 @@ private:
     std::vector<Particle> m_out;
 };
 
-inline Particle record(const irr::core::vector3df& position, const irr::core::vector3df& velocity,
-                       irr::u32 startTime, irr::u32 endTime)
+inline Particle record(const irr::core::vector3df& position, const irr::core::vector3df& velocity, irr::u32 startTime,
+                       irr::u32 endTime)
 {
     Particle p;
     p.position = position;

@@ -24,8 +24,8 @@ scene::SMesh* makeGround(int cells, f32 size)
     const f32 half = cells * size * 0.5f;
     for (int z = 0; z <= cells; ++z)
         for (int x = 0; x <= cells; ++x)
-            buffer->Vertices.push_back(video::S3DVertex(x * size - half, 0.0f, z * size - half, 0, 1, 0,
-                                                        video::SColor(0xFFFFFFFF), 0, 0));
+            buffer->Vertices.push_back(
+                video::S3DVertex(x * size - half, 0.0f, z * size - half, 0, 1, 0, video::SColor(0xFFFFFFFF), 0, 0));
     for (int z = 0; z < cells; ++z)
         for (int x = 0; x < cells; ++x) {
             const u16 a = static_cast<u16>(z * (cells + 1) + x);
@@ -90,8 +90,7 @@ protected:
         px::PxParticleReadData* data = system->lockParticleReadData();
         if (!data)
             return false;
-        const bool valid =
-            index < data->validParticleRange && (data->flagsBuffer[index] & px::PxParticleFlag::eVALID);
+        const bool valid = index < data->validParticleRange && (data->flagsBuffer[index] & px::PxParticleFlag::eVALID);
         if (valid) {
             const px::PxVec3 p = data->positionBuffer[index];
             const px::PxVec3 v = data->velocityBuffer[index];
@@ -157,8 +156,8 @@ TEST_F(ParticlePhysicsTest, NewRecordsAreHandedOverInPlaceInUnitsPerSecond)
     s.node->doPhysicsParticleSystem(1000); // starts the clock
     EXPECT_EQ(emitter->calls, 0u);
     for (u32 i = 0; i < 3; ++i)
-        emitter->queued.push_back(record(vector3df(static_cast<f32>(i), 5, 0),
-                                         vector3df(0.001f * static_cast<f32>(i + 1), 0, 0), 0, 100000));
+        emitter->queued.push_back(
+            record(vector3df(static_cast<f32>(i), 5, 0), vector3df(0.001f * static_cast<f32>(i + 1), 0, 0), 0, 100000));
     s.node->doPhysicsParticleSystem(1016);
     EXPECT_EQ(emitter->lastInterval, 16u);
     const auto& ps = s.node->getParticles();
@@ -168,7 +167,7 @@ TEST_F(ParticlePhysicsTest, NewRecordsAreHandedOverInPlaceInUnitsPerSecond)
         vector3df position, velocity;
         ASSERT_TRUE(physicsParticle(s.node->getPhysicsParticles(), i, position, velocity));
         EXPECT_EQ(position, vector3df(static_cast<f32>(i), 5, 10)); // moved into the world
-        EXPECT_NEAR(velocity.X, static_cast<f32>(i + 1), 1e-4f);   // per ms to per s
+        EXPECT_NEAR(velocity.X, static_cast<f32>(i + 1), 1e-4f);    // per ms to per s
         EXPECT_EQ(ps[i].velocity, velocity);
     }
 }
@@ -183,7 +182,8 @@ TEST_F(ParticlePhysicsTest, ParticlesFallRestAndDieIndexAligned)
     u32 now = 1000;
     s.node->doPhysicsParticleSystem(now);
     // Record 0 dies first; records 1 and 2 fall from different heights.
-    emitter->queued = {record(vector3df(0, 1, 0), vector3df(), 0, 1500), record(vector3df(1, 3, 0), vector3df(), 0, 100000),
+    emitter->queued = {record(vector3df(0, 1, 0), vector3df(), 0, 1500),
+                       record(vector3df(1, 3, 0), vector3df(), 0, 100000),
                        record(vector3df(2, 8, 0), vector3df(), 0, 100000)};
     for (int frame = 0; frame < 24; ++frame) {
         now += 17;

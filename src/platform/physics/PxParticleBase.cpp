@@ -335,8 +335,8 @@ void PxParticleBase::step(SceneInternals& in, PxReal dt)
                     const bt::ShapeAt target{s->btShape(), bt::toBt(pose)};
                     const bool hit = isSurface(s->getGeometryType())
                                          ? sweepSurface(target, p, dir, m, radius, r)
-                                         : bt::sweep(sphere, btTransform(btQuaternion::getIdentity(), bt::toBt(p)),
-                                                     dir, m, target, true, true, r);
+                                         : bt::sweep(sphere, btTransform(btQuaternion::getIdentity(), bt::toBt(p)), dir,
+                                                     m, target, true, true, r);
                     if (hit && r.distance < best.distance) {
                         best = r;
                         bestShape = s;
