@@ -135,6 +135,12 @@ private:
     // Algorithms 3 (any O(n log n) sort; the source arrays move with their records).
     void sortParticles();
     void growBoxAndTransform(bool anyParticle);
+    // Appends the emitter's new records (cut to the cap) and returns how many were taken.
+    irr::u32 appendRecords(const Particle* records, irr::s32 count);
+    // Keeps the source arrays one entry per record once they are in use: entries from first
+    // on get the given object (or, with sources, the emitter's per-record list).
+    void appendSources(irr::u32 first, SceneObject* single, const std::vector<SceneObject*>* list);
+    ParticleObject* resolveLinked(SceneObjectHandle& slot, int which);
 
     irr::f32 m_uvRect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     SceneObjectHandle m_owner;
@@ -163,4 +169,13 @@ private:
     std::vector<irr::u32> m_scratchIndices;
     std::vector<Particle> m_scratchParticles;
     std::vector<irr::f32> m_scratchKeys;
+    std::vector<SceneObject*> m_scratchSources;
+    std::vector<irr::core::vector3df> m_scratchPositions;
+    struct PhysicsMove
+    {
+        irr::u32 index;
+        irr::core::vector3df position;
+        irr::core::vector3df velocity;
+    };
+    std::vector<PhysicsMove> m_scratchMoves;
 };

@@ -23,6 +23,39 @@ struct Collector : btBroadphaseAabbCallback
         return true;
     }
 };
+
+bool isSurface(PxGeometryType::Enum type)
+{
+    return type == PxGeometryType::eTRIANGLEMESH || type == PxGeometryType::eHEIGHTFIELD;
+}
+
+// A particle's sphere against a triangle surface: one ray along the motion (either face
+// counts), then the plane of the face it meets gives the distance along the motion at which
+// the sphere touches, or (negative) how deep the sphere already sinks in. Much cheaper than a
+// contact test and a convex sweep, which the many particles resting on a level mesh would
+// otherwise pay every step.
+bool sweepSurface(const bt::ShapeAt& target, const PxVec3& p, const PxVec3& dir, PxReal motion, PxReal radius,
+                  bt::SweepResult& out)
+{
+    bt::RayResult hit;
+    if (!bt::raycast(target, p, dir, motion + 2.0f * radius, true, hit))
+        return false;
+    const PxReal facing = -dir.dot(hit.normal); // the normal faces the particle
+    if (facing < 1e-3f)
+        return false;
+    const PxReal height = hit.distance * facing; // of the centre above the face's plane
+    if (height < radius) {
+        out.distance = height - radius;
+    } else {
+        out.distance = (height - radius) / facing;
+        if (out.distance > motion)
+            return false;
+    }
+    out.normal = hit.normal;
+    out.position = p + dir * hit.distance;
+    out.triangle = hit.triangle;
+    return true;
+}
 } // namespace
 
 void PxParticleReadData::unlock()
@@ -109,16 +142,20 @@ void PxParticleBase::setPositions(PxU32 n, const PxStrideIterator<const PxU32>& 
                                   const PxStrideIterator<const PxVec3>& pos)
 {
     for (PxU32 i = 0; i < n; ++i)
-        if (idx[i] < m_valid.size() && m_valid[idx[i]])
+        if (idx[i] < m_valid.size() && m_valid[idx[i]]) {
             m_positions[idx[i]] = pos[i];
+            m_normals[idx[i]] = PxVec3(0); // no longer resting where it was
+        }
 }
 
 void PxParticleBase::setVelocities(PxU32 n, const PxStrideIterator<const PxU32>& idx,
                                    const PxStrideIterator<const PxVec3>& vel)
 {
     for (PxU32 i = 0; i < n; ++i)
-        if (idx[i] < m_valid.size() && m_valid[idx[i]])
+        if (idx[i] < m_valid.size() && m_valid[idx[i]]) {
             m_velocities[idx[i]] = vel[i];
+            m_normals[idx[i]] = PxVec3(0);
+        }
 }
 
 void PxParticleBase::setRestOffsets(PxU32 n, const PxStrideIterator<const PxU32>& idx,
@@ -239,16 +276,36 @@ void PxParticleBase::step(SceneInternals& in, PxReal dt)
     if (!m_actorFlags.isSet(PxActorFlag::eDISABLE_GRAVITY))
         accel += in.scene.getGravity();
     const PxReal damp = 1.0f / (1.0f + m_damping * dt);
-    std::vector<btCollisionObject*> candidates;
-    std::vector<PxShape*> shapes;
+    // The speed one step of acceleration gives: the measure of a particle at rest.
+    const PxReal settleSpeed = accel.magnitude() * dt;
+    // Reused from step to step: a steady step allocates nothing here.
+    static thread_local std::vector<btCollisionObject*> candidates;
+    static thread_local std::vector<PxShape*> shapes;
     for (PxU32 i = 0; i < m_range; ++i) {
         if (!m_valid[i])
             continue;
         PxVec3& p = m_positions[i];
         PxVec3& v = m_velocities[i];
+        const PxVec3 lastNormal = m_normals[i];
+        const bool onStatic = m_flags[i].isSet(PxParticleFlag::eCOLLISION_WITH_STATIC) && !lastNormal.isZero();
         v = (v + accel * dt) * damp;
         m_flags[i] = PxParticleFlags(PxParticleFlag::eVALID);
         m_normals[i] = PxVec3(0);
+        if (onStatic) {
+            // Settled on static geometry: pressed into it by about one step of acceleration and
+            // hardly sliding. It stays in contact without a query; the contact takes the
+            // normal part of its velocity as a query would, friction the rest.
+            const PxReal vn = v.dot(lastNormal);
+            PxVec3 vt = v - lastNormal * vn;
+            if (vn <= 0 && vn > -2.0f * settleSpeed && vt.magnitudeSquared() < 0.25f * settleSpeed * settleSpeed) {
+                vt *= std::max(0.0f, 1.0f - m_dynamicFriction);
+                v = vt;
+                p += vt * dt;
+                m_flags[i] |= PxParticleFlag::eCOLLISION_WITH_STATIC;
+                m_normals[i] = lastNormal;
+                continue;
+            }
+        }
         PxVec3 motion = v * dt;
         const PxReal len = motion.magnitude();
         if (len > m_maxMotion && m_maxMotion > 0)
@@ -275,9 +332,12 @@ void PxParticleBase::step(SceneInternals& in, PxReal dt)
                         continue;
                     const PxTransform pose = s->getActor()->getGlobalPose() * s->getLocalPose() * s->btOffset();
                     bt::SweepResult r;
-                    if (bt::sweep(sphere, btTransform(btQuaternion::getIdentity(), bt::toBt(p)), dir, m,
-                                  {s->btShape(), bt::toBt(pose)}, true, true, r)
-                        && r.distance < best.distance) {
+                    const bt::ShapeAt target{s->btShape(), bt::toBt(pose)};
+                    const bool hit = isSurface(s->getGeometryType())
+                                         ? sweepSurface(target, p, dir, m, radius, r)
+                                         : bt::sweep(sphere, btTransform(btQuaternion::getIdentity(), bt::toBt(p)), dir,
+                                                     m, target, true, true, r);
+                    if (hit && r.distance < best.distance) {
                         best = r;
                         bestShape = s;
                     }
@@ -329,24 +389,55 @@ void PxParticleFluid::fluidPass(PxReal dt)
         return true;
     };
     auto key = [](const Cell& c) { return (c[0] * 73856093) ^ (c[1] * 19349663) ^ (c[2] * 83492791); };
-    std::unordered_map<std::int64_t, std::vector<PxU32>> grid;
-    Cell cell;
+
+    // The cells of the step's start, bucketed by hash in index order (a counting sort into
+    // reused arrays: a steady pass allocates nothing).
+    static thread_local std::vector<Cell> cells;
+    static thread_local std::vector<PxU8> inGrid;
+    static thread_local std::vector<PxU32> bucketStart, cursor, items;
+    cells.resize(m_range);
+    inGrid.assign(m_range, 0);
+    PxU32 count = 0;
     for (PxU32 i = 0; i < m_range; ++i)
-        if (m_valid[i] && cellOf(m_positions[i], cell))
-            grid[key(cell)].push_back(i);
+        if (m_valid[i] && cellOf(m_positions[i], cells[i])) {
+            inGrid[i] = 1;
+            ++count;
+        }
+    if (count < 2)
+        return;
+    PxU32 buckets = 1;
+    while (buckets < count * 2)
+        buckets <<= 1;
+    const std::uint64_t mask = buckets - 1;
+    auto bucketOf = [&](const Cell& c) {
+        return PxU32(((std::uint64_t(key(c)) * 0x9E3779B97F4A7C15ull) >> 32) & mask);
+    };
+    bucketStart.assign(buckets + 1, 0);
+    for (PxU32 i = 0; i < m_range; ++i)
+        if (inGrid[i])
+            ++bucketStart[bucketOf(cells[i]) + 1];
+    for (PxU32 b = 0; b < buckets; ++b)
+        bucketStart[b + 1] += bucketStart[b];
+    cursor.assign(bucketStart.begin(), bucketStart.end() - 1);
+    items.resize(count);
+    for (PxU32 i = 0; i < m_range; ++i)
+        if (inGrid[i])
+            items[cursor[bucketOf(cells[i])]++] = i;
+
     const PxReal push = std::clamp(m_stiffness * dt, 0.0f, 0.5f);
     const PxReal blend = std::clamp(m_viscosity * dt * 0.1f, 0.0f, 0.5f);
     for (PxU32 i = 0; i < m_range; ++i) {
-        if (!m_valid[i] || !cellOf(m_positions[i], cell))
+        if (!inGrid[i])
             continue;
+        const Cell cell = cells[i];
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dz = -1; dz <= 1; ++dz) {
-                    auto it = grid.find(key({cell[0] + dx, cell[1] + dy, cell[2] + dz}));
-                    if (it == grid.end())
-                        continue;
-                    for (PxU32 j : it->second) {
-                        if (j <= i)
+                    const Cell near = {cell[0] + dx, cell[1] + dy, cell[2] + dz};
+                    const PxU32 b = bucketOf(near);
+                    for (PxU32 k = bucketStart[b]; k < bucketStart[b + 1]; ++k) {
+                        const PxU32 j = items[k];
+                        if (j <= i || cells[j] != near)
                             continue;
                         PxVec3 d = m_positions[j] - m_positions[i];
                         const PxReal dist = d.magnitude();
@@ -356,6 +447,9 @@ void PxParticleFluid::fluidPass(PxReal dt)
                         const PxVec3 corr = d * ((h - dist) * 0.5f * push);
                         m_positions[i] -= corr;
                         m_positions[j] += corr;
+                        // Pushed: both take the full contact query on the next step.
+                        m_normals[i] = PxVec3(0);
+                        m_normals[j] = PxVec3(0);
                         const PxVec3 dv = (m_velocities[j] - m_velocities[i]) * blend;
                         m_velocities[i] += dv;
                         m_velocities[j] -= dv;
