@@ -459,18 +459,20 @@ void ParticleObject::setStartRotation(const core::vector2df& rotation)
 {
     if (!acceptFinite(this, "StartRotation", rotation))
         return;
-    core::vector2df stored = rotation;
-    const bool bothZero = std::fabs(stored.X) <= kZero && std::fabs(stored.Y) <= kZero;
-    if (!bothZero && stored.X == stored.Y)
-        stored.Y = stored.X + 1.0f;
-    m_settings->startRotation = stored;
+    m_settings->startRotation = rotation;
     applyStartRotation();
 }
 
+// Equal non-zero bounds would give every particle the same whole-number angle range of width 0:
+// the maximum is widened by one. The build applies the stored pair the same way.
 void ParticleObject::applyStartRotation()
 {
+    core::vector2df& stored = m_settings->startRotation;
+    const bool bothZero = std::fabs(stored.X) <= kZero && std::fabs(stored.Y) <= kZero;
+    if (!bothZero && stored.X == stored.Y)
+        stored.Y = stored.X + 1.0f;
     if (m_emitter)
-        m_emitter->setStartRotation(m_settings->startRotation.X, m_settings->startRotation.Y);
+        m_emitter->setStartRotation(stored.X, stored.Y);
 }
 
 // ---- reading ---------------------------------------------------------------------------------
