@@ -655,12 +655,7 @@ void ParticleObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
                 savedMaterial = true;
             }
             drawnByParent = m_particleSystemNode->isDrawnByParent();
-            if (SceneManager)
-                SceneManager->addToDeletionQueue(m_particleSystemNode);
-            else
-                m_particleSystemNode->remove();
-            m_particleSystemNode = nullptr;
-            m_emitter = nullptr;
+            disposeNode();
         }
         m_settingsPending = true;
     }
