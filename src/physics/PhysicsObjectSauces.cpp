@@ -172,6 +172,9 @@ void PhysicsObject::setAltShaderVariant(bool on)
 void PhysicsObject::finishReadingGameplay()
 {
     createLiquidTriggers();
+    // Only a running level: a baked or edited level would write the ripple object out.
+    if (runMode())
+        createWaterRipples();
     if (m_render.sauceMapPath.empty())
         return;
     const Sauce* carried = nullptr;
