@@ -18,13 +18,14 @@ and adds the yard to the demo level list. What stands in the yard, from the play
   left              a fire pit (additive) whose flames leave sparks behind them (its trail
                     system), drop a flake of ash where they die (its death system) and carry a
                     glow drawn right after them (its post-render system)
-  right             a torch whose flame is a flip-book
+  right             a torch whose flame is a flip-book, standing upright whichever way the
+                    player looks
   far behind        a cart rolling to and fro with smoke rising from it (a node emitter naming
                     the cart), and a ring of glow along a spline
-  far left          a trigger pad: stepping on it shows a burst of sparks, once
-  far right         a spill of physics particles pouring over crates
-  back right        a pond with a resident wading in it (his ripples show) and, beyond it, a
+  far left          a trigger pad: stepping on it shows a burst of sparks, once; beyond it a
                     creature that runs off when the player comes near (its footsteps raise dust)
+  far right         a spill of physics particles pouring over crates
+  back right        a pond with a resident wading in it (his ripples show)
 
     tools/content/make_particle_demo.py [REPO_ROOT]
 
@@ -85,7 +86,7 @@ SPLINE_CENTRE, SPLINE_RADIUS = (0.0, 1.2, 36.0), 5.0
 SPILL_AT = (18.0, 7.0, 8.0)
 BURST_PAD_AT = (-16.0, 0.0, 6.0)
 POND_AT = (16.0, 0.0, 26.0)
-CREATURE_AT = (4.0, 0.0, 46.0)
+CREATURE_AT = (-22.0, 0.0, 20.0)
 
 
 # ---- pictures -----------------------------------------------------------------------------------
@@ -265,10 +266,10 @@ def effects():
 
     x, y, z = TORCH_AT
     torch_flame = particles("TorchFlame", TORCH_FLAME_ID, (x, 2.6, z), FLAME_SHEET, "Point", [
-        ("vector3d", "StartDirection", vec(0, 0.4, 0)), rate(4, 5), *colours("ffffffff", "ffffffff"),
-        *lives(1000, 1000), ("vector2d", "MinStartSize", size2(0.7, 1.4)), ("vector2d", "MaxStartSize", size2(0.7, 1.4)),
+        ("vector3d", "StartDirection", vec(0, 0.15, 0)), rate(3, 3), *colours("ffffffff", "ffffffff"),
+        *lives(900, 900), ("vector2d", "MinStartSize", size2(0.7, 1.4)), ("vector2d", "MaxStartSize", size2(0.7, 1.4)),
         ("path", "AnimFilePath", FLAME_ANIMATION), ("float", "FramesPerSecond", "%f" % FLAME_FPS),
-        ("enum", "BlendType", "Additive"), ("enum", "Face", "Up"), *fades(200, 300)])
+        ("bool", "IgnoreCameraY", "true"), ("enum", "BlendType", "Additive"), *fades(150, 250)])
 
     cart_smoke = particles("CartSmoke", CART_SMOKE_ID, (0, 0, 0), SMOKE, "Node", [
         ("vector3d", "StartDirection", vec(0, 1.4, 0)), rate(25, 30), ("int", "MaxAngleDegrees", "15"),
