@@ -304,13 +304,16 @@ def effects():
 # ---- the yard -----------------------------------------------------------------------------------
 
 def spline_ring():
-    """A closed ring of spline points: the first carries the rest as children."""
+    """A closed ring of spline points: the first carries the rest as children, placed from it."""
     cx, cy, cz = SPLINE_CENTRE
     points = []
+    first_at = None
     for i in range(9):
         angle = 2 * math.pi * i / 8
         at = (cx + SPLINE_RADIUS * math.cos(angle), cy + 0.6 * math.sin(3 * angle), cz + SPLINE_RADIUS * math.sin(angle))
-        points.append(node("SplineObject", head("GlowPath%d" % i, SPLINE_ID + i, at) + [
+        first_at = first_at or at
+        place = at if i == 0 else tuple(a - b for a, b in zip(at, first_at))
+        points.append(node("SplineObject", head("GlowPath%d" % i, SPLINE_ID + i, place) + [
             ("float", "Time", "%f" % i)] + ([("bool", "UseTCBControls", "true")] if i == 0 else [])))
     first = points[0]
     first["children"] = points[1:]
