@@ -133,7 +133,7 @@ def puff(size, colour, wobble, seed):
         angle = math.atan2(v, u)
         edge = 0.8 + wobble * (math.sin(5 * angle + seed) * 0.6 + math.sin(9 * angle + 2 * seed) * 0.4)
         inner = 1.0 - smooth(0.0, edge, r)
-        grain = 0.85 + 0.15 * math.sin(x * 1.7 + y * 2.3 + seed)
+        grain = 0.85 + 0.15 * math.sin(x * 0.31 + seed) * math.sin(y * 0.27 + 2 * seed)
         return colour + (int(255 * max(0.0, min(1.0, inner * grain))),)
     return picture(size, shade)
 
@@ -157,14 +157,14 @@ def flame_sheet():
         u = (cx + 0.5) / cell_w * 2 - 1           # -1 .. 1 across
         h = 1.0 - (y + 0.5) / cell_h              # 0 at the bottom, 1 at the top
         sway = 0.18 * h * math.sin(phase + h * 4.0)
-        half = 0.75 * (1 - h) ** 0.8 * (0.9 + 0.1 * math.sin(phase * 2 + h * 9))
+        half = 0.75 * (1 - h) ** 0.8 * (0.9 + 0.1 * math.sin(phase * 2 + h * 9)) * (0.35 + 0.65 * smooth(-0.05, 0.2, h))
         if half <= 0:
             return (0, 0, 0, 0)
         d = abs(u - sway) / half
         a = max(0.0, 1 - smooth(0.6, 1.0, d))
         heat = max(0.0, 1 - d) * (1 - h)
         colour = (255, int(120 + 135 * min(1.0, heat * 1.6)), int(40 + 180 * max(0.0, heat - 0.5)))
-        return colour + (int(255 * a * (1 - smooth(0.75, 1.0, h))),)
+        return colour + (int(255 * a * (1 - smooth(0.75, 1.0, h)) * smooth(0.0, 0.08, h)),)
     return width, cell_h, picture(width, shade, cell_h)
 
 
