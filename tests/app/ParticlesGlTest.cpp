@@ -187,7 +187,9 @@ TEST_F(ParticlesGlTest, EveryParticleObjectReadsBackWhatItWrites)
         }
         again->drop();
         written->drop();
-        copy->remove();
+        // The node the read replaced leaves through the deletion queue first, then the copy.
+        step();
+        smgr()->addToDeletionQueue(copy);
         copy->drop();
         step();
     }
