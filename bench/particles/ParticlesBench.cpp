@@ -80,7 +80,8 @@ public:
         fill(a);
         object->deserializeAttributes(a);
         a->drop();
-        object->OnAnimate(m_now);
+        // One drawn frame: the settings apply and the node the read replaced is deleted.
+        smgr()->drawAll();
         return object;
     }
     // The clock one tick on.
@@ -265,7 +266,6 @@ void addMeshGround(bench::NullPhysicsWorld& base)
 {
     base.addPhysicsObject(nullptr, [](io::IAttributes* a) {
         a->addString("Name", "Ground");
-        a->addString("MeshFileName", "Content/Meshes/MirrorTile.obj");
         a->addString("ColMeshFileName", "Content/Meshes/MirrorTile.obj");
         a->addEnum("BoundType", "Mesh", boundTypeLiterals);
         a->addEnum("PhysicsState", "Static", physicsStateLiterals);
