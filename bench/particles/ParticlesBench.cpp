@@ -280,6 +280,9 @@ void fillPour(io::IAttributes* a)
     a->addEnum("EmitterType", "Box", particleEmitterTypeLiterals);
     a->addVector3d("Box", vector3df(kSpread, 1.0f, kSpread));
     a->addDimension2d("ParticlesPerSecond", core::dimension2du(kParticles, kParticles));
+    // About a second of pouring: the rate times the duration makes the count (the first tick
+    // emits nothing).
+    a->addFloat("DurationTimer", 1.03f);
     a->addInt("MinLifeTime", 600000);
     a->addInt("MaxLifeTime", 600000);
     a->addVector3d("StartDirection", vector3df(0, -1, 0));
@@ -351,8 +354,8 @@ void BM_PhysicsParticles(benchmark::State& state)
                 state.SkipWithError("the particle object made no physics particles");
                 return;
             }
-            // The pour runs until it holds every particle.
-            for (int i = 0; i < 120 && node->getParticles().size() < kParticles; ++i)
+            // The pour runs its second, and the last drops land in the count.
+            for (int i = 0; i < 90; ++i)
                 world.physicsTick();
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < kPhysicsSteps; ++i)

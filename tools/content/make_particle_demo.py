@@ -231,7 +231,7 @@ def start_end(start, end):
 def effects():
     x, y, z = FOUNTAIN_AT
     fountain = particles("Fountain", FOUNTAIN_ID, (x, 1.2, z), GLOW, "Point", [
-        ("vector3d", "StartDirection", vec(0, 7.5, 0)), rate(160, 200), ("int", "MaxAngleDegrees", "10"),
+        ("vector3d", "StartDirection", vec(0, 8.5, 0)), rate(180, 220), ("int", "MaxAngleDegrees", "15"),
         *colours("ffa0d8ff", "ffffffff"), *lives(1500, 1800), *sizes(0.35, 0.55),
         ("enum", "BlendType", "Additive"), *fades(0, 500),
         ("vector3d", "Gravity", vec(0, -0.009, 0)), ("int", "GravityFullEffectMS", "1400"),
