@@ -272,7 +272,7 @@ def effects():
         ("bool", "IgnoreCameraY", "true"), ("enum", "BlendType", "Additive"), *fades(150, 250)])
 
     cart_smoke = particles("CartSmoke", CART_SMOKE_ID, (0, 0, 0), SMOKE, "Node", [
-        ("vector3d", "StartDirection", vec(0, 1.4, 0)), rate(25, 30), ("int", "MaxAngleDegrees", "15"),
+        ("vector3d", "StartDirection", vec(0, 1.4, 0)), rate(35, 45), ("int", "MaxAngleDegrees", "15"),
         *colours("c0909090", "e0c0c0c0"), *lives(2200, 2800), *sizes(0.6, 0.9),
         ("vector2d", "StartRotation", vec(0, 360)), ("float", "RotationSpeed", "20.000000"),
         ("enum", "SortType", "Depth"), *fades(300, 1200), *start_end(0.6, 2.2),
@@ -281,7 +281,7 @@ def effects():
 
     spline_glow = particles("SplineGlow", SPLINE_GLOW_ID, (0, 0, 0), GLOW, "Spline", [
         ("vector3d", "StartDirection", vec(0, 0.4, 0)), rate(60, 70), *colours("ff40ff80", "ff80ffd0"),
-        *lives(1800, 2000), *sizes(0.3, 0.45), ("enum", "BlendType", "Additive"), *fades(300, 600),
+        *lives(1800, 2000), *sizes(0.5, 0.7), ("enum", "BlendType", "Additive"), *fades(300, 600),
         ("expression", "EmitterObjectIDs", str(SPLINE_ID)), ("float", "SpacingDistance", "0.500000")])
 
     spill = particles("Spill", SPILL_ID, SPILL_AT, GLOW, "Point", [
