@@ -101,6 +101,12 @@ TEST_F(ParticlesGlTest, EveryEffectOfTheYardRunsAndTheBurstPadFires)
     EXPECT_FALSE(sparks->isStandalone());
     EXPECT_FALSE(ash->isStandalone());
 
+    // The torch draws its flame from the flip-book: one cell of the eight in a row.
+    ASSERT_NE(torch->getParticleSystemNode(), nullptr);
+    const f32* cell = torch->getParticleSystemNode()->getUVRect();
+    EXPECT_NEAR(cell[2] - cell[0], 1.0f / 8.0f, 0.01f) << "a flip-book cell's width";
+    EXPECT_NEAR(cell[3] - cell[1], 1.0f, 0.01f) << "a flip-book cell's height";
+
     // The spline ring emits on the ring, in world space.
     for (const Particle& p : particlesOf(splineGlow)) {
         const f32 fromCentre = core::vector2df(p.position.X - kSplineCentre.X, p.position.Z - kSplineCentre.Z).getLength();
