@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -27,6 +28,8 @@ using namespace irr;
 constexpr const char* kYardLevel = "Content/Levels/ParticlesDemo.irr";
 const core::vector3df kFountainJet(0.0f, 2.6f, 10.0f);
 const core::vector3df kBesideFountain(4.5f, 2.6f, 10.0f); // open yard between fountain and torch
+constexpr f32 kCartRailsZ = 26.0f;
+constexpr f32 kCartRailsHalfLength = 12.0f;
 const core::vector3df kSplineCentre(0.0f, 1.2f, 36.0f);
 constexpr f32 kSplineRadius = 5.0f;
 constexpr f32 kSpillHeight = 7.0f;
@@ -106,6 +109,12 @@ TEST_F(ParticlesGlTest, EveryEffectOfTheYardRunsAndTheBurstPadFires)
     const f32* cell = torch->getParticleSystemNode()->getUVRect();
     EXPECT_NEAR(cell[2] - cell[0], 1.0f / 8.0f, 0.01f) << "a flip-book cell's width";
     EXPECT_NEAR(cell[3] - cell[1], 1.0f, 0.01f) << "a flip-book cell's height";
+
+    // The smoke rises from the cart on its rails across the back of the yard.
+    for (const Particle& p : particlesOf(smoke)) {
+        EXPECT_NEAR(p.position.Z, kCartRailsZ, 2.5f) << "a smoke particle away from the cart";
+        EXPECT_LE(std::fabs(p.position.X), kCartRailsHalfLength) << "a smoke particle beyond the rails";
+    }
 
     // The spline ring emits on the ring, in world space.
     for (const Particle& p : particlesOf(splineGlow)) {
