@@ -261,6 +261,13 @@ void ParticleObject::setUVRect(f32 uMin, f32 vMin, f32 uMax, f32 vMax)
         m_particleSystemNode->setUVRect(uMin, vMin, uMax, vMax);
 }
 
+void ParticleObject::onNodeEmitterDropped()
+{
+    m_emitter = nullptr;
+    m_settings->attractionAffector = nullptr;
+    m_settings->pivotRotationAffector = nullptr;
+}
+
 void ParticleObject::disposeNode()
 {
     if (!m_particleSystemNode)
@@ -349,8 +356,10 @@ void ParticleObject::buildParticleSystem()
     }
     applyStartRotation();
 
-    // The node's box follows its particles every update, so plain box culling is exact.
-    node->setAutomaticCulling(scene::EAC_BOX);
+    // No culling: the box is in node space only for some kinds of system (node-sourced ones keep
+    // world positions and local ones are drawn at the node's translation alone), so the engine's
+    // transformed box would hide particles that are on screen.
+    node->setAutomaticCulling(scene::EAC_OFF);
     node->setParticlesAreGlobal(s.globalParticles);
     node->removeAllAffectors();
     s.pivotRotationAffector = nullptr;

@@ -98,6 +98,8 @@ public:
     void updateDuration();
     void restartParticles();
     void prewarm();
+    // The node let its emitter and affectors go (a read of its own attributes): forget them.
+    void onNodeEmitterDropped();
 
     // ---- what the node and the render read
     ParticleSettings& getSettings() { return *m_settings; }

@@ -437,6 +437,9 @@ void ParticleObject::setMaxStartColor(video::SColor color)
 void ParticleObject::setMinLifeTime(s32 ms)
 {
     m_settings->minLifeTime = ms > 0 ? static_cast<u32>(ms) : 0u;
+    // Kept ordered as the emitter keeps them: the other bound moves along.
+    if (m_settings->maxLifeTime < m_settings->minLifeTime)
+        m_settings->maxLifeTime = m_settings->minLifeTime;
     if (m_emitter)
         m_emitter->setMinLifeTime(m_settings->minLifeTime);
 }
@@ -444,6 +447,8 @@ void ParticleObject::setMinLifeTime(s32 ms)
 void ParticleObject::setMaxLifeTime(s32 ms)
 {
     m_settings->maxLifeTime = ms > 0 ? static_cast<u32>(ms) : 0u;
+    if (m_settings->minLifeTime > m_settings->maxLifeTime)
+        m_settings->minLifeTime = m_settings->maxLifeTime;
     if (m_emitter)
         m_emitter->setMaxLifeTime(m_settings->maxLifeTime);
 }

@@ -227,8 +227,11 @@ void ParticleSystemNode::doParticleSystem(u32 now)
     if (settings.burstSpawn) {
         auto* nodeEmitter = dynamic_cast<ParticleNodePointEmitter*>(m_emitter);
         if (owner->getEmitterType() == PET_NODE && nodeEmitter && nodeEmitter->getSources().empty()
-            && m_particles.empty() && m_emitter->getMaxParticlesPerSecond() == 0)
+            && m_particles.empty() && m_emitter->getMaxParticlesPerSecond() == 0 && !m_startingBurst) {
+            m_startingBurst = true;
             owner->setVisible(true);
+            m_startingBurst = false;
+        }
         updateAbsolutePositionTree(this);
         burstMs = 1000;
     }
@@ -771,5 +774,7 @@ void ParticleSystemNode::deserializeAttributes(io::IAttributes* in, io::SAttribu
         // Emitter and affectors come back from the owner's own attributes.
         setEmitter(nullptr);
         removeAllAffectors();
+        if (ParticleObject* owner = getOwner())
+            owner->onNodeEmitterDropped();
     }
 }

@@ -165,6 +165,8 @@ private:
     SceneObjectHandle m_deathSystem;
     SceneObjectHandle m_postRenderSystem;
     bool m_physicsFailureLogged = false;
+    // Set while a burst start shows the owner, whose restart runs this update again.
+    bool m_startingBurst = false;
     // Reused scratch space (sorting, the physics hand-over): its capacity stays.
     std::vector<irr::u32> m_scratchIndices;
     std::vector<Particle> m_scratchParticles;

@@ -793,3 +793,38 @@ TEST_F(ParticleObjectTest, PhysicsParticlesTakeTheCollisionRadiusOrTheStartHeigh
 }
 
 } // namespace
+
+namespace {
+
+// A hidden node-kind burst shows its owner from the node's update; the owner's restart runs that
+// update again before its rates are back, which must not start the burst a second time.
+TEST_F(ParticleObjectTest, AHiddenNodeBurstStartsOnceFromItsOwnUpdate)
+{
+    ProbeParticleObject* object = built([](ProbeParticleObject& o, ParticleSettings& s) {
+        o.setEmitterTypeValue(PET_NODE);
+        s.burstSpawn = true;
+    });
+    ParticleSystemNode* node = object->getParticleSystemNode();
+    ASSERT_NE(node, nullptr);
+    object->setVisible(false);
+    object->setVisibleFlagOnly(false);
+    ASSERT_EQ(object->getEmitter()->getMaxParticlesPerSecond(), 0u);
+    node->doParticleSystem(kNow);
+    node->doParticleSystem(kNow + 16); // would recurse without end
+    EXPECT_TRUE(object->getVisibleFlag());
+    EXPECT_EQ(object->getEmitter()->getMaxParticlesPerSecond(), object->getSettings().maxParticlesPerSecond);
+}
+
+TEST_F(ParticleObjectTest, LifeSettersKeepTheStoredRangeOrdered)
+{
+    ProbeParticleObject* object = built();
+    object->setMinLifeTime(1500);
+    EXPECT_EQ(object->getSettings().minLifeTime, 1500u);
+    EXPECT_EQ(object->getSettings().maxLifeTime, 1500u);
+    object->setMaxLifeTime(700);
+    EXPECT_EQ(object->getSettings().minLifeTime, 700u);
+    EXPECT_EQ(object->getSettings().maxLifeTime, 700u);
+    EXPECT_EQ(object->getEmitter()->getMinLifeTime(), 700u);
+}
+
+} // namespace
