@@ -420,7 +420,9 @@ void MunchkitsObject::playFootstepSound(s32 foot, const core::vector3df& positio
                 dust->setVisible(false);
                 dust->setVisible(true);
                 dust->setWorldPosition(position);
-                dust->updateAbsolutePosition();
+                // Its particle node too: the step's puff starts at the foot, not where the
+                // dust stood before.
+                updateAbsolutePositionTree(dust);
                 if (auto* particles = dynamic_cast<ParticleObject*>(dust))
                     if (ParticleSystemNode* system = particles->getParticleSystemNode())
                         system->setLastEmitTime(now + static_cast<u32>(g_footstepDust));

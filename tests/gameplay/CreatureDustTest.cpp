@@ -22,7 +22,7 @@ protected:
         CreatureLevelTest::SetUp();
         registerParticleTypes();
     }
-    // A hidden puff at the class's origin: a point that emits 100 a second, each living 1 s.
+    // A hidden puff at the class's origin: a still point that emits 100 a second, each living 1 s.
     static std::string puff(const char* name, int id)
     {
         return "<node type=\"ParticleObject\"><attributes><string name=\"Name\" value=\"" + std::string(name)
@@ -30,6 +30,7 @@ protected:
                + "\" /><bool name=\"Visible\" value=\"false\" /><enum name=\"EmitterType\" value=\"Point\" />"
                  "<dimension2d name=\"ParticlesPerSecond\" value=\"100, 100\" />"
                  "<bool name=\"GlobalParticles\" value=\"true\" />"
+                 "<vector3d name=\"StartDirection\" value=\"0, 0, 0\" />"
                  "<int name=\"MinLifeTime\" value=\"1000\" /><int name=\"MaxLifeTime\" value=\"1000\" />"
                  "</attributes></node>\n";
     }
@@ -76,11 +77,11 @@ TEST_F(CreatureDustTest, AStepOnDirtPuffsDustAtTheFootAndAStepInWaterSprays)
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->getLastEmitTime(), now) << "emission counts from the step";
 
-        // A fifth of a second later the puff has particles, all near the foot.
+        // A fifth of a second later the puff has particles, all at the foot.
         node->doParticleSystem(now + 200);
         ASSERT_GT(node->getParticles().size(), 0u);
         for (const Particle& p : node->getParticles())
-            EXPECT_LT(p.position.getDistanceFrom(s.at), 2.0f);
+            EXPECT_LT(p.position.getDistanceFrom(s.at), 0.01f);
         EXPECT_EQ(liveParticles(s.quiet), quietBefore) << "the other puff stays as it was";
         now += 1000;
     }
