@@ -138,6 +138,8 @@ struct AnimatorServices
     std::function<void(SceneObject* billboard, irr::video::SColor colour)> setBillboardColours;
     // Billboards: the part of the texture shown (a texture animator's frame).
     std::function<void(SceneObject* billboard, const irr::core::rectf& frame)> setBillboardUVRect;
+    // Particle objects: the part of the texture each particle shows (a texture animator's frame).
+    std::function<void(SceneObject* particles, const irr::core::rectf& frame)> setParticleUVRect;
     // The texture-transform record the mesh of a node keeps for a material (false: none);
     // without these hooks the transform lives in the material's first texture matrix.
     std::function<bool(irr::scene::ISceneNode* node, irr::u32 material, TextureTransform& out)> getTextureTransform;

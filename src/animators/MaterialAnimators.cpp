@@ -305,6 +305,12 @@ void TextureAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
         if (!textureOnly && services.applyTextureRect && meshNode && m_copiedMesh
             && meshNode->getMesh() == m_copiedMesh)
             services.applyTextureRect(physics, frame, m_recordedCoords);
+    } else if (SceneObject* particles = sceneObjectCast(node, SOT_PARTICLE);
+               particles && services.setParticleUVRect) {
+        // A particle system shows the frame on every particle's quad.
+        node->setMaterialTexture(layer, texture);
+        if (!textureOnly && frame.getWidth() > 0.f && frame.getHeight() > 0.f)
+            services.setParticleUVRect(particles, frame);
     } else if (SceneObject* billboard = sceneObjectCast(node, SOT_BILLBOARD);
                billboard && services.setBillboardUVRect) {
         // A billboard shows the frame through its own texture coordinates.

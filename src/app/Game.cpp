@@ -101,6 +101,7 @@
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
+#include "visuals/ParticleObject.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IAttributes.h>
@@ -664,6 +665,7 @@ int Game::init2()
     registerCharacterTypes();
     registerObjectTypes();
     registerGameplayTypes();
+    registerParticleTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     registerCubeNodeFactory(m_device->getSceneManager());

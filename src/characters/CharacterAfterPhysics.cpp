@@ -10,13 +10,21 @@
 #include "navigation/WaypointObject.h"
 #include "animators/AnimatorUtils.h"
 #include "core/RunState.h"
+#include "core/log/Log.h"
+#include "levels/LevelInfo.h"
+#include "levels/LevelManager.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsUserData.h"
 #include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxShape.h"
 #include "scene/ClassObject.h"
+#include "scene/SceneObjectTypes.h"
 
 #include <IAnimatedMeshSceneNode.h>
+#include <IAttributes.h>
+#include <IFileSystem.h>
+#include <ISceneManager.h>
+#include <IVideoDriver.h>
 #include <IBoneSceneNode.h>
 #include <ISkinnedMesh.h>
 
@@ -287,9 +295,110 @@ void CharacterObject::followSkeleton()
     body->setGlobalPose(pose);
 }
 
+WaterRippleServices& waterRippleServices()
+{
+    static WaterRippleServices services;
+    return services;
+}
+
+void RippleEmitterEntry::set(scene::ISceneNode* node)
+{
+    if (node == m_node)
+        return;
+    release();
+    if (!node)
+        return;
+    node->grab();
+    m_node = node;
+    if (LevelManager* levels = levelInfoManager())
+        levels->addRippleEmitter(node);
+}
+
+void RippleEmitterEntry::release()
+{
+    if (!m_node)
+        return;
+    if (LevelManager* levels = levelInfoManager())
+        levels->removeRippleEmitter(m_node);
+    m_node->drop();
+    m_node = nullptr;
+}
+
 void CharacterObject::createWaterRipples()
 {
-    // Characters show ripples in water once particle emitters exist.
+    // A clone may carry its source's pointer: only a child of this character counts.
+    if (SceneObject* held = m_waterRipplesObject.get(); held && held->getParent() == this)
+        return;
+    if (!SceneManager)
+        return;
+    SceneObjectCreateFn create = nullptr;
+    for (u32 i = 0; i < kCreatableSceneObjectTypeCount; ++i)
+        if (creatableSceneObjectType(i).id == SOT_PARTICLE)
+            create = creatableSceneObjectType(i).create;
+    if (!create)
+        return; // particle objects are not registered (tools without the effects)
+    scene::ISceneNode* node = create(this, SceneManager);
+    auto* ripples = dynamic_cast<SceneObject*>(node);
+    if (!ripples) {
+        if (node) {
+            node->remove();
+            node->drop();
+        }
+        return;
+    }
+    ripples->setVisible(false);
+    ripples->setName("WaterRipples");
+    // Made here, never written with the level.
+    ripples->setIsDebugObject(true);
+
+    const core::vector3df size = getControllerSize();
+    const f32 width = std::max(size.X, size.Z);
+    const bool player = getPlayerControlled();
+    const video::SColor white(255, 255, 255, 255);
+    io::IAttributes* set = SceneManager->getFileSystem()->createEmptyAttributes(SceneManager->getVideoDriver());
+    ripples->serializeAttributes(set);
+    set->setAttribute("EmitterType", "Point");
+    set->setAttribute("MinStartSize", core::vector2df(3.0f * width, 3.0f * width));
+    set->setAttribute("MaxStartSize", core::vector2df(4.0f * width, 4.0f * width));
+    set->setAttribute("StartDirection", core::vector3df(0.0f, 0.0f, 0.0f));
+    set->setAttribute("ParticlesPerSecond", core::dimension2du(1, 2));
+    set->setAttribute("ParticlesPerDistance", core::vector2df(0.5f, 1.0f));
+    set->setAttribute("MinStartColor", white);
+    set->setAttribute("MaxStartColor", white);
+    set->setAttribute("MinLifeTime", player ? 1000 : 1500);
+    set->setAttribute("MaxLifeTime", player ? 2000 : 2500);
+    set->setAttribute("Face", "Up");
+    set->setAttribute("ScaleType", "Start/End Scale");
+    set->setAttribute("SortType", "Youngest");
+    const f32 startScale = player ? 0.4f : 0.2f;
+    set->setAttribute("StartScale", core::vector2df(startScale, startScale));
+    set->setAttribute("EndScale", core::vector2df(1.0f, 1.0f));
+    set->setAttribute("FadeInTime", 0);
+    set->setAttribute("FadeOutTime", 1000);
+    set->setAttribute("Prewarm", false);
+    set->setAttribute("DepthFade", 0.0f);
+    set->setAttribute("GlobalParticles", true);
+    set->setAttribute("StartRotation", core::vector2df(0.0f, 360.0f));
+    set->setAttribute("Visible", false);
+    ripples->deserializeAttributes(set);
+    set->drop();
+    ripples->setVisible(false);
+
+    static const c8* const kRippleTexture = "Content/Particles/WaterRipple.dds";
+    if (SceneManager->getFileSystem()->existFile(kRippleTexture)) {
+        ripples->setMaterialTexture(0, SceneManager->getVideoDriver()->getTexture(kRippleTexture));
+    } else {
+        static bool reported = false;
+        if (!reported)
+            logFormat("Warning: water ripple texture \"%s\" is missing.", kRippleTexture);
+        reported = true;
+    }
+    m_waterRipplesObject.set(ripples);
+    setWaterRipples(ripples);
+    if (waterRippleServices().prepareEmitter)
+        m_rippleEmitter.set(waterRippleServices().prepareEmitter(ripples));
+    // The scene graph holds the object from here.
+    node->drop();
 }
 
 core::vector3df CharacterObject::getLinearVelocity() const

@@ -9,6 +9,7 @@
 // held through handles, so that a level change or a destroyed object never leaves one dangling.
 
 #include "characters/TargetSelector.h"
+#include "characters/WaterRipples.h"
 #include "navigation/NavAgent.h"
 #include "physics/PhysicsObject.h"
 #include "platform/physics/PxController.h"
@@ -1186,6 +1187,9 @@ protected:
     float m_timeInState = 0.0f;
     bool m_stuck = false, m_tagsSuppressed = false;
     std::map<std::string, SceneObjectHandle> m_behaviorRegistry;
+    // The "WaterRipples" particle object made at run time and its node in the ripple pass.
+    SceneObjectHandle m_waterRipplesObject;
+    RippleEmitterEntry m_rippleEmitter;
     std::vector<std::string> m_behaviorNames;
     ObjectReference m_defaultBehavior;
     bool m_behaviorLocked = false;

@@ -21,6 +21,8 @@
 #include "sound/SoundObject.h"
 #include "triggers/ClassVariables.h"
 #include "triggers/Expression.h"
+#include "visuals/ParticleObject.h"
+#include "visuals/ParticleSystemNode.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IAttributes.h>
@@ -413,12 +415,17 @@ void MunchkitsObject::playFootstepSound(s32 foot, const core::vector3df& positio
             const s32 material = getGroundMaterial();
             const bool dry = material == 1 || material == 2 || material == 4;
             if (SceneObject* dust = findObjectByIdFromQuiet(this, dry ? kDustParticleId : kWetDustParticleId, 0)) {
-                // Shown again from the start at the foot (the emitter's timing comes with the
-                // particle objects).
+                // Shown again from the start at the foot; puffs of steps in one millisecond
+                // start a millisecond apart.
                 dust->setVisible(false);
                 dust->setVisible(true);
                 dust->setWorldPosition(position);
-                dust->updateAbsolutePosition();
+                // Its particle node too: the step's puff starts at the foot, not where the
+                // dust stood before.
+                updateAbsolutePositionTree(dust);
+                if (auto* particles = dynamic_cast<ParticleObject*>(dust))
+                    if (ParticleSystemNode* system = particles->getParticleSystemNode())
+                        system->setLastEmitTime(now + static_cast<u32>(g_footstepDust));
                 ++g_footstepDust;
             }
         }

@@ -22,6 +22,7 @@
   Content/Textures/Stickers/Bunlet.dds             its sticker (and the 256 size the capture
   Content/Textures/Stickers/Bunlet_256x256.dds     card preloads)
   Content/Particles/StepsBunlet.dds                its footprint
+  Content/Particles/DustPuff.dds                   the puff its feet kick up (particles 1004, 1005)
   Content/Screens/Stickers/Emoji/EmojiSleepy.dds   the dozing creature's emoji
   Content/Screens/HUD/ExclamationPoints.xml/.dds   the marker's exclamation flip-book
   Content/Screens/HUD/ThoughtBubbleSmall.xml/.dds  the marker's thought-bubble flip-book
@@ -70,6 +71,7 @@ DEFINITION = "Content/Definitions/Bugs/%s.xml" % NAME
 STICKER = "Content/Textures/Stickers/%s.dds" % NAME
 STICKER_256 = "Content/Textures/Stickers/%s_256x256.dds" % NAME
 FOOTPRINT = "Content/Particles/Steps%s.dds" % NAME
+DUST_TEXTURE = "Content/Particles/DustPuff.dds"
 # A resident fed the bun takes its parts from here: folder + prefix [+ limb size] + part + ".obj".
 PARTS_FOLDER = MODEL_FOLDER + "/Parts/"
 EMOJI_SCARED = "Content/Screens/Stickers/Emoji/EmojiScared.dds"   # tools/content/make_emoji.py
@@ -86,6 +88,9 @@ CREATURE_ID = 1
 SPAWN_GATE_ID = 669
 CAPTURE_TRIGGER_ID = 690
 CAPTURE_VOLUME_ID = 510
+# The footstep puffs the creature shows at its feet: dry ground, and every other ground.
+DUST_ID = 1004
+WET_DUST_ID = 1005
 CAUGHT_ID = 20
 # The player class's id in the level and the player's inside it: the creature flees from it.
 PLAYER_CLASS_ID = 50
@@ -182,6 +187,15 @@ def footprint(size=32):
     return picture(size, shade)
 
 
+def dust_puff(size=32):
+    """A soft round cloud: white, its alpha falling off from the middle."""
+    def shade(x, y):
+        u, v = (x + 0.5) / size * 2 - 1, (y + 0.5) / size * 2 - 1
+        fall = max(0.0, 1.0 - (u * u + v * v))
+        return (255, 255, 255, int(round(255 * fall * fall)))
+    return picture(size, shade)
+
+
 def sleepy_face(size=32):
     """A lilac face with closed eyes (two arcs) and a small round mouth."""
     def shade(x, y):
@@ -261,6 +275,9 @@ def write_pictures(root):
     out = root / FOOTPRINT
     out.parent.mkdir(parents=True, exist_ok=True)
     out.write_bytes(write_dds.uncompressed(32, 32, footprint(), True))
+    made.append(out)
+    out = root / DUST_TEXTURE
+    out.write_bytes(write_dds.uncompressed(32, 32, dust_puff(), True))
     made.append(out)
     out = root / EMOJI_SLEEPY
     out.parent.mkdir(parents=True, exist_ok=True)
@@ -483,7 +500,8 @@ def behaviors():
             ("enum", "CharacterState", "Walking"), ("enum", "PathBehavior", "Flee"),
             ("expression", "Target1", PLAYER_REFERENCE), ("float", "Target1Distance", "%.6f" % FLEE_DISTANCE),
             ("string", "AddTags", "Fleeing"), ("string", "RemoveTags", "Hidden"),
-            ("path", "EmojiPath", EMOJI_SCARED), ("bool", "UseEmojiTimer", "false")],
+            ("path", "EmojiPath", EMOJI_SCARED), ("bool", "UseEmojiTimer", "false"),
+            ("bool", "FootstepPoof", "true")],
             next_behavior="Hiding"),
         # Keeping still where it is: its marker goes over to the nearest shelter. (Neither this
         # nor dozing has targets: losing them must not send the bun back to idling.)
@@ -512,6 +530,27 @@ def closest_shelter(name, ident):
         ("expression", "CompareObjectIDs", "@#Shelter")])
 
 
+def footstep_dust(name, ident, low, high):
+    """A short puff at a foot: hidden until a step shows it, then a fifth of a second of
+    particles that rise, grow and fade."""
+    return node("ParticleObject", head(name, ident, visible=False) + [
+        ("enum", "EmitterType", "Point"),
+        ("vector2d", "MinStartSize", "0.400000, 0.400000"), ("vector2d", "MaxStartSize", "0.700000, 0.700000"),
+        ("vector3d", "StartDirection", vec(0, 1.5, 0)),
+        ("dimension2d", "ParticlesPerSecond", "40, 60"),
+        ("color", "MinStartColor", low), ("color", "MaxStartColor", high),
+        ("int", "MinLifeTime", "350"), ("int", "MaxLifeTime", "650"),
+        ("int", "MaxAngleDegrees", "70"), ("vector2d", "StartRotation", "0.000000, 360.000000"),
+        ("bool", "GlobalParticles", "true"),
+        ("enum", "BlendType", "Alpha Blend"), ("enum", "SortType", "None"), ("enum", "Face", "Camera"),
+        ("int", "FadeInTime", "0"), ("int", "FadeOutTime", "300"),
+        ("enum", "ScaleType", "Start/End Scale"),
+        ("vector2d", "StartScale", "0.600000, 0.600000"), ("vector2d", "EndScale", "1.600000, 1.600000"),
+        ("float", "DurationTimer", "0.200000"), ("bool", "Prewarm", "false")],
+        materials=[[("enum", "Type", "trans_alphach"), ("texture", "Texture1", DUST_TEXTURE),
+                    ("bool", "Lighting", "false"), ("bool", "ZWriteEnable", "false")]])
+
+
 def creature_class_nodes():
     extents = (1.2, 1.3, 1.2)
     creature = node("MunchkitsObject", head(NAME, CREATURE_ID, (0, 0.2, 0)) + [
@@ -521,7 +560,7 @@ def creature_class_nodes():
         ("float", "Height", "%.6f" % (extents[1] - extents[0] + 0.1)),
         ("float", "WalkSpeed", "%.6f" % WALK_SPEED), ("float", "ClimbLimitAngle", "45.000000"),
         ("enum", "StartState", "Stopped"), ("string", "DefaultBehavior", "Idle"),
-        ("string", "Tags", "Creature")],
+        ("string", "Tags", "Creature"), ("bool", "FootstepPoof", "true")],
         children=behaviors() + [
             # The capture volume rides along with the creature and touches only triggers; it is
             # what the crosshair finds (the creature's controller is no body a ray can hit).
@@ -550,6 +589,9 @@ def creature_class_nodes():
                                              ("bool", "GenerateNameForObject", "true")]),
         closest_shelter("ClosestShelter", 22),
         closest_shelter("ClosestUnoccupiedShelter", 23),
+        # Grass, dirt and sand kick up brown dust; wet and hard ground a pale spray.
+        footstep_dust("StepDust", DUST_ID, "c0a07850", "e0c89c78"),
+        footstep_dust("StepSpray", WET_DUST_ID, "a0d8e0e8", "d0f0f4ff"),
     ]
 
 

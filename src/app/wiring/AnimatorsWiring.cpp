@@ -20,6 +20,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "triggers/TriggerObject.h"
+#include "visuals/ParticleObject.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IBoneSceneNode.h>
@@ -279,6 +280,11 @@ void Game::connectAnimatorServices()
     animators.setBillboardUVRect = [](SceneObject* object, const irr::core::rectf& frame) {
         if (auto* billboard = dynamic_cast<BillboardObject*>(object))
             billboard->setUVRect(frame);
+    };
+    animators.setParticleUVRect = [](SceneObject* object, const irr::core::rectf& frame) {
+        if (auto* particles = dynamic_cast<ParticleObject*>(object))
+            particles->setUVRect(frame.UpperLeftCorner.X, frame.UpperLeftCorner.Y, frame.LowerRightCorner.X,
+                                 frame.LowerRightCorner.Y);
     };
     animators.setFrameAnimatorId = [](SceneObject* object, irr::s32 animatorId) {
         if (auto* physics = dynamic_cast<PhysicsObject*>(object))

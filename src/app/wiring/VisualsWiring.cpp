@@ -1,7 +1,36 @@
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "characters/CharacterObject.h"
+#include "characters/WaterRipples.h"
+#include "levels/LevelManager.h"
 #include "render/ShaderManager.h"
+#include "triggers/ExpressionObjectSelector.h"
+#include "visuals/ParticleObject.h"
+#include "visuals/ParticleSystemNode.h"
 #include "visuals/VisualsServices.h"
+
+#include <memory>
+
+namespace {
+
+// The emitters' selector interface over the trigger layer's expression selector.
+class TriggerExpressionSelector : public ParticleObjectSelector
+{
+public:
+    void setText(const char* text) override { m_selector.setText(text); }
+    const char* getText() const override { return m_selector.getText(); }
+    void collectMatches(SceneObject* owner, std::vector<SceneObject*>& out) override
+    {
+        m_selector.collectMatches(owner, out);
+    }
+    bool isTagExpression(SceneObject* owner) override { return m_selector.isTagExpression(owner); }
+    bool accepts(SceneObject* owner, SceneObject* object) override { return m_selector.accepts(owner, object); }
+
+private:
+    ExpressionObjectSelector m_selector;
+};
+
+} // namespace
 
 void connectVisualsWiring(Game& game)
 {
@@ -9,5 +38,34 @@ void connectVisualsWiring(Game& game)
     visualsServices().shaderMaterial = [&game](int index) {
         ShaderManager* shaders = game.getShaderManager();
         return shaders ? shaders->getShaderMaterial(index) : -1;
+    };
+
+    // Node emitters pick their objects with trigger expressions.
+    visualsServices().makeObjectSelector = []() -> std::unique_ptr<ParticleObjectSelector> {
+        return std::make_unique<TriggerExpressionSelector>();
+    };
+    // Velocity inheritance waits for the level's first ticks (counted up to 100).
+    visualsServices().runningFrameCount = [&game]() -> unsigned {
+        LevelManager* levels = game.getLevelManager();
+        const int ticks = levels ? levels->getTicksSinceLoad() : 0;
+        return ticks > 0 ? static_cast<unsigned>(ticks) : 0u;
+    };
+    visualsServices().characterVelocity = [](SceneObject* object, irr::core::vector3df& velocity) {
+        auto* character = dynamic_cast<CharacterObject*>(object);
+        if (!character)
+            return false;
+        velocity = character->getCharacterVelocity();
+        return true;
+    };
+    // surfaceNormal stays empty until the decal manager exists: every ray misses.
+
+    // A wading character's ripples are drawn only into the water's ripple map.
+    waterRippleServices().prepareEmitter = [](SceneObject* object) -> irr::scene::ISceneNode* {
+        auto* particles = dynamic_cast<ParticleObject*>(object);
+        ParticleSystemNode* node = particles ? particles->getParticleSystemNode() : nullptr;
+        if (!node)
+            return nullptr;
+        node->setDrawnByParent(true);
+        return node;
     };
 }
