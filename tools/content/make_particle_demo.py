@@ -7,6 +7,7 @@
   Content/Particles/Ash.dds             a dark, torn flake
   Content/Particles/Dust.dds            a faint brown cloud
   Content/Particles/FlameSheet.dds      eight frames of a licking flame in one row
+  Content/Particles/WaterRipple.dds     a thin soft ring, the wading characters' ripples
   Content/Particles/FlameSheet.xml      its flip-book: eight cells of 64 x 128 at 12 frames a second
   Content/Levels/ParticlesDemo.irr      the yard
 
@@ -50,6 +51,7 @@ SMOKE = PARTICLES + "/Smoke.dds"
 ASH = PARTICLES + "/Ash.dds"
 DUST = PARTICLES + "/Dust.dds"
 FLAME_SHEET = PARTICLES + "/FlameSheet.dds"
+WATER_RIPPLE = PARTICLES + "/WaterRipple.dds"
 FLAME_ANIMATION = PARTICLES + "/FlameSheet.xml"
 FLAME_CELL = (64, 128)
 FLAME_FRAMES = 8
@@ -138,6 +140,15 @@ def puff(size, colour, wobble, seed):
     return picture(size, shade)
 
 
+def ripple(size=64):
+    """A thin white ring with soft edges, brightest a little inside the rim."""
+    def shade(x, y):
+        r, _, _ = centred(size, x, y)
+        a = max(0.0, 1.0 - abs(r - 0.8) / 0.12)
+        return (255, 255, 255, int(255 * a * a))
+    return picture(size, shade)
+
+
 def ash(size=32):
     def shade(x, y):
         _, u, v = centred(size, x, y)
@@ -174,7 +185,8 @@ def write_pictures(root):
     folder.mkdir(parents=True, exist_ok=True)
     for path, size, pixels in ((GLOW, 64, glow()), (SPARK, 32, spark()),
                                (SMOKE, 64, puff(64, (170, 170, 165), 0.08, 1.0)),
-                               (ASH, 32, ash()), (DUST, 32, puff(32, (150, 120, 85), 0.12, 2.5))):
+                               (ASH, 32, ash()), (DUST, 32, puff(32, (150, 120, 85), 0.12, 2.5)),
+                               (WATER_RIPPLE, 64, ripple())):
         (root / path).write_bytes(write_dds.uncompressed(size, size, pixels, True))
         made.append(root / path)
     width, height, pixels = flame_sheet()
