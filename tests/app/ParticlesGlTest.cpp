@@ -196,6 +196,12 @@ TEST_F(ParticlesGlTest, EveryParticleObjectReadsBackWhatItWrites)
         for (u32 i = 0; i < written->getAttributeCount(); ++i) {
             const char* attribute = written->getAttributeName(static_cast<s32>(i));
             ASSERT_TRUE(again->existsAttribute(attribute)) << name << " loses " << attribute;
+            // A finished effect (timer -1) reads back at its duration, so it ends again at once.
+            if (std::string(attribute) == "CurrentTimer" && written->getAttributeAsFloat(attribute) < 0.0f) {
+                EXPECT_FLOAT_EQ(again->getAttributeAsFloat(attribute), written->getAttributeAsFloat("DurationTimer"))
+                    << name;
+                continue;
+            }
             EXPECT_EQ(std::string(again->getAttributeAsString(attribute).c_str()),
                       std::string(written->getAttributeAsString(static_cast<s32>(i)).c_str()))
                 << name << ": " << attribute;
