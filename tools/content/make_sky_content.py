@@ -39,9 +39,8 @@ def dome_obj():
             b = a + 1
             c = a + row
             d = c + 1
-            # Seen from the centre these run clockwise in the file's right-handed frame, which
-            # the loader mirrors into front faces for the left-handed scene.
-            for tri in ((a, b, c), (b, d, c)):
+            # Wound so that the loader's mirrored, left-handed copy faces the centre.
+            for tri in ((a, c, b), (b, c, d)):
                 lines.append("f " + " ".join("%d/%d/%d" % (i, i, i) for i in tri))
     return "\n".join(lines) + "\n"
 

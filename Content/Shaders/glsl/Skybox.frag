@@ -1,24 +1,66 @@
 // The sky's texture; USE_SKINNING here marks the gradient sky, USE_WIND the drifting clouds,
-// USE_INSTANCING the layered sky.
+// USE_INSTANCING the layered dome. The sky values arrive as mHighlightColor: cloud cover,
+// gradient blend, star fade and the alpha factor.
+// Layers: 1 the sky, 2 clouds or stars, 3 stars of the layered dome, 4 its moon.
 uniform sampler2D Texture1Sampler;
 uniform sampler2D Texture2Sampler;
+uniform sampler2D Texture3Sampler;
+uniform sampler2D Texture4Sampler;
 uniform float mTime;
-uniform vec4 mHighlightColor; // the first sky colour
+uniform vec4 mHighlightColor;
+#ifdef USE_INSTANCING
+uniform float mPad1;             // the time of day, 0 to 1 from midnight
+uniform vec4 mDiffuseBaseColor;  // the colour below the horizon
+#endif
 varying vec3 direction;
 varying vec2 uv0;
+varying vec4 tint;
+
+// The vertical shading a gradient blend mixes in: pale at the horizon, deep at the zenith.
+vec3 gradient(float height)
+{
+    return mix(vec3(1.0, 0.97, 0.92), vec3(0.45, 0.6, 0.95), height);
+}
 
 void main()
 {
-    vec4 colour = texture2D(Texture1Sampler, uv0);
+    float cloudCover = mHighlightColor.x;
+    float gradientBlend = mHighlightColor.y;
+    float starFade = mHighlightColor.z;
+    vec3 d = normalize(direction);
+    float height = clamp(d.y, 0.0, 1.0);
+    vec4 colour = texture2D(Texture1Sampler, uv0) * tint;
 #ifdef USE_SKINNING
-    float height = clamp(normalize(direction).y, 0.0, 1.0);
-    colour.rgb *= mix(vec3(0.85, 0.9, 1.0), vec3(0.35, 0.55, 0.9), height);
+    colour.rgb = mix(colour.rgb, colour.rgb * gradient(height), gradientBlend);
+    colour.rgb += texture2D(Texture2Sampler, uv0 * 4.0).rgb * starFade;
 #endif
 #ifdef USE_WIND
-    colour.a *= texture2D(Texture2Sampler, uv0 + vec2(mTime * 0.02, 0.0)).a;
+    // Clouds cover more of the face as the cover grows; they drift with the sky's time.
+    float cover = texture2D(Texture2Sampler, uv0 + vec2(mTime * 0.02, 0.0)).a;
+    colour.a *= smoothstep(1.0 - cloudCover, 1.2 - cloudCover, cover);
+    colour.rgb = mix(colour.rgb, colour.rgb * gradient(height), gradientBlend);
 #endif
 #ifdef USE_INSTANCING
-    colour.rgb = mix(colour.rgb, texture2D(Texture2Sampler, uv0 * 2.0).rgb, 0.5);
+    // The dome's vertices are white: the alpha factor comes from the object.
+    colour.a *= mHighlightColor.w;
+    float daylight = clamp(0.5 - cos(6.2831853 * mPad1), 0.0, 1.0);
+    colour.rgb = mix(colour.rgb, colour.rgb * gradient(height) * mix(0.15, 1.0, daylight), gradientBlend);
+    vec4 clouds = texture2D(Texture2Sampler, uv0 * vec2(2.0, 1.0) + vec2(mTime * 0.01, 0.0));
+    colour.rgb = mix(colour.rgb, clouds.rgb * mix(0.2, 1.0, daylight), clouds.a * cloudCover);
+    colour.rgb += texture2D(Texture3Sampler, uv0 * 4.0).rgb * starFade * (1.0 - daylight);
+    // The moon stands highest at midnight, opposite the sun, a little off the meridian so its
+    // frame never folds.
+    float angle = 6.2831853 * mPad1;
+    vec3 moon = normalize(vec3(sin(angle), cos(angle), 0.25));
+    vec3 right = normalize(cross(vec3(0.0, 1.0, 0.0), moon));
+    vec3 up = cross(moon, right);
+    vec2 disc = vec2(dot(d, right), dot(d, up)) * 6.0;
+    if (dot(d, moon) > 0.0 && dot(disc, disc) < 1.0) {
+        vec4 lit = texture2D(Texture4Sampler, disc * 0.5 + 0.5);
+        colour.rgb = mix(colour.rgb, lit.rgb, lit.a * (1.0 - daylight));
+    }
+    // Below the horizon the sea's colour takes over.
+    colour.rgb = mix(colour.rgb, mDiffuseBaseColor.rgb, clamp(-d.y * 4.0, 0.0, 1.0) * mDiffuseBaseColor.a);
 #endif
     gl_FragColor = colour;
 }

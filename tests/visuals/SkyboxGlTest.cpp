@@ -1,0 +1,224 @@
+#include "content/texture/DdsImageLoader.h"
+#include "core/DeviceAccess.h"
+#include "core/attributes/AttributeSet.h"
+#include "render/EffectHandler.h"
+#include "render/RenderEnvironment.h"
+#include "render/ShaderConstants.h"
+#include "render/ShaderManager.h"
+#include "visuals/SkyboxObject.h"
+#include "visuals/VisualsServices.h"
+
+#include <ICameraSceneNode.h>
+#include <IImage.h>
+#include <ISceneManager.h>
+#include <ITexture.h>
+#include <IVideoDriver.h>
+#include <irrlicht.h>
+
+#include <gtest/gtest.h>
+
+using namespace irr;
+
+namespace {
+
+// The sky drawn on OpenGL (Mesa under Xvfb) around a camera at the origin looking down +Z.
+class SkyboxGlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SIrrlichtCreationParameters p;
+        p.DriverType = video::EDT_OPENGL;
+        p.WindowSize = {320, 240};
+        p.LoggingLevel = ELL_ERROR;
+        m_device = createDeviceEx(p);
+        if (!m_device)
+            GTEST_SKIP() << "no OpenGL device";
+        setGameDevice(m_device);
+        m_driver = m_device->getVideoDriver();
+        registerDdsImageLoader(m_driver);
+        m_smgr = m_device->getSceneManager();
+        m_effects = new EffectHandler(m_device);
+        m_shaders = new ShaderManager();
+        m_shaders->setEffectHandler(m_effects);
+        m_shaders->init();
+        visualsServices().shaderMaterial = [this](int index) { return m_shaders->getShaderMaterial(index); };
+        m_camera = m_smgr->addCameraSceneNode(nullptr, {0, 0, 0}, {0, 0, 1});
+        m_camera->setFOV(core::PI / 3.0f);
+        m_camera->setAspectRatio(320.0f / 240.0f);
+        m_camera->setNearValue(0.1f);
+        m_camera->setFarValue(100.0f);
+    }
+    void TearDown() override
+    {
+        visualsServices().shaderMaterial = nullptr;
+        renderEnvironment() = RenderEnvironment();
+        shaderFrame().viewProj.makeIdentity();
+        delete m_shaders;
+        delete m_effects;
+        setGameDevice(nullptr);
+        if (m_device)
+            m_device->drop();
+    }
+
+    video::ITexture* solid(const char* name, video::SColor colour)
+    {
+        video::IImage* image = m_driver->createImage(video::ECF_A8R8G8B8, {16, 16});
+        image->fill(colour);
+        video::ITexture* texture = m_driver->addTexture(name, image);
+        image->drop();
+        return texture;
+    }
+
+    // A sky with face 2 (ahead) red, face 5 (the floor) blue and the others green.
+    SkyboxObject* makeSky()
+    {
+        auto* sky = new SkyboxObject(m_smgr->getRootSceneNode(), m_smgr);
+        sky->drop();
+        video::ITexture* red = solid("red", video::SColor(255, 255, 0, 0));
+        video::ITexture* green = solid("green", video::SColor(255, 0, 255, 0));
+        video::ITexture* blue = solid("blue", video::SColor(255, 0, 0, 255));
+        for (u32 i = 0; i < SkyboxObject::FaceCount; ++i)
+            sky->getMaterial(i).setTexture(0, i == 2 ? red : i == 5 ? blue : green);
+        return sky;
+    }
+
+    // The sky drawn on black into a 320 x 240 target, read back; the caller drops it.
+    video::IImage* draw(SkyboxObject& sky)
+    {
+        video::ITexture* target = m_driver->addRenderTargetTexture({320, 240}, "skyFrame", video::ECF_A8R8G8B8);
+        if (!target)
+            return nullptr;
+        m_driver->beginScene(false, false);
+        m_driver->setRenderTarget(target, true, true, video::SColor(255, 0, 0, 0));
+        m_camera->updateAbsolutePosition();
+        m_camera->render(); // the view and projection of the fixed-function path
+        shaderFrame().viewProj = m_camera->getProjectionMatrix() * m_camera->getViewMatrix();
+        sky.rebuildUVs();
+        sky.render();
+        m_driver->setRenderTarget(nullptr, false, false);
+        m_driver->endScene();
+        video::IImage* image = nullptr;
+        if (void* pixels = target->lock(video::ETLM_READ_ONLY)) {
+            image = m_driver->createImageFromData(target->getColorFormat(), target->getSize(), pixels, false, false);
+            target->unlock();
+        }
+        m_driver->removeTexture(target);
+        return image;
+    }
+
+    IrrlichtDevice* m_device = nullptr;
+    video::IVideoDriver* m_driver = nullptr;
+    scene::ISceneManager* m_smgr = nullptr;
+    scene::ICameraSceneNode* m_camera = nullptr;
+    EffectHandler* m_effects = nullptr;
+    ShaderManager* m_shaders = nullptr;
+};
+
+TEST_F(SkyboxGlTest, TheFaceAheadFillsTheViewInEveryDrawMode)
+{
+    for (int shader = SkyboxObject::SkyboxShader; shader <= SkyboxObject::LayeredShader; ++shader)
+        ASSERT_GE(m_shaders->getShaderMaterial(shader), 0) << shader;
+    const struct
+    {
+        const char* override;
+        bool single;
+        bool combined;
+    } cases[] = {
+        {"Default", false, true}, // fixed-function faces
+        {"Sky", false, true},     // the gradient sky shader
+        {"Clouds", true, false},  // one draw of the whole box, a texture per face
+    };
+    for (const auto& c : cases) {
+        SkyboxObject* sky = makeSky();
+        AttributeSet in;
+        in.addEnum("OverrideMaterial", c.override, nullptr);
+        in.addBool("SingleDrawCall", c.single);
+        in.addBool("UseCombinedUVs", c.combined);
+        sky->deserializeAttributes(&in);
+        if (c.single) // one draw takes the first face's material: make it the one ahead
+            sky->getMaterial(0).setTexture(0, sky->getMaterial(2).getTexture(0));
+        video::IImage* image = draw(*sky);
+        ASSERT_NE(image, nullptr);
+        for (const auto& at : {core::vector2di(160, 120), core::vector2di(20, 20), core::vector2di(300, 220)}) {
+            const video::SColor p = image->getPixel(at.X, at.Y);
+            EXPECT_GT(p.getRed(), 200u) << c.override << " at " << at.X << ", " << at.Y;
+            EXPECT_LT(p.getGreen() + p.getBlue(), 60u) << c.override << " at " << at.X << ", " << at.Y;
+        }
+        image->drop();
+        sky->remove();
+    }
+}
+
+TEST_F(SkyboxGlTest, TheLayeredDomeDrawsAndAHiddenFaceLeavesTheBackground)
+{
+    SkyboxObject* sky = makeSky();
+    ASSERT_NE(sky->getDomeMesh(), nullptr) << "run from the worktree root: the dome is content";
+    AttributeSet in;
+    in.addEnum("OverrideMaterial", "Layered", nullptr);
+    in.addBool("SingleDrawCall", true);
+    sky->deserializeAttributes(&in);
+    sky->getMaterial(0).setTexture(0, sky->getMaterial(2).getTexture(0));
+    video::IImage* image = draw(*sky);
+    ASSERT_NE(image, nullptr);
+    // Above the horizon straight ahead: the sky texture, not the background.
+    const video::SColor ahead = image->getPixel(160, 60);
+    EXPECT_GT(ahead.getRed(), 150u);
+    image->drop();
+
+    // A face of alpha 0 is not drawn at all.
+    sky->getMaterial(0).DiffuseColor.setAlpha(0);
+    image = draw(*sky);
+    ASSERT_NE(image, nullptr);
+    const video::SColor hidden = image->getPixel(160, 60);
+    EXPECT_LT(hidden.getRed() + hidden.getGreen() + hidden.getBlue(), 10u);
+    image->drop();
+}
+
+TEST_F(SkyboxGlTest, TheLayeredSkyShowsTheMoonAtMidnight)
+{
+    SkyboxObject* sky = makeSky();
+    ASSERT_NE(sky->getDomeMesh(), nullptr) << "run from the worktree root: the dome is content";
+    AttributeSet in;
+    in.addEnum("OverrideMaterial", "Layered", nullptr);
+    in.addBool("SingleDrawCall", true);
+    sky->deserializeAttributes(&in);
+    sky->getMaterial(0).setTexture(0, sky->getMaterial(2).getTexture(0));
+    renderEnvironment().levelLoaded = true;
+    renderEnvironment().timeOfDayMinutes = 0.0f;
+    // Looking up at the midnight moon, a little off the zenith towards +Z.
+    m_camera->setUpVector({0, 0, 1});
+    m_camera->setTarget({0, 1, 0.25f});
+
+    ASSERT_EQ(setSkyMoonPhase(m_smgr, 4), 1u);
+    ASSERT_NE(sky->getMoonTexture(), nullptr) << "run from the worktree root: the moons are content";
+    video::IImage* image = draw(*sky);
+    ASSERT_NE(image, nullptr);
+    const video::SColor moon = image->getPixel(160, 120);
+    EXPECT_GT(moon.getGreen(), 150u) << "the full moon's grey-white over the red sky";
+    // Around it the red sky, under night-dimmed clouds.
+    EXPECT_GT(image->getPixel(5, 5).getRed(), 80u);
+    EXPECT_LT(image->getPixel(5, 5).getGreen(), 30u);
+    image->drop();
+}
+
+TEST_F(SkyboxGlTest, AnOrthogonalCameraLookingDownShowsTheFloorFace)
+{
+    SkyboxObject* sky = makeSky();
+    core::matrix4 ortho;
+    ortho.buildProjectionMatrixOrthoLH(32.0f, 24.0f, 0.1f, 100.0f);
+    m_camera->setProjectionMatrix(ortho, true);
+    m_camera->setPosition({0, 10, 0});
+    m_camera->setUpVector({0, 0, 1});
+    m_camera->setTarget({0, 0, 0});
+    video::IImage* image = draw(*sky);
+    ASSERT_NE(image, nullptr);
+    for (const auto& at : {core::vector2di(160, 120), core::vector2di(2, 2), core::vector2di(300, 230)}) {
+        const video::SColor p = image->getPixel(at.X, at.Y);
+        EXPECT_GT(p.getBlue(), 200u) << at.X << ", " << at.Y;
+        EXPECT_LT(p.getRed() + p.getGreen(), 60u) << at.X << ", " << at.Y;
+    }
+    image->drop();
+}
+
+} // namespace
