@@ -11,6 +11,7 @@
 
 #include <IAnimatedMesh.h>
 #include <ICameraSceneNode.h>
+#include <IImage.h>
 #include <ISceneManager.h>
 #include <ITexture.h>
 #include <IVideoDriver.h>
@@ -82,6 +83,24 @@ u32 faceAlpha(u32 diffuseAlpha, f32 factor)
     return a >= 255.0f ? 255u : static_cast<u32>(a);
 }
 
+// One transparent texel, made once per driver and held by each layered sky that uses it.
+video::ITexture* makeClearTexture(video::IVideoDriver* driver)
+{
+    const c8* const name = "<sky clear texel>";
+    video::ITexture* texture = driver->findTexture(name);
+    if (!texture) {
+        video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(1, 1));
+        if (!image)
+            return nullptr;
+        image->fill(video::SColor(0, 0, 0, 0));
+        texture = driver->addTexture(name, image);
+        image->drop();
+    }
+    if (texture)
+        texture->grab();
+    return texture;
+}
+
 void prepareMaterial(video::SMaterial& m)
 {
     m.Lighting = false;
@@ -141,6 +160,8 @@ SkyboxObject::~SkyboxObject()
         m_domeMesh->drop();
     if (m_moonTexture)
         m_moonTexture->drop();
+    if (m_clearTexture)
+        m_clearTexture->drop();
     m_boxBuffer->drop();
     m_sideBuffer->drop();
 }
@@ -379,8 +400,12 @@ void SkyboxObject::renderPerspective(video::IVideoDriver* driver, scene::ICamera
             if (!m_domeMesh || m_domeMesh->getMeshBufferCount() == 0)
                 continue;
             m_drawMaterial = m;
-            if (m_moonTexture)
-                m_drawMaterial.setTexture(MoonDrawLayer, m_moonTexture);
+            if (!m_clearTexture)
+                m_clearTexture = makeClearTexture(driver);
+            for (u32 layer = 1; layer < MoonDrawLayer; ++layer)
+                if (!m_drawMaterial.getTexture(layer))
+                    m_drawMaterial.setTexture(layer, m_clearTexture);
+            m_drawMaterial.setTexture(MoonDrawLayer, m_moonTexture ? m_moonTexture : m_clearTexture);
             driver->setMaterial(m_drawMaterial);
             driver->drawMeshBuffer(m_domeMesh->getMeshBuffer(0));
             continue;

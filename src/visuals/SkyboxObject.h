@@ -123,6 +123,9 @@ private:
     irr::video::SMaterial m_materials[FaceCount];
     irr::video::SMaterial m_drawMaterial;          // the layered draw's copy of material 0 with the moon
     irr::video::ITexture* m_moonTexture = nullptr; // a reference held
+    // A clear texel for the layered draw's empty layers (held), so that the dome's shader never
+    // reads the sky texture in place of clouds, stars or a moon it was not given.
+    irr::video::ITexture* m_clearTexture = nullptr;
     irr::f32 m_alphaOverride = 1.0f;
     irr::s32 m_overrideMaterial = Default;
     irr::f32 m_cloudCover = 0.5f;

@@ -196,9 +196,17 @@ TEST_F(SkyboxGlTest, TheLayeredSkyShowsTheMoonAtMidnight)
     ASSERT_NE(image, nullptr);
     const video::SColor moon = image->getPixel(160, 120);
     EXPECT_GT(moon.getGreen(), 150u) << "the full moon's grey-white over the red sky";
-    // Around it the red sky, under night-dimmed clouds.
-    EXPECT_GT(image->getPixel(5, 5).getRed(), 80u);
+    // Around it the red sky, whole: no cloud layer was given, so none darkens it.
+    EXPECT_GT(image->getPixel(5, 5).getRed(), 200u);
     EXPECT_LT(image->getPixel(5, 5).getGreen(), 30u);
+    image->drop();
+
+    // Without a moon the disc is sky like the rest.
+    sky->setMoonTexture(nullptr);
+    image = draw(*sky);
+    ASSERT_NE(image, nullptr);
+    EXPECT_GT(image->getPixel(160, 120).getRed(), 200u);
+    EXPECT_LT(image->getPixel(160, 120).getGreen(), 30u);
     image->drop();
 }
 
