@@ -133,8 +133,12 @@ scene::IMeshBuffer* PrecipitationNode::buildBatch(u32 firstRow, u32 rows) const
             const u16 b = static_cast<u16>(v);
             for (const auto& c : corners)
                 buffer->Vertices[v++] = video::S3DVertex(position, up, white, core::vector2df(c[0], c[1]));
-            const u16 quad[6] = {b, static_cast<u16>(b + 3), static_cast<u16>(b + 1),
-                                 static_cast<u16>(b + 1), static_cast<u16>(b + 3), static_cast<u16>(b + 2)};
+            const u16 quad[6] = {b,
+                                 static_cast<u16>(b + 3),
+                                 static_cast<u16>(b + 1),
+                                 static_cast<u16>(b + 1),
+                                 static_cast<u16>(b + 3),
+                                 static_cast<u16>(b + 2)};
             for (const u16 index : quad)
                 buffer->Indices[k++] = index;
         }

@@ -44,7 +44,7 @@ protected:
             return index == PrecipitationNode::RainShader   ? kRainType
                    : index == PrecipitationNode::SnowShader ? kSnowType
                    : index == PrecipitationNode::SandShader ? kSandType
-                                                             : -1;
+                                                            : -1;
         };
         weatherConstants() = WeatherConstants();
         m_camera = smgr()->addCameraSceneNode(nullptr, {12.3f, 5.0f, 0.0f}, {12.3f, 5.0f, 100.0f});
@@ -58,10 +58,7 @@ protected:
         NullDeviceTest::TearDown();
     }
 
-    PrecipitationNode* addNode()
-    {
-        return static_cast<PrecipitationNode*>(createPrecipitationNode(smgr(), m_camera));
-    }
+    PrecipitationNode* addNode() { return static_cast<PrecipitationNode*>(createPrecipitationNode(smgr(), m_camera)); }
 
     // One frame through the scene manager; the triangles it drew.
     u32 drawFrame()
@@ -117,8 +114,12 @@ TEST_F(PrecipitationNodeTest, GridSplitsIntoBatchesOfAtMost65536Vertices)
                 EXPECT_EQ(v.Color.color, 0xFFFFFFFFu);
             }
             const u16 base = static_cast<u16>(4 * last);
-            const u16 expected[6] = {base, static_cast<u16>(base + 3), static_cast<u16>(base + 1),
-                                     static_cast<u16>(base + 1), static_cast<u16>(base + 3), static_cast<u16>(base + 2)};
+            const u16 expected[6] = {base,
+                                     static_cast<u16>(base + 3),
+                                     static_cast<u16>(base + 1),
+                                     static_cast<u16>(base + 1),
+                                     static_cast<u16>(base + 3),
+                                     static_cast<u16>(base + 2)};
             for (u32 k = 0; k < 6; ++k)
                 EXPECT_EQ(batch->Indices[6 * last + k], expected[k]);
             firstRow += c.rows[b];
@@ -225,12 +226,10 @@ TEST_F(PrecipitationNodeTest, WeatherClockRunsWhileClearAfterTheLevelSettles)
         u32 frames, now, expectedStart;
     };
     const Step steps[] = {
-        {0, 10, 2000, 0},    // still settling: the clock stays
-        {0, 11, 3000, 3000}, // clear and settled: it follows the device time
-        {0, 12, 4000, 4000},
-        {1, 13, 5000, 4000}, // rain keeps the last clear frame's time
-        {1, 14, 6000, 4000},
-        {-1, 15, 7000, 4000}, // no level settings: nothing changes
+        {0, 10, 2000, 0},                          // still settling: the clock stays
+        {0, 11, 3000, 3000},                       // clear and settled: it follows the device time
+        {0, 12, 4000, 4000}, {1, 13, 5000, 4000},  // rain keeps the last clear frame's time
+        {1, 14, 6000, 4000}, {-1, 15, 7000, 4000}, // no level settings: nothing changes
     };
     for (const Step& s : steps) {
         m_weather = s.weather;

@@ -54,7 +54,7 @@ void main()
     vec3 centre = vec3(cell.x + (hash(key + vec2(17.0, 31.0)) - 0.5) * 1.5, mBand.x - drop,
                        cell.y + (hash(key + vec2(59.0, 7.0)) - 0.5) * 1.5);
     vec3 toEye = mCamPos - centre;
-    vec3 side = vec3(toEye.z, 0.0, -toEye.x);
+    vec3 side = vec3(-toEye.z, 0.0, toEye.x);
     side = dot(side, side) > 1e-6 ? normalize(side) : mViewRight;
     vec2 corner = cornerOffset() * keep;
     vec3 position = centre + side * corner.x * 0.08 + vec3(0.0, corner.y * 1.4, 0.0);
