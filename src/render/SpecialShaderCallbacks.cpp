@@ -6,6 +6,7 @@
 #include "render/ShaderCatalogue.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderOwner.h"
+#include "render/WeatherConstants.h"
 
 #include <ICameraSceneNode.h>
 #include <IMaterialRendererServices.h>
@@ -391,21 +392,33 @@ void TransitionShaderCallback::OnSetConstants(video::IMaterialRendererServices* 
 void PrecipitationShaderCallback::OnSetConstants(video::IMaterialRendererServices* services, s32)
 {
     video::IVideoDriver* driver = services->getVideoDriver();
+    const WeatherConstants& weather = weatherConstants();
     const core::matrix4 wvp = shaderFrame().viewProj * driver->getTransform(video::ETS_WORLD);
     const core::vector3df eye = activeCameraPosition(m_effects);
     const float cam[3] = {eye.X, eye.Y, eye.Z};
+    // The view's right and up axes in world space, to turn each point's quad to the viewer.
+    const core::matrix4& view = driver->getTransform(video::ETS_VIEW);
+    const float right[3] = {view[0], view[4], view[8]};
+    const float up[3] = {view[1], view[5], view[9]};
     irr::IrrlichtDevice* device = m_effects ? m_effects->getDevice() : nullptr;
     const u32 now = device && device->getTimer() ? device->getTimer()->getTime() : 0;
-    time = static_cast<float>(now - startTime) / 1000.0f;
-    const core::matrix4 weather = shaderFrame().hasWeatherViewProj ? shaderFrame().weatherViewProj : core::matrix4();
+    // Differences modulo 2^32, so a timer wrap only restarts the count.
+    time = static_cast<float>(now - weather.startTime) / 1000.0f;
+    const bool hasMap = shaderFrame().hasWeatherViewProj && m_material.getTexture(1);
+    const core::matrix4 weatherView = hasMap ? shaderFrame().weatherViewProj : core::matrix4();
+    const float mapOn = hasMap ? 1.0f : 0.0f;
+    const float band[2] = {weather.bandTop, weather.bandBottom};
     services->setVertexShaderConstant("mWorldViewProj", wvp.pointer(), 16);
-    services->setVertexShaderConstant("mShadowWorldViewProj", weather.pointer(), 16);
+    services->setVertexShaderConstant("mWeatherViewProj", weatherView.pointer(), 16);
     services->setVertexShaderConstant("mCamPos", cam, 3);
-    services->setVertexShaderConstant("mPatchStartPos", patchStartPos, 3);
-    services->setVertexShaderConstant("mPatchSize", &patchSize, 1);
-    services->setVertexShaderConstant("mStartEndHeight", startEndHeight, 2);
+    services->setVertexShaderConstant("mViewRight", right, 3);
+    services->setVertexShaderConstant("mViewUp", up, 3);
+    services->setVertexShaderConstant("mAreaOrigin", weather.areaOrigin, 3);
+    services->setVertexShaderConstant("mAreaSize", &weather.areaSize, 1);
+    services->setVertexShaderConstant("mBand", band, 2);
+    services->setVertexShaderConstant("mAmount", &weather.amount, 1);
     services->setVertexShaderConstant("mTime", &time, 1);
-    services->setVertexShaderConstant("mSpeed", &speed, 1);
+    services->setPixelShaderConstant("mWeatherMapOn", &mapOn, 1);
     if (isOpenGl(services)) {
         const s32 units[2] = {0, 1};
         services->setPixelShaderConstant("Texture1Sampler", &units[0], 1);

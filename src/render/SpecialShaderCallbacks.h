@@ -130,7 +130,8 @@ private:
     irr::video::SMaterial m_material;
 };
 
-// Rain, snow and sand: the patch the weather pass placed and the weather map.
+// Rain, snow and sand: the grid area and look the precipitation node wrote this frame
+// (weatherConstants()), the frame's weather view and the weather depth map on layer 1.
 class PrecipitationShaderCallback : public irr::video::IShaderConstantSetCallBack
 {
 public:
@@ -138,11 +139,7 @@ public:
     void OnSetMaterial(const irr::video::SMaterial& material) override { m_material = material; }
     void OnSetConstants(irr::video::IMaterialRendererServices* services, irr::s32 userData) override;
 
-    float patchStartPos[3] = {};
-    float patchSize = 0.0f;
-    float startEndHeight[2] = {};
-    float speed = 1.0f;
-    irr::u32 startTime = 0;
+    // Seconds the current weather has lasted, as last sent.
     float time = 0.0f;
 
 private:

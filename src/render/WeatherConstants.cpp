@@ -1,0 +1,7 @@
+#include "render/WeatherConstants.h"
+
+WeatherConstants& weatherConstants()
+{
+    static WeatherConstants constants;
+    return constants;
+}
