@@ -39,8 +39,8 @@ void buildSphereGrid(u32 s, u32 r, core::array<core::vector3df>& positions, core
         const f32 phi = kPi * static_cast<f32>(ring) / static_cast<f32>(r);
         for (u32 k = 0; k < columns; ++k) {
             const f32 theta = 2.0f * kPi * static_cast<f32>(k) / static_cast<f32>(2 * s);
-            positions.push_back(core::vector3df(std::cos(theta) * std::sin(phi), std::cos(phi),
-                                                std::sin(theta) * std::sin(phi)));
+            positions.push_back(
+                core::vector3df(std::cos(theta) * std::sin(phi), std::cos(phi), std::sin(theta) * std::sin(phi)));
         }
     }
     indices.reallocate(indices.size() + 12 * s * r);
