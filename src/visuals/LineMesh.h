@@ -69,6 +69,8 @@ public:
     void update(irr::f32 deltaSeconds);
 
     void setTextureRect(irr::f32 uMin, irr::f32 vMin, irr::f32 uMax, irr::f32 vMax);
+    // The vertex colour (ARGB) the next draw gives every quad: a fading path changes its alpha.
+    void setColour(irr::u32 colour) { m_colour = colour; }
 
     irr::scene::SMeshBuffer* getMeshBuffer() const { return m_buffer; }
     const irr::core::array<LinePathPoint>& getPoints() const { return m_points; }

@@ -283,7 +283,9 @@ TEST_F(LineMeshTest, UpdateBobsTheQuadsInAWaveAndAttachesTheArrowOnce)
     line.draw();
     EXPECT_EQ(line.getMeshBuffer()->Vertices[0].Color.color, 0x80FF00FFu);
     video::SMaterial own;
+    line.setColour(0x40FF00FF);
     line.draw(&own);
+    EXPECT_EQ(line.getMeshBuffer()->Vertices[43].Color.color, 0x40FF00FFu);
 }
 
 } // namespace
