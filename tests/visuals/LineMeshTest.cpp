@@ -198,17 +198,25 @@ TEST_F(LineMeshTest, QuadsFrameEachPointAndIndicesStayWithin16Bits)
 
 TEST_F(LineMeshTest, GroundSnapRestsOnTheSurfaceAndKeepsTheSampleOverAGap)
 {
+    const LineMesh::SurfaceQuery ground = surfaces({{vector3df(0, 0, 0), vector3df(0, 1, 0), 8.0f, 13.0f}});
     LineMesh line;
-    line.setSurfaceQuery(surfaces({{vector3df(0, 0, 0), vector3df(0, 1, 0), 8.0f, 13.0f}}));
+    line.setSurfaceQuery(ground);
     line.buildPath(straight(30.0f, 2.0f), 0x80FF00FF, 1.5f, true, false, false);
-    const auto& points = line.getPoints();
-    ASSERT_EQ(points.size(), 11u);
-    for (u32 k = 0; k < points.size(); ++k) {
-        const bool overGap = k == 3 || k == 4; // x = 9 and 12
-        SCOPED_TRACE(testing::Message() << "point " << k);
-        expectNear(points[k].position, vector3df(3.0f * k, overGap ? 2.0f : 0.05f, 0), "position");
-        EXPECT_EQ(points[k].surfacePosition, points[k].position);
-        EXPECT_EQ(points[k].normal, vector3df(0, 1, 0));
+    // Sampled first and built by a later call without the spline, as a worker builds it.
+    LineMesh later;
+    later.setSurfaceQuery(ground);
+    later.samplePath(straight(30.0f, 2.0f), 1.5f, false);
+    later.buildPath(nullptr, 0x80FF00FF, 1.5f, true, false, false);
+    for (const LineMesh* built : {&line, &later}) {
+        const auto& points = built->getPoints();
+        ASSERT_EQ(points.size(), 11u);
+        for (u32 k = 0; k < points.size(); ++k) {
+            const bool overGap = k == 3 || k == 4; // x = 9 and 12
+            SCOPED_TRACE(testing::Message() << "point " << k);
+            expectNear(points[k].position, vector3df(3.0f * k, overGap ? 2.0f : 0.05f, 0), "position");
+            EXPECT_EQ(points[k].surfacePosition, points[k].position);
+            EXPECT_EQ(points[k].normal, vector3df(0, 1, 0));
+        }
     }
 
     // Unset query and unset service: every ray misses, nothing moves.
