@@ -102,6 +102,8 @@
 #include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
 #include "visuals/ParticleObject.h"
+#include "visuals/PrecipitationNode.h"
+#include "visuals/SkyboxObject.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IAttributes.h>
@@ -666,6 +668,7 @@ int Game::init2()
     registerObjectTypes();
     registerGameplayTypes();
     registerParticleTypes();
+    registerSkyboxTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     registerCubeNodeFactory(m_device->getSceneManager());
@@ -1590,6 +1593,13 @@ void Game::connectLevelInfoServices()
     info.isInputForScreens = [this] { return m_screenManager && m_screenManager->isInputForScreens(); };
     info.isGameBlocked = [this] { return isGameBlocked(); };
     info.hasPlayer = [] { return runState().getPlayer(0) != nullptr; };
+    // The weather node rides under player 0's camera; the sky domes show the moon's phase.
+    info.createPrecipitation = []() -> irr::scene::ISceneNode* {
+        CameraManager* cameras = CameraManager::forPlayer(0);
+        irr::scene::ISceneNode* node = cameras ? cameras->getMainCameraNode() : nullptr;
+        return node ? createPrecipitationNode(node->getSceneManager(), node) : nullptr;
+    };
+    info.setMoonPhase = [this](irr::s32 phase) { setSkyMoonPhase(m_device->getSceneManager(), phase); };
     // The mouse stays free unless the level hides it.
     m_inputManager->getContextQueries().levelKeepsCursor = [] {
         LevelInfo* current = LevelInfo::getCurrent();

@@ -318,7 +318,7 @@ void SkyShaderCallback::OnSetConstants(video::IMaterialRendererServices* service
             send("pfr.mFogInfo", c.fogInfo, 4);
             send("vfr.mShadowMapInfo", c.shadowMapInfo, 4);
         }
-    } else if (t == 4) {
+    } else if (t == 4 || t == 0x800) {
         if (gl)
             send("mTime", &c.shadowMapInfo[2], 1);
         else

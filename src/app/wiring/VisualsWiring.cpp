@@ -1,12 +1,17 @@
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "characters/CharacterObject.h"
+#include "camera/CameraObject.h"
 #include "characters/WaterRipples.h"
+#include "core/RunState.h"
+#include "gameplay/PlayerObject.h"
+#include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "render/ShaderManager.h"
 #include "triggers/ExpressionObjectSelector.h"
 #include "visuals/ParticleObject.h"
 #include "visuals/ParticleSystemNode.h"
+#include "visuals/PrecipitationNode.h"
 #include "visuals/VisualsServices.h"
 
 #include <memory>
@@ -68,4 +73,20 @@ void connectVisualsWiring(Game& game)
         node->setDrawnByParent(true);
         return node;
     };
+
+    // The weather node follows the current level settings every frame.
+    PrecipitationServices& weather = precipitationServices();
+    weather.currentWeather = [] {
+        LevelInfo* info = LevelInfo::getCurrent();
+        return info ? static_cast<int>(info->getWeather()) : -1;
+    };
+    weather.isMountainLevel = [&game] {
+        LevelManager* levels = game.getLevelManager();
+        return levels && levels->getLevelPath().find("Mountain_Outer") >= 0;
+    };
+    weather.isCameraUnderwater = [] {
+        PlayerObject* player = runState().getPlayer(0);
+        return player && player->isUnderwater();
+    };
+    weather.isOffscreenRenderActive = [] { return CameraObject::isOffscreenRenderInProgress(); };
 }
