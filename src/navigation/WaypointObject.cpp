@@ -12,6 +12,7 @@
 #include "scene/SceneObjectHandle.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerEventObject.h"
+#include "visuals/VisualsServices.h"
 
 #include <IAnimatedMesh.h>
 #include <IAttributes.h>
@@ -22,6 +23,7 @@
 #include <IVideoDriver.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 using namespace irr;
@@ -29,7 +31,14 @@ using namespace irr;
 namespace {
 
 WaypointObject* g_shown = nullptr; // cleared by the destructor of the waypoint it names
-bool g_pathLineGateOpen = true;    // main thread only: the job hands its line over there
+// Shut while a path-line job runs: the job's completion opens it, and so does the job's end when
+// a queue drops it unfinished (the job's captures go then, on whichever thread drops it).
+std::atomic<bool> g_pathLineGateOpen{true};
+
+struct PathLineGate
+{
+    ~PathLineGate() { g_pathLineGateOpen = true; }
+};
 
 bool runMode() { return runState().runtimeActive; }
 
@@ -430,35 +439,28 @@ void WaypointObject::updatePathLineJob(u32 levelTicks)
     auto line = std::make_shared<WaypointPathLine>();
     line->flying = contains(tags, "Flying");
     line->climbing = !line->flying && contains(tags, "Climbing");
-    std::vector<core::vector3df> corners{getAbsolutePosition()};
-    WaypointObject* next = getNextWaypoint();
-    for (int guard = 0; next && next != this && guard < 4096; ++guard) {
-        corners.push_back(next->getAbsolutePosition());
-        next = next->getNextWaypoint();
-    }
-    WorkerPool* pool = WorkerPool::getInstance();
-    auto build = [line, corners] {
-        // Straight segments, split every few units so a later line mesh can bend them.
-        for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
-            const core::vector3df a = corners[i];
-            const core::vector3df b = corners[i + 1];
-            const int steps = std::clamp(static_cast<int>(a.getDistanceFrom(b) / 2.0f), 1, 64);
-            for (int s = 0; s < steps; ++s)
-                line->points.push_back(a + (b - a) * (static_cast<float>(s) / steps));
-        }
-        line->points.push_back(corners.back());
+    // The curve is sampled here, on the main thread (it reads scene nodes); the job only snaps
+    // the samples by rays among the decal receivers (triangle data under the decal lock) and
+    // fills the quads.
+    line->mesh.samplePath(this, 1.5f, line->flying);
+    auto build = [line] {
+        line->mesh.buildPath(nullptr, 0x80FF00FF, 1.5f, !line->flying, line->flying, line->climbing);
     };
+    WorkerPool* pool = WorkerPool::getInstance();
     if (!pool) {
         build();
+        line->built = true;
         m_pathLine = line;
         return;
     }
     g_pathLineGateOpen = false;
     auto* job = new WorkerJob();
-    job->work = [build](WorkerJob*) { build(); };
+    auto gate = std::make_shared<PathLineGate>();
+    job->work = [build, gate](WorkerJob*) { build(); };
     auto handle = std::make_shared<SceneObjectHandle>(this);
     job->completed = [handle, line](WorkerJob*) {
         g_pathLineGateOpen = true;
+        line->built = true;
         if (auto* self = static_cast<WaypointObject*>(handle->get()))
             self->m_pathLine = line;
     };
@@ -481,6 +483,18 @@ void WaypointObject::OnAnimate(u32 timeMs)
     if (m_time == 0.0f && isPathMember() && !runState().renderOnlyPass)
         refresh();
     updatePathLineJob(getLevelTicks());
+    if (m_pathLine && m_pathLine->built && !runState().renderOnlyPass) {
+        m_pathLine->mesh.update();
+        // The two path-line materials follow the line's own; the second draws with the
+        // additive particle shader.
+        const video::SMaterial& own = m_pathLine->mesh.getMeshBuffer()->Material;
+        m_pathMaterials[0] = own;
+        m_pathMaterials[1] = own;
+        const VisualsServices& visuals = visualsServices();
+        const int additive = visuals.shaderMaterial ? visuals.shaderMaterial(3) : -1;
+        if (additive >= 0)
+            m_pathMaterials[1].MaterialType = static_cast<video::E_MATERIAL_TYPE>(additive);
+    }
     m_debugVisible = editing && IsVisible && !getFirstChildWaypoint(this);
     forgetDetachedVisuals();
     // The cylinder goes with the debug drawing; the marker stays on a waypoint that leads a
@@ -683,7 +697,7 @@ void WaypointObject::render()
     if (m_debugVisible && SceneManager && SceneManager->getSceneNodeRenderPass() == scene::ESNRP_TRANSPARENT_EFFECT)
         drawDebugLines();
     m_pathFade = shown ? std::min(1.0f, m_pathFade + step) : std::max(0.0f, m_pathFade - step);
-    if ((!shown && m_pathFade <= 0.0f) || !m_pathLine || !SceneManager)
+    if ((!shown && m_pathFade <= 0.0f) || !m_pathLine || !m_pathLine->built || !SceneManager)
         return;
     video::IVideoDriver* driver = SceneManager->getVideoDriver();
     if (!driver)
@@ -702,19 +716,11 @@ void WaypointObject::render()
     }
 }
 
-void WaypointObject::drawPathLine(video::IVideoDriver* driver, s32 alpha, const video::SMaterial* material)
+void WaypointObject::drawPathLine(video::IVideoDriver*, s32 alpha, const video::SMaterial* material)
 {
-    video::SMaterial plain;
-    plain.Lighting = false;
-    plain.MaterialType = video::EMT_TRANSPARENT_VERTEX_ALPHA;
-    plain.ZWriteEnable = false;
-    plain.Thickness = m_pathLine->width;
-    video::SMaterial used = material ? *material : plain;
-    used.Lighting = false;
-    used.MaterialType = video::EMT_TRANSPARENT_VERTEX_ALPHA;
-    driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
-    driver->setMaterial(used);
-    const video::SColor colour(static_cast<u32>(alpha), 0xff, 0x00, 0xff);
-    for (std::size_t i = 0; i + 1 < m_pathLine->points.size(); ++i)
-        driver->draw3DLine(m_pathLine->points[i], m_pathLine->points[i + 1], colour);
+    if (!m_pathLine->built)
+        return;
+    // Alpha in the top byte over magenta; the line gives every vertex this colour.
+    m_pathLine->mesh.setColour((static_cast<u32>(alpha) << 24) | 0x00FF00FFu);
+    m_pathLine->mesh.draw(material);
 }

@@ -2,6 +2,7 @@
 
 #include "navigation/WaypointGraph.h"
 #include "scene/SplineObject.h"
+#include "visuals/LineMesh.h"
 #include "triggers/ConditionalTrigger.h"
 
 #include <SMaterial.h>
@@ -21,15 +22,14 @@ class ITexture;
 }
 struct TriggerEventInfo;
 
-// A path line as the waypoint draws it: a plain strip through the path's points (the world
-// visuals' line mesh takes its place when it lands).
+// A waypoint path's line: arrows snapped on the ground for a walking path, onto the nearest
+// surface for a climbing one, crossed quads in the air for a flying one.
 struct WaypointPathLine
 {
-    std::vector<irr::core::vector3df> points;
-    irr::u32 colour = 0x80ff00ff;
-    float width = 1.5f;
+    LineMesh mesh;
     bool flying = false;
     bool climbing = false;
+    bool built = false; // set on the main thread when the job hands the line over
 };
 
 // What waypoints ask of the libraries above them; the app fills it at start-up.

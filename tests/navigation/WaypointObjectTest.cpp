@@ -231,7 +231,9 @@ TEST_F(WaypointObjectTest, PathTagsChooseTheLineKind)
             continue;
         EXPECT_EQ(first->getPathLine()->flying, c.flying) << c.tags;
         EXPECT_EQ(first->getPathLine()->climbing, c.climbing) << c.tags;
-        EXPECT_TRUE(first->getPathLine()->points.back().equals({10, 0, 0}));
+        // Samples fall about every three units along the ten-unit path: 0, 3, 6, 9.
+        ASSERT_FALSE(first->getPathLine()->mesh.getPoints().empty()) << c.tags;
+        EXPECT_NEAR(first->getPathLine()->mesh.getPoints().getLast().position.X, 9.0f, 1e-3f) << c.tags;
     }
 }
 
