@@ -171,9 +171,7 @@ void LineMesh::buildPath(SplineObject* spline, u32 colour, f32 width, bool snap,
     }
     reserveQuads();
     // Copied once: a build on a worker does not read the services while they change.
-    const SurfaceQuery query = !snap            ? SurfaceQuery()
-                               : m_surfaceQuery ? m_surfaceQuery
-                                                : visualsServices().surfaceNormal;
+    const SurfaceQuery query = snap ? visualsServices().surfaceNormal : SurfaceQuery();
     SnapState state;
     vector3df d;
     for (u32 k = 0; k < m_points.size(); ++k) {

@@ -60,7 +60,6 @@ public:
     // Step one of buildPath alone: the samples of the spline, when there are none yet.
     void samplePath(SplineObject* spline, irr::f32 width, bool cross);
     // The rays' answer; unset, the world visuals' surface service answers (unset too: misses).
-    void setSurfaceQuery(SurfaceQuery query) { m_surfaceQuery = std::move(query); }
 
     // Sizes the buffer for the current points; never shrinks it.
     void reserveQuads();
@@ -103,5 +102,4 @@ private:
     irr::u32 m_colour = 0;
     bool m_cross = false;
     bool m_texturePending = false;
-    SurfaceQuery m_surfaceQuery;
 };

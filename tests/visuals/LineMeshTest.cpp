@@ -53,6 +53,17 @@ LineMesh::SurfaceQuery surfaces(std::vector<Plane> planes, int* rays = nullptr)
     };
 }
 
+// The ground query of the visuals services for one scope.
+struct ScopedSurfaces
+{
+    explicit ScopedSurfaces(LineMesh::SurfaceQuery query) : previous(visualsServices().surfaceNormal)
+    {
+        visualsServices().surfaceNormal = std::move(query);
+    }
+    ~ScopedSurfaces() { visualsServices().surfaceNormal = previous; }
+    LineMesh::SurfaceQuery previous;
+};
+
 void expectNear(const vector3df& actual, const vector3df& expected, const char* what, f32 tolerance = 1e-4f)
 {
     EXPECT_TRUE(actual.equals(expected, tolerance))
@@ -199,12 +210,11 @@ TEST_F(LineMeshTest, QuadsFrameEachPointAndIndicesStayWithin16Bits)
 TEST_F(LineMeshTest, GroundSnapRestsOnTheSurfaceAndKeepsTheSampleOverAGap)
 {
     const LineMesh::SurfaceQuery ground = surfaces({{vector3df(0, 0, 0), vector3df(0, 1, 0), 8.0f, 13.0f}});
+    const ScopedSurfaces scoped(ground);
     LineMesh line;
-    line.setSurfaceQuery(ground);
     line.buildPath(straight(30.0f, 2.0f), 0x80FF00FF, 1.5f, true, false, false);
     // Sampled first and built by a later call without the spline, as a worker builds it.
     LineMesh later;
-    later.setSurfaceQuery(ground);
     later.samplePath(straight(30.0f, 2.0f), 1.5f, false);
     later.buildPath(nullptr, 0x80FF00FF, 1.5f, true, false, false);
     for (const LineMesh* built : {&line, &later}) {
@@ -219,7 +229,8 @@ TEST_F(LineMeshTest, GroundSnapRestsOnTheSurfaceAndKeepsTheSampleOverAGap)
         }
     }
 
-    // Unset query and unset service: every ray misses, nothing moves.
+    // An unset service: every ray misses, nothing moves.
+    visualsServices().surfaceNormal = nullptr;
     LineMesh unset;
     unset.buildPath(straight(30.0f, 2.0f), 0x80FF00FF, 1.5f, true, false, false);
     for (u32 k = 0; k < unset.getPoints().size(); ++k)
@@ -242,10 +253,10 @@ TEST_F(LineMeshTest, SearchSnapTakesTheNearestSurfaceAndATieFallsBackToUp)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "wall at " << c.wallDistance);
         int rays = 0;
-        LineMesh line;
-        line.setSurfaceQuery(surfaces(
+        const ScopedSurfaces scoped(surfaces(
             {{vector3df(0, 0, 0), vector3df(0, 1, 0)}, {vector3df(0, 0, 1.0f - c.wallDistance), vector3df(0, 0, 1)}},
             &rays));
+        LineMesh line;
         line.buildPath(spline({{0, 1, 1}, {30, 1, 1}}), 0x80FF00FF, 1.5f, true, false, true);
         const auto& points = line.getPoints();
         ASSERT_EQ(points.size(), 11u);
