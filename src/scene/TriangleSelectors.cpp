@@ -68,8 +68,7 @@ bool collectOne(void* context, u32 triangle)
 
 // ---- IndexedTriangleSelector
 
-IndexedTriangleSelector::IndexedTriangleSelector(const scene::IMesh* mesh, scene::ISceneNode* node)
-    : m_node(node)
+IndexedTriangleSelector::IndexedTriangleSelector(const scene::IMesh* mesh, scene::ISceneNode* node) : m_node(node)
 {
     if (mesh) {
         for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
@@ -253,10 +252,7 @@ void OctreeTriangleSelector::visitCandidates(const core::aabbox3df& box, Visit v
 
 // ---- MetaTriangleSelector
 
-MetaTriangleSelector::~MetaTriangleSelector()
-{
-    removeAllTriangleSelectors();
-}
+MetaTriangleSelector::~MetaTriangleSelector() { removeAllTriangleSelectors(); }
 
 void MetaTriangleSelector::addTriangleSelector(scene::ITriangleSelector* selector)
 {

@@ -97,7 +97,7 @@ protected:
     using Visit = bool (*)(void* context, irr::u32 triangle);
     virtual void visitCandidates(const irr::core::aabbox3df& box, Visit visit, void* context) const;
 
-    irr::scene::ISceneNode* m_node; // not held: the node owns its selector's user, not the reverse
+    irr::scene::ISceneNode* m_node;                  // not held: the node owns its selector's user, not the reverse
     std::vector<irr::scene::IMeshBuffer*> m_buffers; // each grabbed once
     std::vector<irr::core::triangle3df> m_local;
     std::vector<irr::core::triangle3df> m_world;

@@ -25,10 +25,7 @@ namespace {
 
 DecalManager* g_decalManager = nullptr;
 
-bool isFinite(const core::vector3df& v)
-{
-    return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-}
+bool isFinite(const core::vector3df& v) { return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z); }
 
 // The mesh a receiver node shows: a mesh node's, or an animated node's current frame.
 scene::IMesh* meshOfNode(scene::ISceneNode* node)
@@ -53,15 +50,9 @@ std::mutex& decalLock()
     return lock;
 }
 
-DecalManager* decalManager()
-{
-    return g_decalManager;
-}
+DecalManager* decalManager() { return g_decalManager; }
 
-void setDecalManager(DecalManager* manager)
-{
-    g_decalManager = manager;
-}
+void setDecalManager(DecalManager* manager) { g_decalManager = manager; }
 
 void connectDecalReceivers()
 {
@@ -148,10 +139,7 @@ DecalManager::ReceiverTable* DecalManager::activeTable()
     return nullptr;
 }
 
-void DecalManager::addReceiver(scene::ISceneNode* meshNode)
-{
-    addReceiverMesh(meshOfNode(meshNode), meshNode);
-}
+void DecalManager::addReceiver(scene::ISceneNode* meshNode) { addReceiverMesh(meshOfNode(meshNode), meshNode); }
 
 void DecalManager::addReceiverMesh(scene::IMesh* mesh, scene::ISceneNode* node)
 {
@@ -198,7 +186,9 @@ void DecalManager::removeReceiver(scene::ISceneNode* meshNode)
 
 scene::ITriangleSelector* DecalManager::findReceiver(scene::ISceneNode* node) const
 {
-    const ReceiverTable* table = m_active == m_static ? &m_staticTable : m_active == m_object ? &m_objectTable : nullptr;
+    const ReceiverTable* table = m_active == m_static   ? &m_staticTable
+                                 : m_active == m_object ? &m_objectTable
+                                                        : nullptr;
     if (!m_active || !table)
         return nullptr;
     auto it = table->find(node);
@@ -237,8 +227,7 @@ void DecalManager::refreshActiveSelector()
     }
 }
 
-core::vector3df DecalManager::getSurfaceNormal(core::vector3df& normal, const core::line3df& ray,
-                                               core::vector3df& hit)
+core::vector3df DecalManager::getSurfaceNormal(core::vector3df& normal, const core::line3df& ray, core::vector3df& hit)
 {
     normal.set(0, 0, 0);
     std::lock_guard<std::mutex> guard(decalLock());
@@ -310,8 +299,8 @@ DecalObject* DecalManager::spawnDecal(video::ITexture* texture, core::vector3df 
 {
     if (!m_sceneManager || !m_active || m_active->getTriangleCount() == 0)
         return nullptr;
-    if (!isFinite(size) || size.X <= 0.0f || size.Y <= 0.0f || size.Z <= 0.0f || !isFinite(position) ||
-        !std::isfinite(rotation)) {
+    if (!isFinite(size) || size.X <= 0.0f || size.Y <= 0.0f || size.Z <= 0.0f || !isFinite(position)
+        || !std::isfinite(rotation)) {
         logFormat("Warning: A decal of size (%g, %g, %g) at (%g, %g, %g) is not made", size.X, size.Y, size.Z,
                   position.X, position.Y, position.Z);
         return nullptr;
@@ -342,8 +331,7 @@ DecalObject* DecalManager::spawnDecal(video::ITexture* texture, core::vector3df 
     align.setRotationRadians(euler * core::DEGTORAD);
     core::matrix4 textureSpace = roll * align;
     for (int row = 0; row < 3; ++row)
-        textureSpace[12 + row] =
-            0.5f - 0.5f * (textureSpace[row] + textureSpace[4 + row] + textureSpace[8 + row]);
+        textureSpace[12 + row] = 0.5f - 0.5f * (textureSpace[row] + textureSpace[4 + row] + textureSpace[8 + row]);
 
     scene::IMesh* mesh;
     {
@@ -354,8 +342,7 @@ DecalObject* DecalManager::spawnDecal(video::ITexture* texture, core::vector3df 
     if (!mesh)
         return nullptr;
     mesh->setHardwareMappingHint(scene::EHM_DYNAMIC, scene::EBT_VERTEX_AND_INDEX);
-    const bool wind = mesh->getMeshBufferCount() > 0 &&
-                      mesh->getMeshBuffer(0)->getVertexType() == video::EVT_TANGENTS;
+    const bool wind = mesh->getMeshBufferCount() > 0 && mesh->getMeshBuffer(0)->getVertexType() == video::EVT_TANGENTS;
 
     const core::vector3df parentPosition = parent->getAbsolutePosition();
     const core::vector3df local = (position - parentPosition) / parentScale;

@@ -41,21 +41,18 @@ core::vector3df unitNormal(const core::triangle3df& t)
     return n;
 }
 
-bool inUnit(const core::vector3df& p)
-{
-    return p.X >= 0 && p.X <= 1 && p.Y >= 0 && p.Y <= 1 && p.Z >= 0 && p.Z <= 1;
-}
+bool inUnit(const core::vector3df& p) { return p.X >= 0 && p.X <= 1 && p.Y >= 0 && p.Y <= 1 && p.Z >= 0 && p.Z <= 1; }
 
 // All three corners beyond the same face of [0,1]^3.
 bool outsideOneFace(const core::vector3df (&c)[3])
 {
     auto all = [&](auto test) { return test(c[0]) && test(c[1]) && test(c[2]); };
-    return all([](const core::vector3df& p) { return p.X > 1; }) ||
-           all([](const core::vector3df& p) { return p.Y > 1; }) ||
-           all([](const core::vector3df& p) { return p.Z > 1; }) ||
-           all([](const core::vector3df& p) { return p.X < 0; }) ||
-           all([](const core::vector3df& p) { return p.Y < 0; }) ||
-           all([](const core::vector3df& p) { return p.Z < 0; });
+    return all([](const core::vector3df& p) { return p.X > 1; })
+           || all([](const core::vector3df& p) { return p.Y > 1; })
+           || all([](const core::vector3df& p) { return p.Z > 1; })
+           || all([](const core::vector3df& p) { return p.X < 0; })
+           || all([](const core::vector3df& p) { return p.Y < 0; })
+           || all([](const core::vector3df& p) { return p.Z < 0; });
 }
 
 // The source vertex's binormal Y and Z (0 and 1 without tangent vertices to read).
@@ -91,8 +88,7 @@ void pushOut(core::array<Vertex>& vertices)
     for (u32 i = 0; i < count; ++i)
         g_order[i] = i;
     // Sorted by x, a vertex's equals lie in one run: each group costs its run, not all pairs.
-    std::sort(g_order.begin(), g_order.end(),
-              [&](u32 a, u32 b) { return vertices[a].Pos.X < vertices[b].Pos.X; });
+    std::sort(g_order.begin(), g_order.end(), [&](u32 a, u32 b) { return vertices[a].Pos.X < vertices[b].Pos.X; });
     std::vector<u32>& rank = g_rank;
     rank.resize(count);
     for (u32 k = 0; k < count; ++k)
@@ -106,8 +102,8 @@ void pushOut(core::array<Vertex>& vertices)
         g_marked[i] = 1;
         const u32 at = rank[i];
         auto consider = [&](u32 j) {
-            if (j > i && !g_marked[j] && core::equals(vertices[j].Pos.Y, p.Y, WeldTolerance) &&
-                core::equals(vertices[j].Pos.Z, p.Z, WeldTolerance)) {
+            if (j > i && !g_marked[j] && core::equals(vertices[j].Pos.Y, p.Y, WeldTolerance)
+                && core::equals(vertices[j].Pos.Z, p.Z, WeldTolerance)) {
                 g_marked[j] = 1;
                 g_group.push_back(j);
             }

@@ -59,9 +59,9 @@ void DecalObject::reset()
     m_material.ZWriteEnable = false;
     m_material.UseMipMaps = false;
     m_material.MaterialType = video::EMT_ONETEXTURE_BLEND;
-    m_material.MaterialTypeParam = video::pack_textureBlendFunc(
-        video::EBF_SRC_ALPHA, video::EBF_ONE_MINUS_SRC_ALPHA, video::EMFN_MODULATE_1X,
-        video::EAS_VERTEX_COLOR | video::EAS_TEXTURE);
+    m_material.MaterialTypeParam =
+        video::pack_textureBlendFunc(video::EBF_SRC_ALPHA, video::EBF_ONE_MINUS_SRC_ALPHA, video::EMFN_MODULATE_1X,
+                                     video::EAS_VERTEX_COLOR | video::EAS_TEXTURE);
     // Stock materials hold MATERIAL_MAX_TEXTURES layers; the layers above live elsewhere.
     for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES; ++i) {
         m_material.TextureLayer[i].TextureWrapU = video::ETC_CLAMP_TO_EDGE;

@@ -79,8 +79,8 @@ private:
 
     irr::scene::ISceneNode* m_linkedNode = nullptr; // held by a reference unless a scene object
     SceneObjectHandle m_linkedObject;
-    irr::scene::IMesh* m_mesh = nullptr; // the decal's only reference
-    irr::video::ITexture* m_texture = nullptr; // not held: the driver's cache keeps it
+    irr::scene::IMesh* m_mesh = nullptr;         // the decal's only reference
+    irr::video::ITexture* m_texture = nullptr;   // not held: the driver's cache keeps it
     irr::video::ITexture* m_shadowMap = nullptr; // not held: the effect handler's target
     irr::core::aabbox3df m_box{-1, -1, -1, 1, 1, 1};
     irr::video::SMaterial m_material;

@@ -65,8 +65,8 @@ TEST_F(TriangleSelectorsTest, SourcesPastSixteenBitsNameTheTrianglesOwnCorners)
 {
     scene::SMesh* mesh = meshOf(makeGrid(140)); // 39,200 triangles, 117,600 indices
     for (bool octree : {false, true}) {
-        IndexedTriangleSelector* selector = octree ? new OctreeTriangleSelector(mesh, nullptr)
-                                                   : new IndexedTriangleSelector(mesh, nullptr);
+        IndexedTriangleSelector* selector =
+            octree ? new OctreeTriangleSelector(mesh, nullptr) : new IndexedTriangleSelector(mesh, nullptr);
         ASSERT_EQ(selector->getTriangleCount(), 39200);
         std::vector<SourcedTriangle> out(64);
         s32 count = 0;

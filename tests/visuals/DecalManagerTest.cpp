@@ -72,8 +72,7 @@ protected:
     DecalObject* spawn(float lifetime, scene::ISceneNode* parent = nullptr, vector3df size = {1, 1, 1},
                        vector3df normal = {0, 1, 0})
     {
-        return manager->spawnDecal(nullptr, {0, 0, 0}, 0xFF808080, size, normal, 0, parent, lifetime, 0, false,
-                                   true);
+        return manager->spawnDecal(nullptr, {0, 0, 0}, 0xFF808080, size, normal, 0, parent, lifetime, 0, false, true);
     }
 
     // One frame of dt seconds for the decal.

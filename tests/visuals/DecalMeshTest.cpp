@@ -118,7 +118,8 @@ TEST_F(DecalMeshTest, TrianglesKeptByFacingAndPlace)
         bool upFacingOnly;
         u32 indices;
     } cases[] = {
-        {"a wall at 80 degrees", facing({std::sin(80 * core::DEGTORAD), std::cos(80 * core::DEGTORAD), 0}, 0.5f), false, 0},
+        {"a wall at 80 degrees", facing({std::sin(80 * core::DEGTORAD), std::cos(80 * core::DEGTORAD), 0}, 0.5f), false,
+         0},
         {"a floor larger than the box, whole", {{-5, 0, -5}, {-5, 0, 5}, {5, 0, -5}}, false, 3},
         {"a slope of normal Y 0.45", facing({slopeX, 0.45f, 0}, 0.5f), false, 3},
         {"the same slope, up-facing only", facing({slopeX, 0.45f, 0}, 0.5f), true, 0},
