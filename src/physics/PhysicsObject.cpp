@@ -97,6 +97,8 @@ PhysicsObject::~PhysicsObject()
         if (it != g_runModeObjects.end())
             g_runModeObjects.erase(it);
     }
+    // The decal system must not keep a selector over a mesh that goes with this object.
+    setDecalReceiver(false);
     releaseActor();
     // Trigger contacts hold handles, so this only keeps their lists short.
     if (runState().runtimeActive && physicsServices().triggersForget)
@@ -108,6 +110,42 @@ PhysicsObject::~PhysicsObject()
     }
     if (m_definition)
         m_definition->drop();
+}
+
+DecalReceiverHooks& decalReceiverHooks()
+{
+    static DecalReceiverHooks hooks;
+    return hooks;
+}
+
+bool PhysicsObject::isDecalReceiver() const
+{
+    if (!getMeshNode() || !m_actor || m_boundType == BT_NONE || !IsVisible || !isParentVisible())
+        return false;
+    if (m_materialOverride == MO_RIVER || m_materialOverride == MO_OCEAN)
+        return false;
+    const SceneServices& services = sceneServices();
+    return !m_enclosingClass || !services.isClassShown || services.isClassShown(m_enclosingClass);
+}
+
+void PhysicsObject::setDecalReceiver(bool on)
+{
+    const DecalReceiverHooks& hooks = decalReceiverHooks();
+    scene::ISceneNode* meshNode = getMeshNode();
+    if (on) {
+        if (m_decalReceiver || !hooks.add || !meshNode)
+            return;
+        // A mesh drawn from both sides takes decals on both sides.
+        if (meshNode->getMaterialCount() > 0 && !meshNode->getMaterial(0).BackfaceCulling)
+            for (u32 i = 0; i < meshNode->getMaterialCount(); ++i)
+                meshNode->getMaterial(i).BackfaceCulling = false;
+        hooks.add(meshNode);
+        m_decalReceiver = true;
+    } else if (m_decalReceiver) {
+        if (hooks.remove && meshNode)
+            hooks.remove(meshNode);
+        m_decalReceiver = false;
+    }
 }
 
 void PhysicsObject::postWorkerJob(WorkerJob* job)

@@ -181,6 +181,12 @@ public:
     // Counts as present in the world: visible (or without a body), in a class instance that
     // is shown.
     bool isActive() const;
+    // Can take decals: visible with a mesh node, a body and a bound, not River or Ocean, in a
+    // shown class instance, with its parents visible.
+    bool isDecalReceiver() const;
+    // Registers the mesh node with the decal system once (true), or takes it back (false).
+    void setDecalReceiver(bool on);
+    bool isRegisteredDecalReceiver() const { return m_decalReceiver; }
     px::PxRigidDynamic* getRigidDynamic() const;
     PhysicsUserData* getPhysicsUserData() const { return m_userData.get(); }
     // The radius and height the body uses: 0 means the default; negative sizes become 0.
@@ -952,6 +958,7 @@ private:
     ObjectReference m_centerMassObjectId;
     irr::s32 m_collisionAlignment = CA_DEFAULT;
     irr::s32 m_materialOverride = MO_DEFAULT;
+    bool m_decalReceiver = false; // the mesh node is registered with the decal system
     irr::s32 m_characterVisionBlock = CVB_DEFAULT;
     bool m_isPickable = false;
     bool m_setupPending = true;
@@ -1316,3 +1323,12 @@ void registerPhysicsTypes(PhysicsManager* manager);
 // sets it at start-up and clears it before the handler goes.
 void setObjectEffectHandler(EffectHandler* handler);
 EffectHandler* objectEffectHandler();
+
+// The decal system's side of receiver registration, filled by the decal manager's owner (the
+// library above). Empty: no decal system, nothing registers.
+struct DecalReceiverHooks
+{
+    std::function<void(irr::scene::ISceneNode* meshNode)> add;
+    std::function<void(irr::scene::ISceneNode* meshNode)> remove;
+};
+DecalReceiverHooks& decalReceiverHooks();
