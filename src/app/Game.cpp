@@ -101,6 +101,7 @@
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
+#include "visuals/DecalManager.h"
 #include "visuals/ParticleObject.h"
 #include "visuals/PrecipitationNode.h"
 #include "visuals/SkyboxObject.h"
@@ -586,6 +587,11 @@ int Game::init2()
     m_effectHandler = m_managerFactory->createEffectHandler(m_device);
     setObjectEffectHandler(m_effectHandler.get());
     connectLightQueries(*m_effectHandler);
+    // The one decal manager of the run: levels prepare and clear it, physics objects register
+    // their meshes as receivers through it.
+    m_decalManager = std::make_unique<DecalManager>(m_device->getSceneManager());
+    setDecalManager(m_decalManager.get());
+    connectDecalReceivers();
     runState().offscreenSize = [this](irr::core::dimension2du& size) {
         if (!m_effectHandler || !m_effectHandler->isRenderingOffscreen())
             return false;
@@ -1639,6 +1645,9 @@ int Game::shutdown()
     disconnectSubtitleWiring();
     // Its developer tools go with it, before the input manager and the GUI skin they touch.
     m_levelManager.reset();
+    setDecalManager(nullptr);
+    decalReceiverHooks() = DecalReceiverHooks();
+    m_decalManager.reset();
     sceneServices().evaluateExpression = nullptr;
     sceneServices().matchesTagExpression = nullptr;
     sceneServices().stopObjectSounds = nullptr;

@@ -35,6 +35,7 @@ class ITexture;
 class CameraManager;
 class Challenges;
 class DisplayConnection;
+class DecalManager;
 class EffectHandler;
 class InputManager;
 class LanguageManager;
@@ -272,6 +273,7 @@ private:
     std::unique_ptr<ScreenManager> m_screenManager;
     std::unique_ptr<ShaderManager> m_shaderManager;
     std::unique_ptr<EffectHandler> m_effectHandler;
+    std::unique_ptr<DecalManager> m_decalManager;
     std::vector<std::unique_ptr<CameraManager>> m_cameras;
     std::unique_ptr<SoundManager> m_soundManager;
     std::unique_ptr<Settings> m_settings;

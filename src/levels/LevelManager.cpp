@@ -850,6 +850,8 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     afterLoad.fire();
     levelEntered.fire(fromCheckpoint || m_levelPath == oldPath);
     notifyLevelLoaded();
+    if (m_hooks.prepareDecals)
+        m_hooks.prepareDecals();
     if (WorkerPool* pool = WorkerPool::getInstance())
         pool->preloadForLevel();
     onLevelDeserialized();
@@ -999,6 +1001,8 @@ void LevelManager::unloadLevel(bool full)
     if (m_saveManager)
         m_saveManager->setSavingAllowed(true);
     m_recordPlayTime = true;
+    if (m_hooks.clearDecals)
+        m_hooks.clearDecals();
     if (m_playerStatus)
         m_playerStatus->reset();
 

@@ -75,6 +75,10 @@ struct LevelHooks
     // ask for (the rule the drawn objects use lives above the level manager).
     std::function<void(irr::video::SMaterial& material, const char* meshPath, const char* overrideName)>
         loadMaterialTextures;
+    // The run's decal manager: set up for the loaded level at the end of every load, cleared at
+    // every unload before the scene goes.
+    std::function<void()> prepareDecals;
+    std::function<void()> clearDecals;
 };
 
 class DeveloperTools;

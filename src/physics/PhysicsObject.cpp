@@ -452,6 +452,9 @@ void PhysicsObject::completeSetup()
             if (auto* other = dynamic_cast<PhysicsObject*>(sibling); other && other != this)
                 pinClothTo(other);
     }
+    // The mesh node comes after the load: a static receiver registers for decals now.
+    if (getPhysicsState() == PS_STATIC && isDecalReceiver())
+        setDecalReceiver(true);
 }
 
 // ---- attributes ------------------------------------------------------------------------------

@@ -397,6 +397,11 @@ void PhysicsObject::setVisible(bool visible)
     if (m_placeholder)
         m_placeholder->setVisible(visible);
     SceneObject::setVisible(visible);
+    // Hidden objects take no decals; a static receiver takes them again once shown.
+    if (!visible)
+        setDecalReceiver(false);
+    else if (runState().runtimeActive && getPhysicsState() == PS_STATIC && isDecalReceiver())
+        setDecalReceiver(true);
     onVisibilitySet(visible, changed);
     setAbsoluteTransformDirty();
 }

@@ -4,8 +4,10 @@
 
 #include "levels/LevelInfo.h"
 #include "scene/SceneObjectTypes.h"
+#include "visuals/DecalManager.h"
 #include "visuals/PrecipitationNode.h"
 #include "visuals/SkyboxObject.h"
+#include "visuals/VisualsServices.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,29 @@ TEST_F(WeatherSkyWiringGameTest, TheSkyBoxTheWeatherNodeAndTheMoonReachTheLevel)
     ASSERT_TRUE(levelInfoServices().setMoonPhase);
     levelInfoServices().setMoonPhase(3);
     EXPECT_NE(sky->getMoonTexture(), nullptr) << "a layered sky takes the moon of the phase";
+}
+
+} // namespace
+
+namespace {
+
+class DecalWiringGameTest : public test::WindowlessGameTest
+{
+};
+
+// The run's decal manager takes the loaded level's static meshes as receivers, so the ground
+// query the particles and path lines use finds the top of a static crate of the yard.
+TEST_F(DecalWiringGameTest, TheLoadedLevelsGroundAnswersTheSurfaceQuery)
+{
+    enter("Content/Levels/ParticlesDemo.irr");
+    ASSERT_NE(decalManager(), nullptr);
+    ASSERT_TRUE(visualsServices().surfaceNormal);
+    core::vector3df hit(0, 123, 0);
+    const core::vector3df normal =
+        visualsServices().surfaceNormal(core::line3df(core::vector3df(14, 30, 9), core::vector3df(14, -30, 9)), hit);
+    EXPECT_GT(normal.Y, 0.9f) << "the crate's top faces up";
+    EXPECT_GT(hit.Y, 0.5f) << "the ray meets the crate, not the open floor";
+    EXPECT_LT(hit.Y, 1.6f);
 }
 
 } // namespace

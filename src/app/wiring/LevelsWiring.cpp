@@ -21,12 +21,21 @@
 #include "physics/PhysicsObjectLook.h"
 #include "render/EffectHandler.h"
 #include "sound/SoundManager.h"
+#include "visuals/DecalManager.h"
 
 #include <IrrlichtDevice.h>
 
 void Game::connectLevelHooks()
 {
     LevelHooks& hooks = m_levelManager->hooks();
+    hooks.prepareDecals = [] {
+        if (DecalManager* decals = decalManager())
+            decals->prepareForLevel();
+    };
+    hooks.clearDecals = [] {
+        if (DecalManager* decals = decalManager())
+            decals->clear();
+    };
     // The pack's creature meshes preloaded at a level start take their textures as objects do.
     hooks.loadMaterialTextures = [this](irr::video::SMaterial& material, const char* meshPath,
                                         const char* overrideName) {

@@ -9,6 +9,7 @@
 #include "levels/LevelManager.h"
 #include "render/ShaderManager.h"
 #include "triggers/ExpressionObjectSelector.h"
+#include "visuals/DecalManager.h"
 #include "visuals/ParticleObject.h"
 #include "visuals/ParticleSystemNode.h"
 #include "visuals/PrecipitationNode.h"
@@ -62,7 +63,13 @@ void connectVisualsWiring(Game& game)
         velocity = character->getCharacterVelocity();
         return true;
     };
-    // surfaceNormal stays empty until the decal manager exists: every ray misses.
+    // The ground under a ray among the decal receivers (safe on a worker: the decal lock).
+    visualsServices().surfaceNormal = [](const irr::core::line3df& ray, irr::core::vector3df& hit) {
+        irr::core::vector3df normal;
+        if (DecalManager* decals = decalManager())
+            decals->getSurfaceNormal(normal, ray, hit);
+        return normal;
+    };
 
     // A wading character's ripples are drawn only into the water's ripple map.
     waterRippleServices().prepareEmitter = [](SceneObject* object) -> irr::scene::ISceneNode* {
