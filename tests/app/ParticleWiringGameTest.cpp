@@ -103,7 +103,11 @@ TEST_F(ParticleWiringGameTest, TheLevelsParticleObjectIsMadeAndTheEmitterService
     ASSERT_NE(wader, nullptr);
     EXPECT_TRUE(visuals.characterVelocity(wader, velocity));
     EXPECT_EQ(velocity, wader->getCharacterVelocity());
-    EXPECT_FALSE(visuals.surfaceNormal) << "no decal geometry yet: every ray misses";
+    // The level has no decal receivers: a ray through it misses.
+    ASSERT_TRUE(visuals.surfaceNormal);
+    core::vector3df hit(1, 2, 3);
+    EXPECT_EQ(visuals.surfaceNormal(core::line3df(0, 50, 10, 0, -50, 10), hit), core::vector3df(0, 0, 0));
+    EXPECT_EQ(hit, core::vector3df(1, 2, 3));
 }
 
 TEST_F(ParticleWiringGameTest, ATextureAnimatorShowsItsFrameOnTheParticles)
