@@ -139,8 +139,7 @@ void PhysicsObject::setDecalReceiver(bool on)
         if (meshNode->getMaterialCount() > 0 && !meshNode->getMaterial(0).BackfaceCulling)
             for (u32 i = 0; i < meshNode->getMaterialCount(); ++i)
                 meshNode->getMaterial(i).BackfaceCulling = false;
-        hooks.add(meshNode);
-        m_decalReceiver = true;
+        m_decalReceiver = hooks.add(meshNode);
     } else if (m_decalReceiver) {
         if (hooks.remove && meshNode)
             hooks.remove(meshNode);

@@ -1328,7 +1328,8 @@ EffectHandler* objectEffectHandler();
 // library above). Empty: no decal system, nothing registers.
 struct DecalReceiverHooks
 {
-    std::function<void(irr::scene::ISceneNode* meshNode)> add;
+    // False when the manager took nothing (no level prepared): the object stays unregistered.
+    std::function<bool(irr::scene::ISceneNode* meshNode)> add;
     std::function<void(irr::scene::ISceneNode* meshNode)> remove;
 };
 DecalReceiverHooks& decalReceiverHooks();

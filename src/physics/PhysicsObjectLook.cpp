@@ -202,6 +202,9 @@ bool PhysicsObject::loadMesh(const c8* path)
     updateMaterials(true);
     applyCustomBounds();
     updateBoundingBox();
+    // A static receiver whose mesh changed in a running level takes decals on the new one.
+    if (runMode() && getPhysicsState() == PS_STATIC && isDecalReceiver())
+        setDecalReceiver(true);
     return true;
 }
 
@@ -210,6 +213,9 @@ void PhysicsObject::removeLookMeshNode()
     scene::ISceneNode* node = getMeshNode();
     if (!node)
         return;
+    // The decal manager lets go of the old mesh before it goes; the new one registers once it
+    // is attached.
+    setDecalReceiver(false);
     // Renamed first so that nothing finds it while it waits for deletion.
     node->setName("");
     node->setVisible(false);

@@ -58,8 +58,8 @@ void connectDecalReceivers()
 {
     DecalReceiverHooks& hooks = decalReceiverHooks();
     hooks.add = [](scene::ISceneNode* meshNode) {
-        if (DecalManager* manager = decalManager())
-            manager->addReceiver(meshNode);
+        DecalManager* manager = decalManager();
+        return manager && manager->addReceiver(meshNode);
     };
     hooks.remove = [](scene::ISceneNode* meshNode) {
         if (DecalManager* manager = decalManager())
@@ -139,12 +139,18 @@ DecalManager::ReceiverTable* DecalManager::activeTable()
     return nullptr;
 }
 
-void DecalManager::addReceiver(scene::ISceneNode* meshNode) { addReceiverMesh(meshOfNode(meshNode), meshNode); }
+bool DecalManager::addReceiver(scene::ISceneNode* meshNode) { return addReceiverMesh(meshOfNode(meshNode), meshNode); }
 
-void DecalManager::addReceiverMesh(scene::IMesh* mesh, scene::ISceneNode* node)
+bool DecalManager::addReceiverMesh(scene::IMesh* mesh, scene::ISceneNode* node)
 {
     if (!mesh || !node)
-        return;
+        return false;
+    {
+        // Only the main thread changes the active selector: checked once, before the build.
+        std::lock_guard<std::mutex> guard(decalLock());
+        if (!m_active)
+            return false;
+    }
     // Built before the lock: it reads the node's transformation, which only the main thread may.
     IndexedTriangleSelector* selector = createReceiverSelector(mesh, node);
     selector->setOwner(findSceneObjectAncestor(node, SOT_PHYSICS));
@@ -163,6 +169,7 @@ void DecalManager::addReceiverMesh(scene::IMesh* mesh, scene::ISceneNode* node)
         selector->grab(); // the table's reference, dropped when the entry goes
     }
     selector->drop();
+    return true;
 }
 
 void DecalManager::removeReceiver(scene::ISceneNode* meshNode)

@@ -57,8 +57,10 @@ public:
     void setStaticReceivers(bool on);
     void useStaticSelector(bool useStatic);
 
-    void addReceiver(irr::scene::ISceneNode* meshNode);
-    void addReceiverMesh(irr::scene::IMesh* mesh, irr::scene::ISceneNode* node);
+    // False when nothing was registered: no mesh, or no level prepared (between an unload and
+    // the end of the next load).
+    bool addReceiver(irr::scene::ISceneNode* meshNode);
+    bool addReceiverMesh(irr::scene::IMesh* mesh, irr::scene::ISceneNode* node);
     // Takes the node's selector out of the active selector and out of its table.
     void removeReceiver(irr::scene::ISceneNode* meshNode);
     void clearActiveSelector();

@@ -32,8 +32,13 @@ DecalObject::DecalObject(scene::ISceneNode* parent, scene::ISceneManager* manage
 DecalObject::~DecalObject()
 {
     releaseLink();
-    if (m_mesh)
+    if (m_mesh) {
+        // The driver's copy of the buffer holds it: let it go with the decal.
+        video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
+        if (driver && m_mesh->getReferenceCount() == 1 && m_mesh->getMeshBufferCount() > 0)
+            driver->removeHardwareBuffer(m_mesh->getMeshBuffer(0));
         m_mesh->drop();
+    }
 }
 
 void DecalObject::releaseLink()

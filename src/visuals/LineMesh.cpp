@@ -188,7 +188,12 @@ void LineMesh::buildPath(SplineObject* spline, u32 colour, f32 width, bool snap,
             m_buffer->Vertices[v].Color = video::SColor(m_colour);
         }
     }
-    setUpMaterial();
+    // A build from samples may run on a worker: the shader lookup waits for the main thread's
+    // next update there.
+    if (spline)
+        setUpMaterial();
+    else
+        m_materialPending = true;
     m_buffer->setDirty(scene::EBT_VERTEX_AND_INDEX);
     m_texturePending = true;
 }
@@ -349,6 +354,10 @@ void LineMesh::update() { update(runState().getDeltaTime()); }
 void LineMesh::update(f32 deltaSeconds)
 {
     m_phase += 2.0f * deltaSeconds;
+    if (m_materialPending) {
+        setUpMaterial();
+        m_materialPending = false;
+    }
     if (m_texturePending) {
         IrrlichtDevice* device = getGameDevice();
         if (video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr)

@@ -102,4 +102,5 @@ private:
     irr::u32 m_colour = 0;
     bool m_cross = false;
     bool m_texturePending = false;
+    bool m_materialPending = false; // set up by the next update (a build off the main thread)
 };

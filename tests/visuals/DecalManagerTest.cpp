@@ -304,3 +304,18 @@ TEST_F(DecalManagerTest, SurfaceNormalOnAnyThread)
 }
 
 } // namespace
+
+namespace {
+
+// Between an unload and the end of the next load nothing takes receivers, and the registration
+// says so (the object then stays unregistered and registers at its next chance).
+TEST_F(DecalManagerTest, ReceiversRegisterOnlyOnceALevelIsPrepared)
+{
+    scene::ISceneNode* node = smgr()->addMeshSceneNode(floor);
+    manager->clear();
+    EXPECT_FALSE(manager->addReceiver(node));
+    manager->prepareForLevel();
+    EXPECT_TRUE(manager->addReceiver(node));
+}
+
+} // namespace
