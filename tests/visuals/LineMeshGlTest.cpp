@@ -1,3 +1,4 @@
+#include "common/GlShaderStage.h"
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "physics/PhysicsObject.h"
@@ -26,20 +27,12 @@ class LineMeshGlTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SIrrlichtCreationParameters p;
-        p.DriverType = video::EDT_OPENGL;
-        p.WindowSize = {320, 240};
-        p.LoggingLevel = ELL_ERROR;
-        m_device = createDeviceEx(p);
-        if (!m_device)
+        if (!m_stage.open())
             GTEST_SKIP() << "no OpenGL device";
-        setGameDevice(m_device);
+        m_device = m_stage.device;
+        m_effects = m_stage.effects;
+        m_shaders = m_stage.shaders;
         m_driver = m_device->getVideoDriver();
-        registerDdsImageLoader(m_driver);
-        m_effects = new EffectHandler(m_device);
-        m_shaders = new ShaderManager();
-        m_shaders->setEffectHandler(m_effects);
-        m_shaders->init();
         visualsServices().shaderMaterial = [this](int index) { return m_shaders->getShaderMaterial(index); };
         // Looking straight down at the middle of a 30-unit path along x, from 20 units up.
         m_projection.buildProjectionMatrixPerspectiveFovLH(core::PI / 2.0f, 320.0f / 240.0f, 0.1f, 100.0f);
@@ -50,11 +43,7 @@ protected:
     {
         visualsServices().shaderMaterial = nullptr;
         shaderFrame().viewProj.makeIdentity();
-        delete m_shaders;
-        delete m_effects;
-        setGameDevice(nullptr);
-        if (m_device)
-            m_device->drop();
+        m_stage.close();
     }
 
     // A grey floor at y = 5, between the camera and the path, then the line; read back.
@@ -101,6 +90,8 @@ protected:
             }
         return count;
     }
+
+    GlShaderStage m_stage;
 
     IrrlichtDevice* m_device = nullptr;
     video::IVideoDriver* m_driver = nullptr;

@@ -1,3 +1,4 @@
+#include "common/GlShaderStage.h"
 #include "content/texture/DdsImageLoader.h"
 #include "content/texture/TextureAnimation.h"
 #include "core/DeviceAccess.h"
@@ -61,21 +62,13 @@ class ParticleRenderGlTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SIrrlichtCreationParameters p;
-        p.DriverType = video::EDT_OPENGL;
-        p.WindowSize = {320, 240};
-        p.LoggingLevel = ELL_ERROR;
-        m_device = createDeviceEx(p);
-        if (!m_device)
+        if (!m_stage.open())
             GTEST_SKIP() << "no OpenGL device";
-        setGameDevice(m_device);
+        m_device = m_stage.device;
+        m_effects = m_stage.effects;
+        m_shaders = m_stage.shaders;
         m_driver = m_device->getVideoDriver();
         m_smgr = m_device->getSceneManager();
-        registerDdsImageLoader(m_driver);
-        m_effects = new EffectHandler(m_device);
-        m_shaders = new ShaderManager();
-        m_shaders->setEffectHandler(m_effects);
-        m_shaders->init();
         runState().engineTimer = m_device->getTimer();
         m_device->getTimer()->setTime(5000);
 
@@ -94,11 +87,7 @@ protected:
         runState().engineTimer = nullptr;
         sceneServices().getLevelRegistry = nullptr;
         TextureAnimation::clearCache();
-        delete m_shaders;
-        delete m_effects;
-        setGameDevice(nullptr);
-        if (m_device)
-            m_device->drop();
+        m_stage.close();
     }
 
     GlTestObject* addObject(s32 id = -1, const core::vector3df& position = {}, int shader = 2)
@@ -145,6 +134,8 @@ protected:
             m_smgr->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition({x, 0, z}, m_camera);
         return image->getPixel(static_cast<u32>(at.X), 120);
     }
+
+    GlShaderStage m_stage;
 
     IrrlichtDevice* m_device = nullptr;
     video::IVideoDriver* m_driver = nullptr;

@@ -1,3 +1,4 @@
+#include "common/GlShaderStage.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "physics/PhysicsObject.h"
@@ -33,20 +34,13 @@ class PrecipitationGlTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SIrrlichtCreationParameters p;
-        p.DriverType = video::EDT_OPENGL;
-        p.WindowSize = {320, 240};
-        p.LoggingLevel = ELL_ERROR;
-        m_device = createDeviceEx(p);
-        if (!m_device)
+        if (!m_stage.open())
             GTEST_SKIP() << "no OpenGL device";
-        setGameDevice(m_device);
+        m_device = m_stage.device;
+        m_effects = m_stage.effects;
+        m_shaders = m_stage.shaders;
         m_driver = m_device->getVideoDriver();
         m_smgr = m_device->getSceneManager();
-        m_effects = new EffectHandler(m_device);
-        m_shaders = new ShaderManager();
-        m_shaders->setEffectHandler(m_effects);
-        m_shaders->init();
         setObjectEffectHandler(m_effects);
         runState().engineTimer = m_device->getTimer();
         m_device->getTimer()->setTime(5000);
@@ -65,11 +59,7 @@ protected:
         visualsServices().shaderMaterial = nullptr;
         runState().engineTimer = nullptr;
         setObjectEffectHandler(nullptr);
-        delete m_shaders;
-        delete m_effects;
-        setGameDevice(nullptr);
-        if (m_device)
-            m_device->drop();
+        m_stage.close();
     }
 
     FrameStats drawWeather(int weather)
@@ -104,6 +94,8 @@ protected:
         m_driver->removeTexture(target);
         return stats;
     }
+
+    GlShaderStage m_stage;
 
     IrrlichtDevice* m_device = nullptr;
     video::IVideoDriver* m_driver = nullptr;

@@ -1,3 +1,4 @@
+#include "common/GlShaderStage.h"
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/attributes/AttributeSet.h"
@@ -27,21 +28,13 @@ class SkyboxGlTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SIrrlichtCreationParameters p;
-        p.DriverType = video::EDT_OPENGL;
-        p.WindowSize = {320, 240};
-        p.LoggingLevel = ELL_ERROR;
-        m_device = createDeviceEx(p);
-        if (!m_device)
+        if (!m_stage.open())
             GTEST_SKIP() << "no OpenGL device";
-        setGameDevice(m_device);
+        m_device = m_stage.device;
+        m_effects = m_stage.effects;
+        m_shaders = m_stage.shaders;
         m_driver = m_device->getVideoDriver();
-        registerDdsImageLoader(m_driver);
         m_smgr = m_device->getSceneManager();
-        m_effects = new EffectHandler(m_device);
-        m_shaders = new ShaderManager();
-        m_shaders->setEffectHandler(m_effects);
-        m_shaders->init();
         visualsServices().shaderMaterial = [this](int index) { return m_shaders->getShaderMaterial(index); };
         m_camera = m_smgr->addCameraSceneNode(nullptr, {0, 0, 0}, {0, 0, 1});
         m_camera->setFOV(core::PI / 3.0f);
@@ -54,11 +47,7 @@ protected:
         visualsServices().shaderMaterial = nullptr;
         renderEnvironment() = RenderEnvironment();
         shaderFrame().viewProj.makeIdentity();
-        delete m_shaders;
-        delete m_effects;
-        setGameDevice(nullptr);
-        if (m_device)
-            m_device->drop();
+        m_stage.close();
     }
 
     video::ITexture* solid(const char* name, video::SColor colour)
@@ -106,6 +95,8 @@ protected:
         m_driver->removeTexture(target);
         return image;
     }
+
+    GlShaderStage m_stage;
 
     IrrlichtDevice* m_device = nullptr;
     video::IVideoDriver* m_driver = nullptr;
