@@ -8,6 +8,8 @@
 #include <vector>
 
 class SceneObject;
+template <typename... Args> class Event;
+struct GrassCharacter;
 
 // An object-selecting expression of the trigger layer ("EmitterObjectIDs", "RequiredTags"),
 // made through the services; the text compiles when it changes.
@@ -41,6 +43,15 @@ struct VisualsServices
     // The ground under a ray among the decal-receiving geometry: the normal (all zero on a
     // miss) and the hit point. Unset until the decal manager exists: every ray misses.
     std::function<irr::core::vector3df(const irr::core::line3df& ray, irr::core::vector3df& hit)> surfaceNormal;
+
+    // ---- grass
+    // The level manager's after-load event (null without one).
+    std::function<Event<>*()> levelAfterLoad;
+    // Appends the current level's characters whose "GrassReacts" is set, that are truly
+    // visible and have a mesh node: object, foot position and box (foot +- radius).
+    std::function<void(std::vector<GrassCharacter>& out)> grassCharacters;
+    // Player 0 when it is a player object, with its foot position; null otherwise.
+    std::function<SceneObject*(irr::core::vector3df& foot)> grassPlayer;
 };
 
 VisualsServices& visualsServices();
