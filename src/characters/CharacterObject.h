@@ -865,6 +865,8 @@ public:
     void stopAnimationSound(const irr::c8* soundName);
     // The secondary animated meshes: the legs (turning on the spot, standing) and the overlay.
     // Null when absent or no longer the character's child.
+    // Whether the character bends the grass it stands in ("GrassReacts").
+    bool getGrassReacts() const { return m_grassReacts; }
     irr::scene::IAnimatedMeshSceneNode* getLegsMeshNode() const;
     irr::scene::IAnimatedMeshSceneNode* getBlendMeshNode() const;
     // The legs node plays the turn of the turn direction (clockwise, counter-clockwise), or

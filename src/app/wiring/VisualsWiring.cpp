@@ -7,9 +7,11 @@
 #include "gameplay/PlayerObject.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
+#include "levels/LevelObjectRegistry.h"
 #include "render/ShaderManager.h"
 #include "triggers/ExpressionObjectSelector.h"
 #include "visuals/DecalManager.h"
+#include "visuals/GrassObject.h"
 #include "visuals/ParticleObject.h"
 #include "visuals/ParticleSystemNode.h"
 #include "visuals/PrecipitationNode.h"
@@ -69,6 +71,38 @@ void connectVisualsWiring(Game& game)
         if (DecalManager* decals = decalManager())
             decals->getSurfaceNormal(normal, ray, hit);
         return normal;
+    };
+
+    // Grass builds after its level has loaded and bends around the level's characters.
+    visualsServices().levelAfterLoad = [&game]() -> Event<>* {
+        LevelManager* levels = game.getLevelManager();
+        return levels ? &levels->afterLoad : nullptr;
+    };
+    visualsServices().grassCharacters = [&game](std::vector<GrassCharacter>& out) {
+        LevelManager* levels = game.getLevelManager();
+        LevelObjectRegistry* registry = levels ? levels->getObjectRegistry() : nullptr;
+        if (!registry)
+            return;
+        for (SceneObject* object : registry->getKindList(LevelObjectRegistry::Characters)) {
+            auto* character = dynamic_cast<CharacterObject*>(object);
+            if (!character || !character->getGrassReacts() || !character->isTrulyVisible()
+                || !character->getMeshNode())
+                continue;
+            GrassCharacter entry;
+            entry.object = character;
+            entry.position = character->getFootPosition();
+            const float r = character->getRadius();
+            entry.box = irr::core::aabbox3df(entry.position - irr::core::vector3df(r, r, r),
+                                             entry.position + irr::core::vector3df(r, r, r));
+            out.push_back(entry);
+        }
+    };
+    visualsServices().grassPlayer = [](irr::core::vector3df& foot) -> SceneObject* {
+        PlayerObject* player = runState().getPlayer(0);
+        if (!player)
+            return nullptr;
+        foot = player->getFootPosition();
+        return player;
     };
 
     // A wading character's ripples are drawn only into the water's ripple map.
