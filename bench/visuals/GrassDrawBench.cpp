@@ -5,11 +5,19 @@
 // Per frame: the fade step of every patch and three renders (the colour, depth and shadow
 // passes) on the null driver. The baseline draws the same mesh buffers plainly with the
 // driver, three times, with the same transform and material.
+//
+// BM_GrassDrawGl (with an OpenGL display, else skipped): the same grass through the grass
+// shader, one colour pass per frame, at quality 0 (nothing drawn) and 3, against the frame
+// that draws the same buffers with the engine's plain solid material.
 #include "../../tests/common/FrameClock.h"
 #include "CountingNew.h"
+#include "common/GlBenchDevice.h"
 
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
+#include "physics/PhysicsObject.h"
+#include "render/EffectHandler.h"
+#include "render/ShaderManager.h"
 #include "visuals/GrassObject.h"
 #include "visuals/VisualsServices.h"
 
@@ -78,13 +86,27 @@ void addTuft(GrassPatch& patch, const vector3df& root, f32 angle, u32 tuft)
 class GrassWorld
 {
 public:
-    GrassWorld()
+    // gl: an OpenGL window with the render pipeline and its shaders; without one the grass
+    // stays unmade (ok() is false).
+    explicit GrassWorld(bool gl = false)
     {
-        SIrrlichtCreationParameters params;
-        params.DriverType = video::EDT_NULL;
-        params.LoggingLevel = ELL_NONE;
-        m_device = createDeviceEx(params);
-        setGameDevice(m_device);
+        if (gl) {
+            m_device = openGlBenchDevice();
+            if (!m_device)
+                return;
+            m_effects = new EffectHandler(m_device);
+            m_effects->setShadowsEnabled(false);
+            m_shaders = new ShaderManager();
+            m_shaders->setEffectHandler(m_effects);
+            m_shaders->init();
+            setObjectEffectHandler(m_effects);
+        } else {
+            SIrrlichtCreationParameters params;
+            params.DriverType = video::EDT_NULL;
+            params.LoggingLevel = ELL_NONE;
+            m_device = createDeviceEx(params);
+            setGameDevice(m_device);
+        }
         m_clock.setTimeMs(1000);
         scene::ISceneManager* smgr = m_device->getSceneManager();
         m_camera = smgr->addCameraSceneNode(nullptr, vector3df(400, 8, 380), vector3df(400, 0, 500));
@@ -123,14 +145,21 @@ public:
     }
     ~GrassWorld()
     {
+        if (!m_device)
+            return;
         runState().runtimeActive = false;
         visualsServices().grassCharacters = nullptr;
         GrassObject::sharedCharacters().clear();
         grass->remove();
         grass->drop();
+        setObjectEffectHandler(nullptr);
+        delete m_shaders;
+        delete m_effects;
         setGameDevice(nullptr);
         m_device->drop();
     }
+    bool ok() const { return m_device != nullptr; }
+    IrrlichtDevice* device() const { return m_device; }
     GrassWorld(const GrassWorld&) = delete;
     GrassWorld& operator=(const GrassWorld&) = delete;
 
@@ -142,6 +171,8 @@ public:
 
 private:
     IrrlichtDevice* m_device = nullptr;
+    EffectHandler* m_effects = nullptr;
+    ShaderManager* m_shaders = nullptr;
     test::FrameClock m_clock;
     scene::ICameraSceneNode* m_camera = nullptr;
     std::vector<GrassCharacter> m_characters;
@@ -201,5 +232,64 @@ void BM_GrassDraw(benchmark::State& state)
     state.counters["patches_drawn"] = static_cast<double>(grass.getSortedPatches().size());
 }
 BENCHMARK(BM_GrassDraw)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_GrassDrawGl(benchmark::State& state)
+{
+    GrassWorld world(true);
+    if (!world.ok()) {
+        // Skipped quietly: the smoke run must pass on machines without a display.
+        state.SetLabel("skipped: no OpenGL display");
+        for (auto _ : state)
+            state.SetIterationTime(0.0);
+        return;
+    }
+    GrassObject& grass = *world.grass;
+    video::IVideoDriver* driver = world.driver();
+    const s32 quality = static_cast<s32>(state.range(0));
+    video::SMaterial plain = grass.getMaterial(0);
+    plain.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF;
+    plain.Lighting = false;
+    auto grassFrame = [&] {
+        world.device()->run();
+        world.nextFrame();
+        driver->beginScene(true, true, video::SColor(255, 40, 60, 90));
+        GrassObject::grassQuality = quality;
+        grass.render();
+        driver->endScene();
+    };
+    auto plainFrame = [&] {
+        world.device()->run();
+        driver->beginScene(true, true, video::SColor(255, 40, 60, 90));
+        driver->setTransform(video::ETS_WORLD, grass.getAbsoluteTransformation());
+        driver->setMaterial(plain);
+        for (const auto& row : grass.getPatchGrid())
+            for (GrassPatch* patch : row)
+                driver->drawMeshBuffer(patch->buffer);
+        driver->endScene();
+    };
+    for (int i = 0; i < 3; ++i) {
+        grassFrame();
+        plainFrame();
+    }
+    double grassSeconds = 0.0, plainSeconds = 0.0;
+    long long frames = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        grassFrame();
+        const double round = secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        plainFrame();
+        plainSeconds += secondsSince(start);
+        grassSeconds += round;
+        ++frames;
+        state.SetIterationTime(round);
+    }
+    GrassObject::grassQuality = 3;
+    const double n = frames ? static_cast<double>(frames) : 1.0;
+    state.counters["ms_per_frame"] = grassSeconds * 1e3 / n;
+    state.counters["baseline_ms_per_frame"] = plainSeconds * 1e3 / n;
+    state.counters["ratio_grass_to_plain"] = plainSeconds > 0.0 ? grassSeconds / plainSeconds : 0.0;
+}
+BENCHMARK(BM_GrassDrawGl)->Arg(0)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
