@@ -341,7 +341,7 @@ void GrassObject::addColourSplat(const core::vector3df& position, u32 colour, f3
     if (!decal)
         return;
     m_splats.push_back({decal, colour, position, radius});
-    m_splatHandles.emplace_back(decal);
+    m_splatDecals.emplace_back(decal, SceneObjectHandle(decal));
     for (const auto& row : m_grid)
         for (GrassPatch* patch : row) {
             if (!patch)
@@ -368,8 +368,7 @@ void GrassObject::reapplyColourSplats()
                                                 [decal](const GrassColourSplat& s) { return s.decal == decal; });
                 if (entry == m_splats.end())
                     continue;
-                const std::size_t index = static_cast<std::size_t>(entry - m_splats.begin());
-                SceneObject* live = index < m_splatHandles.size() ? m_splatHandles[index].get() : decal;
+                SceneObject* live = liveDecal(decal);
                 if (!live)
                     continue;
                 const u32 key = (entry->colour & NoSplatColour) | (static_cast<u32>(decalAlpha(live)) << 24);
@@ -378,15 +377,21 @@ void GrassObject::reapplyColourSplats()
         }
 }
 
+SceneObject* GrassObject::liveDecal(SceneObject* decal) const
+{
+    for (const auto& [added, handle] : m_splatDecals)
+        if (added == decal)
+            return handle.get();
+    return decal;
+}
+
 void GrassObject::maintainColourSplats()
 {
-    // Entries added by other means than addColourSplat have no handle yet.
-    while (m_splatHandles.size() < m_splats.size())
-        m_splatHandles.emplace_back(m_splats[m_splatHandles.size()].decal);
+    const std::size_t entries = m_splats.size();
     for (std::size_t i = 0; i < m_splats.size();) {
-        SceneObject* decal = m_splatHandles[i].get();
+        SceneObject* gone = m_splats[i].decal;
+        SceneObject* decal = liveDecal(gone);
         if (!decal || !decal->isVisible()) {
-            SceneObject* gone = m_splats[i].decal;
             for (const auto& row : m_grid)
                 for (GrassPatch* patch : row) {
                     if (!patch)
@@ -397,7 +402,6 @@ void GrassObject::maintainColourSplats()
                     GrassPatch::resetColours(*patch);
                 }
             m_splats.erase(m_splats.begin() + static_cast<std::ptrdiff_t>(i));
-            m_splatHandles.erase(m_splatHandles.begin() + static_cast<std::ptrdiff_t>(i));
             reapplyColourSplats();
             continue;
         }
@@ -406,6 +410,17 @@ void GrassObject::maintainColourSplats()
             reapplyColourSplats();
         ++i;
     }
+    // Handles of decals that no entry names any more go too (only after a removal: a steady
+    // frame does not search).
+    if (m_splats.size() == entries && m_splatDecals.size() <= entries)
+        return;
+    m_splatDecals.erase(std::remove_if(m_splatDecals.begin(), m_splatDecals.end(),
+                                       [this](const auto& d) {
+                                           return std::none_of(
+                                               m_splats.begin(), m_splats.end(),
+                                               [&d](const GrassColourSplat& s) { return s.decal == d.first; });
+                                       }),
+                        m_splatDecals.end());
 }
 
 void GrassPatch::applyColourSplat(GrassPatch& patch, u32 key, const core::matrix4& transform,

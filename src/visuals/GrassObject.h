@@ -314,9 +314,11 @@ private:
                                 SceneObject* player, const irr::core::vector3df& playerFoot);
     void selectPatchLights(const irr::core::aabbox3df& worldBox, const irr::core::vector3df& worldCentre);
 
-    // The decals of m_splats, entry for entry: a decal destroyed without being hidden first
-    // reads as null here instead of leaving a dangling pointer.
-    std::vector<SceneObjectHandle> m_splatHandles;
+    // The splat decals as added, each with a handle: a decal destroyed without being hidden
+    // first reads as null through liveDecal instead of leaving a dangling pointer.
+    std::vector<std::pair<SceneObject*, SceneObjectHandle>> m_splatDecals;
+    // The decal when it still exists (an entry added some other way is taken as it is).
+    SceneObject* liveDecal(SceneObject* decal) const;
     // Layer 4 of the material lies beyond the engine's four: the pipeline binds the shadow
     // map there itself; kept here for the side record (not held: the effect handler's target).
     irr::video::ITexture* m_shadowMap = nullptr;
