@@ -514,7 +514,6 @@ void GrassObject::requestBuild()
     };
     m_job = job;
     m_buildState = state;
-    logFormat("%s: building %zu grass tufts", getName(), m_records.size());
     pool->post(job, JobQueueId::Content);
 }
 
@@ -646,8 +645,12 @@ void GrassObject::exportGrassMap()
         return;
     }
     core::stringc splatPath;
-    if (PropertyRef ref = terrain->getAttribute("SplatMapPath"))
-        ref.get(splatPath);
+    if (PropertyRef ref = terrain->getAttribute("SplatMapPath")) {
+        AttributeSet* value = createAttributeSet();
+        ref.write(value);
+        splatPath = value->getAttributeAsString("SplatMapPath");
+        value->drop();
+    }
     const core::stringc fileName = grassMapFileName(splatPath);
     // The map is written only where the game's own content lives.
     const char* userFolder = userLevelFolder();

@@ -428,7 +428,9 @@ void GrassObject::placeGrass(const BuildInputs& inputs, f32& heightSum, u32& tuf
             for (const core::vector2df& p : intersectCircles(m_circleA, ra, m_circleB, rb)) {
                 if (p.X < box.MinEdge.X || p.X > box.MaxEdge.X || p.Y < box.MinEdge.Z || p.Y > box.MaxEdge.Z)
                     continue;
-                const core::vector3df start(p.X, box.MinEdge.Y, p.Y), end(p.X, box.MaxEdge.Y, p.Y);
+                // The probe reaches a unit past the box: over flat ground the box has no
+                // height, and a probe of no length would hit nothing.
+                const core::vector3df start(p.X, box.MinEdge.Y - 1.0f, p.Y), end(p.X, box.MaxEdge.Y + 1.0f, p.Y);
                 core::aabbox3df probe(start);
                 probe.addInternalPoint(end);
                 s32 count = 0;
