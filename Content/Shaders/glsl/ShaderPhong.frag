@@ -91,8 +91,10 @@ void main()
     if (pobj.material.x > 0.5)
         base *= texture2D(diffuseSampler, uv0);
 #ifdef GRASS_TUFTS
-    // A colour splat tints the blade: the vertex colour, as strong as its alpha.
-    base.rgb = mix(base.rgb, base.rgb * vertexColour.rgb * 1.6, vertexColour.a);
+    // A colour splat tints the blade: the vertex colour, shaded by the texture's brightness
+    // and as strong as its alpha.
+    vec3 tinted = vertexColour.rgb * (0.4 + dot(base.rgb, vec3(0.3, 0.59, 0.11)));
+    base.rgb = mix(base.rgb, tinted, vertexColour.a);
 #endif
 #ifdef USE_TERRAIN
     // Terrain blends its second layer in by the vertex colour's alpha.
