@@ -6,6 +6,7 @@
 #include "core/RunState.h"
 #include "physics/GrassFlattenHooks.h"
 #include "physics/PhysicsObject.h"
+#include "render/EffectHandler.h"
 #include "render/ShaderOwner.h"
 #include "scene/SceneServices.h"
 #include "visuals/DecalObject.h"
@@ -13,6 +14,7 @@
 
 #include <CMeshBuffer.h>
 #include <ICameraSceneNode.h>
+#include <ILightSceneNode.h>
 #include <IMeshSceneNode.h>
 #include <ISceneManager.h>
 #include <IVideoDriver.h>
@@ -235,6 +237,47 @@ TEST_F(GrassDrawingTest, FadesStepTowardTheirTargets)
     for (int frame = 0; frame < 15; ++frame)
         GrassPatch::stepFades(patch, 4.0f / 60.0f);
     EXPECT_NEAR(patch.current, 0.0f, 1e-5f);
+}
+
+TEST_F(GrassDrawingTest, RegistersForThePassesAndPicksLightsPerPatchInPlace)
+{
+    auto effects = std::make_unique<EffectHandler>(device(), core::dimension2du(1280, 720));
+    setObjectEffectHandler(effects.get());
+    addPatch({{0, 0, 0}}, 0);
+    addPatch({{60, 0, 0}}, 1);
+    const struct
+    {
+        bool visible;
+        std::size_t entries;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const auto& c : cases) {
+        effects->clearRenderLists();
+        grass->setVisible(c.visible);
+        grass->OnRegisterSceneNode();
+        ASSERT_EQ(effects->getDepthList().size(), c.entries) << c.visible;
+        ASSERT_EQ(effects->getShadowList().size(), c.entries) << c.visible;
+        if (c.entries) {
+            EXPECT_EQ(effects->getDepthList()[0].sceneNode, grass);
+            EXPECT_EQ(effects->getDepthList()[0].flags, GrassObject::ShaderFlags);
+        }
+    }
+    grass->setVisible(true);
+
+    // A light that reaches only the farther patch, which is drawn last.
+    scene::ILightSceneNode* light = smgr()->addLightSceneNode(nullptr, {60, 0, 0}, video::SColorf(1, 1, 1), 5.0f);
+    light->updateAbsolutePosition();
+    core::array<scene::ISceneNode*> frame;
+    frame.push_back(light);
+    effects->LightManager::OnPreRender(frame);
+    const core::vector3df position = grass->getPosition();
+    const core::aabbox3df box = grass->getBoundingBox();
+    EXPECT_EQ(drawFrame(), 4u);
+    ASSERT_EQ(effects->getSelectedCount(), 1u);
+    EXPECT_EQ(effects->getLight(0), light);
+    EXPECT_EQ(grass->getPosition(), position) << "the object stood at each patch only for the choice";
+    EXPECT_EQ(grass->getBoundingBox(), box);
+    effects->clearLights();
+    setObjectEffectHandler(nullptr);
 }
 
 // Characters and objects handed to the shader for the patch being drawn.
