@@ -3,7 +3,7 @@
 // BM_GrassDraw: a terrain 800 units on a side under grass quality 3, about 100,000 tufts in a
 // 10 x 10 grid of patches, four characters standing in it, the camera low over the middle.
 // Per frame: the fade step of every patch and three renders (the colour, depth and shadow
-// passes) on the null driver. The baseline draws the same mesh buffers plainly with the
+// passes) on the null driver, the render pipeline choosing among eight lights per patch. The baseline draws the same mesh buffers plainly with the
 // driver, three times, with the same transform and material.
 //
 // BM_GrassDrawGl (with an OpenGL display, else skipped): the same grass through the grass
@@ -23,6 +23,7 @@
 
 #include <CMeshBuffer.h>
 #include <ICameraSceneNode.h>
+#include <ILightSceneNode.h>
 #include <ILogger.h>
 #include <ISceneManager.h>
 #include <IVideoDriver.h>
@@ -106,6 +107,9 @@ public:
             params.LoggingLevel = ELL_NONE;
             m_device = createDeviceEx(params);
             setGameDevice(m_device);
+            // The pipeline's light choice per patch runs here too, without its shaders.
+            m_effects = new EffectHandler(m_device);
+            setObjectEffectHandler(m_effects);
         }
         m_clock.setTimeMs(1000);
         scene::ISceneManager* smgr = m_device->getSceneManager();
@@ -141,6 +145,16 @@ public:
         visualsServices().grassCharacters = [this](std::vector<GrassCharacter>& out) {
             out.insert(out.end(), m_characters.begin(), m_characters.end());
         };
+        // Eight point lights over the terrain, the frame's light list as the scene hands it over.
+        core::array<scene::ISceneNode*> lights;
+        for (int i = 0; i < 8; ++i) {
+            const vector3df at(100.0f + static_cast<f32>(i % 4) * 200.0f, 10.0f,
+                               200.0f + static_cast<f32>(i / 4) * 400.0f);
+            scene::ILightSceneNode* light = smgr->addLightSceneNode(nullptr, at, video::SColorf(1, 1, 1), 150.0f);
+            light->updateAbsolutePosition();
+            lights.push_back(light);
+        }
+        m_effects->LightManager::OnPreRender(lights);
         runState().runtimeActive = true;
     }
     ~GrassWorld()
@@ -152,6 +166,7 @@ public:
         GrassObject::sharedCharacters().clear();
         grass->remove();
         grass->drop();
+        m_effects->clearLights();
         setObjectEffectHandler(nullptr);
         delete m_shaders;
         delete m_effects;

@@ -210,6 +210,8 @@ void GrassObject::drawPatches(const std::vector<SceneObject*>& matches)
     SceneObject* player = services.grassPlayer ? services.grassPlayer(playerFoot) : nullptr;
     EffectHandler* effects = objectEffectHandler();
     const bool offscreen = effects && effects->isRenderingOffscreen();
+    // Only the colour pass lights the blades; the depth and shadow passes skip the choice.
+    const bool colourPass = !effects || effects->getPassValue() == 0.0f;
     video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
     const bool hasCamera = SceneManager && SceneManager->getActiveCamera();
     const bool flattening = runState().runtimeActive && !sceneLoading();
@@ -237,7 +239,8 @@ void GrassObject::drawPatches(const std::vector<SceneObject*>& matches)
         if (fade <= 0.0f || !overlaps(worldBox, view))
             continue;
 
-        selectPatchLights(worldBox, worldCentre);
+        if (colourPass)
+            selectPatchLights(worldBox, worldCentre);
         sharedFlattenerCount = 0;
         if (flattening)
             collectPatchFlatteners(worldBox, matches, player, playerFoot);
