@@ -177,8 +177,10 @@ void GrassObject::render()
     for (const auto& row : m_grid)
         for (GrassPatch* patch : row)
             if (patch && patch->vertexCount() > 0) {
-                const core::aabbox3df& box = patch->buffer ? patch->buffer->getBoundingBox() : patch->box;
-                m_sorted.emplace_back(patch, box.getCenter().getDistanceFromSQ(m_cameraPosition));
+                // Nearest first as the camera sees them: the centre in the world.
+                core::vector3df centre = (patch->buffer ? patch->buffer->getBoundingBox() : patch->box).getCenter();
+                AbsoluteTransformation.transformVect(centre);
+                m_sorted.emplace_back(patch, centre.getDistanceFromSQ(m_cameraPosition));
             }
     std::sort(m_sorted.begin(), m_sorted.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
 

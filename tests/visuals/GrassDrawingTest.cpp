@@ -199,6 +199,18 @@ TEST_F(GrassDrawingTest, PatchesOutsideTheViewOrEmptyAreSkippedAndNearestDrawnFi
     EXPECT_LT(grass->getSortedPatches()[0].second, grass->getSortedPatches()[1].second);
 }
 
+TEST_F(GrassDrawingTest, AMovedTerrainSortsItsPatchesByWhereTheyStand)
+{
+    GrassPatch* a = addPatch({{0, 0, 0}}, 0);
+    GrassPatch* b = addPatch({{50, 0, 0}}, 1);
+    grass->setPosition({-50, 0, 0});
+    grass->updateAbsolutePosition();
+    drawFrame();
+    ASSERT_EQ(grass->getSortedPatches().size(), 2u);
+    EXPECT_EQ(grass->getSortedPatches()[0].first, b);
+    EXPECT_EQ(grass->getSortedPatches()[1].first, a);
+}
+
 TEST_F(GrassDrawingTest, QualityZeroDrawsNothingAndKeepsTheState)
 {
     GrassPatch* patch = addPatch({{0, 0, 0}});
