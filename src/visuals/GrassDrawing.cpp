@@ -4,6 +4,7 @@
 #include "visuals/GrassObject.h"
 
 #include "core/RunState.h"
+#include "core/log/Log.h"
 #include "physics/GrassFlattenHooks.h"
 #include "physics/PhysicsObject.h"
 #include "render/EffectHandler.h"
@@ -345,6 +346,12 @@ void GrassObject::addColourSplat(const core::vector3df& position, u32 colour, f3
 {
     if (!decal)
         return;
+    if (!std::isfinite(position.X) || !std::isfinite(position.Y) || !std::isfinite(position.Z) || !std::isfinite(radius)
+        || radius <= 0.0f) {
+        logFormat("Warning: %s: colour splat at (%g, %g, %g) with radius %g ignored", getName(), position.X, position.Y,
+                  position.Z, radius);
+        return;
+    }
     m_splats.push_back({decal, colour, position, radius});
     m_splatDecals.emplace_back(decal, SceneObjectHandle(decal));
     for (const auto& row : m_grid)

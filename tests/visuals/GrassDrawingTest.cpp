@@ -516,6 +516,23 @@ TEST_F(GrassSplatTest, SplatsTintQuadsInReachFollowTheDecalAndVanishWithIt)
     EXPECT_TRUE(patch->splats.empty());
 }
 
+TEST_F(GrassSplatTest, SplatsWithoutAPlaceOrReachAreIgnored)
+{
+    GrassPatch* patch = addPatch({{0, 0, 0}});
+    DecalObject* decal = addDecal(0xFFFF0000);
+    const f32 nan = std::nanf("");
+    const struct
+    {
+        core::vector3df at;
+        f32 radius;
+    } cases[] = {{{nan, 0, 0}, 2.0f}, {{0, 0, 0}, nan}, {{0, 0, 0}, -2.0f}, {{0, 0, 0}, 0.0f}};
+    for (const auto& c : cases)
+        grass->addColourSplat(c.at, 0xFFFF0000, c.radius, decal);
+    EXPECT_TRUE(grass->getColourSplats().empty());
+    EXPECT_TRUE(patch->splats.empty());
+    EXPECT_EQ(colours(*patch), (std::vector<u32>{NoTint}));
+}
+
 TEST_F(GrassSplatTest, ASplatOnAMovedTerrainMeetsTheBladesWhereTheyStand)
 {
     GrassPatch* patch = addPatch({{0, 0, 0}, {3, 0, 0}});
