@@ -16,6 +16,7 @@
 
 #include "render/ShaderOwner.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectHandle.h"
 
 #include <S3DVertex.h>
 #include <SMaterial.h>
@@ -352,7 +353,34 @@ private:
 
     std::shared_ptr<BuildState> m_buildState; // of the pending job
     bool m_afterLoadHooked = false;
+
+    // ---- drawing internals
+    friend struct GrassDrawAccess;
+    // The flatteners of the patch being drawn, as the grass shader's constants read them.
+    int flattenPoints(float out[4][4]) const override;
+    // OnAnimate's colour-splat step: drops the splats whose decal is hidden or gone (their
+    // tints vanish and the rest are reapplied) and follows the fade of the others.
+    void maintainColourSplats();
+    // The world box of a patch (its buffer box under the absolute transformation).
+    irr::core::aabbox3df patchWorldBox(const GrassPatch& patch) const;
+    // Appends the flatteners that reach the world box to the shared list (at most 4).
+    void collectPatchFlatteners(const irr::core::aabbox3df& worldBox, const std::vector<SceneObject*>& matches,
+                                SceneObject* player, const irr::core::vector3df& playerFoot);
+    void selectPatchLights(const irr::core::aabbox3df& worldBox, const irr::core::vector3df& worldCentre);
+
+    // The splat decals as added, each with a handle: a decal destroyed without being hidden
+    // first reads as null through liveDecal instead of leaving a dangling pointer.
+    std::vector<std::pair<SceneObject*, SceneObjectHandle>> m_splatDecals;
+    // The decal when it still exists (an entry added some other way is taken as it is).
+    SceneObject* liveDecal(SceneObject* decal) const;
+    // Layer 4 of the material lies beyond the engine's four: the pipeline binds the shadow
+    // map there itself; kept here for the side record (not held: the effect handler's target).
+    irr::video::ITexture* m_shadowMap = nullptr;
 };
+
+// Lets the physics objects' grass foliage use the grass objects' flattener filter and their
+// gathered characters (fills the physics layer's hooks; registerGrassTypes calls it).
+void connectGrassFlattenHooks();
 
 // The factory's create function for type 2039 ("GrassObject").
 void registerGrassTypes();
