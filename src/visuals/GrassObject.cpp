@@ -487,6 +487,14 @@ void GrassObject::requestBuild()
             return;
         owner->m_job = nullptr;
         owner->m_buildState.reset();
+        // The terrain may have taken its final box or scale while the level went on loading:
+        // a grid made for the old one is made again.
+        BuildInputs now;
+        if (!owner->prepareBuildInputs(now) || !(now.box == state->inputs.box) || now.scale != state->inputs.scale
+            || now.gridSize != state->inputs.gridSize) {
+            owner->requestBuild();
+            return;
+        }
         owner->adoptGrid(std::move(state->grid), state->heightSum, state->tuftCount);
         state->grid.clear();
         owner->m_built.store(true, std::memory_order_release);
