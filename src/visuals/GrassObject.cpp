@@ -30,9 +30,6 @@
 
 using namespace irr;
 
-// Hands the physics layer what it asks of grass; defined with the drawing.
-void connectGrassFlattenHooks();
-
 // ---- the pending stored build ------------------------------------------------------------------
 
 // Shared by the object and its job. The job reads only the inputs and records copied here and
@@ -362,25 +359,7 @@ void GrassObject::OnAnimate(u32 timeMs)
         for (std::vector<GrassPatch*>& row : m_grid)
             for (GrassPatch* patch : row)
                 GrassPatch::stepFades(*patch, step);
-        for (std::size_t i = 0; i < m_splats.size();) {
-            SceneObject* decal = m_splats[i].decal;
-            if (!decal || !decal->isVisible()) {
-                for (std::vector<GrassPatch*>& row : m_grid)
-                    for (GrassPatch* patch : row) {
-                        auto found = std::find(patch->splats.begin(), patch->splats.end(), decal);
-                        if (found != patch->splats.end())
-                            patch->splats.erase(found);
-                        GrassPatch::resetColours(*patch);
-                    }
-                m_splats.erase(m_splats.begin() + static_cast<std::ptrdiff_t>(i));
-                reapplyColourSplats();
-                continue;
-            }
-            // The tint follows the decal's fade.
-            if (decal->getMaterialCount() > 0 && decal->getMaterial(0).DiffuseColor.getAlpha() != 255)
-                reapplyColourSplats();
-            ++i;
-        }
+        maintainColourSplats();
     }
     SceneObject::OnAnimate(timeMs);
     m_material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(m_materialType);
@@ -508,6 +487,14 @@ void GrassObject::requestBuild()
             return;
         owner->m_job = nullptr;
         owner->m_buildState.reset();
+        // The terrain may have taken its final box or scale while the level went on loading:
+        // a grid made for the old one is made again.
+        BuildInputs now;
+        if (!owner->prepareBuildInputs(now) || !(now.box == state->inputs.box) || now.scale != state->inputs.scale
+            || now.gridSize != state->inputs.gridSize) {
+            owner->requestBuild();
+            return;
+        }
         owner->adoptGrid(std::move(state->grid), state->heightSum, state->tuftCount);
         state->grid.clear();
         owner->m_built.store(true, std::memory_order_release);

@@ -165,12 +165,14 @@ void GrassPatch::appendQuads(GrassPatch& patch, const GrassAtlas& atlas, s32 qua
     const std::size_t reserved = std::max<std::size_t>(patch.reservedBlades, blades);
     patch.vertices.reserve(4 * reserved);
     patch.indices.reserve(12 * reserved);
-    const std::size_t firstQuad = patch.vertices.size() / 4;
-    patch.vertices.resize(4 * blades);
-    patch.indices.resize(12 * blades);
+    // Whole quads only: a partly written one (never made here) is written again.
+    const std::size_t firstQuad = std::min(patch.vertices.size() / 4, patch.indices.size() / 12);
+    patch.vertices.resize(4 * firstQuad);
+    patch.indices.resize(12 * firstQuad);
     const u32 images = atlas.columns * atlas.rows;
     const bool atlasOk = images > 0 && atlas.leftU.size() >= images && atlas.rightU.size() >= images
                          && atlas.topV.size() >= images && atlas.bottomV.size() >= images;
+    static constexpr u16 kOrder[12] = {0, 2, 1, 0, 3, 2, 1, 2, 0, 2, 3, 0};
     for (std::size_t q = firstQuad; q < blades; ++q) {
         const GrassBlade& blade = patch.blades[q];
         u32 image = 0;
@@ -184,34 +186,29 @@ void GrassPatch::appendQuads(GrassPatch& patch, const GrassAtlas& atlas, s32 qua
             bottom = atlas.bottomV[image];
         }
         const f32 distanceClass = grassDistanceClass(static_cast<u32>(q / 3), quality);
-        const core::vector3df corners[4] = {blade.bottom1, blade.top1, blade.top2, blade.bottom2};
-        const core::vector2df uv[4] = {{left, bottom}, {left, top}, {right, top}, {right, bottom}};
         core::vector3df up1 = blade.top1 - blade.bottom1, up2 = blade.top2 - blade.bottom2;
         up1.normalize();
         up2.normalize();
-        const core::vector3df normals[4] = {up1, up1, up2, up2};
-        const std::size_t l = 4 * q;
-        for (std::size_t c = 0; c < 4; ++c) {
-            video::S3DVertexTangents& v = patch.vertices[l + c];
-            v.Pos = corners[c];
-            v.Normal = normals[c];
-            v.Color = video::SColor(kNoSplat);
-            v.TCoords = uv[c];
-            v.Tangent = blade.root;
-            // Bend weight 0 at the bottom, 1 at the top; z carries the distance class.
-            const f32 weight = (c == 1 || c == 2) ? 1.0f : 0.0f;
-            v.Binormal = core::vector3df(weight, weight, distanceClass);
+        // Bend weight 0 at the bottom, 1 at the top; z carries the distance class.
+        const core::vector3df bottomBend(0.0f, 0.0f, distanceClass), topBend(1.0f, 1.0f, distanceClass);
+        const video::SColor noSplat(kNoSplat);
+        const u16 l = static_cast<u16>(patch.vertices.size());
+        patch.vertices.emplace_back(blade.bottom1, up1, noSplat, core::vector2df(left, bottom), blade.root, bottomBend);
+        patch.vertices.emplace_back(blade.top1, up1, noSplat, core::vector2df(left, top), blade.root, topBend);
+        patch.vertices.emplace_back(blade.top2, up2, noSplat, core::vector2df(right, top), blade.root, topBend);
+        patch.vertices.emplace_back(blade.bottom2, up2, noSplat, core::vector2df(right, bottom), blade.root,
+                                    bottomBend);
+        for (u16 i : kOrder)
+            patch.indices.push_back(static_cast<u16>(l + i));
+        const core::vector3df* corners[4] = {&blade.bottom1, &blade.top1, &blade.top2, &blade.bottom2};
+        for (const core::vector3df* corner : corners) {
             if (patch.boxEmpty) {
-                patch.box.reset(v.Pos);
+                patch.box.reset(*corner);
                 patch.boxEmpty = false;
             } else {
-                patch.box.addInternalPoint(v.Pos);
+                patch.box.addInternalPoint(*corner);
             }
         }
-        const u16 b = static_cast<u16>(l);
-        const u16 order[12] = {0, 2, 1, 0, 3, 2, 1, 2, 0, 2, 3, 0};
-        for (std::size_t i = 0; i < 12; ++i)
-            patch.indices[12 * q + i] = static_cast<u16>(b + order[i]);
     }
     if (uploaded)
         uploadToBuffer(patch);
@@ -305,10 +302,9 @@ void GrassObject::addTuftTo(GrassPatch& patch, const core::vector3df& position, 
     const f32 theta = static_cast<f32>(randomNext() % 3600u) / 10.0f;
     const core::vector3df up(0.0f, height, 0.0f);
     for (int k = 0; k < 3; ++k) {
-        core::matrix4 rotation;
-        rotation.setRotationDegrees(core::vector3df(0.0f, theta + 60.0f * static_cast<f32>(k), 0.0f));
-        core::vector3df h(width / 2.0f, 0.0f, 0.0f);
-        rotation.rotateVect(h);
+        // (width / 2, 0, 0) turned about the vertical axis as the engine's Euler rotation turns it.
+        const f32 phi = (theta + 60.0f * static_cast<f32>(k)) * core::DEGTORAD;
+        const core::vector3df h(width / 2.0f * std::cos(phi), 0.0f, -width / 2.0f * std::sin(phi));
         GrassBlade blade;
         blade.root = position;
         blade.bottom1 = position + h;

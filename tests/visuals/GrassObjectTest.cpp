@@ -140,6 +140,23 @@ TEST_F(GrassObjectTest, GrassDataStartsTheRightBuild)
     }
 }
 
+// A terrain that changes its scale while the stored build runs: the grid is made again for it.
+TEST_F(GrassObjectTest, StoredBuildFollowsATerrainChangedMeanwhile)
+{
+    startPool();
+    PhysicsObject* terrain = addFlatTerrain(40, 40);
+    GrassObject* grass = addGrass(terrain);
+    readAttributes(*grass, {{"GrassData", encodeGrassData(scatteredRecords(30, 40)).c_str()}});
+    ASSERT_TRUE(grass->isBuildPending());
+    terrain->setScale({2, 2, 2});
+    flushJobs();
+    flushJobs(); // the build posted again for the new scale
+    ASSERT_TRUE(grass->isBuilt());
+    const GrassBlade& blade = grass->getPatchGrid()[0][0]->blades.at(0);
+    EXPECT_LE(blade.top1.Y - blade.bottom1.Y, 2.5f); // half as high in the terrain's units
+    EXPECT_GE(grass->getAverageHeight(), 3.75f);      // the same in the world
+}
+
 // The job may still be queued or running when its object goes or rebuilds: nothing of it
 // reaches the object afterwards, and nothing races (run under the thread sanitizer).
 TEST_F(GrassObjectTest, ObjectDestroyedOrRebuiltMidJob)
