@@ -8,6 +8,7 @@
 #include "core/util/ColorFormat.h"
 #include "core/util/FileUtils.h"
 #include "core/util/MaterialMatrices.h"
+#include "physics/GrassFlattenHooks.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsObjectInternal.h"
 #include "render/EffectHandler.h"
@@ -929,11 +930,70 @@ bool PhysicsObject::isGrassFoliage() const
     return m_materialOverride == MO_WIND && m_boundType == BT_NONE && !dynamic_cast<PhysicsObject*>(Parent);
 }
 
+GrassFlattenHooks& grassFlattenHooks()
+{
+    static GrassFlattenHooks hooks;
+    return hooks;
+}
+
 void PhysicsObject::updateFlattenPoints()
 {
-    // Nothing flattens grass until the grass flatteners and characters take part.
     m_view.flattenCount = 0;
     m_view.flattenFactor = 1.0f;
+    const GrassFlattenHooks& hooks = grassFlattenHooks();
+    scene::ISceneNode* meshNode = getMeshNode();
+    if (!meshNode)
+        return;
+    // Kept across frames so that a steady frame allocates nothing; main thread only.
+    static std::vector<SceneObject*> matches;
+    matches.clear();
+    if (hooks.flatteningObjects)
+        hooks.flatteningObjects(this, matches);
+
+    // Once something presses the foliage down, the box widens a little so that the thing
+    // does not flicker in and out at the box's edge.
+    const core::aabbox3df meshBox = meshNode->getBoundingBox();
+    core::aabbox3df testBox[2] = {meshBox, meshBox};
+    AbsoluteTransformation.transformBoxEx(testBox[0]);
+    core::matrix4 grow;
+    grow.setScale(core::vector3df(1.1f, 1.1f, 1.1f));
+    (AbsoluteTransformation * grow).transformBoxEx(testBox[1]);
+    auto box = [&]() -> const core::aabbox3df& { return testBox[m_view.flattenFactor == 0.0f ? 1 : 0]; };
+    auto add = [&](const core::vector3df& p, f32 radius) {
+        f32* point = m_view.flattenPoints[m_view.flattenCount++];
+        point[0] = p.X;
+        point[1] = p.Y;
+        point[2] = p.Z;
+        point[3] = radius;
+    };
+    const core::vector3df here = getAbsolutePosition();
+    constexpr f32 ReachSq = 100.0f; // 10 units
+    for (SceneObject* match : matches) {
+        if (m_view.flattenCount >= 4)
+            return;
+        if (!match || match == this || match->getAbsolutePosition().getDistanceFromSQ(here) >= ReachSq)
+            continue;
+        const core::matrix4& m = match->getAbsoluteTransformation();
+        const core::vector3df extent = match->getBoundingBox().getExtent();
+        core::vector3df up(0.0f, extent.Y * 0.5f, 0.0f);
+        m.rotateVect(up);
+        const core::vector3df base = match->getAbsolutePosition() - up;
+        if (!box().isPointInside(base + core::vector3df(0.0f, 0.5f, 0.0f)))
+            continue;
+        core::vector3df across(extent.X, 0.0f, extent.Z);
+        m.rotateVect(across);
+        const f32 radius = std::sqrt(across.X * across.X + across.Z * across.Z) * 0.5f;
+        if (radius == 0.0f)
+            continue;
+        add(base, radius);
+        m_view.flattenFactor = 0.0f;
+    }
+    const unsigned characters = hooks.characterCount && hooks.characterPosition ? hooks.characterCount() : 0;
+    for (unsigned i = 0; i < characters && m_view.flattenCount < 4; ++i) {
+        const core::vector3df p = hooks.characterPosition(i);
+        if (p.getDistanceFromSQ(here) < ReachSq && box().isPointInside(p + core::vector3df(0.0f, 0.5f, 0.0f)))
+            add(p, 0.0f);
+    }
 }
 
 int PhysicsObject::flattenPoints(float out[4][4]) const

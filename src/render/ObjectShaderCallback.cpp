@@ -343,9 +343,13 @@ void ObjectShaderCallback::sendMatrices(u32 flags)
             copyMatrix(m_driver->getTransform(video::ETS_VIEW), c.reflectionView);
         }
     } else if ((flags & windGrassFrozen) && m_ownerGrass) {
+        // Grass sways from the ground (0) up to the average tuft height, sent as 1 / range
+        // like every other height range; the patch being drawn names its flatteners.
+        const float height = m_ownerGrass->grassHeight();
         c.textureTranslation[2] = 0.0f;
-        c.textureTranslation[3] = m_ownerGrass->grassHeight();
-        fillFlattenPoints(c.reflectionView, frame.grassFlatten, std::min(frame.grassFlattenCount, 4));
+        c.textureTranslation[3] = height > 0.0f ? 1.0f / height : 0.0f;
+        float points[4][4];
+        fillFlattenPoints(c.reflectionView, points, m_ownerGrass->flattenPoints(points));
     } else if (flags & (ShaderFlag::Ocean | ShaderFlag::River)) {
         copyMatrix(frame.reflectionView * world, c.reflectionView);
     } else if ((flags & ShaderFlag::Reflection) && m_shaderModel >= 3 && m_ownerObject

@@ -63,7 +63,18 @@ void DepthShaderCallback::OnSetConstants(video::IMaterialRendererServices* servi
                     maxD[1] = camera->getAbsolutePosition().X;
                     maxD[3] = camera->getAbsolutePosition().Z;
                 }
-            fillFlattenPoints(m_block + 40, frame.grassFlatten, std::min(frame.grassFlattenCount, 4));
+            // The grass object being drawn: its fade cuts the alpha test, its height range
+            // and the patch's flatteners bend the blades as in the colour pass.
+            ShaderOwner* grass = findShaderOwner(node);
+            float points[4][4];
+            int count = 0;
+            if (grass && grass->shaderRole() == ShaderOwner::Role::Grass) {
+                const float height = grass->grassHeight();
+                m_block[36] = grass->effectiveAlpha();
+                m_block[39] = height > 0.0f ? 1.0f / height : 0.0f;
+                count = grass->flattenPoints(points);
+            }
+            fillFlattenPoints(m_block + 40, points, count);
         }
     } else {
         copyMatrix(frame.depthViewProj * world, m_block + 4);
@@ -98,7 +109,8 @@ void DepthShaderCallback::OnSetConstants(video::IMaterialRendererServices* servi
     services->setVertexShaderConstant("mWorldViewProj", m_block + 4, 16);
     if (windOrGrass) {
         services->setVertexShaderConstant("mWorld", m_block + 20, 16);
-        services->setVertexShaderConstant("mAlphaOverride", m_block + 36, 2);
+        // Whole: a vec4 takes only whole groups of four, and the height range rides in 38-39.
+        services->setVertexShaderConstant("mAlphaOverride", m_block + 36, 4);
         services->setVertexShaderConstant("mWindInfo", m_block + 40, 16);
     } else if (flags & ShaderFlag::Transparency) {
         if (alphaTestSwitch != ((flags & ShaderFlag::Transparency) != 0))

@@ -16,6 +16,7 @@
 
 #include "render/ShaderOwner.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectHandle.h"
 
 #include <S3DVertex.h>
 #include <SMaterial.h>
@@ -298,7 +299,88 @@ private:
     // The pending stored build (held); guarded by m_jobMutex with the job's own state.
     WorkerJob* m_job = nullptr;
     std::mutex m_jobMutex;
+
+    // ---- building internals
+public:
+    // What a stored build reads of the object, copied on the main thread so that a job never
+    // reads the object itself.
+    struct BuildInputs
+    {
+        irr::core::aabbox3df box{0, 0, 0, 0, 0, 0}; // the terrain's, in its own coordinates
+        irr::f32 cellSize = 80.0f;                  // edge of a grid cell actually used
+        irr::u32 gridSize = 0;                      // cells along one edge
+        irr::s32 quality = 0;
+        irr::core::vector3df scale{1, 1, 1}; // the terrain's relative scale
+        GrassAtlas atlas;
+    };
+    struct BuildState; // shared by the object and its pending job
+
+private:
+    // Fills the inputs from the terrain; false without a usable terrain box.
+    bool prepareBuildInputs(BuildInputs& inputs) const;
+    // Replaces the grid with a built one (main thread) and uploads its buffers.
+    void adoptGrid(std::vector<std::vector<GrassPatch*>>&& grid, irr::f32 heightSum, irr::u32 tuftCount);
+    void placeGrass(const BuildInputs& inputs, irr::f32& heightSum, irr::u32& tuftCount);
+    PhysicsObject* liveTerrain() const;
+
+    using Grid = std::vector<std::vector<GrassPatch*>>;
+    // The stored path: makes the grid and adds the records' tufts into plain arrays; safe on
+    // a worker (touches nothing but its arguments and the shared random generator). Stops
+    // early when cancel becomes true.
+    static void buildStoredGrid(const BuildInputs& inputs, const std::vector<GrassTuftRecord>& records, Grid& grid,
+                                irr::f32& heightSum, irr::u32& tuftCount, const std::atomic<bool>* cancel);
+    static Grid makeGrid(irr::u32 gridSize);
+    static void freeGridOf(Grid& grid);
+    // The cell of a terrain position, false outside the grid.
+    static bool cellOf(const BuildInputs& inputs, irr::f32 x, irr::f32 z, irr::u32& row, irr::u32& column);
+    // One tuft of three quads; adds its height (in world units) to heightSum.
+    static void addTuftTo(GrassPatch& patch, const irr::core::vector3df& position, irr::f32 density,
+                          const BuildInputs& inputs, irr::f32& heightSum);
+    // The grass layer (1 to 3) of the terrain's material: the last of layers 0-3 whose
+    // texture path names "Grass"; -1 for none.
+    static irr::s32 grassLayerOf(PhysicsObject* terrain);
+    // A splat-map pixel (ARGB) read for the grass layer: its density, or false (no grass).
+    static bool splatDensity(irr::u32 argb, irr::s32 layer, irr::f32& density);
+    // The exported grass-map pixel of a splat-map pixel.
+    static irr::u32 exportPixel(irr::u32 argb, irr::s32 layer);
+    // The grass map written beside a splat map.
+    static irr::core::stringc grassMapFileName(const irr::core::stringc& splatMapPath);
+    // The splat texture drawn into a target and read back (null when the driver gives none).
+    irr::video::IImage* readSplatImage(irr::video::ITexture* splat, bool clearOnRestore) const;
+    void setImageCountSize(irr::core::dimension2du size) { setImageCount(size.Width, size.Height); }
+    void uploadGrid();
+    void hookAfterLoad(bool on);
+
+    std::shared_ptr<BuildState> m_buildState; // of the pending job
+    bool m_afterLoadHooked = false;
+
+    // ---- drawing internals
+    friend struct GrassDrawAccess;
+    // The flatteners of the patch being drawn, as the grass shader's constants read them.
+    int flattenPoints(float out[4][4]) const override;
+    // OnAnimate's colour-splat step: drops the splats whose decal is hidden or gone (their
+    // tints vanish and the rest are reapplied) and follows the fade of the others.
+    void maintainColourSplats();
+    // The world box of a patch (its buffer box under the absolute transformation).
+    irr::core::aabbox3df patchWorldBox(const GrassPatch& patch) const;
+    // Appends the flatteners that reach the world box to the shared list (at most 4).
+    void collectPatchFlatteners(const irr::core::aabbox3df& worldBox, const std::vector<SceneObject*>& matches,
+                                SceneObject* player, const irr::core::vector3df& playerFoot);
+    void selectPatchLights(const irr::core::aabbox3df& worldBox, const irr::core::vector3df& worldCentre);
+
+    // The splat decals as added, each with a handle: a decal destroyed without being hidden
+    // first reads as null through liveDecal instead of leaving a dangling pointer.
+    std::vector<std::pair<SceneObject*, SceneObjectHandle>> m_splatDecals;
+    // The decal when it still exists (an entry added some other way is taken as it is).
+    SceneObject* liveDecal(SceneObject* decal) const;
+    // Layer 4 of the material lies beyond the engine's four: the pipeline binds the shadow
+    // map there itself; kept here for the side record (not held: the effect handler's target).
+    irr::video::ITexture* m_shadowMap = nullptr;
 };
+
+// Lets the physics objects' grass foliage use the grass objects' flattener filter and their
+// gathered characters (fills the physics layer's hooks; registerGrassTypes calls it).
+void connectGrassFlattenHooks();
 
 // The factory's create function for type 2039 ("GrassObject").
 void registerGrassTypes();

@@ -98,6 +98,60 @@ TEST_F(LightManagerTest, ExcludedLightsAndGrassExclusionsAreRefused)
     (void)b;
 }
 
+// A node of the grass object's type, standing for the patch being drawn: its box is the patch's.
+class GrassPatchNode : public scene::ISceneNode
+{
+public:
+    GrassPatchNode(scene::ISceneNode* parent, scene::ISceneManager* smgr) : ISceneNode(parent, smgr)
+    {
+        m_material.Lighting = true;
+    }
+    void render() override {}
+    const core::aabbox3df& getBoundingBox() const override { return m_box; }
+    video::SMaterial& getMaterial(u32) override { return m_material; }
+    u32 getMaterialCount() const override { return 1; }
+    scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<scene::ESCENE_NODE_TYPE>(LightManager::GrassObjectType);
+    }
+
+private:
+    core::aabbox3df m_box{-1, -1, -1, 1, 1, 1};
+    video::SMaterial m_material;
+};
+
+TEST_F(LightManagerTest, GrassTestsEveryLightForReachAndExclusionEvenUnderTheLimit)
+{
+    scene::ISceneNode* near = addLight({1, 0, 0}, 5.0f);
+    scene::ISceneNode* excluded = addLight({0.5f, 0, 0}, 5.0f);
+    addLight({100, 0, 0}, 5.0f); // does not reach the patch
+    auto* patch = new GrassPatchNode(smgr()->getRootSceneNode(), smgr());
+    patch->drop();
+    patch->updateAbsolutePosition();
+    std::vector<scene::ISceneNode*> asked;
+    lights->queries().excludes = [&](scene::ISceneNode* light, scene::ISceneNode* object) {
+        asked.push_back(object);
+        return light == excluded;
+    };
+    lights->OnPreRender(frame);
+    lights->OnNodePreRender(node);
+    EXPECT_EQ(lights->getSelectedCount(), 3u) << "other nodes take all three untested";
+    EXPECT_TRUE(asked.empty()) << "exclusions by name are the grass's alone";
+
+    lights->OnNodePreRender(patch);
+    ASSERT_EQ(lights->getSelectedCount(), 1u);
+    EXPECT_EQ(lights->getLight(0), near);
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), patch);
+
+    // The same object drawn at another patch picks that patch's lights.
+    patch->setPosition({100, 0, 0});
+    patch->updateAbsolutePosition();
+    lights->OnNodePreRender(patch);
+    ASSERT_EQ(lights->getSelectedCount(), 1u);
+    EXPECT_EQ(lights->getLight(0), frame[2]);
+}
+
 TEST_F(LightManagerTest, UnlitOrUnlistedNodesKeepThePreviousSelectionWithinAFrame)
 {
     for (int i = 0; i < 5; ++i)

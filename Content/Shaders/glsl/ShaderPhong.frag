@@ -1,5 +1,9 @@
 // The object shader's pixels: the material's colour and texture, lit by the sun (shadowed by
 // the cascades) and by the lights the light manager chose for the object, then fogged.
+// Grass objects' tufts (grass without wind; grass foliage is a wind mesh and sways as one).
+#if defined(USE_GRASS) && !defined(USE_WIND)
+#define GRASS_TUFTS
+#endif
 struct PerFrame
 {
     vec4 mSunColor;
@@ -81,16 +85,26 @@ float sunLight()
 void main()
 {
     vec4 base = pobj.mDiffuseBaseColor;
-#if defined(USE_VERTEX_COLOR) || !defined(USE_TERRAIN)
+#if !defined(GRASS_TUFTS) && (defined(USE_VERTEX_COLOR) || !defined(USE_TERRAIN))
     base *= vertexColour;
 #endif
     if (pobj.material.x > 0.5)
         base *= texture2D(diffuseSampler, uv0);
+#ifdef GRASS_TUFTS
+    // A colour splat tints the blade: the vertex colour, shaded by the texture's brightness
+    // and as strong as its alpha.
+    vec3 tinted = vertexColour.rgb * (0.4 + dot(base.rgb, vec3(0.3, 0.59, 0.11)));
+    base.rgb = mix(base.rgb, tinted, vertexColour.a);
+#endif
 #ifdef USE_TERRAIN
     // Terrain blends its second layer in by the vertex colour's alpha.
     base.rgb = mix(base.rgb, texture2D(NormalMapSampler, uv1 * 8.0).rgb, vertexColour.a);
 #endif
-#ifdef USE_TRANSPARENCY_REF
+#if defined(GRASS_TUFTS) && defined(USE_TRANSPARENCY_REF)
+    // A fading patch thins out: its fade cuts into the texture's alpha before the test.
+    if (base.a * pobj.mSpecular.z < 0.5)
+        discard;
+#elif defined(USE_TRANSPARENCY_REF)
     if (base.a < 0.5)
         discard;
 #endif

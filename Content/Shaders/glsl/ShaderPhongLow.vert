@@ -1,4 +1,8 @@
 // The object shader at the low level: one light per object and no shadows.
+// Grass objects' tufts (grass without wind; grass foliage is a wind mesh and sways as one).
+#if defined(USE_GRASS) && !defined(USE_WIND)
+#define GRASS_TUFTS
+#endif
 #define PHONG_LOW
 struct PerView
 {
@@ -38,6 +42,38 @@ vec3 rowsTimes(int index, vec4 p)
 {
     return vec3(dot(mJointTransform[index * 3], p), dot(mJointTransform[index * 3 + 1], p),
                 dot(mJointTransform[index * 3 + 2], p));
+}
+#endif
+
+#ifdef GRASS_TUFTS
+// A blade bends away from up to four flattening spheres (x, y, z, radius; an empty one lies
+// at -10000): the nearer its root to the centre, the flatter it lies. A character presses
+// with radius 0 and still clears a small circle.
+vec3 grassFlatten(vec3 tip, vec3 root, float bend, float tall, mat4 spheres)
+{
+    vec3 pushed = tip;
+    for (int i = 0; i < 4; ++i) {
+        vec4 sphere = spheres[i];
+        float reach = max(sphere.w, 0.6) + tall * 0.5;
+        vec2 away = root.xz - sphere.xz;
+        float d = length(away);
+        if (d >= reach || abs(root.y - sphere.y) > reach + tall)
+            continue;
+        float press = (1.0 - d / reach) * bend;
+        vec2 direction = d > 0.0001 ? away / d : vec2(1.0, 0.0);
+        pushed.xz += direction * press * tall;
+        pushed.y -= press * tall * 0.8;
+    }
+    pushed.y = max(pushed.y, root.y + 0.05 * bend * tall);
+    return pushed;
+}
+
+// Tufts thin out with distance: each keeps its size up to its distance class and shrinks
+// into its root over the last fifth of it.
+float grassKeep(vec3 root, vec2 eye, float distanceClass)
+{
+    float seen = length(root.xz - eye);
+    return clamp((distanceClass - seen) / max(distanceClass * 0.2, 1.0), 0.0, 1.0);
 }
 #endif
 
@@ -82,11 +118,24 @@ void main()
     vec3 n = mat3(vobj.mWorld[0].xyz, vobj.mWorld[1].xyz, vobj.mWorld[2].xyz) * normal;
 #endif
 #if defined(USE_WIND) || defined(USE_GRASS)
+#ifdef GRASS_TUFTS
+    // A blade sways by its bend weight (binormal x: 0 at the root, 1 at the tip); the tuft's
+    // root rides in the tangent, its distance class in the binormal's z.
+    float height = gl_MultiTexCoord2.x;
+#else
     // The higher up the object, the freer it sways; the base stays put.
     float height = clamp((position.y - vobj.mTextureTranslation.z) * vobj.mTextureTranslation.w, 0.0, 1.0);
+#endif
     float t = vfr.mShadowMapInfo.z;
     worldPos.x += sin(t * 1.7 + worldPos.x * 0.13 + worldPos.z * 0.11) * 0.15 * height;
     worldPos.z += sin(t * 1.3 + worldPos.x * 0.07) * 0.1 * height;
+#ifdef GRASS_TUFTS
+    vec3 root = (vobj.mWorld * vec4(gl_MultiTexCoord1.xyz, 1.0)).xyz;
+    // The height range is 0 to the average tuft height, sent as 1 / range.
+    float tall = vobj.mTextureTranslation.w > 0.0 ? 1.0 / vobj.mTextureTranslation.w : 1.0;
+    worldPos.xyz = grassFlatten(worldPos.xyz, root, height, tall, vobj.mReflectionView);
+    worldPos.xyz = root + (worldPos.xyz - root) * grassKeep(root, vfr.mPlayerPosition.xz, gl_MultiTexCoord2.z);
+#endif
 #endif
 #ifdef USE_FUR
     worldPos.xyz += normalize(n) * 0.02;
