@@ -160,12 +160,7 @@ GrassObject::~GrassObject()
 {
     // A job still queued skips its work; one running stops at its next tuft. Either way its
     // result goes with the job and never reaches this object.
-    if (m_buildState) {
-        m_buildState->cancelled.store(true);
-        m_buildState->owner = nullptr;
-        m_buildState.reset();
-        m_job = nullptr;
-    }
+    cancelPendingBuild();
     hookAfterLoad(false);
     freeGrid();
     std::vector<GrassObject*>& list = registry();
@@ -452,12 +447,7 @@ void GrassObject::requestBuild()
 {
     m_rebuildRequested = false;
     m_built.store(false, std::memory_order_release);
-    if (m_buildState) {
-        m_buildState->cancelled.store(true);
-        m_buildState->owner = nullptr;
-        m_buildState.reset();
-        m_job = nullptr;
-    }
+    cancelPendingBuild();
     WorkerPool* pool = WorkerPool::getInstance();
     if (m_records.empty() || !pool) {
         buildPatches();
@@ -504,9 +494,23 @@ void GrassObject::requestBuild()
     pool->post(job, JobQueueId::Content);
 }
 
+void GrassObject::cancelPendingBuild()
+{
+    if (m_job)
+        m_job->user = nullptr; // the queue may hold the job a while yet
+    m_job = nullptr;
+    if (!m_buildState)
+        return;
+    m_buildState->cancelled.store(true);
+    m_buildState->owner = nullptr;
+    m_buildState.reset();
+}
+
 void GrassObject::finishPendingBuild()
 {
     std::shared_ptr<BuildState> state = std::move(m_buildState);
+    if (m_job)
+        m_job->user = nullptr;
     m_job = nullptr;
     if (!state)
         return;
@@ -536,12 +540,7 @@ void GrassObject::finishPendingBuild()
 
 void GrassObject::rebuildGuarded()
 {
-    if (m_buildState) {
-        m_buildState->cancelled.store(true);
-        m_buildState->owner = nullptr;
-        m_buildState.reset();
-        m_job = nullptr;
-    }
+    cancelPendingBuild();
     m_rebuildRequested = false;
     buildPatches();
     m_built.store(true, std::memory_order_release);
@@ -582,7 +581,7 @@ core::stringc GrassObject::grassMapFileName(const core::stringc& splatMapPath)
     return name;
 }
 
-video::IImage* GrassObject::readSplatImage(video::ITexture* splat, bool clearOnRestore) const
+video::IImage* GrassObject::readSplatImage(video::ITexture* splat, bool clearTarget) const
 {
     video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
     if (!driver || !splat)
@@ -594,9 +593,9 @@ video::IImage* GrassObject::readSplatImage(video::ITexture* splat, bool clearOnR
     if (!target)
         return nullptr;
     if (driver->beginScene(false, false, video::SColor(0))) {
-        driver->setRenderTarget(target, !clearOnRestore, !clearOnRestore, video::SColor(0));
+        driver->setRenderTarget(target, clearTarget, clearTarget, video::SColor(0));
         driver->draw2DImage(splat, core::position2di(0, 0));
-        driver->setRenderTarget(nullptr, clearOnRestore, clearOnRestore, video::SColor(0));
+        driver->setRenderTarget(nullptr, true, true, video::SColor(0));
         driver->endScene();
     }
     video::IImage* image = nullptr;
@@ -646,7 +645,7 @@ void GrassObject::exportGrassMap()
                   fileName.c_str());
         return;
     }
-    video::IImage* image = readSplatImage(splat, false);
+    video::IImage* image = readSplatImage(splat, true);
     if (!image) {
         logFormat("ERROR: %s: the splat map could not be read back; no grass map written", label.c_str());
         return;

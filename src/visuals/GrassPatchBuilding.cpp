@@ -399,7 +399,7 @@ void GrassObject::placeGrass(const BuildInputs& inputs, f32& heightSum, u32& tuf
     if (!grassImage && terrain->getMaterialCount() > 0)
         if (video::ITexture* splat = terrain->getLayerTexture(0, 5)) {
             layer = grassLayerOf(terrain);
-            splatImage = readSplatImage(splat, true);
+            splatImage = readSplatImage(splat, false);
         }
 
     OctreeTriangleSelector selector(mesh, nullptr, 64);
