@@ -105,3 +105,23 @@ TEST_F(GrassExportGlTest, WritesGreyWhereTheGrassLayerRules)
     EXPECT_EQ(map->getPixel(1, 1).color, 0xFF000000u); // red is not the grass layer
     map->drop();
 }
+
+// Without a grass map the placement reads the splat map drawn the same way: grass grows only
+// where the grass layer rules it.
+TEST_F(GrassExportGlTest, PlacementFollowsTheSplatMap)
+{
+    seedRandom(3);
+    GrassObject* grass = grassOn({0x0014C80A, 0x00C80A0A, 0x0A0A0AC8, 0x410AC814}, 2);
+    AttributeSet* in = createAttributeSet();
+    in->addFloat("Spacing", 0.2f);
+    grass->deserializeAttributes(in);
+    in->drop();
+    ASSERT_TRUE(grass->buildPatches());
+    const std::vector<GrassTuftRecord>& records = grass->getTuftRecords();
+    ASSERT_GT(records.size(), 5u);
+    for (const GrassTuftRecord& r : records) {
+        EXPECT_LE(r.x, 2.0f);
+        EXPECT_LE(r.z, 2.0f);
+        EXPECT_EQ(r.density, 1.0f);
+    }
+}
