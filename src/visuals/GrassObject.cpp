@@ -253,7 +253,8 @@ void GrassObject::setImageCount(u32 columns, u32 rows)
     if (columns < 1 || rows < 1 || columns > GrassLimits::MaxImageCount || rows > GrassLimits::MaxImageCount) {
         logFormat("Warning: %s: ImageCount %u x %u is outside 1 to %u; using %u x %u",
                   getSceneNodeLabel(this, true).c_str(), columns, rows, GrassLimits::MaxImageCount,
-                  std::clamp(columns, 1u, GrassLimits::MaxImageCount), std::clamp(rows, 1u, GrassLimits::MaxImageCount));
+                  std::clamp(columns, 1u, GrassLimits::MaxImageCount),
+                  std::clamp(rows, 1u, GrassLimits::MaxImageCount));
         columns = std::clamp(columns, 1u, GrassLimits::MaxImageCount);
         rows = std::clamp(rows, 1u, GrassLimits::MaxImageCount);
     }
@@ -601,8 +602,8 @@ video::IImage* GrassObject::readSplatImage(video::ITexture* splat, bool clearTar
     video::IImage* image = nullptr;
     // Read through a lock: a target the driver keeps no pixels for gives no image.
     if (void* pixels = target->lock(video::ETLM_READ_ONLY)) {
-        video::IImage* read = driver->createImageFromData(target->getColorFormat(), target->getSize(), pixels, false,
-                                                          false);
+        video::IImage* read =
+            driver->createImageFromData(target->getColorFormat(), target->getSize(), pixels, false, false);
         target->unlock();
         if (read) {
             image = driver->createImage(video::ECF_A8R8G8B8, size);
@@ -640,7 +641,8 @@ void GrassObject::exportGrassMap()
     const core::stringc fileName = grassMapFileName(splatPath);
     // The map is written only where the game's own content lives.
     const char* userFolder = userLevelFolder();
-    if ((userFolder && userFolder[0]) || !isAllowedContentPath(fileName.c_str(), label.c_str(), "SplatMapPath", nullptr)) {
+    if ((userFolder && userFolder[0])
+        || !isAllowedContentPath(fileName.c_str(), label.c_str(), "SplatMapPath", nullptr)) {
         logFormat("Warning: %s: the grass map \"%s\" lies outside the game's content; not written", label.c_str(),
                   fileName.c_str());
         return;

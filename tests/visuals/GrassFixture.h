@@ -36,14 +36,14 @@ struct WorkingDirectory
 // A mesh of width x depth unit quads from (0, 0) whose height is height(x, z); texture
 // coordinates run 0..1 over it.
 inline irr::scene::SMesh* makeGrassGround(irr::u32 width, irr::u32 depth,
-                                     const std::function<irr::f32(irr::f32, irr::f32)>& height)
+                                          const std::function<irr::f32(irr::f32, irr::f32)>& height)
 {
     auto* buffer = new irr::scene::SMeshBuffer;
     for (irr::u32 z = 0; z <= depth; ++z)
         for (irr::u32 x = 0; x <= width; ++x) {
             const irr::f32 fx = static_cast<irr::f32>(x), fz = static_cast<irr::f32>(z);
-            buffer->Vertices.push_back(irr::video::S3DVertex(
-                fx, height(fx, fz), fz, 0, 1, 0, irr::video::SColor(0xFFFFFFFF), fx / width, fz / depth));
+            buffer->Vertices.push_back(irr::video::S3DVertex(fx, height(fx, fz), fz, 0, 1, 0,
+                                                             irr::video::SColor(0xFFFFFFFF), fx / width, fz / depth));
         }
     const irr::u32 row = width + 1;
     for (irr::u32 z = 0; z < depth; ++z)
@@ -143,8 +143,7 @@ protected:
     }
 
     // Reads the attributes (texts) as a level file would hand them over.
-    static void readAttributes(GrassObject& grass,
-                               std::initializer_list<std::pair<const char*, const char*>> values)
+    static void readAttributes(GrassObject& grass, std::initializer_list<std::pair<const char*, const char*>> values)
     {
         AttributeSet* in = createAttributeSet();
         for (const auto& [name, value] : values)
