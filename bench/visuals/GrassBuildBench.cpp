@@ -128,8 +128,8 @@ void plainBuild(const std::string& text, std::vector<video::S3DVertexTangents>& 
             const u16 first = static_cast<u16>(vertices.size() & 0xFFFF);
             for (int c = 0; c < 4; ++c)
                 vertices.push_back(video::S3DVertexTangents(corners[c], {0, 1, 0}, video::SColor(0x00FFFFFF),
-                                                            {c < 2 ? 0.0f : 1.0f, c == 0 || c == 3 ? 1.0f : 0.0f},
-                                                            root, {c == 1 || c == 2 ? 1.0f : 0.0f, 0, 1000.0f}));
+                                                            {c < 2 ? 0.0f : 1.0f, c == 0 || c == 3 ? 1.0f : 0.0f}, root,
+                                                            {c == 1 || c == 2 ? 1.0f : 0.0f, 0, 1000.0f}));
             for (u16 j : {0, 2, 1, 0, 3, 2, 1, 2, 0, 2, 3, 0})
                 indices.push_back(static_cast<u16>(first + j));
         }
@@ -171,8 +171,8 @@ void BM_GrassBuildStored(benchmark::State& state)
     state.counters["tufts"] = static_cast<double>(kTufts);
     // A build allocates per patch and per grid row, never per tuft.
     state.counters["allocations"] = static_cast<double>(allocations);
-    state.counters["patches"] = static_cast<double>(world.grass->getPatchGrid().size()
-                                                    * world.grass->getPatchGrid().size());
+    state.counters["patches"] =
+        static_cast<double>(world.grass->getPatchGrid().size() * world.grass->getPatchGrid().size());
 }
 BENCHMARK(BM_GrassBuildStored)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -160,12 +160,7 @@ GrassObject::~GrassObject()
 {
     // A job still queued skips its work; one running stops at its next tuft. Either way its
     // result goes with the job and never reaches this object.
-    if (m_buildState) {
-        m_buildState->cancelled.store(true);
-        m_buildState->owner = nullptr;
-        m_buildState.reset();
-        m_job = nullptr;
-    }
+    cancelPendingBuild();
     hookAfterLoad(false);
     freeGrid();
     std::vector<GrassObject*>& list = registry();
@@ -258,7 +253,8 @@ void GrassObject::setImageCount(u32 columns, u32 rows)
     if (columns < 1 || rows < 1 || columns > GrassLimits::MaxImageCount || rows > GrassLimits::MaxImageCount) {
         logFormat("Warning: %s: ImageCount %u x %u is outside 1 to %u; using %u x %u",
                   getSceneNodeLabel(this, true).c_str(), columns, rows, GrassLimits::MaxImageCount,
-                  std::clamp(columns, 1u, GrassLimits::MaxImageCount), std::clamp(rows, 1u, GrassLimits::MaxImageCount));
+                  std::clamp(columns, 1u, GrassLimits::MaxImageCount),
+                  std::clamp(rows, 1u, GrassLimits::MaxImageCount));
         columns = std::clamp(columns, 1u, GrassLimits::MaxImageCount);
         rows = std::clamp(rows, 1u, GrassLimits::MaxImageCount);
     }
@@ -452,12 +448,7 @@ void GrassObject::requestBuild()
 {
     m_rebuildRequested = false;
     m_built.store(false, std::memory_order_release);
-    if (m_buildState) {
-        m_buildState->cancelled.store(true);
-        m_buildState->owner = nullptr;
-        m_buildState.reset();
-        m_job = nullptr;
-    }
+    cancelPendingBuild();
     WorkerPool* pool = WorkerPool::getInstance();
     if (m_records.empty() || !pool) {
         buildPatches();
@@ -504,9 +495,23 @@ void GrassObject::requestBuild()
     pool->post(job, JobQueueId::Content);
 }
 
+void GrassObject::cancelPendingBuild()
+{
+    if (m_job)
+        m_job->user = nullptr; // the queue may hold the job a while yet
+    m_job = nullptr;
+    if (!m_buildState)
+        return;
+    m_buildState->cancelled.store(true);
+    m_buildState->owner = nullptr;
+    m_buildState.reset();
+}
+
 void GrassObject::finishPendingBuild()
 {
     std::shared_ptr<BuildState> state = std::move(m_buildState);
+    if (m_job)
+        m_job->user = nullptr;
     m_job = nullptr;
     if (!state)
         return;
@@ -536,12 +541,7 @@ void GrassObject::finishPendingBuild()
 
 void GrassObject::rebuildGuarded()
 {
-    if (m_buildState) {
-        m_buildState->cancelled.store(true);
-        m_buildState->owner = nullptr;
-        m_buildState.reset();
-        m_job = nullptr;
-    }
+    cancelPendingBuild();
     m_rebuildRequested = false;
     buildPatches();
     m_built.store(true, std::memory_order_release);
@@ -582,7 +582,7 @@ core::stringc GrassObject::grassMapFileName(const core::stringc& splatMapPath)
     return name;
 }
 
-video::IImage* GrassObject::readSplatImage(video::ITexture* splat, bool clearOnRestore) const
+video::IImage* GrassObject::readSplatImage(video::ITexture* splat, bool clearTarget) const
 {
     video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
     if (!driver || !splat)
@@ -594,16 +594,16 @@ video::IImage* GrassObject::readSplatImage(video::ITexture* splat, bool clearOnR
     if (!target)
         return nullptr;
     if (driver->beginScene(false, false, video::SColor(0))) {
-        driver->setRenderTarget(target, !clearOnRestore, !clearOnRestore, video::SColor(0));
+        driver->setRenderTarget(target, clearTarget, clearTarget, video::SColor(0));
         driver->draw2DImage(splat, core::position2di(0, 0));
-        driver->setRenderTarget(nullptr, clearOnRestore, clearOnRestore, video::SColor(0));
+        driver->setRenderTarget(nullptr, true, true, video::SColor(0));
         driver->endScene();
     }
     video::IImage* image = nullptr;
     // Read through a lock: a target the driver keeps no pixels for gives no image.
     if (void* pixels = target->lock(video::ETLM_READ_ONLY)) {
-        video::IImage* read = driver->createImageFromData(target->getColorFormat(), target->getSize(), pixels, false,
-                                                          false);
+        video::IImage* read =
+            driver->createImageFromData(target->getColorFormat(), target->getSize(), pixels, false, false);
         target->unlock();
         if (read) {
             image = driver->createImage(video::ECF_A8R8G8B8, size);
@@ -641,12 +641,13 @@ void GrassObject::exportGrassMap()
     const core::stringc fileName = grassMapFileName(splatPath);
     // The map is written only where the game's own content lives.
     const char* userFolder = userLevelFolder();
-    if ((userFolder && userFolder[0]) || !isAllowedContentPath(fileName.c_str(), label.c_str(), "SplatMapPath", nullptr)) {
+    if ((userFolder && userFolder[0])
+        || !isAllowedContentPath(fileName.c_str(), label.c_str(), "SplatMapPath", nullptr)) {
         logFormat("Warning: %s: the grass map \"%s\" lies outside the game's content; not written", label.c_str(),
                   fileName.c_str());
         return;
     }
-    video::IImage* image = readSplatImage(splat, false);
+    video::IImage* image = readSplatImage(splat, true);
     if (!image) {
         logFormat("ERROR: %s: the splat map could not be read back; no grass map written", label.c_str());
         return;

@@ -346,7 +346,9 @@ private:
     // The grass map written beside a splat map.
     static irr::core::stringc grassMapFileName(const irr::core::stringc& splatMapPath);
     // The splat texture drawn into a target and read back (null when the driver gives none).
-    irr::video::IImage* readSplatImage(irr::video::ITexture* splat, bool clearOnRestore) const;
+    irr::video::IImage* readSplatImage(irr::video::ITexture* splat, bool clearTarget) const;
+    // Lets go of the pending job: it skips or stops, and its result never reaches this object.
+    void cancelPendingBuild();
     void setImageCountSize(irr::core::dimension2du size) { setImageCount(size.Width, size.Height); }
     void uploadGrid();
     void hookAfterLoad(bool on);

@@ -10,9 +10,9 @@
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IImage.h>
-#include <IMeshSceneNode.h>
 #include <IMesh.h>
 #include <IMeshBuffer.h>
+#include <IMeshSceneNode.h>
 #include <ISceneManager.h>
 #include <ITexture.h>
 #include <IVideoDriver.h>
@@ -64,15 +64,15 @@ f32 grassDistanceClass(u32 tuftNumber, s32 quality)
         nearDistance = 1000.0f;
         midDistance = 1000.0f;
         break;
-    default:
-        break;
+    default: break;
     }
     return tuftNumber % 2 == 1 ? nearDistance : midDistance;
 }
 
 // ---- stored tufts ------------------------------------------------------------------------------
 
-bool decodeGrassData(const char* text, const char* label, std::vector<GrassTuftRecord>& records, std::size_t& bytesDecoded)
+bool decodeGrassData(const char* text, const char* label, std::vector<GrassTuftRecord>& records,
+                     std::size_t& bytesDecoded)
 {
     records.clear();
     bytesDecoded = 0;
@@ -385,7 +385,8 @@ void GrassObject::placeGrass(const BuildInputs& inputs, f32& heightSum, u32& tuf
 
     // The density source: the grass map, else the terrain's splat map, else everywhere 1.
     video::IImage* grassImage = nullptr;
-    if (driver && !m_grassMapPath.empty() && isAllowedLevelPath(m_grassMapPath.c_str(), label.c_str(), "GrassMapPath")) {
+    if (driver && !m_grassMapPath.empty()
+        && isAllowedLevelPath(m_grassMapPath.c_str(), label.c_str(), "GrassMapPath")) {
         const bool mipMaps = driver->getTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS);
         driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, false);
         grassImage = driver->createImageFromFile(m_grassMapPath);
@@ -399,7 +400,7 @@ void GrassObject::placeGrass(const BuildInputs& inputs, f32& heightSum, u32& tuf
     if (!grassImage && terrain->getMaterialCount() > 0)
         if (video::ITexture* splat = terrain->getLayerTexture(0, 5)) {
             layer = grassLayerOf(terrain);
-            splatImage = readSplatImage(splat, true);
+            splatImage = readSplatImage(splat, false);
         }
 
     OctreeTriangleSelector selector(mesh, nullptr, 64);

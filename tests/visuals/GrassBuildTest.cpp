@@ -42,12 +42,12 @@ TEST(GrassGeometry, CirclesMeetInNoneOrTwoPoints)
         f32 rb;
         std::size_t points;
     } cases[] = {
-        {{0, 0}, 1, {5, 0}, 2, 0},   // apart
-        {{0, 0}, 5, {1, 0}, 1, 0},   // one inside the other
-        {{0, 0}, 2, {0, 0}, 2, 0},   // the same circle
-        {{0, 0}, 3, {0, 0}, 1, 0},   // concentric
-        {{0, 0}, 2, {4, 0}, 2, 2},   // touching: one point twice
-        {{1, 2}, 5, {7, -3}, 4, 2},  // crossing
+        {{0, 0}, 1, {5, 0}, 2, 0},  // apart
+        {{0, 0}, 5, {1, 0}, 1, 0},  // one inside the other
+        {{0, 0}, 2, {0, 0}, 2, 0},  // the same circle
+        {{0, 0}, 3, {0, 0}, 1, 0},  // concentric
+        {{0, 0}, 2, {4, 0}, 2, 2},  // touching: one point twice
+        {{1, 2}, 5, {7, -3}, 4, 2}, // crossing
     };
     for (const Case& c : cases) {
         const auto points = intersectCircles(c.a, c.ra, c.b, c.rb);
@@ -129,14 +129,13 @@ TEST(GrassData, DensityFromSplatPixelsAndExportedPixels)
         s32 layer;
         bool grass;
     } splat[] = {
-        {0x40C80A0A, 1, true},  // alpha 64, red 200
-        {0x41C80A0A, 1, false}, // alpha 65
-        {0x00807F00, 1, true},  // red 128 over green 127
-        {0x007F0000, 1, false}, // red 127
-        {0x000AC814, 2, true},  // the green layer
-        {0x000AC814, 3, false},
-        {0x00FF0000, 0, false}, // no grass layer
-        {0x00808000, 1, false}, // a tie is no majority
+        {0x40C80A0A, 1, true},                          // alpha 64, red 200
+        {0x41C80A0A, 1, false},                         // alpha 65
+        {0x00807F00, 1, true},                          // red 128 over green 127
+        {0x007F0000, 1, false},                         // red 127
+        {0x000AC814, 2, true},                          // the green layer
+        {0x000AC814, 3, false}, {0x00FF0000, 0, false}, // no grass layer
+        {0x00808000, 1, false},                         // a tie is no majority
     };
     for (const Case& c : splat) {
         f32 density = 0.0f;
@@ -153,14 +152,13 @@ TEST(GrassData, DensityFromSplatPixelsAndExportedPixels)
         {0x000AC814, 2, 0xFF808080}, // green 200
         {0x000A9614, 2, 0xFF000000}, // green 150 is not above 150
         {0x410AC814, 2, 0xFF000000}, // alpha above 64
-        {0x00C80A0A, 1, 0xFF808080},
-        {0x000A0AC8, 3, 0xFF808080},
-        {0x000A0AC8, 2, 0xFF000000},
+        {0x00C80A0A, 1, 0xFF808080}, {0x000A0AC8, 3, 0xFF808080}, {0x000A0AC8, 2, 0xFF000000},
     };
     for (const Export& e : exported)
         EXPECT_EQ(GrassBuildAccess::exportPixel(e.argb, e.layer), e.pixel) << std::hex << e.argb;
 
-    EXPECT_EQ(GrassBuildAccess::grassMapFileName("Content/Levels/Farm/FarmSplat.dds"), "Content/Levels/Farm/FarmGrass.png");
+    EXPECT_EQ(GrassBuildAccess::grassMapFileName("Content/Levels/Farm/FarmSplat.dds"),
+              "Content/Levels/Farm/FarmGrass.png");
     EXPECT_EQ(GrassBuildAccess::grassMapFileName("Content/Levels/Farm/Ground.dds"),
               "Content/Levels/Farm/Ground.ddsGrass.png");
 }

@@ -32,6 +32,37 @@ struct WorkingDirectory
     ~WorkingDirectory() { std::filesystem::current_path(saved); }
     std::filesystem::path saved;
 };
+
+// A mesh of width x depth unit quads from (0, 0) whose height is height(x, z); texture
+// coordinates run 0..1 over it.
+inline irr::scene::SMesh* makeGrassGround(irr::u32 width, irr::u32 depth,
+                                          const std::function<irr::f32(irr::f32, irr::f32)>& height)
+{
+    auto* buffer = new irr::scene::SMeshBuffer;
+    for (irr::u32 z = 0; z <= depth; ++z)
+        for (irr::u32 x = 0; x <= width; ++x) {
+            const irr::f32 fx = static_cast<irr::f32>(x), fz = static_cast<irr::f32>(z);
+            buffer->Vertices.push_back(irr::video::S3DVertex(fx, height(fx, fz), fz, 0, 1, 0,
+                                                             irr::video::SColor(0xFFFFFFFF), fx / width, fz / depth));
+        }
+    const irr::u32 row = width + 1;
+    for (irr::u32 z = 0; z < depth; ++z)
+        for (irr::u32 x = 0; x < width; ++x) {
+            const irr::u16 a = static_cast<irr::u16>(z * row + x), b = static_cast<irr::u16>(a + row);
+            const irr::u16 c = static_cast<irr::u16>(a + 1), d = static_cast<irr::u16>(b + 1);
+            // Wound so that the triangle normal (B - A) x (C - A) points up.
+            const irr::u16 quad[6] = {a, b, c, c, b, d};
+            for (irr::u16 i : quad)
+                buffer->Indices.push_back(i);
+        }
+    buffer->recalculateBoundingBox();
+    auto* mesh = new irr::scene::SMesh;
+    mesh->addMeshBuffer(buffer);
+    buffer->drop();
+    mesh->recalculateBoundingBox();
+    return mesh;
+}
+
 } // namespace test
 
 // Reaches what the building keeps to itself.
@@ -79,34 +110,10 @@ protected:
         test::NullDeviceTest::TearDown();
     }
 
-    // A mesh of width x depth unit quads from (0, 0) whose height is height(x, z); texture
-    // coordinates run 0..1 over it.
     static irr::scene::SMesh* makeGround(irr::u32 width, irr::u32 depth,
                                          const std::function<irr::f32(irr::f32, irr::f32)>& height)
     {
-        auto* buffer = new irr::scene::SMeshBuffer;
-        for (irr::u32 z = 0; z <= depth; ++z)
-            for (irr::u32 x = 0; x <= width; ++x) {
-                const irr::f32 fx = static_cast<irr::f32>(x), fz = static_cast<irr::f32>(z);
-                buffer->Vertices.push_back(irr::video::S3DVertex(
-                    fx, height(fx, fz), fz, 0, 1, 0, irr::video::SColor(0xFFFFFFFF), fx / width, fz / depth));
-            }
-        const irr::u32 row = width + 1;
-        for (irr::u32 z = 0; z < depth; ++z)
-            for (irr::u32 x = 0; x < width; ++x) {
-                const irr::u16 a = static_cast<irr::u16>(z * row + x), b = static_cast<irr::u16>(a + row);
-                const irr::u16 c = static_cast<irr::u16>(a + 1), d = static_cast<irr::u16>(b + 1);
-                // Wound so that the triangle normal (B - A) x (C - A) points up.
-                const irr::u16 quad[6] = {a, b, c, c, b, d};
-                for (irr::u16 i : quad)
-                    buffer->Indices.push_back(i);
-            }
-        buffer->recalculateBoundingBox();
-        auto* mesh = new irr::scene::SMesh;
-        mesh->addMeshBuffer(buffer);
-        buffer->drop();
-        mesh->recalculateBoundingBox();
-        return mesh;
+        return test::makeGrassGround(width, depth, height);
     }
 
     // A terrain object holding the mesh, its box that of the mesh.
@@ -136,8 +143,7 @@ protected:
     }
 
     // Reads the attributes (texts) as a level file would hand them over.
-    static void readAttributes(GrassObject& grass,
-                               std::initializer_list<std::pair<const char*, const char*>> values)
+    static void readAttributes(GrassObject& grass, std::initializer_list<std::pair<const char*, const char*>> values)
     {
         AttributeSet* in = createAttributeSet();
         for (const auto& [name, value] : values)

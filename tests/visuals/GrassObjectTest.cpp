@@ -20,8 +20,8 @@ std::vector<GrassTuftRecord> scatteredRecords(u32 count, f32 size)
 {
     std::vector<GrassTuftRecord> records;
     for (u32 i = 0; i < count; ++i)
-        records.push_back({std::fmod(static_cast<f32>(i) * 7.3f, size), -0.1f, std::fmod(static_cast<f32>(i) * 3.1f, size),
-                           1.0f});
+        records.push_back(
+            {std::fmod(static_cast<f32>(i) * 7.3f, size), -0.1f, std::fmod(static_cast<f32>(i) * 3.1f, size), 1.0f});
     return records;
 }
 
@@ -113,9 +113,9 @@ TEST_F(GrassObjectTest, GrassDataStartsTheRightBuild)
     struct Case
     {
         std::string text;
-        bool built;     // right after the read
-        bool pending;   // a job was posted
-        bool hasTufts;  // after the job
+        bool built;    // right after the read
+        bool pending;  // a job was posted
+        bool hasTufts; // after the job
     } cases[] = {
         {encodeGrassData(scatteredRecords(40, 50)), false, true, true},
         {"AAAAAAAA", true, false, true}, // six bytes: placed at once
@@ -154,7 +154,7 @@ TEST_F(GrassObjectTest, StoredBuildFollowsATerrainChangedMeanwhile)
     ASSERT_TRUE(grass->isBuilt());
     const GrassBlade& blade = grass->getPatchGrid()[0][0]->blades.at(0);
     EXPECT_LE(blade.top1.Y - blade.bottom1.Y, 2.5f); // half as high in the terrain's units
-    EXPECT_GE(grass->getAverageHeight(), 3.75f);      // the same in the world
+    EXPECT_GE(grass->getAverageHeight(), 3.75f);     // the same in the world
 }
 
 // The job may still be queued or running when its object goes or rebuilds: nothing of it
@@ -293,9 +293,12 @@ TEST(GrassWind, DirectionAndStrength)
     EXPECT_NEAR(steady.Y, 0.0f, 1e-4f);
     wind.setRegularity(0.5f);
     const core::vector2df gusty = wind.getWind({10, 0, 5}, 1000);
-    EXPECT_NEAR(gusty.getLength(), std::fabs(2.0f * std::sin((1000.0f + std::cos(1000.0f / 120000.0f) * 70.0f
-                                                                + std::sin(1000.0f / 120000.0f) * 35.0f) / 1000.0f)),
-                1e-4f);
+    EXPECT_NEAR(
+        gusty.getLength(),
+        std::fabs(2.0f
+                  * std::sin((1000.0f + std::cos(1000.0f / 120000.0f) * 70.0f + std::sin(1000.0f / 120000.0f) * 35.0f)
+                             / 1000.0f)),
+        1e-4f);
     // The noise is a fixed function of its input.
     EXPECT_EQ(windNoise(3.7f), windNoise(3.7f));
     EXPECT_NEAR(smoothedNoise1D(1), -0.11022605141624808, 1e-12);
