@@ -102,6 +102,7 @@
 #include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
 #include "visuals/DecalManager.h"
+#include "visuals/GrassObject.h"
 #include "visuals/ParticleObject.h"
 #include "visuals/PrecipitationNode.h"
 #include "visuals/SkyboxObject.h"
@@ -675,6 +676,7 @@ int Game::init2()
     registerGameplayTypes();
     registerParticleTypes();
     registerSkyboxTypes();
+    registerGrassTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     registerCubeNodeFactory(m_device->getSceneManager());
