@@ -11,6 +11,8 @@
 #include "scene/SceneObjectHandle.h"
 #include "scene/TriangleSelectors.h"
 
+#include <S3DVertex.h>
+#include <irrArray.h>
 #include <irrString.h>
 #include <line3d.h>
 #include <matrix4.h>
@@ -97,6 +99,10 @@ public:
                                       irr::scene::IMesh* reuse = nullptr);
 
     void clear();
+
+    // The lift against z-fighting that ends each build: every group of equal positions moves by
+    // a hundredth of its normals' sum over one more than its size.
+    static void liftOffSurface(irr::core::array<irr::video::S3DVertex>& vertices);
 
     MetaTriangleSelector* getActiveSelector() const { return m_active; }
     MetaTriangleSelector* getStaticSelector() const { return m_static; }

@@ -81,6 +81,7 @@ std::vector<u32> g_order;
 std::vector<u8> g_marked;
 std::vector<u32> g_group;
 std::vector<u32> g_rank;
+std::vector<f32> g_sortedX;
 
 template <typename Vertex>
 void pushOut(core::array<Vertex>& vertices)
@@ -94,8 +95,13 @@ void pushOut(core::array<Vertex>& vertices)
     std::sort(g_order.begin(), g_order.end(), [&](u32 a, u32 b) { return vertices[a].Pos.X < vertices[b].Pos.X; });
     std::vector<u32>& rank = g_rank;
     rank.resize(count);
-    for (u32 k = 0; k < count; ++k)
+    g_sortedX.resize(count);
+    for (u32 k = 0; k < count; ++k) {
         rank[g_order[k]] = k;
+        // The run is bounded by the x each vertex had before any group moved: a lifted vertex
+        // inside the run must not end the search early.
+        g_sortedX[k] = vertices[g_order[k]].Pos.X;
+    }
     for (u32 i = 0; i < count; ++i) {
         if (g_marked[i])
             continue;
@@ -111,9 +117,9 @@ void pushOut(core::array<Vertex>& vertices)
                 g_group.push_back(j);
             }
         };
-        for (u32 k = at + 1; k < count && vertices[g_order[k]].Pos.X - p.X <= WeldTolerance; ++k)
+        for (u32 k = at + 1; k < count && g_sortedX[k] - p.X <= WeldTolerance; ++k)
             consider(g_order[k]);
-        for (u32 k = at; k-- > 0 && p.X - vertices[g_order[k]].Pos.X <= WeldTolerance;)
+        for (u32 k = at; k-- > 0 && p.X - g_sortedX[k] <= WeldTolerance;)
             consider(g_order[k]);
         core::vector3df sum;
         for (u32 j : g_group)
@@ -161,6 +167,8 @@ Buffer* reusableBuffer(scene::IMesh* mesh, video::E_VERTEX_TYPE type)
 }
 
 } // namespace
+
+void DecalManager::liftOffSurface(core::array<video::S3DVertex>& vertices) { pushOut(vertices); }
 
 scene::IMesh* DecalManager::buildDecalMesh(const core::aabbox3df& box, const core::vector3df& normal,
                                            const core::matrix4& textureSpace, u32 color, bool upFacingOnly,

@@ -471,3 +471,24 @@ TEST_F(DecalManagerTest, DecalUnderAHiddenSubtreeStillReturnsToThePool)
 }
 
 } // namespace
+
+namespace {
+
+// Equal positions lift together even when a group lifted before lies between them in x:
+// corners a and a' (y 0) and b and b' (y 1) interleave within the weld tolerance, a's group
+// moves first, and b still finds b'.
+TEST(DecalLiftTest, EveryEqualCornerJoinsItsGroup)
+{
+    core::array<video::S3DVertex> vertices;
+    for (vector3df p :
+         {vector3df(0, 0, 0), vector3df(0.25e-6f, 1, 0), vector3df(0.5e-6f, 0, 0), vector3df(0.75e-6f, 1, 0)})
+        vertices.push_back(video::S3DVertex(p, vector3df(1, 0, 0), 0xFFFFFFFF, {0, 0}));
+    vertices.push_back(video::S3DVertex(vector3df(5, -1, 0), vector3df(0, 1, 0), 0xFFFFFFFF, {0, 0})); // alone
+    const vector3df before[] = {vertices[0].Pos, vertices[1].Pos, vertices[2].Pos, vertices[3].Pos};
+    DecalManager::liftOffSurface(vertices);
+    for (u32 i = 0; i < 4; ++i)
+        EXPECT_NEAR(vertices[i].Pos.X - before[i].X, 0.01f * 2.0f / 3.0f, 1e-6f) << i;
+    EXPECT_NEAR(vertices[4].Pos.Y, -1.0f + 0.005f, 1e-6f);
+}
+
+} // namespace
