@@ -27,6 +27,9 @@ using namespace irr;
 
 namespace {
 
+// A resident's prints stay three seconds before they fade.
+constexpr float kFootprintLifetime = 3.0f;
+
 constexpr s32 kPartSoundId = 202;
 constexpr s32 kBodySoundId = 203;
 constexpr f32 kDigestSeconds = 1.5f;
@@ -745,7 +748,8 @@ void BlorvinObject::playFootstepSound(s32 foot, const core::vector3df& position,
         const c8* small = m_smallFootstepTexture.empty() ? kSmallFootstepTexture : m_smallFootstepTexture.c_str();
         const c8* texture = smallFoot ? small : getFootstepDecalPath().c_str();
         const f32 scale = getFootstepDecalScale();
-        services.addDecal(texture, position, groundNormal, core::vector3df(scale, scale, scale), rotation);
+        services.addDecal(texture, position, groundNormal, core::vector3df(scale, scale, scale), rotation,
+                          kFootprintLifetime);
     }
     CharacterObject::playFootstepSound(foot, position, groundNormal, force);
 }

@@ -6,6 +6,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
+#include "core/util/TransformUtils.h"
 #include "gameplay/BlorvinObject.h"
 #include "gameplay/PlayerObject.h"
 #include "gameplay/PlayerServices.h"
@@ -33,9 +34,13 @@
 #include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/ValueActions.h"
+#include "visuals/DecalManager.h"
+#include "visuals/DecalObject.h"
+#include "visuals/GrassObject.h"
 
 #include <IAttributes.h>
 #include <ISceneManager.h>
+#include <IVideoDriver.h>
 #include <matrix4.h>
 
 #include <algorithm>
@@ -522,10 +527,83 @@ void CustomLogicAction::spawnSauceDecal()
     auto* source = dynamic_cast<PhysicsObject*>(resolveObjectReference(owner, m_sauceSource, SOT_PHYSICS));
     if (!source || source->hasTag(getTagId("InWater")))
         return;
-    // Decals and grass paint come with the decal system; until then the splat is logged.
+
+    // The sauce's class may tint the splat and tag it.
+    core::stringc tags = "Decal, ";
+    video::SColorf colour(1.f, 1.f, 1.f, 1.f);
+    SceneObject* sauceClass = source->getEnclosingClass();
+    if (io::IAttributes* definition = sauceClass ? source->getDefinitionAttributes() : nullptr) {
+        if (definition->existsAttribute("Color"))
+            colour = definition->getAttributeAsColorf("Color");
+        if (definition->existsAttribute("SplatTag"))
+            tags += definition->getAttributeAsString("SplatTag");
+    }
+
     const CollisionInfo& contact = source->getLastContact();
-    logFormat("Sauce decal at (%g, %g, %g) not drawn: no decal system.", contact.position.X, contact.position.Y,
-              contact.position.Z);
+    core::vector3df normal = contact.normal;
+    if (normal.getLengthSQ() > 0.f)
+        normal.normalize();
+    core::vector3df position = contact.position + normal * 0.1f;
+    auto* target = dynamic_cast<PhysicsObject*>(source->getLastContactObject());
+    const f32 rotation = randomFloatBetween(0.f, 360.f);
+    const f32 size = randomFloatBetween(m_decalSizeRange.X, m_decalSizeRange.Y);
+    if (auto* player = dynamic_cast<PlayerObject*>(target)) {
+        // On the player the splat lands on the ground just ahead.
+        core::vector3df forward = player->getForwardDirection();
+        if (forward.getLengthSQ() > 0.f)
+            forward.normalize();
+        position = player->getPosition() + core::vector3df(2.f * forward.X, 0.05f + 2.f * forward.Y, 2.f * forward.Z);
+        normal.set(0.f, 1.f, 0.f);
+    }
+    auto channel = [](f32 value) { return static_cast<u32>(std::clamp(value, 0.f, 1.f) * 255.f); };
+    const u32 argb = channel(colour.a) << 24 | channel(colour.r) << 16 | channel(colour.g) << 8 | channel(colour.b);
+
+    DecalManager* decals = decalManager();
+    if (!decals)
+        return;
+    scene::ISceneManager* manager = owner->getSceneManager();
+    video::IVideoDriver* driver = manager ? manager->getVideoDriver() : nullptr;
+    video::ITexture* normalMap = driver ? driver->getTexture(kSauceSplatNormalTexture) : nullptr;
+    const bool cutout = target && target->getHasTransparency();
+    auto finish = [&](DecalObject* decal) {
+        if (LevelManager* levels = levelInfoManager(); levels && decal->getID() < kSpawnedDecalFirstId)
+            levels->addSpawnedObject(decal, kSpawnedDecalFirstId);
+        decal->getMaterial(0).TextureLayer[1].Texture = normalMap;
+        decal->setTags(tags.c_str());
+        decal->updateAbsolutePosition();
+        decal->setLinkedNode(sauceClass);
+        if (cutout)
+            decal->setCutout(true);
+    };
+
+    DecalObject* splat = decals->addDecal(kSauceSplatTexture, position, argb, core::vector3df(size, size, size), normal,
+                                          rotation, nullptr, m_decalDuration, 0.f, true, false);
+    if (!splat)
+        return;
+    finish(splat);
+    SceneNodeArray grass;
+    collectSceneNodesOfType(SOT_GRASS, grass, manager->getRootSceneNode());
+    for (u32 i = 0; i < grass.size(); ++i)
+        if (SceneObject* field = sceneObjectCast(grass[i], SOT_GRASS))
+            static_cast<GrassObject*>(field)->addColourSplat(position, argb, size * 0.25f, splat);
+
+    // A moving object the sauce hit takes a splat of its own that rides along with it.
+    if (!target || target->getPhysicsState() == PS_STATIC || !target->isDecalReceiver()
+        || target->getSkinningJointCount() > 0)
+        return;
+    decals->useStaticSelector(false);
+    target->setDecalReceiver(true);
+    DecalObject* riding = decals->addDecal(kSauceSplatTexture, position, argb, core::vector3df(size, size, size),
+                                           normal, rotation, nullptr, m_decalDuration, 0.f, true, false);
+    if (riding) {
+        finish(riding);
+        const core::matrix4 world = riding->getAbsoluteTransformation();
+        riding->setParent(target);
+        setWorldTransform(riding, world);
+        riding->updateAbsolutePosition();
+    }
+    target->setDecalReceiver(false);
+    decals->useStaticSelector(true);
 }
 
 void CustomLogicAction::fakeCollision(SceneObject* context)

@@ -40,6 +40,10 @@ class CustomLogicAction : public Action
 {
 public:
     static constexpr irr::s32 kSauceSourceId = 7001;
+    static constexpr const irr::c8* kSauceSplatTexture = "Content/Models/Environment/Decals/SauceSplat.dds";
+    static constexpr const irr::c8* kSauceSplatNormalTexture = "Content/Models/Environment/Decals/SauceSplat_N.dds";
+    // Spawned splats take ids from here up, clear of the level's own.
+    static constexpr irr::s32 kSpawnedDecalFirstId = 88000;
 
     explicit CustomLogicAction(SceneObject* owner);
     ~CustomLogicAction() override;

@@ -42,6 +42,9 @@ using namespace irr;
 
 namespace {
 
+// A creature's prints stay five seconds before they fade.
+constexpr float kFootprintLifetime = 5.0f;
+
 const c8* const kStatusTagNames[MunchkitsObject::StatusTagCount] = {"Hidden",      "CaughtBug", "Stunned", "Vulnerable",
                                                                     "Uncatchable", "Giant",     "Boss",    "Flying"};
 
@@ -394,11 +397,10 @@ void MunchkitsObject::playFootstepSound(s32 foot, const core::vector3df& positio
         && footAt.getDistanceFromSQ(position) < 10000.0f && groundNormal.Y > 0.5f) {
         auto* navMesh = dynamic_cast<NavMeshObject*>(getNavMesh());
         if (!navMesh || navMesh->isOnNavMesh(this)) {
-            // The decal layer comes with the level's decals; until then the print lays nothing.
             if (const PlayerServices& services = playerServices(); services.addDecal)
                 services.addDecal(m_footstepDecalPath.c_str(), position, groundNormal,
                                   core::vector3df(m_footstepDecalScale, m_footstepDecalScale, m_footstepDecalScale),
-                                  rotation);
+                                  rotation, kFootprintLifetime);
             printed = true;
         }
     }

@@ -26,6 +26,9 @@ using core::vector3df;
 
 namespace {
 
+// The player's prints fade quickly: one second, then the fade.
+constexpr float kFootprintLifetime = 1.0f;
+
 // Surface sounds wait for the level to settle, as every character's do.
 constexpr u32 kSurfaceSoundTicks = 3;
 // A fall is probed for ground below once it has lasted this long, then at most this often.
@@ -274,7 +277,8 @@ void PlayerObject::playFootstepSound(s32 foot, const vector3df& position, const 
         const c8* texture = getFootstepDecalPath().empty() ? kFootprintTexture : getFootstepDecalPath().c_str();
         const float size = getFootstepDecalPath().empty() ? kFootprintSize : getFootstepDecalScale();
         if (const PlayerServices& services = playerServices(); services.addDecal)
-            services.addDecal(texture, at, groundNormal, vector3df(size, size, size), 360.0f - angle - 90.0f);
+            services.addDecal(texture, at, groundNormal, vector3df(size, size, size), 360.0f - angle - 90.0f,
+                              kFootprintLifetime);
     }
     if (m_speedMultiplier > 1.0f)
         rumble(0.1f, 0.1f, 0.05f);

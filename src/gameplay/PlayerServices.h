@@ -33,10 +33,11 @@ struct PlayerServices
     std::function<bool()> hasFeedingScreen;
     // The journal's tab for a definition path, -1 when it has none.
     std::function<int(const char* definitionPath)> journalTabForDefinitionPath;
-    // Lays a decal (footprints): texture, position, normal, size on each axis, rotation in
-    // degrees about the normal.
+    // Lays a footprint decal: texture, position, normal, size on each axis, rotation in degrees
+    // about the normal, seconds before it fades. Prints lie on up-facing ground only, in white
+    // and unlit, and go back to the level's decal pool once faded.
     std::function<void(const char* texture, const irr::core::vector3df& position, const irr::core::vector3df& normal,
-                       const irr::core::vector3df& size, float rotation)>
+                       const irr::core::vector3df& size, float rotation, float lifetime)>
         addDecal;
     // The level starts from a stored camera: its position and rotation (degrees); false when
     // the level starts at the player's own place.

@@ -21,6 +21,8 @@
 #include "scene/SceneLog.h"
 #include "scene/UserLevelPaths.h"
 #include "scene/VariableObject.h"
+#include "visuals/DecalManager.h"
+#include "visuals/DecalObject.h"
 #include "visuals/LaserLine.h"
 
 #include <IAttributes.h>
@@ -457,6 +459,10 @@ void BillboardObject::OnRegisterSceneNode()
     if (m_renderTargetBound && effects)
         m_material.setTexture(0, effects->getTarget("offscreenRTT"));
 
+    if (m_billboardType != BT_DECAL)
+        if (DecalObject* decal = getDecal())
+            decal->setVisible(false);
+
     const bool drawnByHandler = runState().runtimeActive && (m_drawnLast || m_billboardType == BT_TIMER);
     if (!drawnByHandler) {
         if (m_depthPass && IsVisible && m_material.ZWriteEnable && effects)
@@ -501,6 +507,11 @@ void BillboardObject::OnRegisterSceneNode()
                 setUVLayout(kLayoutFlipped);
             m_renderTargetBound = true;
         }
+    }
+    if (DecalObject* decal = getDecal()) {
+        if (decal->getLighting() != m_material.Lighting)
+            decal->setLighting(m_material.Lighting);
+        decal->getMaterial(0).SpecularColor = m_material.SpecularColor;
     }
 
     if (IsVisible && m_renderEnabled)
@@ -547,19 +558,60 @@ void BillboardObject::updateTimer()
 
 void BillboardObject::createDecal()
 {
-    // The decal system joins later: the anchor that will carry the decal is made, and nothing
-    // is projected yet.
+    DecalManager* decals = decalManager();
+    // Outside a run (the level is baked or edited) nothing registered the static receivers:
+    // they are registered for this projection and let go after it.
+    const bool ownReceivers = decals && !runState().runtimeActive;
+    if (ownReceivers)
+        decals->registerStaticReceivers();
+
     // The anchor before goes at once (no child list is being walked here); one that something
-    // else took away already is only forgotten.
+    // else took away already is only forgotten. The decal under it goes with it.
+    if (DecalObject* old = getDecal())
+        old->setVisible(false);
+    m_decal.reset();
     if (AnchorSceneNode* old = getDecalAnchor()) {
         old->setVisible(false);
         old->remove();
     }
     m_decalAnchor = nullptr;
+
+    updateAbsolutePosition();
+    core::matrix4 turn;
+    turn.setRotationDegrees(getAbsoluteTransformation().getRotationDegrees());
+    core::vector3df normal(0.f, 1.f, 0.f), forward(0.f, 0.f, 1.f);
+    turn.rotateVect(normal);
+    turn.rotateVect(forward);
+    const f32 rotation = 360.f - static_cast<f32>(core::vector2df(forward.X, forward.Z).getAngle()) - 90.f;
+
     auto* anchor = new AnchorSceneNode(this, SceneManager, -1);
     anchor->setIsDebugObject(true);
     anchor->drop();
     m_decalAnchor = anchor;
+
+    if (decals) {
+        DecalObject* decal = decals->spawnDecal(
+            m_material.getTexture(0), getAbsolutePosition(), m_material.DiffuseColor.color,
+            core::vector3df(m_width, m_height, m_width), normal, rotation, nullptr, m_decalTime, 0.f, false, true);
+        if (decal) {
+            // Under the anchor, where it was laid: it dies with the billboard's subtree.
+            const core::matrix4 world = decal->getAbsoluteTransformation();
+            decal->setParent(anchor);
+            setWorldTransform(decal, world);
+            decal->updateAbsolutePosition();
+            decal->setIsDebugObject(true);
+            m_decal.set(decal);
+        }
+    }
+    if (ownReceivers)
+        decals->setStaticReceivers(false); // each object forgets it, so the next projection registers anew
+}
+
+DecalObject* BillboardObject::getDecal() const
+{
+    auto* decal = static_cast<DecalObject*>(m_decal.get());
+    AnchorSceneNode* anchor = getDecalAnchor();
+    return decal && anchor && decal->getParent() == anchor ? decal : nullptr;
 }
 
 AnchorSceneNode* BillboardObject::getDecalAnchor() const

@@ -9,6 +9,7 @@
 
 #include "render/ShaderOwner.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectHandle.h"
 #include "triggers/Expression.h"
 
 #include <S3DVertex.h>
@@ -19,6 +20,7 @@
 #include <memory>
 
 class AnchorSceneNode;
+class DecalObject;
 class LaserLine;
 class TimerSticker;
 
@@ -96,6 +98,9 @@ public:
     LaserLine* getLine() const { return m_line.get(); }
     // The decal's anchor while it is still a child (null once it was taken away).
     AnchorSceneNode* getDecalAnchor() const;
+    // The decal this billboard laid, while it still hangs under the anchor (a faded decal that
+    // the decal pool handed to someone else is no longer ours).
+    DecalObject* getDecal() const;
     bool getTimerFrozen() const { return m_timerFrozen; }
     // The timer sticker's drawing, run from the HUD's draw event.
     void drawTimer();
@@ -171,6 +176,7 @@ private:
     irr::s32 m_billboardType = BT_DEFAULT;
     irr::s32 m_effect = BE_NONE;
     AnchorSceneNode* m_decalAnchor = nullptr; // a debug child; the scene graph holds it
+    SceneObjectHandle m_decal;
     std::unique_ptr<TimerSticker> m_sticker;
     Expression m_ids;
     irr::core::stringc m_animPaths[3];

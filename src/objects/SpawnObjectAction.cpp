@@ -22,6 +22,7 @@
 #include "sound/SoundManager.h"
 #include "triggers/AttributeReading.h"
 #include "triggers/TriggerEventInfo.h"
+#include "visuals/DecalManager.h"
 
 #include <IAttributes.h>
 #include <ICameraSceneNode.h>
@@ -614,13 +615,15 @@ void SpawnObjectAction::spawnSound(const TriggerEventInfo& event, const core::ve
     sounds->updateEventOcclusion(instance, position);
 }
 
-void SpawnObjectAction::spawnDecal(const TriggerEventInfo& /*event*/)
+void SpawnObjectAction::spawnDecal(const TriggerEventInfo& event)
 {
-    // Decals are not drawn yet: the spawn is only reported.
-    core::stringc line = "Spawn Object: decals are not drawn yet; \"";
-    line += m_decalTexturePath;
-    line += "\" was not placed.";
-    logWithObject(line.c_str(), getLogObject());
+    // Where the event touched, whatever the spawn mode: white, lit, unturned, under the scene
+    // root, on every receiver the box meets. A level without receivers takes no decal.
+    DecalManager* decals = decalManager();
+    if (!decals)
+        return;
+    decals->addDecal(m_decalTexturePath.c_str(), event.position, 0xFFFFFFFF, m_decalDimension, event.normal, 0.0f,
+                     nullptr, m_decalLifetime, 0.0f, true, false);
 }
 
 void SpawnObjectAction::execute(TriggerEventInfo& event)

@@ -64,6 +64,38 @@ bool collectOne(void* context, u32 triangle)
     return c->count < c->capacity;
 }
 
+struct RayHit
+{
+    const std::vector<core::triangle3df>* world;
+    core::line3df ray;
+    f32 nearestSq;
+    const core::triangle3df* best;
+    core::vector3df point;
+};
+
+bool testRay(void* context, u32 triangle)
+{
+    auto* r = static_cast<RayHit*>(context);
+    const core::triangle3df& t = (*r->world)[triangle];
+    core::vector3df point;
+    if (!t.getIntersectionWithLimitedLine(r->ray, point))
+        return true;
+    const f32 d = point.getDistanceFromSQ(r->ray.start);
+    if (d <= r->nearestSq) {
+        r->nearestSq = d;
+        r->best = &t;
+        r->point = point;
+    }
+    return true;
+}
+
+core::aabbox3df boxOfLine(const core::line3df& line)
+{
+    core::aabbox3df box(line.start);
+    box.addInternalPoint(line.end);
+    return box;
+}
+
 } // namespace
 
 // ---- IndexedTriangleSelector
@@ -138,6 +170,24 @@ void IndexedTriangleSelector::visitCandidates(const core::aabbox3df& box, Visit 
             return;
 }
 
+void IndexedTriangleSelector::visitRayCandidates(const core::line3df& ray, Visit visit, void* context) const
+{
+    visitCandidates(boxOfLine(ray), visit, context);
+}
+
+bool IndexedTriangleSelector::intersectRay(const core::line3df& ray, f32& nearestSq, core::triangle3df& triangle,
+                                           core::vector3df& point) const
+{
+    RayHit hit{&m_world, ray, nearestSq, nullptr, {}};
+    visitRayCandidates(ray, testRay, &hit);
+    if (!hit.best)
+        return false;
+    nearestSq = hit.nearestSq;
+    triangle = *hit.best;
+    point = hit.point;
+    return true;
+}
+
 void IndexedTriangleSelector::getTriangles(core::triangle3df* triangles, s32 arraySize, s32& outTriangleCount,
                                            const core::matrix4* transform) const
 {
@@ -159,9 +209,7 @@ void IndexedTriangleSelector::getTriangles(core::triangle3df* triangles, s32 arr
 void IndexedTriangleSelector::getTriangles(core::triangle3df* triangles, s32 arraySize, s32& outTriangleCount,
                                            const core::line3df& line, const core::matrix4* transform) const
 {
-    core::aabbox3df box(line.start);
-    box.addInternalPoint(line.end);
-    getTriangles(triangles, arraySize, outTriangleCount, box, transform);
+    getTriangles(triangles, arraySize, outTriangleCount, boxOfLine(line), transform);
 }
 
 void IndexedTriangleSelector::getSourcedTriangles(SourcedTriangle* out, s32 arraySize, s32& outCount,
@@ -248,6 +296,31 @@ void OctreeTriangleSelector::visitCandidates(const core::aabbox3df& box, Visit v
 {
     if (!m_cells.empty())
         visitCell(0, box, visit, context);
+}
+
+bool OctreeTriangleSelector::visitRayCell(u32 cell, const core::line3df& ray, const core::aabbox3df& rayBox,
+                                          Visit visit, void* context) const
+{
+    const Cell& c = m_cells[cell];
+    // Grown a little: a flat cell (a level floor) is not missed by rounding. A zero-length
+    // segment has no direction to test along: its box decides alone.
+    const core::vector3df grow(0.001f, 0.001f, 0.001f);
+    const core::aabbox3df box(c.box.MinEdge - grow, c.box.MaxEdge + grow);
+    if (!box.intersectsWithBox(rayBox) || (ray.getLengthSQ() > 0.0f && !box.intersectsWithLine(ray)))
+        return true;
+    for (u32 t : c.triangles)
+        if (boxOf(m_world[t]).intersectsWithBox(rayBox) && !visit(context, t))
+            return false;
+    for (s32 child : c.children)
+        if (child >= 0 && !visitRayCell(static_cast<u32>(child), ray, rayBox, visit, context))
+            return false;
+    return true;
+}
+
+void OctreeTriangleSelector::visitRayCandidates(const core::line3df& ray, Visit visit, void* context) const
+{
+    if (!m_cells.empty())
+        visitRayCell(0, ray, boxOfLine(ray), visit, context);
 }
 
 // ---- MetaTriangleSelector

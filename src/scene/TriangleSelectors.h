@@ -76,6 +76,12 @@ public:
     void getSourcedTriangles(SourcedTriangle* out, irr::s32 arraySize, irr::s32& outCount,
                              const irr::core::aabbox3df& box) const override;
 
+    // The triangle the segment meets nearest its start, if nearer than nearestSq (a squared
+    // distance from the start, lowered on a hit); false when none is. Visits only the triangles
+    // whose cells the segment crosses, and allocates nothing.
+    bool intersectRay(const irr::core::line3df& ray, irr::f32& nearestSq, irr::core::triangle3df& triangle,
+                      irr::core::vector3df& point) const;
+
     // Main thread: when the node's absolute transformation changed, the world copy follows.
     // True when it changed.
     bool refreshTransform();
@@ -96,6 +102,8 @@ protected:
     // Hands each triangle whose box meets the given one to visit until visit answers false.
     using Visit = bool (*)(void* context, irr::u32 triangle);
     virtual void visitCandidates(const irr::core::aabbox3df& box, Visit visit, void* context) const;
+    // The same for the triangles that may meet a segment.
+    virtual void visitRayCandidates(const irr::core::line3df& ray, Visit visit, void* context) const;
 
     irr::scene::ISceneNode* m_node;                  // not held: the node owns its selector's user, not the reverse
     std::vector<irr::scene::IMeshBuffer*> m_buffers; // each grabbed once
@@ -119,6 +127,7 @@ public:
 protected:
     void onWorldChanged() override;
     void visitCandidates(const irr::core::aabbox3df& box, Visit visit, void* context) const override;
+    void visitRayCandidates(const irr::core::line3df& ray, Visit visit, void* context) const override;
 
 private:
     struct Cell
@@ -129,6 +138,8 @@ private:
     };
     void build(irr::u32 cell, std::vector<irr::u32>& triangles, irr::u32 depth);
     bool visitCell(irr::u32 cell, const irr::core::aabbox3df& box, Visit visit, void* context) const;
+    bool visitRayCell(irr::u32 cell, const irr::core::line3df& ray, const irr::core::aabbox3df& rayBox, Visit visit,
+                      void* context) const;
     std::vector<Cell> m_cells;
     irr::u32 m_minimalPolys;
 };

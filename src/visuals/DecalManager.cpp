@@ -240,34 +240,43 @@ core::vector3df DecalManager::getSurfaceNormal(core::vector3df& normal, const co
     std::lock_guard<std::mutex> guard(decalLock());
     if (!m_active)
         return normal;
-    const s32 total = m_active->getTriangleCount();
-    if (total <= 0)
-        return normal;
-    if (m_rayTriangles.size() < static_cast<std::size_t>(total))
-        m_rayTriangles.resize(static_cast<std::size_t>(total));
-    s32 count = 0;
-    m_active->getTriangles(m_rayTriangles.data(), total, count, ray);
-    const core::vector3df direction = ray.getVector();
-    const f32 lengthSq = direction.getLengthSQ();
-    f32 nearest = lengthSq;
-    const core::triangle3df* best = nullptr;
+    f32 nearest = ray.getLengthSQ();
+    bool found = false;
+    core::triangle3df best;
     core::vector3df bestPoint;
-    for (s32 i = 0; i < count; ++i) {
-        const core::triangle3df& t = m_rayTriangles[static_cast<std::size_t>(i)];
-        core::vector3df point;
-        if (!t.getIntersectionWithLimitedLine(ray, point))
+    for (u32 s = 0; s < m_active->getSelectorCount(); ++s) {
+        const scene::ITriangleSelector* selector = m_active->getSelector(s);
+        if (const auto* ours = dynamic_cast<const IndexedTriangleSelector*>(selector)) {
+            // Along the receiver's cells, not a gather of every triangle in the ray's box.
+            found = ours->intersectRay(ray, nearest, best, bestPoint) || found;
             continue;
-        const f32 d = point.getDistanceFromSQ(ray.start);
-        if (d <= nearest) {
-            nearest = d;
-            best = &t;
-            bestPoint = point;
+        }
+        // Another selector answers only through the engine's line query.
+        const s32 total = selector ? selector->getTriangleCount() : 0;
+        if (total <= 0)
+            continue;
+        if (m_rayTriangles.size() < static_cast<std::size_t>(total))
+            m_rayTriangles.resize(static_cast<std::size_t>(total));
+        s32 count = 0;
+        selector->getTriangles(m_rayTriangles.data(), total, count, ray);
+        for (s32 i = 0; i < count; ++i) {
+            const core::triangle3df& t = m_rayTriangles[static_cast<std::size_t>(i)];
+            core::vector3df point;
+            if (!t.getIntersectionWithLimitedLine(ray, point))
+                continue;
+            const f32 d = point.getDistanceFromSQ(ray.start);
+            if (d <= nearest) {
+                nearest = d;
+                best = t;
+                bestPoint = point;
+                found = true;
+            }
         }
     }
-    if (!best)
+    if (!found)
         return normal;
     hit = bestPoint;
-    normal = (best->pointB - best->pointA).crossProduct(best->pointC - best->pointA);
+    normal = (best.pointB - best.pointA).crossProduct(best.pointC - best.pointA);
     if (normal.getLengthSQ() > 0.0f)
         normal.normalize();
     return normal;
@@ -275,18 +284,19 @@ core::vector3df DecalManager::getSurfaceNormal(core::vector3df& normal, const co
 
 void DecalManager::returnToPool(DecalObject* decal)
 {
-    if (!decal || isPooled(decal))
+    if (!decal || decal->isInPool())
         return;
+    decal->setInPool(true);
     m_pool.emplace_back(decal);
 }
 
-bool DecalManager::isPooled(const DecalObject* decal) const
+void DecalManager::notePendingReturn(DecalObject* decal)
 {
-    for (const SceneObjectHandle& entry : m_pool)
-        if (entry.get() == decal)
-            return true;
-    return false;
+    if (decal && !decal->isInPool())
+        m_pending.emplace_back(decal);
 }
+
+bool DecalManager::isPooled(const DecalObject* decal) const { return decal && decal->isInPool(); }
 
 DecalObject* DecalManager::addDecal(io::path texturePath, core::vector3df position, u32 color, core::vector3df size,
                                     core::vector3df normal, f32 rotation, scene::ISceneNode* parent, f32 lifetime,
@@ -340,29 +350,40 @@ DecalObject* DecalManager::spawnDecal(video::ITexture* texture, core::vector3df 
     for (int row = 0; row < 3; ++row)
         textureSpace[12 + row] = 0.5f - 0.5f * (textureSpace[row] + textureSpace[4 + row] + textureSpace[8 + row]);
 
-    scene::IMesh* mesh;
-    {
-        std::lock_guard<std::mutex> guard(decalLock());
-        refreshActiveSelector();
-        mesh = buildDecalMesh(box, normal, textureSpace, color, upFacingOnly);
+    // Decals still waiting for a frame of their own (under a hidden subtree, that frame may
+    // never come) are due now.
+    for (SceneObjectHandle& entry : m_pending) {
+        auto* waiting = static_cast<DecalObject*>(entry.get());
+        if (waiting && waiting->isPendingReturn())
+            returnToPool(waiting);
     }
-    if (!mesh)
-        return nullptr;
-    mesh->setHardwareMappingHint(scene::EHM_DYNAMIC, scene::EBT_VERTEX_AND_INDEX);
-    const bool wind = mesh->getMeshBufferCount() > 0 && mesh->getMeshBuffer(0)->getVertexType() == video::EVT_TANGENTS;
-
-    const core::vector3df parentPosition = parent->getAbsolutePosition();
-    const core::vector3df local = (position - parentPosition) / parentScale;
+    m_pending.clear();
 
     DecalObject* decal = nullptr;
     while (!decal && !m_pool.empty()) {
         decal = static_cast<DecalObject*>(m_pool.back().get()); // null when it died with its parent
         m_pool.pop_back();
     }
+
+    // A pooled decal lends its old mesh's storage to the new one.
+    scene::IMesh* mesh;
+    {
+        std::lock_guard<std::mutex> guard(decalLock());
+        refreshActiveSelector();
+        mesh = buildDecalMesh(box, normal, textureSpace, color, upFacingOnly, decal ? decal->takeMesh() : nullptr);
+    }
+    mesh->setHardwareMappingHint(scene::EHM_DYNAMIC, scene::EBT_VERTEX_AND_INDEX);
+    const bool wind = mesh->getMeshBufferCount() > 0 && mesh->getMeshBuffer(0)->getVertexType() == video::EVT_TANGENTS;
+
+    const core::vector3df parentPosition = parent->getAbsolutePosition();
+    const core::vector3df local = (position - parentPosition) / parentScale;
+
     if (decal) {
+        decal->setInPool(false);
         decal->reset();
         decal->setIsDebugObject(false);
-        decal->setParent(parent);
+        if (decal->getParent() != parent)
+            decal->setParent(parent); // a move to the same parent would only cost a list node
         decal->setPosition(core::vector3df(0, 0, 0));
         decal->setRotation(core::vector3df(0, 0, 0));
         decal->setScale(core::vector3df(1, 1, 1));
@@ -398,8 +419,14 @@ void DecalManager::dropTable(ReceiverTable& table)
 
 void DecalManager::clear()
 {
+    // Decals that outlive the level (kept under a node of their own) may be pooled again later.
+    for (SceneObjectHandle& entry : m_pool)
+        if (auto* decal = static_cast<DecalObject*>(entry.get()))
+            decal->setInPool(false);
     m_pool.clear();
     m_pool.shrink_to_fit();
+    m_pending.clear();
+    m_pending.shrink_to_fit();
     std::lock_guard<std::mutex> guard(decalLock());
     if (m_active)
         m_active->removeAllTriangleSelectors();

@@ -11,6 +11,8 @@
 #include "scene/SceneObjectHandle.h"
 #include "scene/TriangleSelectors.h"
 
+#include <S3DVertex.h>
+#include <irrArray.h>
 #include <irrString.h>
 #include <line3d.h>
 #include <matrix4.h>
@@ -18,6 +20,7 @@
 #include <vector3d.h>
 
 #include <map>
+#include <memory_resource>
 #include <mutex>
 #include <vector>
 
@@ -71,6 +74,9 @@ public:
                                           irr::core::vector3df& hit);
 
     void returnToPool(DecalObject* decal);
+    // A decal that hid itself after its fade: it goes back to the pool by itself on its next
+    // frame, or at the next spawn when that frame never comes (its subtree was hidden).
+    void notePendingReturn(DecalObject* decal);
 
     // Loads the texture (content-path policy: a path that breaks it gives no texture), then
     // spawnDecal.
@@ -86,11 +92,17 @@ public:
                             bool upFacingOnly);
 
     // A mesh that lies on the receivers' triangles inside the box, in unit-box space placed on
-    // the box's centre; the caller owns the reference.
+    // the box's centre; the caller owns the reference. A mesh given to reuse (its reference
+    // passes here) lends its storage when it is a decal mesh that nothing else holds.
     irr::scene::IMesh* buildDecalMesh(const irr::core::aabbox3df& box, const irr::core::vector3df& normal,
-                                      const irr::core::matrix4& textureSpace, irr::u32 color, bool upFacingOnly);
+                                      const irr::core::matrix4& textureSpace, irr::u32 color, bool upFacingOnly,
+                                      irr::scene::IMesh* reuse = nullptr);
 
     void clear();
+
+    // The lift against z-fighting that ends each build: every group of equal positions moves by
+    // a hundredth of its normals' sum over one more than its size.
+    static void liftOffSurface(irr::core::array<irr::video::S3DVertex>& vertices);
 
     MetaTriangleSelector* getActiveSelector() const { return m_active; }
     MetaTriangleSelector* getStaticSelector() const { return m_static; }
@@ -117,10 +129,12 @@ private:
     MetaTriangleSelector* m_object = nullptr;
     std::vector<SourcedTriangle> m_gather;
     std::vector<PhysicsObject*> m_owners;
-    std::vector<irr::core::triangle3df> m_rayTriangles; // under the lock
+    std::pmr::unsynchronized_pool_resource m_weldMemory; // the weld table's nodes, kept between decals
+    std::vector<irr::core::triangle3df> m_rayTriangles;  // under the lock; engine selectors only
     ReceiverTable m_staticTable;
     ReceiverTable m_objectTable;
-    std::vector<SceneObjectHandle> m_pool; // a decal that dies with its parent clears its entry
+    std::vector<SceneObjectHandle> m_pool;    // a decal that dies with its parent clears its entry
+    std::vector<SceneObjectHandle> m_pending; // hidden, not yet returned; emptied at each spawn
 };
 
 // The run's decal manager, set by the start-up code (null: none).

@@ -2,17 +2,18 @@
 // unit decal space where the texture is a planar projection along the decal normal, welded,
 // lifted off the surface and placed on the box's centre.
 
-#include "content/mesh/MeshBatcher.h"
 #include "physics/PhysicsObject.h"
 #include "visuals/DecalManager.h"
 
 #include <IMeshBuffer.h>
 #include <S3DVertex.h>
+#include <SMesh.h>
 #include <SMeshBuffer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory_resource>
 
 using namespace irr;
 
@@ -40,6 +41,8 @@ core::vector3df unitNormal(const core::triangle3df& t)
         n.normalize();
     return n;
 }
+
+bool finite(const core::vector3df& p) { return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z); }
 
 bool inUnit(const core::vector3df& p) { return p.X >= 0 && p.X <= 1 && p.Y >= 0 && p.Y <= 1 && p.Z >= 0 && p.Z <= 1; }
 
@@ -78,6 +81,7 @@ std::vector<u32> g_order;
 std::vector<u8> g_marked;
 std::vector<u32> g_group;
 std::vector<u32> g_rank;
+std::vector<f32> g_sortedX;
 
 template <typename Vertex>
 void pushOut(core::array<Vertex>& vertices)
@@ -91,8 +95,13 @@ void pushOut(core::array<Vertex>& vertices)
     std::sort(g_order.begin(), g_order.end(), [&](u32 a, u32 b) { return vertices[a].Pos.X < vertices[b].Pos.X; });
     std::vector<u32>& rank = g_rank;
     rank.resize(count);
-    for (u32 k = 0; k < count; ++k)
+    g_sortedX.resize(count);
+    for (u32 k = 0; k < count; ++k) {
         rank[g_order[k]] = k;
+        // The run is bounded by the x each vertex had before any group moved: a lifted vertex
+        // inside the run must not end the search early.
+        g_sortedX[k] = vertices[g_order[k]].Pos.X;
+    }
     for (u32 i = 0; i < count; ++i) {
         if (g_marked[i])
             continue;
@@ -108,9 +117,9 @@ void pushOut(core::array<Vertex>& vertices)
                 g_group.push_back(j);
             }
         };
-        for (u32 k = at + 1; k < count && vertices[g_order[k]].Pos.X - p.X <= WeldTolerance; ++k)
+        for (u32 k = at + 1; k < count && g_sortedX[k] - p.X <= WeldTolerance; ++k)
             consider(g_order[k]);
-        for (u32 k = at; k-- > 0 && p.X - vertices[g_order[k]].Pos.X <= WeldTolerance;)
+        for (u32 k = at; k-- > 0 && p.X - g_sortedX[k] <= WeldTolerance;)
             consider(g_order[k]);
         core::vector3df sum;
         for (u32 j : g_group)
@@ -122,21 +131,48 @@ void pushOut(core::array<Vertex>& vertices)
 }
 
 template <typename Buffer>
-void finishBuffer(Buffer* buffer, const core::matrix4& ti)
+void finishBuffer(Buffer* buffer, const core::matrix4& ti, const core::matrix4& placement)
 {
     for (u32 i = 0; i < buffer->Vertices.size(); ++i)
         ti.transformVect(buffer->Vertices[i].Pos);
+    pushOut(buffer->Vertices);
+    // Onto the box centred on the origin; normals take the placement's scale, unnormalised,
+    // as a batched copy of the buffer would.
+    for (u32 i = 0; i < buffer->Vertices.size(); ++i) {
+        placement.transformVect(buffer->Vertices[i].Pos);
+        placement.rotateVect(buffer->Vertices[i].Normal);
+    }
     if (buffer->Vertices.empty())
         buffer->setBoundingBox(core::aabbox3df(-1, -1, -1, 1, 1, 1));
     else
         buffer->recalculateBoundingBox();
-    pushOut(buffer->Vertices);
+    buffer->setDirty();
+}
+
+// The buffer of a mesh handed back for reuse when it is a decal mesh of that vertex type that
+// nothing else holds: emptied, its storage kept. Null otherwise.
+template <typename Buffer>
+Buffer* reusableBuffer(scene::IMesh* mesh, video::E_VERTEX_TYPE type)
+{
+    auto* own = dynamic_cast<scene::SMesh*>(mesh);
+    if (!own || own->getReferenceCount() != 1 || own->getMeshBufferCount() != 1)
+        return nullptr;
+    scene::IMeshBuffer* buffer = own->getMeshBuffer(0);
+    if (buffer->getVertexType() != type || buffer->getReferenceCount() != 1)
+        return nullptr;
+    auto* typed = static_cast<Buffer*>(buffer);
+    typed->Vertices.set_used(0);
+    typed->Indices.set_used(0);
+    return typed;
 }
 
 } // namespace
 
+void DecalManager::liftOffSurface(core::array<video::S3DVertex>& vertices) { pushOut(vertices); }
+
 scene::IMesh* DecalManager::buildDecalMesh(const core::aabbox3df& box, const core::vector3df& normal,
-                                           const core::matrix4& textureSpace, u32 color, bool upFacingOnly)
+                                           const core::matrix4& textureSpace, u32 color, bool upFacingOnly,
+                                           scene::IMesh* reuse)
 {
     // 1. Gather, sub-selector by sub-selector, noting wind receivers.
     m_gather.resize(MaxGatheredTriangles);
@@ -183,22 +219,42 @@ scene::IMesh* DecalManager::buildDecalMesh(const core::aabbox3df& box, const cor
     if (!textureSpace.getInverse(ti))
         ti.makeIdentity();
 
-    std::map<core::vector3df, u32, PositionLess> table;
-    auto* standard = tangents ? nullptr : new scene::SMeshBuffer;
-    auto* tangent = tangents ? new scene::SMeshBufferTangents : nullptr;
+    // The table's nodes come from the manager's pool: a steady stream of decals allocates none.
+    std::pmr::map<core::vector3df, u32, PositionLess> table(&m_weldMemory);
+    scene::SMeshBuffer* standard = nullptr;
+    scene::SMeshBufferTangents* tangent = nullptr;
+    if (tangents)
+        tangent = reusableBuffer<scene::SMeshBufferTangents>(reuse, video::EVT_TANGENTS);
+    else
+        standard = reusableBuffer<scene::SMeshBuffer>(reuse, video::EVT_STANDARD);
+    auto* mesh = standard || tangent ? static_cast<scene::SMesh*>(reuse) : nullptr;
+    if (!mesh) {
+        if (reuse)
+            reuse->drop();
+        if (tangents)
+            tangent = new scene::SMeshBufferTangents;
+        else
+            standard = new scene::SMeshBuffer;
+        mesh = new scene::SMesh;
+        mesh->addMeshBuffer(standard ? static_cast<scene::IMeshBuffer*>(standard) : tangent);
+        (standard ? static_cast<scene::IMeshBuffer*>(standard) : tangent)->drop(); // the mesh holds it
+    }
     u32 vertexCount = 0;
 
     // 3. Keep, map, test and weld each triangle.
     for (s32 i = 0; i < gathered; ++i) {
         const SourcedTriangle& record = m_gather[size_t(i)];
         const core::vector3df n = unitNormal(record.triangle);
-        if (n.dotProduct(normal) < 0.3f)
+        // Written so that a broken receiver triangle (a corner not finite) is dropped here too.
+        if (!(n.dotProduct(normal) >= 0.3f))
             continue;
         core::vector3df c[3] = {record.triangle.pointA, record.triangle.pointB, record.triangle.pointC};
         for (core::vector3df& p : c) {
             u.transformVect(p);
             textureSpace.transformVect(p);
         }
+        if (!(finite(c[0]) && finite(c[1]) && finite(c[2])))
+            continue; // out of float range in decal space: nothing to lay, and the weld's order needs numbers
         if (!(inUnit(c[0]) && inUnit(c[1]) && inUnit(c[2])) && outsideOneFace(c))
             continue;
         if (upFacingOnly && unitNormal(core::triangle3df(c[0], c[1], c[2])).Y < 0.5f)
@@ -245,19 +301,13 @@ scene::IMesh* DecalManager::buildDecalMesh(const core::aabbox3df& box, const cor
         }
     }
 
-    // 7-8. Back to unit-box space, then lifted off the surface.
-    scene::IMeshBuffer* buffer = standard ? static_cast<scene::IMeshBuffer*>(standard) : tangent;
-    if (standard)
-        finishBuffer(standard, ti);
-    else
-        finishBuffer(tangent, ti);
-
-    // 9. Placed on the box's centre.
+    // 7-9. Back to unit-box space, lifted off the surface, and placed on the box's centre.
     core::matrix4 placement = ui;
     placement.setTranslation(-(box.MaxEdge - box.MinEdge) * 0.5f);
-    auto* mesh = new MeshBatcher;
-    mesh->addMeshBuffer(buffer, placement);
-    buffer->drop();
-    mesh->finalize();
+    if (standard)
+        finishBuffer(standard, ti, placement);
+    else
+        finishBuffer(tangent, ti, placement);
+    mesh->recalculateBoundingBox();
     return mesh;
 }

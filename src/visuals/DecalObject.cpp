@@ -43,10 +43,19 @@ DecalObject::~DecalObject()
 
 void DecalObject::releaseLink()
 {
-    if (m_linkedNode)
+    if (m_linkedNode && !m_linkIsAncestor)
         m_linkedNode->drop();
     m_linkedNode = nullptr;
+    m_linkIsAncestor = false;
     m_linkedObject.reset();
+}
+
+bool DecalObject::isAncestor(const scene::ISceneNode* node) const
+{
+    for (const scene::ISceneNode* up = Parent; up; up = up->getParent())
+        if (up == node)
+            return true;
+    return false;
 }
 
 void DecalObject::reset()
@@ -118,6 +127,13 @@ void DecalObject::setMesh(scene::IMesh* mesh)
         m_box = m_mesh->getBoundingBox();
 }
 
+scene::IMesh* DecalObject::takeMesh()
+{
+    scene::IMesh* mesh = m_mesh;
+    m_mesh = nullptr;
+    return mesh;
+}
+
 void DecalObject::setTexture(video::ITexture* texture)
 {
     m_texture = texture;
@@ -137,17 +153,45 @@ void DecalObject::setLinkedNode(scene::ISceneNode* node)
         return;
     if (SceneObject* object = isSceneObjectType(node)) {
         m_linkedObject.set(object);
-    } else {
-        node->grab(); // dropped when the link changes or the decal goes
-        m_linkedNode = node;
+        return;
     }
+    m_linkedNode = node;
+    m_linkIsAncestor = isAncestor(node);
+    if (!m_linkIsAncestor)
+        node->grab(); // dropped when the link changes or the decal goes
 }
 
 scene::ISceneNode* DecalObject::getLinkedNode() const
 {
     if (SceneObject* object = m_linkedObject.get())
         return object;
+    if (m_linkIsAncestor)
+        return m_linkedNode && isAncestor(m_linkedNode) ? m_linkedNode : nullptr;
     return m_linkedNode;
+}
+
+void DecalObject::setParent(scene::ISceneNode* newParent)
+{
+    scene::ISceneNode* linked = m_linkedNode;
+    // Alive now: a held node, or an ancestor still on the chain.
+    const bool alive = linked && (!m_linkIsAncestor || isAncestor(linked));
+    if (linked && m_linkIsAncestor && alive)
+        linked->grab(); // over the move
+    SceneObject::setParent(newParent);
+    if (!linked)
+        return;
+    if (!alive) {
+        m_linkedNode = nullptr; // an ancestor that went earlier
+        m_linkIsAncestor = false;
+        return;
+    }
+    const bool ancestorNow = isAncestor(linked);
+    if (ancestorNow) {
+        // The grab of the move, or the standing reference, goes: the chain keeps it.
+        linked->drop();
+    }
+    // Not an ancestor any more: the grab of the move (or the standing one) stays.
+    m_linkIsAncestor = ancestorNow;
 }
 
 void DecalObject::setLighting(bool lighting)
@@ -237,6 +281,8 @@ void DecalObject::OnAnimate(u32 timeMs)
                 setVisible(false);
                 setTags(HiddenTag);
                 m_pendingReturn = true;
+                if (DecalManager* manager = decalManager())
+                    manager->notePendingReturn(this);
             }
         } else if (m_pendingReturn) {
             if (DecalManager* manager = decalManager()) {

@@ -44,6 +44,8 @@ public:
     irr::scene::IMesh* getMesh() const { return m_mesh; }
     // Takes over the caller's reference to the mesh; the box becomes the mesh's.
     void setMesh(irr::scene::IMesh* mesh);
+    // Hands the mesh and the decal's reference to it to the caller; the decal has none after.
+    irr::scene::IMesh* takeMesh();
     irr::video::ITexture* getTexture() const { return m_texture; }
     void setTexture(irr::video::ITexture* texture);
     irr::u32 getColor() const { return m_color; }
@@ -51,7 +53,9 @@ public:
     float getDrawDistance() const { return m_drawDistance; }
     void setDrawDistance(float distance) { m_drawDistance = distance; }
     // When this node is hidden the decal fades out at once. A scene object is followed by a
-    // handle, any other node is held by a reference until the link changes or the decal goes.
+    // handle. Any other node is held by a reference until the link changes or the decal goes,
+    // unless it is one of the decal's ancestors: those own the decal, so a reference would keep
+    // both alive for ever; an ancestor is found again along the parent chain instead.
     void setLinkedNode(irr::scene::ISceneNode* node);
     irr::scene::ISceneNode* getLinkedNode() const;
     float getLifetime() const { return m_lifetime; }
@@ -62,6 +66,12 @@ public:
     bool isCutout() const { return m_cutout; }
     void setWind(bool wind);
     bool isWind() const { return m_wind; }
+    // Keeps a plain linked node that becomes or stops being an ancestor without a cycle.
+    void setParent(irr::scene::ISceneNode* newParent) override;
+
+    // Whether the decal manager's pool holds it (set by the manager only).
+    bool isInPool() const { return m_inPool; }
+    void setInPool(bool pooled) { m_inPool = pooled; }
 
     float getElapsed() const { return m_elapsed; }
     float getFadeElapsed() const { return m_fadeElapsed; }
@@ -76,8 +86,10 @@ public:
 private:
     void refreshMaterial();
     void releaseLink();
+    bool isAncestor(const irr::scene::ISceneNode* node) const;
 
-    irr::scene::ISceneNode* m_linkedNode = nullptr; // held by a reference unless a scene object
+    irr::scene::ISceneNode* m_linkedNode = nullptr; // held by a reference unless an ancestor
+    bool m_linkIsAncestor = false;                  // then only compared, never read
     SceneObjectHandle m_linkedObject;
     irr::scene::IMesh* m_mesh = nullptr;         // the decal's only reference
     irr::video::ITexture* m_texture = nullptr;   // not held: the driver's cache keeps it
@@ -94,4 +106,5 @@ private:
     bool m_wind = false;
     bool m_cutout = false;
     bool m_lighting = false;
+    bool m_inPool = false;
 };

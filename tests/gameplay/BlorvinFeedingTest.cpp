@@ -508,7 +508,10 @@ TEST_F(FeedingTest, FootprintsOfCreatureFeetAreSmall)
     Access::setFootstepDecal(*r, "Content/Particles/Steps.dds");
     std::vector<std::string> decals;
     playerServices().addDecal = [&decals](const char* texture, const irr::core::vector3df&, const irr::core::vector3df&,
-                                          const irr::core::vector3df&, float) { decals.push_back(texture); };
+                                          const irr::core::vector3df&, float, float lifetime) {
+        decals.push_back(texture);
+        EXPECT_EQ(lifetime, 3.0f);
+    };
     irr::scene::ICameraSceneNode* camera = smgr()->addCameraSceneNode(nullptr, {0, 5, -20});
     smgr()->setActiveCamera(camera);
     Access::part(*r, BPS_LOWER_LEG_LEFT).definitionPath = path(m_moth).c_str();

@@ -1,11 +1,21 @@
 // The Custom Logic routines that act on the physical world, over real Bullet: flavour tags from
-// a lure list, a trigger stretched between two points, the aim cone, and fake collisions.
+// a lure list, a trigger stretched between two points, the aim cone, sauce splats through a
+// real decal manager, and fake collisions.
 #include "core/Random.h"
 #include "gameplay/CustomLogicAction.h"
+#include "physics/PhysicsServices.h"
 #include "scene/ClassObject.h"
+#include "scene/SceneSearch.h"
 #include "scene/Tags.h"
 #include "scene/VariableObject.h"
 #include "triggers/MotionTestLevel.h"
+#include "visuals/DecalManager.h"
+#include "visuals/DecalObject.h"
+
+#include <IGeometryCreator.h>
+#include <IMeshBuffer.h>
+#include <IMeshSceneNode.h>
+#include <ISceneManager.h>
 
 #include <gtest/gtest.h>
 
@@ -140,22 +150,55 @@ TEST_F(CustomLogicWorldTest, ForwardingATriggersTimerAndRespawningAClassObject)
     EXPECT_TRUE(hidden->getClassCollision());
 }
 
-TEST_F(CustomLogicWorldTest, ASauceSourceInWaterSpawnsNoDecal)
+// A sauce splat lands where the source last touched, a tenth of a unit out along the contact
+// normal, white for a source without a class, lit, tagged as a decal, for the action's decal
+// duration. A source in water or a game without decals lays nothing;
+// a static object that was hit takes no splat of its own.
+TEST_F(CustomLogicWorldTest, ASauceSplatLandsWhereTheSourceLastTouched)
 {
-    floor();
+    PhysicsObject* ground = floor();
     PhysicsObject* source = crate(0.f, 0.5f, CustomLogicAction::kSauceSourceId, "InWater");
     registerAll();
+    CollisionInfo contact;
+    contact.position = vector3df(1.f, 0.f, 2.f);
+    contact.normal = vector3df(0.f, 3.f, 0.f);
+    source->setLastContact(ground, contact);
     CustomLogicAction* sauce = logic({{"CustomLogic", "Spawn sauce decal."}});
-    const auto decalLines = [this] {
-        const std::vector<std::string> lines = log();
-        return std::count_if(lines.begin(), lines.end(),
-                             [](const std::string& line) { return line.rfind("Sauce decal", 0) == 0; });
+    const auto splats = [this] {
+        SceneNodeArray found;
+        collectSceneNodesOfType(SOT_DECAL, found, root());
+        return found;
     };
+    fire(sauce); // in water, and no decal manager either
+    source->setTags("");
+    fire(sauce); // no decal manager
+    EXPECT_EQ(splats().size(), 0u);
+
+    DecalManager decals(smgr());
+    setDecalManager(&decals);
+    decals.prepareForLevel();
+    scene::IMesh* plane = smgr()->getGeometryCreator()->createPlaneMesh({40.f, 40.f});
+    ASSERT_TRUE(decals.addReceiver(smgr()->addMeshSceneNode(plane, root())));
+    plane->drop();
+    source->setTags("InWater");
     fire(sauce);
-    EXPECT_EQ(decalLines(), 0);
+    EXPECT_EQ(splats().size(), 0u);
     source->setTags("");
     fire(sauce);
-    EXPECT_EQ(decalLines(), 1);
+    const SceneNodeArray made = splats();
+    ASSERT_EQ(made.size(), 1u);
+    auto* splat = static_cast<DecalObject*>(made[0]);
+    EXPECT_TRUE(splat->getAbsolutePosition().equals(vector3df(1.f, 0.1f, 2.f), 1e-4f));
+    EXPECT_EQ(splat->getParent(), root());
+    EXPECT_EQ(splat->getColor(), 0xFFFFFFFFu);
+    EXPECT_TRUE(splat->getLighting());
+    EXPECT_FALSE(splat->isCutout());
+    EXPECT_EQ(splat->getLifetime(), sauce->getDecalDuration());
+    EXPECT_TRUE(splat->hasTag(getTagId("Decal")));
+    EXPECT_GT(splat->getMesh()->getMeshBuffer(0)->getIndexCount(), 0u);
+    root()->removeAll();
+    decals.clear();
+    setDecalManager(nullptr);
 }
 
 class StretchTriggerTest : public CustomLogicWorldTest

@@ -261,9 +261,10 @@ TEST_F(MunchkitsObjectTest, FootstepsAreRateLimitedAndPrintSoundAndRaiseDust)
     bug->setFootstepPoof(true);
     std::vector<std::string> prints;
     playerServices().addDecal = [&prints](const char* texture, const core::vector3df&, const core::vector3df&,
-                                          const core::vector3df& size, float) {
+                                          const core::vector3df& size, float, float lifetime) {
         prints.push_back(texture);
         EXPECT_EQ(size, core::vector3df(1.5f, 1.5f, 1.5f));
+        EXPECT_EQ(lifetime, 5.0f);
     };
     auto* dust = named<SceneObject>("Dust");
     ASSERT_NE(dust, nullptr);

@@ -88,6 +88,7 @@ struct LaidDecal
     std::string texture;
     irr::core::vector3df position, normal, size;
     float rotation = 0.0f;
+    float lifetime = 0.0f;
 };
 
 class PlayerFixture : public chartest::CharacterMoveFixture
@@ -108,8 +109,8 @@ protected:
         waypointServices().levelTicks = [this] { return m_ticks; };
         playerServices().addDecal = [this](const char* texture, const irr::core::vector3df& position,
                                            const irr::core::vector3df& normal, const irr::core::vector3df& size,
-                                           float rotation) {
-            m_decals.push_back({texture ? texture : "", position, normal, size, rotation});
+                                           float rotation, float lifetime) {
+            m_decals.push_back({texture ? texture : "", position, normal, size, rotation, lifetime});
         };
     }
     void TearDown() override

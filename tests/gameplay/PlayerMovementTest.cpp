@@ -221,6 +221,7 @@ TEST_F(PlayerMovementTest, FootstepsLayFootprintsOnSoftGroundEvenWhenFoleyIsMute
             EXPECT_EQ(print.normal, up);
             // Camera 0 looks along +X (angle 90): 360 - 90 - 90.
             EXPECT_NEAR(print.rotation, 180.0f, 1e-3f);
+            EXPECT_EQ(print.lifetime, 1.0f);
             // No mesh: the print goes beside the foot, a side for each foot.
             const vector3df side = up.crossProduct(vector3df(1, 0, 0)) * 2.0f;
             const vector3df expected = vector3df(1, 0, 1) + (c.foot == 1 ? -side : side);

@@ -17,9 +17,14 @@
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
 #include "sound/SoundManager.h"
+#include "visuals/DecalManager.h"
+#include "visuals/DecalObject.h"
 #include "visuals/LaserLine.h"
 
 #include <ICameraSceneNode.h>
+#include <IGeometryCreator.h>
+#include <IMeshBuffer.h>
+#include <IMeshSceneNode.h>
 #include <ILogger.h>
 #include <ISceneManager.h>
 #include <ITexture.h>
@@ -264,7 +269,7 @@ TEST_F(BillboardObjectTest, OlderLevelsDecalSwitchAndTheBottomCornersFollow)
     EXPECT_EQ(b->getVertices()[2].Color, video::SColor(255, 10, 20, 30));
     EXPECT_TRUE(b->needsRebuild());
 
-    // The decal system joins later: the anchor is made and stays, nothing draws.
+    // Without a decal manager the anchor is made and stays, nothing draws.
     b->OnRegisterSceneNode();
     AnchorSceneNode* anchor = b->getDecalAnchor();
     ASSERT_NE(anchor, nullptr);
@@ -284,6 +289,57 @@ TEST_F(BillboardObjectTest, OlderLevelsDecalSwitchAndTheBottomCornersFollow)
     BillboardObject* other = makeBillboard();
     readInto(*other, [](AttributeSet& s) { s.addBool("IsDecal", false); });
     EXPECT_EQ(other->getBillboardType(), BillboardObject::BT_DEFAULT);
+}
+
+// A decal billboard lays a real decal on the ground under it: up-facing only, unlit unless its
+// material is lit, turned with the billboard, in the billboard's colour, for DecalTime, hung
+// under the anchor where it was laid. A rebuild replaces it; another type hides it.
+TEST_F(BillboardObjectTest, DecalBillboardLaysADecalUnderItsAnchor)
+{
+    runState().runtimeActive = true;
+    DecalManager decals(smgr());
+    setDecalManager(&decals);
+    decals.prepareForLevel();
+    scene::IMesh* ground = smgr()->getGeometryCreator()->createPlaneMesh({8, 8});
+    ASSERT_TRUE(decals.addReceiver(smgr()->addMeshSceneNode(ground)));
+    ground->drop();
+
+    BillboardObject* b = makeBillboard();
+    b->setPosition({1.f, 0.25f, 0.f});
+    b->setRotation({0.f, 90.f, 0.f});
+    b->setBillboardType(BillboardObject::BT_DECAL);
+    readInto(*b, [](AttributeSet& s) { s.addFloat("DecalTime", 6.f); });
+    b->getMaterial(0).DiffuseColor = video::SColor(200, 10, 20, 30);
+    b->updateAbsolutePosition();
+    b->OnRegisterSceneNode();
+    DecalObject* decal = b->getDecal();
+    ASSERT_NE(decal, nullptr);
+    EXPECT_EQ(decal->getParent(), b->getDecalAnchor());
+    EXPECT_TRUE(decal->isDebugObject());
+    EXPECT_TRUE(decal->getAbsolutePosition().equals({1.f, 0.25f, 0.f}, 1e-4f));
+    EXPECT_EQ(decal->getLifetime(), 6.f);
+    EXPECT_EQ(decal->getColor(), video::SColor(200, 10, 20, 30).color);
+    EXPECT_FALSE(decal->getLighting());
+    EXPECT_GT(decal->getMesh()->getMeshBuffer(0)->getIndexCount(), 0u);
+
+    b->getMaterial(0).Lighting = true;
+    b->OnRegisterSceneNode();
+    EXPECT_TRUE(decal->getLighting());
+
+    readInto(*b, [](AttributeSet& s) { s.addFloat("DecalTime", 2.f); });
+    b->OnRegisterSceneNode();
+    ASSERT_NE(b->getDecal(), nullptr);
+    EXPECT_EQ(b->getDecal()->getLifetime(), 2.f);
+    EXPECT_EQ(b->getChildren().size(), 1u); // the old anchor went, and its decal with it
+
+    b->setBillboardType(BillboardObject::BT_DEFAULT);
+    DecalObject* last = b->getDecal();
+    b->OnRegisterSceneNode();
+    EXPECT_FALSE(last->isVisible());
+
+    smgr()->getRootSceneNode()->removeAll();
+    decals.clear();
+    setDecalManager(nullptr);
 }
 
 TEST_F(BillboardObjectTest, TimerShowsTheLargestVariableAndAFrozenOne)

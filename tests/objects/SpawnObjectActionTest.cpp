@@ -15,6 +15,7 @@
 #include "scene/ClassObject.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneSearch.h"
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
 #include "sound/SoundFixture.h"
@@ -23,13 +24,19 @@
 #include "triggers/TriggerSystem.h"
 
 #include "triggers/TriggerTestLevel.h"
+#include "visuals/DecalManager.h"
+#include "visuals/DecalObject.h"
 
 #include <ICameraSceneNode.h>
+#include <IGeometryCreator.h>
+#include <IMeshBuffer.h>
+#include <IMeshSceneNode.h>
 #include <ISceneManager.h>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -601,18 +608,55 @@ TEST_F(SpawnObjectActionTest, ASpawnTagsTheCopyStoresItAndCountsTheVisibleOnes)
     EXPECT_FLOAT_EQ(out->getValue(), 1.f);
 }
 
-TEST_F(SpawnObjectActionTest, ADecalSpawnIsOnlyReported)
+// A decal spawn lies where the event touched, along the event's normal (a wall takes it too),
+// white and lit under the scene root for its lifetime; without a decal manager or a receiver
+// nothing is made.
+TEST_F(SpawnObjectActionTest, ADecalSpawnLiesWhereTheEventTouched)
 {
     auto* owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), 900);
     owner->drop();
-    const size_t before = smgr()->getRootSceneNode()->getChildren().size();
     auto action = test::actionFromText(AT_SPAWN_OBJECT, owner,
-                                       {{"SpawnType", "Decal"}, {"DecalTexturePath", "Content/Textures/Splat.png"}});
+                                       {{"SpawnType", "Decal"},
+                                        {"SpawnMode", "Contact Point"},
+                                        {"DecalTexturePath", "Content/Textures/Splat.png"},
+                                        {"DecalLifetime", "4"}});
     TriggerEventInfo event;
-    event.position = {1.f, 0.f, 0.f};
+    event.position = {0.f, 1.f, 0.f};
+    event.normal = {1.f, 0.f, 0.f};
+    auto decalsUnderRoot = [this] {
+        SceneNodeArray found;
+        collectSceneNodesOfType(SOT_DECAL, found, smgr()->getRootSceneNode());
+        return found;
+    };
+    action->execute(event); // no manager
+    EXPECT_EQ(decalsUnderRoot().size(), 0u);
+
+    DecalManager decals(smgr());
+    setDecalManager(&decals);
+    decals.prepareForLevel();
+    action->execute(event); // no receiver
+    EXPECT_EQ(decalsUnderRoot().size(), 0u);
+
+    // A wall in the plane x = 0, 4 x 4 units around (0, 1, 0); the event comes along its face.
+    scene::IMesh* wall = smgr()->getGeometryCreator()->createPlaneMesh({4, 4});
+    scene::IMeshSceneNode* node = smgr()->addMeshSceneNode(wall, nullptr, -1, {0, 1, 0}, {0, 0, -90});
+    wall->drop();
+    node->updateAbsolutePosition();
+    node->getAbsoluteTransformation().rotateVect(event.normal, core::vector3df(0.f, 1.f, 0.f));
+    ASSERT_NEAR(std::fabs(event.normal.X), 1.f, 1e-5f);
+    ASSERT_TRUE(decals.addReceiver(node));
     action->execute(event);
-    EXPECT_TRUE(logged("decals are not drawn yet; \"Content/Textures/Splat.png\""));
-    EXPECT_EQ(smgr()->getRootSceneNode()->getChildren().size(), before);
+    const SceneNodeArray made = decalsUnderRoot();
+    ASSERT_EQ(made.size(), 1u);
+    auto* decal = static_cast<DecalObject*>(made[0]);
+    EXPECT_EQ(decal->getParent(), smgr()->getRootSceneNode());
+    EXPECT_EQ(decal->getColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(decal->getLifetime(), 4.f);
+    EXPECT_TRUE(decal->getLighting());
+    EXPECT_TRUE(decal->getAbsolutePosition().equals({0.f, 1.f, 0.f}, 1e-4f));
+    EXPECT_GT(decal->getMesh()->getMeshBuffer(0)->getIndexCount(), 0u);
+    decals.clear();
+    setDecalManager(nullptr);
 }
 
 TEST_F(SpawnObjectActionTest, EachTypeWritesItsAttributesAndReadsThemBack)

@@ -5,8 +5,12 @@
 #include "common/NullDeviceTest.h"
 #include "core/RunState.h"
 #include "physics/PhysicsObject.h"
+#include "scene/SceneObjectHandle.h"
+#include "scene/TriangleSelectors.h"
 
+#include <IGeometryCreator.h>
 #include <IMesh.h>
+#include <IMeshBuffer.h>
 #include <IMeshSceneNode.h>
 #include <ISceneManager.h>
 #include <SMesh.h>
@@ -316,6 +320,175 @@ TEST_F(DecalManagerTest, ReceiversRegisterOnlyOnceALevelIsPrepared)
     EXPECT_FALSE(manager->addReceiver(node));
     manager->prepareForLevel();
     EXPECT_TRUE(manager->addReceiver(node));
+}
+
+} // namespace
+
+namespace {
+
+// A flat grid of tiles x tiles quads of one unit, centred on the origin at y = 0 (an octree
+// receiver once it passes a few hundred triangles).
+scene::IMesh* makeGrid(scene::ISceneManager* smgr, u32 tiles)
+{
+    return smgr->getGeometryCreator()->createPlaneMesh({1, 1}, {tiles, tiles});
+}
+
+// The ground under a ray is found along the receivers' cells: the nearest of a large grid and
+// a small floor above it, the far side of the grid, a miss; a grid that moved is met where it
+// went once a spawn has refreshed the receivers, and decals are laid there.
+TEST_F(DecalManagerTest, RayWalksTheReceiversAndFollowsAMovedOne)
+{
+    scene::IMesh* grid = makeGrid(smgr(), 40); // 3200 triangles
+    scene::ISceneNode* terrain = smgr()->addMeshSceneNode(grid);
+    grid->drop();
+    ASSERT_TRUE(manager->addReceiver(terrain));
+    ASSERT_NE(dynamic_cast<OctreeTriangleSelector*>(manager->findReceiver(terrain)), nullptr);
+    scene::ISceneNode* shelf = addFloor();
+    shelf->setPosition({10, 3, 10});
+    shelf->updateAbsolutePosition();
+    spawn(1.0f); // refreshes the receivers' world copies
+
+    struct Case
+    {
+        core::line3df ray;
+        vector3df normal, hit;
+    };
+    const Case cases[] = {
+        {{10.5f, 20, 10.5f, 10.5f, -20, 10.5f}, {0, 1, 0}, {10.5f, 3, 10.5f}}, // the shelf is nearer
+        {{10.5f, -20, 10.5f, 10.5f, 1, 10.5f}, {0, 1, 0}, {10.5f, 0, 10.5f}},  // from below: the grid
+        {{-19.5f, 5, 19.5f, -19.5f, -5, 19.5f}, {0, 1, 0}, {-19.5f, 0, 19.5f}},
+        {{-13.25f, 5, 4.5f, 6.75f, -5, 4.5f}, {0, 1, 0}, {-3.25f, 0, 4.5f}}, // slanted
+        {{30, 5, 30, 30, -5, 30}, {0, 0, 0}, {7, 7, 7}},                     // beside it all
+        {{1, 5, 1, 1, 0.5f, 1}, {0, 0, 0}, {7, 7, 7}},                       // stops short
+    };
+    for (const Case& c : cases) {
+        vector3df normal, hit(7, 7, 7);
+        manager->getSurfaceNormal(normal, c.ray, hit);
+        EXPECT_TRUE(normal.equals(c.normal, 1e-5f)) << c.ray.start.X << " " << c.ray.start.Z;
+        EXPECT_TRUE(hit.equals(c.hit, 1e-4f)) << hit.X << " " << hit.Y << " " << hit.Z;
+    }
+
+    terrain->setPosition({0, -6, 0});
+    terrain->updateAbsolutePosition();
+    DecalObject* low = manager->spawnDecal(nullptr, {-5.5f, -6, -5.5f}, 0xFFFFFFFF, {0.5f, 2, 0.5f}, {0, 1, 0}, 0,
+                                           nullptr, 1, 0, false, true);
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->getMesh()->getMeshBuffer(0)->getIndexCount(), 6u); // the one tile under it
+    vector3df normal, hit;
+    manager->getSurfaceNormal(normal, core::line3df(-5.5f, 5, -5.5f, -5.5f, -20, -5.5f), hit);
+    EXPECT_TRUE(hit.equals({-5.5f, -6, -5.5f}, 1e-4f)) << hit.Y;
+}
+
+// A receiver triangle with a corner that is not a number lays nothing and harms nothing.
+TEST_F(DecalManagerTest, BrokenReceiverTrianglesAreDropped)
+{
+    auto* buffer = new scene::SMeshBuffer;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (vector3df p : {vector3df(-1, 0, -1), vector3df(-1, 0, 1), vector3df(1, 0, -1), vector3df(1, 0, 1),
+                        vector3df(nan, 0, 0), vector3df(0.5f, 0, 0.5f)})
+        buffer->Vertices.push_back(video::S3DVertex(p, vector3df(0, 1, 0), 0xFFFFFFFF, {0, 0}));
+    for (u16 i : {0, 1, 2, 2, 1, 3, 4, 1, 5, 0, 4, 5})
+        buffer->Indices.push_back(i);
+    auto* mesh = new scene::SMesh;
+    mesh->addMeshBuffer(buffer);
+    buffer->drop();
+    ASSERT_TRUE(manager->addReceiver(smgr()->addMeshSceneNode(mesh)));
+    mesh->drop();
+    for (bool upFacingOnly : {true, false}) {
+        DecalObject* decal = manager->spawnDecal(nullptr, {0, 0, 0}, 0xFFFFFFFF, {2, 2, 2}, {0, 1, 0}, 0, nullptr, 1, 0,
+                                                 false, upFacingOnly);
+        ASSERT_NE(decal, nullptr);
+        scene::IMeshBuffer* laid = decal->getMesh()->getMeshBuffer(0);
+        EXPECT_EQ(laid->getIndexCount(), 6u);
+        for (u32 i = 0; i < laid->getVertexCount(); ++i)
+            EXPECT_TRUE(std::isfinite(laid->getPosition(i).X));
+    }
+}
+
+// A decal linked to one of its own plain ancestors does not keep that ancestor alive: both go
+// with the subtree, also when the link came first and the decal moved under the node later.
+TEST_F(DecalManagerTest, PlainLinkedAncestorsAreNotHeldInACycle)
+{
+    addFloor();
+    scene::ISceneNode* holder = smgr()->addEmptySceneNode();
+    DecalObject* under = spawn(1.0f, holder);
+    under->setLinkedNode(holder);
+    EXPECT_EQ(under->getLinkedNode(), holder);
+    SceneObjectHandle first(under);
+
+    scene::ISceneNode* later = smgr()->addEmptySceneNode();
+    DecalObject* moved = spawn(1.0f);
+    moved->setLinkedNode(later); // held: not an ancestor yet
+    moved->setParent(later);
+    EXPECT_EQ(moved->getLinkedNode(), later);
+    SceneObjectHandle second(moved);
+
+    holder->remove();
+    later->remove();
+    EXPECT_EQ(first.get(), nullptr);
+    EXPECT_EQ(second.get(), nullptr);
+
+    // Moved out from under its linked ancestor, the decal holds the node again.
+    scene::ISceneNode* left = smgr()->addEmptySceneNode();
+    DecalObject* leaving = spawn(1.0f, left);
+    leaving->setLinkedNode(left);
+    leaving->setParent(smgr()->getRootSceneNode());
+    left->remove();
+    EXPECT_EQ(leaving->getLinkedNode(), left);
+    left->setVisible(false);
+    frame(leaving, 0.1f);
+    EXPECT_GE(leaving->getElapsed(), leaving->getLifetime()); // the hidden link still ends it
+}
+
+// A decal that hid after its fade under a subtree that is then hidden never gets its own
+// frame: the next spawn takes it back all the same. The pool's flag follows each step.
+TEST_F(DecalManagerTest, DecalUnderAHiddenSubtreeStillReturnsToThePool)
+{
+    addFloor();
+    scene::ISceneNode* holder = smgr()->addEmptySceneNode();
+    DecalObject* decal = spawn(0.5f, holder);
+    for (int i = 0; i < 3 && decal->isVisible(); ++i)
+        frame(decal, 1.0f);
+    ASSERT_TRUE(decal->isPendingReturn());
+    holder->setVisible(false);
+    for (int i = 0; i < 3; ++i)
+        smgr()->getRootSceneNode()->OnAnimate(i * 100);
+    EXPECT_FALSE(manager->isPooled(decal));
+    DecalObject* next = spawn(1.0f);
+    EXPECT_EQ(next, decal);
+    EXPECT_FALSE(manager->isPooled(next));
+    EXPECT_EQ(next->getParent(), smgr()->getRootSceneNode());
+
+    for (int i = 0; i < 5; ++i)
+        frame(next, 1.0f);
+    ASSERT_TRUE(manager->isPooled(next));
+    manager->clear();
+    EXPECT_FALSE(manager->isPooled(next)); // a survivor of the level may be pooled again
+    manager->prepareForLevel();
+    manager->returnToPool(next);
+    EXPECT_TRUE(manager->isPooled(next));
+    EXPECT_EQ(manager->getPoolSize(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Equal positions lift together even when a group lifted before lies between them in x:
+// corners a and a' (y 0) and b and b' (y 1) interleave within the weld tolerance, a's group
+// moves first, and b still finds b'.
+TEST(DecalLiftTest, EveryEqualCornerJoinsItsGroup)
+{
+    core::array<video::S3DVertex> vertices;
+    for (vector3df p :
+         {vector3df(0, 0, 0), vector3df(0.25e-6f, 1, 0), vector3df(0.5e-6f, 0, 0), vector3df(0.75e-6f, 1, 0)})
+        vertices.push_back(video::S3DVertex(p, vector3df(1, 0, 0), 0xFFFFFFFF, {0, 0}));
+    vertices.push_back(video::S3DVertex(vector3df(5, -1, 0), vector3df(0, 1, 0), 0xFFFFFFFF, {0, 0})); // alone
+    const vector3df before[] = {vertices[0].Pos, vertices[1].Pos, vertices[2].Pos, vertices[3].Pos};
+    DecalManager::liftOffSurface(vertices);
+    for (u32 i = 0; i < 4; ++i)
+        EXPECT_NEAR(vertices[i].Pos.X - before[i].X, 0.01f * 2.0f / 3.0f, 1e-6f) << i;
+    EXPECT_NEAR(vertices[4].Pos.Y, -1.0f + 0.005f, 1e-6f);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // screen answers for conversations and the HUD for the crosshair, the prompt and the counters;
 // the feeding screens answer through the menus' FeedingServices; until the other parts exist
 // each hook gives its "none" answer here, so the player runs the same whether or not a test
-// fills them: no journal tab, no stored start camera, and footprints that lay nothing.
+// fills them: no journal tab, no stored start camera; footprints go to the level's decal manager.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "camera/CameraManager.h"
@@ -22,6 +22,7 @@
 #include "levels/DeveloperTools.h"
 #include "levels/LevelManager.h"
 #include "scene/SceneObject.h"
+#include "visuals/DecalManager.h"
 
 #include <ITexture.h>
 #include <IVideoDriver.h>
@@ -88,8 +89,13 @@ void connectGameplayWiring(Game& game)
     player.journalTabForDefinitionPath = [](const char* path) {
         return journalTabForDefinitionPath(irr::core::stringc(path ? path : ""));
     };
-    player.addDecal = [](const char*, const irr::core::vector3df&, const irr::core::vector3df&,
-                         const irr::core::vector3df&, float) {};
+    // Footprints: white, no parent, no draw distance limit, unlit, on up-facing ground only.
+    player.addDecal = [](const char* texture, const irr::core::vector3df& position, const irr::core::vector3df& normal,
+                         const irr::core::vector3df& size, float rotation, float lifetime) {
+        if (DecalManager* decals = decalManager())
+            decals->addDecal(texture ? texture : "", position, 0xFFFFFFFF, size, normal, rotation, nullptr, lifetime,
+                             0.0f, false, true);
+    };
     player.getStartCamera = [](irr::core::vector3df&, irr::core::vector3df&) { return false; };
 
     // The HUD takes the crosshair, the prompt, the exit name, the pickup counter, the capture
