@@ -378,6 +378,8 @@ bool GrassObject::prepareBuildInputs(BuildInputs& inputs) const
     PhysicsObject* terrain = liveTerrain();
     if (!terrain)
         return false;
+    // A level's terrain finishes its mesh on its first frame; the grass may build before that.
+    terrain->loadPendingMesh();
     const core::aabbox3df box = terrain->getBoundingBox();
     const core::vector3df extent = box.getExtent();
     const core::stringc label = getSceneNodeLabel(const_cast<GrassObject*>(this), true);

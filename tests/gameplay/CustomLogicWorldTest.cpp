@@ -11,6 +11,7 @@
 #include "triggers/MotionTestLevel.h"
 #include "visuals/DecalManager.h"
 #include "visuals/DecalObject.h"
+#include "visuals/GrassObject.h"
 
 #include <IGeometryCreator.h>
 #include <IMeshBuffer.h>
@@ -184,10 +185,17 @@ TEST_F(CustomLogicWorldTest, ASauceSplatLandsWhereTheSourceLastTouched)
     fire(sauce);
     EXPECT_EQ(splats().size(), 0u);
     source->setTags("");
+    // Grass in the scene takes the splat's tint.
+    auto* grass = new GrassObject(root(), smgr(), -1);
+    grass->drop();
     fire(sauce);
     const SceneNodeArray made = splats();
     ASSERT_EQ(made.size(), 1u);
     auto* splat = static_cast<DecalObject*>(made[0]);
+    ASSERT_EQ(grass->getColourSplats().size(), 1u);
+    EXPECT_EQ(grass->getColourSplats()[0].decal, splat);
+    EXPECT_EQ(grass->getColourSplats()[0].colour, 0xFFFFFFFFu);
+    EXPECT_GT(grass->getColourSplats()[0].radius, 0.0f);
     EXPECT_TRUE(splat->getAbsolutePosition().equals(vector3df(1.f, 0.1f, 2.f), 1e-4f));
     EXPECT_EQ(splat->getParent(), root());
     EXPECT_EQ(splat->getColor(), 0xFFFFFFFFu);
