@@ -66,8 +66,7 @@ void TriggerObject::buildDebugMesh()
     case TBT_CYLINDER: path = kCylinderMesh; break;
     case TBT_CAPSULE: mesh = made = createBoundShapeMesh(m_radius, m_height, kCapsuleSegments, kCapsuleRings); break;
     case TBT_CONVEX:
-        if (!m_colMeshFileName.empty()
-            && isAllowedContentPath(m_colMeshFileName.c_str(), getName(), "ColMeshFileName"))
+        if (!m_colMeshFileName.empty() && isAllowedContentPath(m_colMeshFileName.c_str(), getName(), "ColMeshFileName"))
             path = m_colMeshFileName.c_str();
         break;
     default: break;
@@ -76,13 +75,12 @@ void TriggerObject::buildDebugMesh()
         mesh = loadedMesh(SceneManager, path);
     if (!mesh) {
         if (path || m_boundType != TBT_CONVEX)
-            logWithObject((core::stringc("Warning: no debug mesh \"") + (path ? path : "") + "\" for a trigger's "
-                           + triggerBoundTypeLiterals[m_boundType >= TBT_BOX && m_boundType <= TBT_CONVEX
-                                                          ? m_boundType
-                                                          : TBT_BOX]
-                           + " shape")
-                              .c_str(),
-                          this);
+            logWithObject(
+                (core::stringc("Warning: no debug mesh \"") + (path ? path : "") + "\" for a trigger's "
+                 + triggerBoundTypeLiterals[m_boundType >= TBT_BOX && m_boundType <= TBT_CONVEX ? m_boundType : TBT_BOX]
+                 + " shape")
+                    .c_str(),
+                this);
         // The mesh of the shape before would show a shape the trigger no longer has.
         releaseDebugMesh(true);
         return;

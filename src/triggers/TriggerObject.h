@@ -322,7 +322,7 @@ protected:
     // Editor geometry; both nodes grabbed, so that a node taken away by others never dangles.
     AnchorSceneNode* m_debugAnchor = nullptr;
     irr::scene::IMeshSceneNode* m_debugMeshNode = nullptr;
-    irr::video::ITexture* m_metTexture = nullptr;   // the driver's cache owns both
+    irr::video::ITexture* m_metTexture = nullptr; // the driver's cache owns both
     irr::video::ITexture* m_unmetTexture = nullptr;
     irr::video::ITexture* m_shownTexture = nullptr; // what the mesh wears now
     bool m_debugTexturesLoaded = false;
