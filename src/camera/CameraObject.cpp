@@ -7,6 +7,7 @@
 #include "camera/CameraTargets.h"
 #include "camera/CameraUtil.h"
 #include "core/DeviceAccess.h"
+#include "core/EditorGeometry.h"
 #include "core/RunState.h"
 #include "core/util/TransformUtils.h"
 #include "input/InputActionMap.h"
@@ -583,6 +584,9 @@ void CameraObject::renderOffscreen()
         target->setVisible(false);
     }
     g_offscreenInProgress = true;
+    // The view this camera shows on a screen in the level is a picture of the world: no editor
+    // geometry in it, whatever the developer sees in the main view.
+    const EditorGeometryHidden noEditorGeometry;
 
     scene::ICameraSceneNode* savedCamera = SceneManager->getActiveCamera();
     SceneManager->setActiveCamera(m_cameraNode);

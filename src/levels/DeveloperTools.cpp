@@ -2,6 +2,7 @@
 #include "levels/DeveloperTools.h"
 
 #include "core/DeviceAccess.h"
+#include "core/EditorGeometry.h"
 #include "core/RunState.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
@@ -25,6 +26,8 @@ constexpr irr::u32 kKeyRightShift = irr::KEY_RSHIFT;
 // Some window systems report either Shift as the generic one.
 constexpr irr::u32 kKeyShift = irr::KEY_SHIFT;
 constexpr irr::u32 kKeyPhysicsLines = irr::KEY_KEY_J;
+// Trigger volumes, marker arrows and camera guides, as the level editor shows them.
+constexpr irr::u32 kKeyEditorGeometry = irr::KEY_F5;
 constexpr irr::u32 kKeyToFreeCamera = irr::KEY_END;
 constexpr irr::u32 kKeyCompleteQuest = irr::KEY_KEY_O;
 constexpr irr::u32 kKeyRestart = irr::KEY_F1;
@@ -105,6 +108,7 @@ DeveloperTools::~DeveloperTools()
     // The overlay and a changed clock belong to developer mode: they end with the tools, or a
     // game left fast-forwarding or frozen would stay so with no key to end it.
     runState().developerOverlay = false;
+    editorGeometryVisible = false;
     if (m_fastForwardApplied || m_frozen) {
         setTimeScale(1.0f);
         m_levels.setDebugTimeScaleActive(false);
@@ -140,6 +144,8 @@ void DeveloperTools::updateHotkeys()
         if (input->wasKeyPressed(kKeyPhysicsLines) && !ask(services.isTransitioning) && !ask(services.isGamePaused)
             && services.togglePhysicsDebug)
             services.togglePhysicsDebug();
+        if (input->wasKeyPressed(kKeyEditorGeometry))
+            editorGeometryVisible = !editorGeometryVisible;
         if (input->wasKeyPressed(kKeyToFreeCamera) && ask(services.isFreeCameraActive)) {
             // The player first: the camera manager's own End key returns to the game camera
             // in this tick, which then starts where the free camera was.

@@ -341,6 +341,17 @@ void LevelInfo::applyEnvironment()
         services.applyRenderLook(getRenderLook());
 }
 
+void LevelInfo::setWeather(s32 weather)
+{
+    if (weather == m_weather)
+        return;
+    m_weather = weather;
+    // The rain, snow and sand passes and the post effects read the pipeline's weather: a change
+    // while the level runs (a trigger setting "Weather") reaches them in the same frame.
+    if (m_isLevelsInfo && this == getCurrent() && levelInfoServices().applyRenderLook)
+        levelInfoServices().applyRenderLook(getRenderLook());
+}
+
 void LevelInfo::setEffectiveEnvironment(const EffectiveEnvironment& look)
 {
     m_effective = look;

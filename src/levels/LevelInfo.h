@@ -233,7 +233,8 @@ public:
     const irr::video::SColorf& getAmbientColorTop() const { return m_ambientTop; }
     void setAmbientColorTop(const irr::video::SColorf& colour);
     irr::s32 getWeather() const { return m_weather; }
-    void setWeather(irr::s32 weather) { m_weather = weather; }
+    // Also hands the new weather to the render pipeline when this is the current level's.
+    void setWeather(irr::s32 weather);
     bool isColorGradingActive() const;
     LevelRenderLook getRenderLook() const;
     const irr::video::SColorf& getShadowColor() const { return m_shadowColour; }
@@ -326,7 +327,7 @@ private:
     const irr::c8* getColorGradePath2() const { return m_colorGradePath2.c_str(); }
     void setColorGradePath2(const irr::c8* path) { takePath("ColorGradePath2", m_colorGradePath2, path); }
     irr::s32 getWeatherValue() const { return m_weather; }
-    void setWeatherValue(irr::s32 weather) { m_weather = weather; }
+    void setWeatherValue(irr::s32 weather) { setWeather(weather); }
     irr::s32 getLevelInfoId() const { return ID; }
 
     // ---- settings

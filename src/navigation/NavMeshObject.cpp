@@ -16,6 +16,7 @@
 #include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneServices.h"
+#include "triggers/TriggerObject.h"
 
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
@@ -316,13 +317,13 @@ void NavMeshObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRea
 bool NavMeshObject::levelForcesExternalSave(const char* levelPath)
 {
     static constexpr const char* kLevels[] = {
-        "Beach_Inner.irr",  "Beach_Outer.irr",    "Camp.irr",           "Desert_Inner.irr", "Desert_Outer.irr",
-        "FinalBattle.irr",  "Forest_Base.irr",    "Forest_Inner.irr",   "Forest_Tutorial.irr",
-        "Mountain_Inner.irr", "Mountain_Outer.irr", "Queens_Lair.irr", "Test.irr"};
+        "Beach_Inner.irr",    "Beach_Outer.irr", "Camp.irr",         "Desert_Inner.irr",    "Desert_Outer.irr",
+        "FinalBattle.irr",    "Forest_Base.irr", "Forest_Inner.irr", "Forest_Tutorial.irr", "Mountain_Inner.irr",
+        "Mountain_Outer.irr", "Queens_Lair.irr", "Test.irr"};
     // The path's parts between slashes, empty ones skipped.
     std::vector<std::string> parts;
     std::string part;
-    for (const char* c = levelPath ? levelPath : ""; ; ++c) {
+    for (const char* c = levelPath ? levelPath : "";; ++c) {
         if (*c == '/' || *c == 0) {
             if (!part.empty())
                 parts.push_back(part);
@@ -617,12 +618,62 @@ void NavMeshObject::updateNavMesh()
     loadNavigation();
 }
 
+namespace {
+
+// Every buffer of the node's mesh in world space, scaled about the node by the factor first.
+void appendMeshNode(NavBuildGeometry& geometry, scene::IMeshSceneNode* node, float scale = 1.0f)
+{
+    node->updateAbsolutePosition();
+    core::matrix4 m = node->getAbsoluteTransformation();
+    if (scale != 1.0f) {
+        core::matrix4 shrink;
+        shrink.setScale(core::vector3df(scale, scale, scale));
+        m *= shrink;
+    }
+    scene::IMesh* mesh = node->getMesh();
+    for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+        scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+        std::vector<float> verts;
+        for (u32 v = 0; v < buffer->getVertexCount(); ++v) {
+            core::vector3df p = buffer->getPosition(v);
+            m.transformVect(p);
+            verts.insert(verts.end(), {p.X, p.Y, p.Z});
+        }
+        // Both index widths: a 32-bit buffer read as 16-bit gives garbage triangles.
+        std::vector<int> indices(buffer->getIndexCount());
+        if (buffer->getIndexType() == video::EIT_32BIT) {
+            const u32* src = reinterpret_cast<const u32*>(buffer->getIndices());
+            for (u32 i = 0; i < buffer->getIndexCount(); ++i)
+                indices[i] = static_cast<int>(src[i] & 0x7fffffff);
+        } else {
+            const u16* src = buffer->getIndices();
+            for (u32 i = 0; i < buffer->getIndexCount(); ++i)
+                indices[i] = src[i];
+        }
+        geometry.append(verts.data(), static_cast<int>(buffer->getVertexCount()), indices.data(),
+                        static_cast<int>(indices.size()));
+    }
+}
+
+} // namespace
+
 void NavMeshObject::gatherGeometry(NavBuildGeometry& geometry, bool& hasInput)
 {
     std::vector<SceneObject*> objects;
     collectExpressionMatches(nullptr, m_objectIds.getText(), objects);
     m_excludeTags.compileFor(this, "ExcludeTags");
     for (SceneObject* object : objects) {
+        // A trigger gives the mesh of its bound shape, which it has while editor geometry is on.
+        if (auto* trigger = dynamic_cast<TriggerObject*>(object)) {
+            scene::IMeshSceneNode* node = trigger->updateBoundShapeNode();
+            if (!node || !node->getMesh())
+                continue;
+            hasInput = true;
+            if (m_excludeTags.hasText() && m_excludeTags.acceptObject(trigger))
+                continue;
+            appendMeshNode(geometry, node);
+            continue;
+        }
         auto* physics = dynamic_cast<PhysicsObject*>(object);
         if (!physics)
             continue;
@@ -635,42 +686,30 @@ void NavMeshObject::gatherGeometry(NavBuildGeometry& geometry, bool& hasInput)
                     || child->getType() == scene::ESNT_OCTREE))
                 if (auto* node = static_cast<scene::IMeshSceneNode*>(child); node->getMesh())
                     meshNodes.push_back(node);
+        // Without a mesh, the placeholder that shows the bound in the editor.
+        scene::IMeshSceneNode* placeholder = nullptr;
+        if (meshNodes.empty()) {
+            physics->updatePlaceholderNode();
+            scene::ISceneNode* shown = physics->getPlaceholderNode();
+            if (shown && shown->getType() == scene::ESNT_MESH)
+                if (auto* node = static_cast<scene::IMeshSceneNode*>(shown); node->getMesh())
+                    placeholder = node;
+        }
         const bool boxBound = physics->getBoundType() == BT_BOX;
-        if (meshNodes.empty() && !boxBound)
+        if (meshNodes.empty() && !placeholder && !boxBound)
             continue;
         hasInput = true;
         if (m_excludeTags.hasText() && m_excludeTags.acceptObject(physics))
             continue;
 
         physics->updateAbsolutePosition();
-        for (scene::IMeshSceneNode* node : meshNodes) {
-            node->updateAbsolutePosition();
-            const core::matrix4& m = node->getAbsoluteTransformation();
-            scene::IMesh* mesh = node->getMesh();
-            for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
-                scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
-                std::vector<float> verts;
-                for (u32 v = 0; v < buffer->getVertexCount(); ++v) {
-                    core::vector3df p = buffer->getPosition(v);
-                    m.transformVect(p);
-                    verts.insert(verts.end(), {p.X, p.Y, p.Z});
-                }
-                // Both index widths: a 32-bit buffer read as 16-bit gives garbage triangles.
-                std::vector<int> indices(buffer->getIndexCount());
-                if (buffer->getIndexType() == video::EIT_32BIT) {
-                    const u32* src = reinterpret_cast<const u32*>(buffer->getIndices());
-                    for (u32 i = 0; i < buffer->getIndexCount(); ++i)
-                        indices[i] = static_cast<int>(src[i] & 0x7fffffff);
-                } else {
-                    const u16* src = buffer->getIndices();
-                    for (u32 i = 0; i < buffer->getIndexCount(); ++i)
-                        indices[i] = src[i];
-                }
-                geometry.append(verts.data(), static_cast<int>(buffer->getVertexCount()), indices.data(),
-                                static_cast<int>(indices.size()));
-            }
-        }
-        if (meshNodes.empty()) {
+        for (scene::IMeshSceneNode* node : meshNodes)
+            appendMeshNode(geometry, node);
+        if (meshNodes.empty() && placeholder) {
+            // The placeholder is drawn a hundredth larger than the bound it shows; the walls it
+            // gives stand on the bound itself.
+            appendMeshNode(geometry, placeholder, 0.990099f);
+        } else if (meshNodes.empty()) {
             core::vector3df size = physics->getBoxExtents();
             if (size.X == 0 && size.Y == 0 && size.Z == 0)
                 size = physics->getAbsoluteTransformation().getScale();

@@ -135,7 +135,7 @@ scene::ISceneNode* CameraTriggerVolume::clone(scene::ISceneNode* newParent, scen
     copy->copyVolumeSettings(*this);
     copy->m_entries = m_entries;
     copy->m_allowManualCamera = m_allowManualCamera;
-    copy->removeDebugChildren();
+    copy->renewDebugMesh();
     if (parent)
         copy->drop();
     return copy;

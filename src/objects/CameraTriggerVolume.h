@@ -21,6 +21,8 @@ public:
     void serializeAttributes(irr::io::IAttributes* out,
                              irr::io::SAttributeReadWriteOptions* options = 0) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    const irr::c8* getMetTexturePath() const override { return "Content/Models/Editor/TransPurple.dds"; }
+    const irr::c8* getUnmetTexturePath() const override { return "Content/Models/Editor/TransBlue.dds"; }
 
     // ---- as the camera manager asks it
     SceneObject* getTriggerObject() override { return this; }

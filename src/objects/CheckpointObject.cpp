@@ -35,7 +35,11 @@ void CheckpointObject::OnRegisterSceneNode()
         child->OnRegisterSceneNode();
 }
 
-void CheckpointObject::OnAnimate(u32 timeMs) { SceneObject::OnAnimate(timeMs); }
+void CheckpointObject::OnAnimate(u32 timeMs)
+{
+    updateDebugMesh();
+    SceneObject::OnAnimate(timeMs);
+}
 
 video::SMaterial& CheckpointObject::getMaterial(u32) { return video::IdentityMaterial; }
 

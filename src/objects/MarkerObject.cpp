@@ -1,5 +1,6 @@
 #include "objects/MarkerObject.h"
 
+#include "core/EditorGeometry.h"
 #include "core/RunState.h"
 #include "objects/ObjectTypes.h"
 #include "physics/PhysicsConversions.h"
@@ -72,14 +73,28 @@ void MarkerObject::buildEditorVisual()
     }
 }
 
+void MarkerObject::OnRegisterSceneNode()
+{
+    if (!IsVisible)
+        return;
+    // In play the arrow is drawn only while editor geometry is on, which an offscreen camera
+    // view turns off for its pass.
+    const bool arrowShown = !runState().runtimeActive || editorGeometryVisible;
+    for (scene::ISceneNode* child : Children)
+        if (arrowShown || child != m_anchorNode)
+            child->OnRegisterSceneNode();
+}
+
 void MarkerObject::OnAnimate(u32 timeMs)
 {
     SceneObject::OnAnimate(timeMs);
+    const bool play = runState().runtimeActive;
+    // A developer who turns editor geometry on in play sees the markers' arrows too.
+    if (play && editorGeometryVisible && !m_visualRoot && SceneManager)
+        buildEditorVisual();
     if (!m_visualRoot)
         return;
-    // Offscreen camera renders would hide it too; no such switch exists yet, so a visual that
-    // exists shows with the marker.
-    const bool shown = isVisible();
+    const bool shown = isVisible() && (!play || editorGeometryVisible);
     m_visualRoot->setVisible(shown);
     if (!shown)
         return;

@@ -25,6 +25,7 @@ public:
     ~MarkerObject() override;
 
     // ---- engine node operations
+    void OnRegisterSceneNode() override;
     void OnAnimate(irr::u32 timeMs) override;
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
     irr::scene::ESCENE_NODE_TYPE getType() const override

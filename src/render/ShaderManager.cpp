@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/log/Log.h"
 #include "core/util/MaterialMatrices.h"
+#include "render/DebugPhysXShaderCallback.h"
 #include "render/EffectHandler.h"
 #include "render/ObjectShaderCallback.h"
 #include "render/PostShaderCallback.h"
@@ -12,6 +13,7 @@
 #include "render/SpecialShaderCallbacks.h"
 
 #include <IAnimatedMeshSceneNode.h>
+#include <IrrlichtDevice.h>
 #include <IMeshSceneNode.h>
 #include <ISceneNode.h>
 
@@ -97,6 +99,13 @@ void ShaderManager::init()
         case ShaderCallbackKind::Line: callback = new LineShaderCallback(this, m_effectHandler); break;
         case ShaderCallbackKind::Image: callback = new ImageShaderCallback(); break;
         case ShaderCallbackKind::Precipitation: callback = new PrecipitationShaderCallback(m_effectHandler); break;
+        case ShaderCallbackKind::DebugLine: {
+            // Made on every driver; only a driver with the physics debug program uses it.
+            irr::IrrlichtDevice* device = getGameDevice();
+            callback = new DebugPhysXShaderCallback(device ? device->getVideoDriver() : nullptr,
+                                                    device ? device->getSceneManager() : nullptr);
+            break;
+        }
         default: callback = new ShaderCallback(k, lights); break;
         }
         m_callbacks.emplace_back(callback);

@@ -186,7 +186,7 @@ scene::ISceneNode* ConditionalTrigger::clone(scene::ISceneNode* newParent, scene
     }
     copy->cloneMembers(this, newManager);
     copy->copyTriggerSettings(*this);
-    copy->removeDebugChildren();
+    copy->renewDebugMesh();
     copy->m_timer = m_timer;
     copy->m_timeSpanStart = m_timeSpanStart;
     copy->m_timeSpanEnd = m_timeSpanEnd;

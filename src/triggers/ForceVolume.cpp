@@ -83,7 +83,7 @@ scene::ISceneNode* ForceVolume::clone(scene::ISceneNode* newParent, scene::IScen
     copy->copyTriggerSettings(*this);
     copy->m_physicsObjectIds = m_physicsObjectIds;
     copy->m_excludedObjectIds = m_excludedObjectIds;
-    copy->removeDebugChildren();
+    copy->renewDebugMesh();
     if (parent)
         copy->drop();
     return copy;

@@ -16,6 +16,8 @@ public:
                              irr::io::SAttributeReadWriteOptions* options = 0) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
     irr::s32 getEditorState() const override { return m_conditionMet ? 1 : 0; }
+    const irr::c8* getMetTexturePath() const override { return "Content/Models/Editor/TransYellow.dds"; }
+    const irr::c8* getUnmetTexturePath() const override { return "Content/Models/Editor/TransOrange.dds"; }
 
     const irr::core::stringc& getPhysicsObjectIDs() const { return m_physicsObjectIds; }
     const irr::core::stringc& getExcludedObjectIDs() const { return m_excludedObjectIds; }

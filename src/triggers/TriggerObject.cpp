@@ -1,5 +1,6 @@
 #include "triggers/TriggerObject.h"
 
+#include "core/EditorGeometry.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
@@ -12,6 +13,7 @@
 #include "platform/physics/PxQuery.h"
 #include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxShape.h"
+#include "scene/AnchorSceneNode.h"
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
@@ -108,6 +110,7 @@ TriggerObject::TriggerObject(scene::ISceneNode* parent, scene::ISceneManager* ma
         triggerList().add(this);
         m_registered = true;
     }
+    buildDebugMesh();
 }
 
 TriggerObject::~TriggerObject()
@@ -115,6 +118,7 @@ TriggerObject::~TriggerObject()
     // Whatever the run flag says by now: a trigger that entered the list always leaves it.
     if (m_registered)
         triggerList().remove(this);
+    releaseDebugMesh(false); // the child list lets go of the nodes with the node
 }
 
 bool TriggerObject::hasPhysicsShape() const { return m_body && m_body->exists(); }
@@ -127,6 +131,7 @@ void TriggerObject::rebuildShape()
     m_previousSkinContacts.clear();
     m_pendingContacts.clear();
     m_contactsChanged = true;
+    buildDebugMesh();
     if (!m_body)
         return;
     updateAbsolutePosition();
@@ -360,6 +365,7 @@ void TriggerObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRea
     m_skinContacts.clear();
     m_previousContacts.clear();
     m_previousSkinContacts.clear();
+    buildDebugMesh();
 
     if (runMode()) {
         if (!hasWriteFlag(options, io::EARWF_FOR_EDITOR) && !metRead) {
@@ -492,7 +498,7 @@ scene::ISceneNode* TriggerObject::clone(scene::ISceneNode* newParent, scene::ISc
     }
     copy->cloneMembers(this, newManager);
     copy->copyTriggerSettings(*this);
-    copy->removeDebugChildren();
+    copy->renewDebugMesh();
     if (parent)
         copy->drop(); // the parent holds it
     return copy;
@@ -550,10 +556,19 @@ void TriggerObject::OnAnimate(u32 timeMs)
         m_action->update();
     if (m_body)
         m_body->followNode();
+    updateDebugMesh();
     if (m_animatingChildren > 0)
         SceneObject::OnAnimate(timeMs);
     else
         animateWithoutChildren(timeMs);
+}
+
+void TriggerObject::OnRegisterSceneNode()
+{
+    // The anchor registers its mesh for the transparent pass; nothing else below the trigger
+    // is drawn. A pass that turned editor geometry off (an offscreen view) shows none.
+    if (IsVisible && editorGeometryVisible && m_debugAnchor && m_debugAnchor->getParent() == this)
+        m_debugAnchor->OnRegisterSceneNode();
 }
 
 void TriggerObject::setConditionMet(bool met)

@@ -7,6 +7,7 @@
 #include "triggers/TriggerEventInfo.h"
 
 #include <irrString.h>
+#include <matrix4.h>
 #include <vector3d.h>
 
 #include <memory>
@@ -14,8 +15,15 @@
 #include <vector>
 
 class Action;
+class AnchorSceneNode;
 class Condition;
 class TriggerBody;
+namespace irr::scene {
+class IMeshSceneNode;
+}
+namespace irr::video {
+class ITexture;
+}
 
 // The bound shapes of "BoundType".
 enum TriggerBoundType : irr::s32
@@ -55,7 +63,8 @@ public:
     ~TriggerObject() override;
 
     // ---- engine node operations
-    void OnRegisterSceneNode() override {}
+    // The trigger draws nothing of its own; only its editor debug mesh, while there is one.
+    void OnRegisterSceneNode() override;
     void OnAnimate(irr::u32 timeMs) override;
     irr::scene::ESCENE_NODE_TYPE getType() const override
     {
@@ -159,6 +168,17 @@ public:
     Expression& getStartExpression() { return m_startExpression; }
     bool isDebugMeshHidden() const { return m_debugMeshHidden; }
     void setDebugMeshHidden(bool hidden) { m_debugMeshHidden = hidden; }
+
+    // ---- editor geometry: a see-through mesh of the bound shape, tinted by the met state.
+    // It exists only while the editor-geometry switch is on; in the running game it comes when
+    // the switch goes on and goes when it goes off.
+    // The mesh node ("DebugMeshNode", under an anchor "IgnoreTransform"), null when none.
+    irr::scene::IMeshSceneNode* getDebugMeshNode() const { return m_debugMeshNode; }
+    // Places and sizes the mesh node for the bound shape and sets its visibility; the mesh
+    // node when there is one. The navigation bake reads its mesh after this.
+    irr::scene::IMeshSceneNode* updateBoundShapeNode();
+    virtual const irr::c8* getMetTexturePath() const { return "Content/Models/Editor/TransGreen.dds"; }
+    virtual const irr::c8* getUnmetTexturePath() const { return "Content/Models/Editor/TransRed.dds"; }
     irr::f32 getPreCondTimer() const { return m_preCondTimer; }
     irr::f32 getRetriggerTimer() const { return m_retriggerTimer; }
     irr::s32 getHoldCount() const { return m_holdCount; }
@@ -210,6 +230,17 @@ protected:
     bool runChildrenOf(irr::scene::ISceneNode* node, TriggerEventInfo& event);
     // For the ready-made volumes: a new volume is a 10 x 10 x 10 box.
     void makeVolumeScale();
+    // Makes (or gives a new mesh to) the debug mesh node while editor geometry is on, then
+    // refreshes it.
+    void buildDebugMesh();
+    void refreshDebugMesh();
+    // Each frame: follows the switch, the node's pose and the met state.
+    void updateDebugMesh();
+    // Lets go of the debug nodes; with remove, takes them out of the scene as well.
+    void releaseDebugMesh(bool remove);
+    // For a copy: the debug children it copied and the debug mesh it made go, a new one comes.
+    void renewDebugMesh();
+    void setDebugTexture(irr::video::ITexture* texture);
     // A ready-made volume's block: the scene-object attributes, the shape, then the action's
     // (reverting on leaving).
     void writeVolumeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const;
@@ -288,6 +319,14 @@ protected:
     irr::f32 m_radius = 5.f;
     irr::f32 m_height = 5.f;
     irr::core::vector3df m_lastContactPosition{0.f, 0.f, 0.f};
+    // Editor geometry; both nodes grabbed, so that a node taken away by others never dangles.
+    AnchorSceneNode* m_debugAnchor = nullptr;
+    irr::scene::IMeshSceneNode* m_debugMeshNode = nullptr;
+    irr::video::ITexture* m_metTexture = nullptr; // the driver's cache owns both
+    irr::video::ITexture* m_unmetTexture = nullptr;
+    irr::video::ITexture* m_shownTexture = nullptr; // what the mesh wears now
+    bool m_debugTexturesLoaded = false;
+    irr::core::matrix4 m_lastTransform;
 };
 
 irr::scene::ISceneNode* createTriggerObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);

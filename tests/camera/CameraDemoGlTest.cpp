@@ -8,6 +8,7 @@
 #include "content/scene/SceneLoading.h"
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
+#include "core/EditorGeometry.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "render/EffectHandler.h"
@@ -183,6 +184,20 @@ private:
     video::SMaterial m_material;
 };
 
+// Notes whether editor geometry was on each time the scene registered it for drawing.
+class SwitchProbe : public scene::ISceneNode
+{
+public:
+    using ISceneNode::ISceneNode;
+    void OnRegisterSceneNode() override { seen.push_back(editorGeometryVisible); }
+    void render() override {}
+    const core::aabbox3df& getBoundingBox() const override { return m_box; }
+    std::vector<bool> seen;
+
+private:
+    core::aabbox3df m_box{-1, -1, -1, 1, 1, 1};
+};
+
 TEST_F(CameraDemoGlTest, AnOffscreenCameraDrawsItsViewOntoItsTarget)
 {
     EffectHandler effects(m_device, {320, 240});
@@ -207,7 +222,14 @@ TEST_F(CameraDemoGlTest, AnOffscreenCameraDrawsItsViewOntoItsTarget)
     set->drop();
     frame(); // the drawn frame registers the camera for its offscreen view
     scene::ICameraSceneNode* active = smgr()->getActiveCamera();
+    auto* probe = new SwitchProbe(smgr()->getRootSceneNode(), smgr(), -1);
+    probe->drop();
+    editorGeometryVisible = true;
     renderOffscreenCameras();
+    EXPECT_EQ(probe->seen, std::vector<bool>{false}) << "the offscreen view shows no editor geometry";
+    EXPECT_TRUE(editorGeometryVisible) << "and the main view gets the switch back";
+    editorGeometryVisible = false;
+    probe->remove();
     EXPECT_EQ(screen->getMaterial(0).getTexture(0), offscreen);
     EXPECT_TRUE(screen->isVisible());
     EXPECT_EQ(smgr()->getActiveCamera(), active);

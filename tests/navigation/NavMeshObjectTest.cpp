@@ -1,5 +1,6 @@
 #include "common/NullDeviceTest.h"
 
+#include "core/EditorGeometry.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/jobs/WorkerPool.h"
@@ -9,6 +10,7 @@
 #include "physics/PhysicsObject.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
+#include "triggers/TriggerObject.h"
 
 #include <CDynamicMeshBuffer.h>
 #include <ISceneManager.h>
@@ -493,4 +495,39 @@ TEST_F(NavMeshObjectTest, UnusableSizesFallBackToTheirDefaults)
         EXPECT_FLOAT_EQ(nav->getBuildConfig().tileSize, 20.0f);
         EXPECT_TRUE(std::isfinite(nav->getBuildConfig().tileCells));
     }
+}
+
+// Besides mesh children and box bounds, the bake takes the placeholder that shows a round bound
+// in the editor, and the bound-shape mesh of a trigger while editor geometry is on.
+TEST_F(NavMeshObjectTest, PlaceholdersAndTriggerShapesJoinTheBake)
+{
+    addBox(1, {10, -0.5f, 10}, {20, 1, 20});
+    PhysicsObject* ball = addBox(2, {40, 0, 10}, {1, 1, 1});
+    ball->setBoundType(BT_SPHERE);
+    ball->updatePlaceholderNode();
+
+    auto* zone = new TriggerObject(smgr()->getRootSceneNode(), smgr(), 3);
+    zone->drop();
+    AttributeSet* shape = createAttributeSet();
+    shape->addVector3d("Position", core::vector3df(-20.f, 0.f, 10.f));
+    shape->addString("BoundType", "Capsule");
+    shape->addFloat("Radius", 1.5f);
+    shape->addFloat("Height", 2.f);
+    zone->deserializeAttributes(shape);
+    m_level.rebuildIds(nullptr, smgr()->getRootSceneNode());
+
+    NavMeshObject* nav = addNavMesh("1|2|3", false);
+    ASSERT_TRUE(nav->buildNavigation());
+    EXPECT_GT(nav->getBoundingBox().MaxEdge.X, 39.5f) << "the ball's placeholder";
+    EXPECT_GT(nav->getBoundingBox().MinEdge.X, -1.0f) << "no trigger shape while editor geometry is off";
+
+    editorGeometryVisible = true;
+    zone->deserializeAttributes(shape);
+    shape->drop();
+    ASSERT_NE(zone->getDebugMeshNode(), nullptr);
+    const bool built = nav->buildNavigation();
+    editorGeometryVisible = false;
+    ASSERT_TRUE(built);
+    EXPECT_LT(nav->getBoundingBox().MinEdge.X, -21.0f) << "the capsule's side";
+    EXPECT_GT(nav->getBoundingBox().MaxEdge.Y, 2.4f) << "the capsule's top";
 }

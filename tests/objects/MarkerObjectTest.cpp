@@ -1,5 +1,6 @@
 #include "common/NullDeviceTest.h"
 
+#include "core/EditorGeometry.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "objects/MarkerObject.h"
@@ -26,11 +27,13 @@ protected:
         (new SceneObjectFactory(smgr()))->drop();
         registerMarkerType();
         runState().runtimeActive = false;
+        editorGeometryVisible = false;
     }
     void TearDown() override
     {
         smgr()->clear();
         runState().runtimeActive = false;
+        editorGeometryVisible = false;
         NullDeviceTest::TearDown();
     }
     scene::ISceneNode* root() const { return smgr()->getRootSceneNode(); }
@@ -159,6 +162,26 @@ TEST_F(MarkerObjectTest, AMarkerPlacedShowsItsArrowAtItsWorldPoseAndOneMadeInPla
     EXPECT_EQ(inPlay->getArrowNode(), nullptr);
     EXPECT_EQ(inPlay->getVisualRoot(), nullptr);
     EXPECT_TRUE(inPlay->getChildren().empty());
+}
+
+// In play a marker's arrow comes when a developer turns editor geometry on and hides when it
+// goes off again.
+TEST_F(MarkerObjectTest, InPlayTheArrowFollowsTheEditorGeometrySwitch)
+{
+    runState().runtimeActive = true;
+    MarkerObject* marker = makeMarker(root());
+    marker->OnAnimate(0);
+    EXPECT_EQ(marker->getVisualRoot(), nullptr);
+
+    editorGeometryVisible = true;
+    marker->OnAnimate(10);
+    ASSERT_NE(marker->getVisualRoot(), nullptr);
+    EXPECT_NE(marker->getArrowNode(), nullptr);
+    EXPECT_TRUE(marker->getVisualRoot()->isVisible());
+
+    editorGeometryVisible = false;
+    marker->OnAnimate(20);
+    EXPECT_FALSE(marker->getVisualRoot()->isVisible());
 }
 
 TEST_F(MarkerObjectTest, AClonedMarkerHasItsOwnArrowOnlyAndTheSourcesPose)

@@ -2,6 +2,7 @@
 // the fade of the physics objects between a camera and the player.
 #include "app/Game.h"
 #include "camera/CameraServices.h"
+#include "core/EditorGeometry.h"
 #include "core/RunState.h"
 #include "gameplay/PlayerObject.h"
 #include "gui/DialogueScreenInterface.h"
@@ -35,6 +36,7 @@ void Game::connectCameraServices()
     cameras.isCutscenePlaying = [this] { return m_screenManager && m_screenManager->isCutscenePlaying(); };
     cameras.isLevelChanging = [this] { return isChangingLevel(); };
     cameras.isDeveloperOverlayOn = [] { return runState().developerOverlay; };
+    cameras.isDebugDrawOn = [] { return editorGeometryVisible; };
     cameras.effectHandler = m_effectHandler.get();
     // Previews outside run mode look from the level's info object.
     cameras.getLevelInfoPosition = [](irr::core::vector3df& position) {

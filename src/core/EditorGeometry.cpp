@@ -1,0 +1,3 @@
+#include "core/EditorGeometry.h"
+
+bool editorGeometryVisible = false;
