@@ -77,7 +77,7 @@ GRASS_ATLAS = (4, 1)  # tufts in the grass texture: columns, rows
 MAP_SIZE = 128        # pixels along an edge of the splat and grass maps
 
 # Ids the tests and triggers read.
-INFO_ID = 2
+INFO_ID = 998          # the id every level's settings object takes
 TERRAIN_ID = 100
 GRASS_ID = 110
 WALKER_ID = 200
@@ -97,8 +97,8 @@ WALK_POINTS = [(-26.0, -30.0), (-4.0, -26.0), (16.0, -31.0), (30.0, -24.0)]
 KNOLL = (46.0, 22.0, 11.0, 13.0)   # centre x, z, radius, height
 CLIFF_Z, CLIFF_HEIGHT = 72.0, 16.0
 
-# Night: 4 am on the fifth day, when the moon is full and stands in the east.
-START_MINUTES = 4 * 1440 + 240
+# Night: half past three on the fifth day, when the moon is full and stands high in the east.
+START_MINUTES = 4 * 1440 + 210
 WEATHER_SECONDS = 8.0  # each weather lasts this long, in the order below
 WEATHERS = ("Clear", "Rain", "Snow", "Sandstorm")
 
@@ -368,10 +368,12 @@ def terrain():
     grass = node("GrassObject", head("MeadowGrass", GRASS_ID) + [
         ("bool", "Build", "true"), ("bool", "ExportGrassMap", "false"), ("string", "GrassMapPath", GRASS_MAP),
         ("float", "MaxSlopeAngle", "45.000000"), ("dimension2d", "ImageCount", "%d, %d" % GRASS_ATLAS),
-        ("float", "DrawDistance", "1.000000"), ("int", "PatchSize", "40"), ("float", "Spacing", "0.800000"),
+        ("float", "DrawDistance", "1.000000"), ("int", "PatchSize", "40"), ("float", "Spacing", "1.600000"),
         ("float", "WindStrength", "0.300000"), ("float", "WindRegularity", "0.500000")])
+    # The mesh is named as well as saved with its materials: the terrain takes its bounds from
+    # the saved mesh node.
     return node("PhysicsObject", head("MeadowTerrain", TERRAIN_ID) + [
-        ("enum", "MaterialOverride", "Terrain"), ("string", "SplatMapPath", SPLAT),
+        ("string", "MeshFileName", TERRAIN), ("enum", "MaterialOverride", "Terrain"), ("string", "SplatMapPath", SPLAT),
         ("enum", "BoundType", "Mesh"), ("string", "ColMeshFileName", TERRAIN), ("enum", "PhysicsState", "Static"),
         ("float", "Friction", "0.800000"), ("enum", "SoundMaterial01", "Dirt"), ("string", "Tags", "Ground")],
         children=[mesh, grass])
@@ -389,8 +391,10 @@ def night_sky():
 
 
 def waypoint(name, ident, position, children=(), shown=False):
+    """A waypoint; a shown one leads a walking path whose line is drawn on the ground."""
     return node("WaypointObject", head(name, ident, position) + [
-        ("bool", "VisualizePath", "true" if shown else "false")], children=children)
+        ("bool", "VisualizePath", "true" if shown else "false")] + ([("string", "Tags", "Path")] if shown else []),
+        children=children)
 
 
 def walker():
@@ -454,12 +458,12 @@ def weather_cycle():
     round and round (the trigger fires again when its retrigger wait ends)."""
     events = [node("TriggerEventObject", [
         ("string", "Name", "Weather%s" % name), ("int", "Id", str(WEATHER_ID + 1 + i)), ("bool", "Visible", "true"),
-        ("float", "EventDelay", "%f" % (i * WEATHER_SECONDS)), ("enum", "OnTriggerEvent", "Change Attribute"),
+        ("float", "EventDelay", "%f" % ((i + 1) * WEATHER_SECONDS)), ("enum", "OnTriggerEvent", "Change Attribute"),
         ("expression", "ObjectIDs", str(INFO_ID)), ("enum", "ChangeAttributeAction", "Set Value"),
         ("enum", "AttributeCategory", "SceneNode"), ("string", "AttributeName", "Weather"),
-        ("enum", "AttributeType", "int"), ("enum", "ValueSource", "Literal Value"), ("string", "AttributeValue", str(i))])
-        for i, name in enumerate(WEATHERS)]
-    return node("TriggerObject", head("WeatherCycle", WEATHER_ID, (0, -50, 0)) + [
+        ("enum", "AttributeType", "enum"), ("enum", "ValueSource", "Literal Value"), ("enum", "AttributeValue", name)])
+        for i, name in enumerate(WEATHERS[1:] + WEATHERS[:1])]
+    return node("TriggerObject", head("WeatherCycle", WEATHER_ID, ground_at(0.0, -70.0, 1.0)) + [
         ("enum", "TriggerCondition", "Immediately"),
         ("float", "LimitTimePerRetrigger", "%f" % (len(WEATHERS) * WEATHER_SECONDS)),
         ("enum", "OnTriggerEvent", "Nothing")], children=events)
@@ -469,7 +473,7 @@ def level_nodes():
     px, pz = PLAYER_AT
     return [
         node("LevelInfo", [
-            ("string", "Name", "MeadowDemoInfo"), ("int", "Id", str(INFO_ID)),
+            ("string", "Name", "MeadowDemoInfo"),
             ("colorf", "AmbientColorTop", "0.620000, 0.660000, 0.760000, 1.000000"),
             ("colorf", "AmbientColorBottom", "0.300000, 0.320000, 0.380000, 1.000000"),
             ("vector3d", "ShadowDirection", "60.000000, 300.000000, -40.000000"),
