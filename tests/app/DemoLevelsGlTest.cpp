@@ -41,6 +41,7 @@ const char* const kDemoLevels[] = {
     "Content/Levels/JournalDemo.irr",
     "Content/Levels/Forest_Inner.irr",
     "Content/Levels/ParticlesDemo.irr",
+    "Content/Levels/MeadowDemo.irr",
 };
 
 // Runs the game in one level until it has shown it for a while, then looks at the drawn view
