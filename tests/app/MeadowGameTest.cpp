@@ -17,7 +17,13 @@
 #include <SMeshBuffer.h>
 #include <gtest/gtest.h>
 
+#include <IAttributes.h>
+#include <IFileSystem.h>
+#include <IrrlichtDevice.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -105,6 +111,33 @@ TEST_F(MeadowGameTest, LoadsWithoutAComplaintAndPlacesItsGrassFromTheGrassMap)
     EXPECT_EQ(onKnoll, 0u) << "tufts on the rocky knoll";
     EXPECT_EQ(onCliff, 0u) << "tufts on the cliff";
     EXPECT_EQ(outOfRange, 0u) << "densities are the map's green / 128 (0.22 to 0.5)";
+}
+
+// The level keeps the tufts of one Build, so it loads without placing grass: a Build now places
+// the same tufts. When it does not (the terrain or the grass map changed), the new tufts are
+// written beside the test program for tools/content/make_meadow_demo.py --grass-data.
+TEST_F(MeadowGameTest, TheLevelKeepsTheTuftsOfOneBuild)
+{
+    GrassObject* meadow = grass();
+    ASSERT_NE(meadow, nullptr);
+    ASSERT_TRUE(test::runUntil([&] { return meadow->isBuilt(); }, 10.0));
+    const std::string kept = meadow->getGrassData();
+
+    io::IAttributes* request = game.getDevice()->getFileSystem()->createEmptyAttributes();
+    meadow->serializeAttributes(request);
+    request->setAttribute("Build", true);
+    meadow->deserializeAttributes(request);
+    request->drop();
+    ASSERT_TRUE(test::runUntil([&] { return meadow->isBuilt() && !meadow->isRebuildRequested(); }, 10.0));
+    const std::string placed = meadow->getGrassData();
+    ASSERT_FALSE(placed.empty());
+    if (placed != kept) {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+        std::ofstream(folder / "MeadowGrassData.txt") << placed << "\n";
+    }
+    EXPECT_TRUE(placed == kept) << "the level's GrassData is not one Build's placement: run "
+                                   "tools/content/make_meadow_demo.py --grass-data build/tests/MeadowGrassData.txt";
 }
 
 TEST_F(MeadowGameTest, ThePathLineIsMadeTheCapsuleCountsAVisitAndTheSauceTintsTheGrass)

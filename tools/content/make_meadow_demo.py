@@ -34,12 +34,17 @@ What stands in the meadow, from the player's start (facing +z, over the grass):
   above             a layered night sky with the full moon in the east
   all round         the weather, which the level turns on its own: clear, rain, snow, sandstorm
 
-    tools/content/make_meadow_demo.py [REPO_ROOT]
+    tools/content/make_meadow_demo.py [--grass-data FILE] [REPO_ROOT]
+
+The grass's tufts are those of one Build, kept in the level: FILE holds the GrassData text that
+the game placed (MeadowGameTest writes it to build/tests/MeadowGrassData.txt when the level's
+differs); without it the level keeps the GrassData it holds.
 
 Everything comes from fixed numbers and one seeded generator, so the files come out the same
 every run."""
 import math
 import random
+import re
 import sys
 from pathlib import Path
 
@@ -365,11 +370,15 @@ def terrain():
     mesh = node("mesh", head("MeshNode", TERRAIN_ID + 1) + [
         ("enum", "AutomaticCulling", "box"), ("int", "DebugDataVisible", "0"), ("bool", "IsDebugObject", "false"),
         ("string", "Mesh", TERRAIN), ("bool", "ReadOnlyMaterials", "false")], materials=[material])
+    # The tufts of one Build, kept in the level (see grass_data); without them the grass is
+    # placed anew when the level loads.
+    build = "false" if GRASS_DATA else "true"
+    stored = [("string", "GrassData", GRASS_DATA)] if GRASS_DATA else []
     grass = node("GrassObject", head("MeadowGrass", GRASS_ID) + [
-        ("bool", "Build", "true"), ("bool", "ExportGrassMap", "false"), ("string", "GrassMapPath", GRASS_MAP),
+        ("bool", "Build", build), ("bool", "ExportGrassMap", "false"), ("string", "GrassMapPath", GRASS_MAP),
         ("float", "MaxSlopeAngle", "45.000000"), ("dimension2d", "ImageCount", "%d, %d" % GRASS_ATLAS),
         ("float", "DrawDistance", "1.000000"), ("int", "PatchSize", "40"), ("float", "Spacing", "1.600000"),
-        ("float", "WindStrength", "0.300000"), ("float", "WindRegularity", "0.500000")])
+        ("float", "WindStrength", "0.300000"), ("float", "WindRegularity", "0.500000")] + stored)
     # The mesh is named as well as saved with its materials: the terrain takes its bounds from
     # the saved mesh node.
     return node("PhysicsObject", head("MeadowTerrain", TERRAIN_ID) + [
@@ -500,8 +509,32 @@ def level_nodes():
     ]
 
 
+GRASS_DATA = ""
+
+
+def grass_data(root, data_file):
+    """The GrassData the level keeps: the text of data_file when given (the game's test
+    MeadowGameTest writes one Build's tufts to build/tests/MeadowGrassData.txt), else what the
+    level file holds now, so that a rerun writes the same level."""
+    if data_file:
+        return Path(data_file).read_text().strip()
+    level = root / LEVEL
+    if not level.exists():
+        return ""
+    found = re.search(r'<string name="GrassData" value="([A-Za-z0-9+/=]*)"', level.read_text())
+    return found.group(1) if found else ""
+
+
 def main():
-    root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
+    global GRASS_DATA
+    args = sys.argv[1:]
+    data_file = None
+    if "--grass-data" in args:
+        at = args.index("--grass-data")
+        data_file = args[at + 1]
+        del args[at:at + 2]
+    root = Path(args[0] if args else Path(__file__).resolve().parents[2])
+    GRASS_DATA = grass_data(root, data_file)
     rng = random.Random(SEED)
     made = write_content(root, rng)
     write_scene(root / LEVEL, level_nodes())
