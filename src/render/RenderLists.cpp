@@ -76,7 +76,10 @@ void RenderLists::fillCulling(RenderListEntry& entry, bool gpuSkinning)
         owner->skinningMatrices(joints);
         c.skinned = joints > 0 && gpuSkinning ? 1 : 0;
     }
-    if (entry.sceneNode) {
+    // Grass culls its own patches: its node's box is only a placeholder and says nothing of
+    // where the blades stand.
+    const bool grassObject = sceneOwner && sceneOwner->shaderRole() == ShaderOwner::Role::Grass;
+    if (entry.sceneNode && !grassObject) {
         c.worldBox = entry.sceneNode->getTransformedBoundingBox();
         c.hasWorldBox = 1;
     }

@@ -2,6 +2,7 @@
 #include "render/EffectCamera.h"
 #include "render/EffectHandler.h"
 #include "render/ShaderCatalogue.h"
+#include "render/ShaderOwner.h"
 #include "render/ShadowCascades.h"
 
 #include "common/NullDeviceTest.h"
@@ -130,6 +131,23 @@ TEST_F(RenderListsSceneTest, ListsTakeEntriesWithCullingAndClearAfterTheView)
     EXPECT_EQ(shadow.culling.hasWorldBox, 1);
     EXPECT_FLOAT_EQ(shadow.culling.worldBox.MinEdge.X, 4.0f);
     EXPECT_EQ(shadow.alphaMode, 0);
+
+    // A grass object's box is a placeholder far above the scene: its entries take no world box.
+    struct GrassNode : scene::ISceneNode, ShaderOwner
+    {
+        using ISceneNode::ISceneNode;
+        void render() override {}
+        const core::aabbox3df& getBoundingBox() const override { return box; }
+        Role shaderRole() const override { return Role::Grass; }
+        core::aabbox3df box{0, 10000, 0, 0, 10000, 0};
+    };
+    auto* grass = new GrassNode(smgr()->getRootSceneNode(), smgr(), -1);
+    effects.addShadowNode(grass, ShaderFlag::Grass);
+    ASSERT_EQ(effects.getShadowList().size(), 2u);
+    EXPECT_EQ(effects.getShadowList()[1].culling.grass, 1);
+    EXPECT_EQ(effects.getShadowList()[1].culling.hasWorldBox, 0);
+    grass->remove();
+    grass->drop();
 
     effects.addRefractiveObject(cube);
     effects.addRefractiveObject(cube);
