@@ -520,8 +520,7 @@ public:
     const std::vector<irr::scene::ISceneNode*>* ownLights() const override { return &m_view.ownLights; }
     // Wind foliage standing on its own: no body and no physics object above it.
     bool isGrassFoliage() const;
-    // Per frame for grass foliage: the points where something flattens it (none until the
-    // grass flatteners exist).
+    // Per frame for grass foliage: the points where objects and characters flatten it.
     void updateFlattenPoints();
     int flattenPoints(float out[4][4]) const override;
     irr::f32 getFlattenFactor() const { return m_view.flattenFactor; }

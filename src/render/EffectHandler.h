@@ -383,6 +383,9 @@ protected:
     bool m_prePassesDone = false;
     irr::video::SMaterial m_sharedMaterial;
     std::vector<const RenderListEntry*> m_batched;
+    // Material types of mesh-less nodes drawn in a depth or shadow pass, kept while they draw
+    // (reused: the passes allocate nothing once warm).
+    std::vector<irr::video::E_MATERIAL_TYPE> m_keptMaterialTypes;
     // Where the views draw this frame: the frame target, or the scene copy post effects read.
     irr::video::ITexture* m_frameTargetNow = nullptr;
     irr::video::ITexture* m_shadowTextureOf = nullptr;

@@ -643,14 +643,16 @@ void EffectHandler::drawEntryNode(const RenderListEntry& entry, int materialType
         return;
     }
     // Node kinds without a mesh draw themselves with their materials swapped for a moment.
-    std::vector<video::E_MATERIAL_TYPE> kept;
+    const std::size_t first = m_keptMaterialTypes.size();
     for (u32 i = 0; i < node->getMaterialCount(); ++i) {
-        kept.push_back(node->getMaterial(i).MaterialType);
+        m_keptMaterialTypes.push_back(node->getMaterial(i).MaterialType);
         node->getMaterial(i).MaterialType = static_cast<video::E_MATERIAL_TYPE>(materialType);
     }
+    const std::size_t kept = m_keptMaterialTypes.size() - first;
     node->render();
-    for (u32 i = 0; i < node->getMaterialCount() && i < kept.size(); ++i)
-        node->getMaterial(i).MaterialType = kept[i];
+    for (u32 i = 0; i < node->getMaterialCount() && i < kept; ++i)
+        node->getMaterial(i).MaterialType = m_keptMaterialTypes[first + i];
+    m_keptMaterialTypes.resize(first);
 }
 
 void EffectHandler::bindShadowMapUnit()
