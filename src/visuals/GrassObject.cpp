@@ -485,9 +485,13 @@ void GrassObject::requestBuild()
         BuildInputs now;
         if (!owner->prepareBuildInputs(now) || !(now.box == state->inputs.box) || now.scale != state->inputs.scale
             || now.gridSize != state->inputs.gridSize) {
-            owner->requestBuild();
-            return;
+            if (!owner->m_remadeForTerrain) {
+                owner->m_remadeForTerrain = true;
+                owner->requestBuild();
+                return;
+            }
         }
+        owner->m_remadeForTerrain = false;
         owner->adoptGrid(std::move(state->grid), state->heightSum, state->tuftCount);
         state->grid.clear();
         owner->m_built.store(true, std::memory_order_release);

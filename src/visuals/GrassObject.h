@@ -354,6 +354,9 @@ private:
     void hookAfterLoad(bool on);
 
     std::shared_ptr<BuildState> m_buildState; // of the pending job
+    // A stored build was made again once for a terrain that changed while it ran; a second
+    // change is taken as it comes, so a terrain whose box keeps moving cannot keep the queue busy.
+    bool m_remadeForTerrain = false;
     bool m_afterLoadHooked = false;
 
     // ---- drawing internals
