@@ -19,6 +19,9 @@ struct ScreenCreators
     // The credits over the active screen; inGame: opened during play (they neither close nor
     // speed up).
     std::function<GUIScreen*(bool inGame)> openCredits;
+    // Makes (does not push) the options menu over parent, in front-end or in-game mode; the
+    // caller hands it to transitionTo and drops its reference. Null: none.
+    std::function<GUIScreen*(GUIScreen* parent, bool isFrontEnd)> createOptionsScreen;
     // The feeding screen under the screen root, pushed (UI command 8 with true).
     std::function<GUIScreen*()> openFeedingScreen;
     // The feeding screen that exists now, or null.

@@ -6,8 +6,14 @@
 #include <functional>
 #include <string>
 
+class CameraManager;
+class EffectHandler;
 class LevelManager;
 class ScreenManager;
+class ShaderManager;
+namespace irr::video {
+class IVideoModeList;
+}
 
 // What the front end's screens ask of the game. Unset answers are the plain ones: no build
 // version text, shader model 3, no pixel shader 3.0 report, no vignette, nothing to reset.
@@ -25,6 +31,22 @@ struct MenuServices
     std::function<void(float strength)> setVignetteStrength;
     // The journal forgets the page it opened last (the main menu starts a fresh visit).
     std::function<void()> resetJournalTab;
+
+    // ---- what the option pages ask of the game (unset: nothing happens, nothing known) ----
+    // Ends this run at the end of the frame and starts the game again in the same process.
+    std::function<void()> requestRestart;
+    // The engine device's video modes, in the device's (ascending) order; null: none.
+    std::function<irr::video::IVideoModeList*()> videoModeList;
+    // The driver type the running video driver reports, in Config.xml's numbering (5 OpenGL,
+    // 2 software, 0 null).
+    std::function<int()> runningDriverType;
+    // The fullscreen mode and vertical sync the running device was made with.
+    std::function<int()> fullscreenModeInUse;
+    std::function<bool()> vsyncInUse;
+    // The render pipeline, the shader manager and player 0's camera manager (null: none).
+    std::function<EffectHandler*()> effectHandler;
+    std::function<ShaderManager*()> shaderManager;
+    std::function<CameraManager*()> playerCamera;
 };
 
 MenuServices& menuServices();

@@ -33,6 +33,20 @@ void connectMenusWiring(Game& game)
             effects->setExtraVignette(strength);
     };
     services.resetJournalTab = [] { JournalScreen::lastTab = -1; };
+    services.requestRestart = [&game] { game.requestRestart(); };
+    services.videoModeList = [&game]() -> irr::video::IVideoModeList* {
+        irr::IrrlichtDevice* device = game.getDevice();
+        return device ? device->getVideoModeList() : nullptr;
+    };
+    services.runningDriverType = [&game] {
+        irr::IrrlichtDevice* device = game.getDevice();
+        return device && device->getVideoDriver() ? static_cast<int>(device->getVideoDriver()->getDriverType()) : 0;
+    };
+    services.fullscreenModeInUse = [&game] { return game.getFullscreenMode(); };
+    services.vsyncInUse = [&game] { return game.getVsync(); };
+    services.effectHandler = [&game] { return game.getEffectHandler(); };
+    services.shaderManager = [&game] { return game.getShaderManager(); };
+    services.playerCamera = [&game] { return game.getCamera(0); };
     screens->getServices().startedInLevel = [&game] {
         LevelManager* levels = game.getLevelManager();
         return levels && levels->hasNamedStartLevel();
