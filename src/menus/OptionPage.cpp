@@ -45,7 +45,7 @@ void OptionPage::open()
 {
     createLayout(1);
     createBackButton();
-    setTitle(text(m_titleString).c_str());
+    setTitle(titleText().c_str());
     m_rowCount = 0;
     buildContents();
     if (m_optionList)

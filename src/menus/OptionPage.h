@@ -44,6 +44,8 @@ public:
     // Frame (layout mode 1), title, rows, layout, the first row focused, one render.
     void open() override;
     virtual void buildContents() = 0;
+    // The title: string titleString unless a page names its own.
+    virtual irr::core::stringw titleText() const { return text(m_titleString); }
     // The page becomes the front screen again: it closes for good next time.
     void activate() override;
     // Outro and the back sound; close() runs when the outro ends.
