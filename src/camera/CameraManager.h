@@ -74,6 +74,8 @@ public:
     irr::core::vector3df getRightFlat() const;
     irr::core::vector3df getUpVector() const;
     float getDefaultFov() const { return m_defaultFov; }
+    // The display options change the field of view of the cameras that follow the default.
+    void setDefaultFov(float degrees) { m_defaultFov = degrees; }
     float getDefaultFarValue() const { return m_defaultFarValue; }
     float getDefaultNearValue() const { return DefaultNearValue; }
     void setDefaultFarValue(float value) { m_defaultFarValue = value; }
