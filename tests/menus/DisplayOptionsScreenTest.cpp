@@ -4,10 +4,16 @@
 #include "menus/DisplayOptionsScreen.h"
 
 #include "OptionPageRig.h"
+#include "camera/CameraManager.h"
+#include "camera/CameraObject.h"
 #include "common/LogLines.h"
 #include "gui/DialogBox.h"
 #include "gui/GUIOptionCycle.h"
 #include "gui/GUIOptionSlider.h"
+#include "levels/LevelManager.h"
+
+#include <ICameraSceneNode.h>
+#include <ISceneManager.h>
 
 #include <IVideoModeList.h>
 
@@ -318,4 +324,33 @@ TEST_F(DisplayOptionsScreenTest, TheResolutionRowOpensTheListWhoseChoiceIsStored
     // Back on the page, leaving closes it for good (with the restart the size needs).
     leave(page);
     EXPECT_EQ(restartRequests, 1);
+}
+
+TEST_F(DisplayOptionsScreenTest, FieldOfViewReachesTheCamerasThatFollowTheDefault)
+{
+    auto levels = std::make_unique<LevelManager>();
+    levels->init();
+    levels->selectObjectRegistry(smgr());
+    menuServices().levels = levels.get();
+    auto cameras = std::make_unique<CameraManager>(0);
+    menuServices().playerCamera = [&cameras] { return cameras.get(); };
+    auto* follows = new CameraObject(smgr()->getRootSceneNode(), smgr());
+    follows->drop();
+    auto* own = new CameraObject(smgr()->getRootSceneNode(), smgr());
+    own->drop();
+    own->setUseDefaultFov(false);
+    own->setFov(50.0f);
+
+    DisplayOptionsScreen* page = openPage(false);
+    page->getFovRow()->setValue(90);
+    EXPECT_EQ(m_settings->getInt("Graphics_vFOV"), 90);
+    EXPECT_FLOAT_EQ(cameras->getDefaultFov(), 90.0f);
+    EXPECT_NEAR(follows->getCameraNode()->getFOV() * irr::core::RADTODEG, 90.0f, 0.01f);
+    EXPECT_NEAR(own->getCameraNode()->getFOV() * irr::core::RADTODEG, 50.0f, 0.01f);
+    EXPECT_FALSE(page->needsRestart());
+
+    m_screens->clearAllStacks();
+    m_screens->processDeferredDeletes();
+    smgr()->clear();
+    menuServices().levels = nullptr;
 }
