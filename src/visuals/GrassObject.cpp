@@ -433,6 +433,7 @@ bool GrassObject::buildPatches()
 
 void GrassObject::uploadGrid()
 {
+    ++m_buildCount;
     for (std::vector<GrassPatch*>& row : m_grid)
         for (GrassPatch* patch : row)
             GrassPatch::uploadToBuffer(*patch);

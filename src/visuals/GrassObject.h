@@ -236,6 +236,8 @@ public:
     const std::vector<GrassColourSplat>& getColourSplats() const { return m_splats; }
     const GrassAtlas& getAtlas() const { return m_atlas; }
     bool isBuilt() const { return m_built.load(std::memory_order_acquire); }
+    // How many grids this object has made and uploaded (every build, stored or placed).
+    irr::u32 getBuildCount() const { return m_buildCount; }
     bool isRebuildRequested() const { return m_rebuildRequested; }
     PhysicsObject* getTerrain() const { return m_terrain; }
     WindGenerator& getWind() { return m_wind; }
@@ -357,6 +359,7 @@ private:
     // A stored build was made again once for a terrain that changed while it ran; a second
     // change is taken as it comes, so a terrain whose box keeps moving cannot keep the queue busy.
     bool m_remadeForTerrain = false;
+    irr::u32 m_buildCount = 0;
     bool m_afterLoadHooked = false;
 
     // ---- drawing internals
