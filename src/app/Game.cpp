@@ -69,7 +69,6 @@
 #include "levels/LoadingTransition.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
-#include "menus/KeyRemapScreen.h"
 #include "navigation/NavMeshObject.h"
 #include "navigation/WaypointObject.h"
 #include "objects/ObjectTypes.h"
@@ -1061,9 +1060,6 @@ int Game::update()
         m_physicsManager->accumulateStep();
     if (m_inputManager)
         m_inputManager->update();
-    // The key-remap page: a developer key, F10, until the options menu's controls page opens it.
-    if (m_screenManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_F10))
-        KeyRemapScreen::openOverActiveScreen(m_device->getGUIEnvironment(), !runState().runtimeActive);
     // An inventory picker over two demo items: a developer key, F3 (F8 is the level browser's).
     if (m_screenManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_F3))
         openTestInventoryPicker();

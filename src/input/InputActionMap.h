@@ -188,12 +188,19 @@ public:
     irr::f32 getSensitivityFactor(InputDevice* device, irr::s32 sensitivity) const;
 
     // ---- settings ----
+    // Sensitivities 0 to 100 with 50 neutral; invert 0 none, 1 horizontal, 2 vertical, 3 both.
+    void setMouseSensitivity(irr::s32 value) { m_mouseSensitivity = value; }
     void setGamepadSensitivity(irr::s32 value) { m_gamepadSensitivity = value; }
     void setJoystickSensitivity(irr::s32 value) { m_joystickSensitivity = value; }
     void setMouseInvert(irr::s32 value) { m_mouseInvert = value; }
     void setGamepadInvert(irr::s32 value) { m_gamepadInvert = value; }
     void setPauseClosesMenus(bool value) { m_pauseClosesMenus = value; }
     irr::s32 getMouseSensitivity() const { return m_mouseSensitivity; }
+    irr::s32 getGamepadSensitivity() const { return m_gamepadSensitivity; }
+    irr::s32 getJoystickSensitivity() const { return m_joystickSensitivity; }
+    irr::s32 getMouseInvert() const { return m_mouseInvert; }
+    irr::s32 getGamepadInvert() const { return m_gamepadInvert; }
+    bool getPauseClosesMenus() const { return m_pauseClosesMenus; }
 
     irr::s32 getPlayerIndex() const { return m_playerIndex; }
     irr::s32 getMapIndex() const { return m_mapIndex; }

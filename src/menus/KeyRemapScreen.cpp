@@ -68,17 +68,6 @@ KeyRemapScreen::KeyRemapScreen(GUIScreen* parentScreen, irr::gui::IGUIEnvironmen
     setOptionHeight(scaled(kOptionHeight));
 }
 
-KeyRemapScreen* KeyRemapScreen::openOverActiveScreen(irr::gui::IGUIEnvironment* environment, bool isFrontEnd)
-{
-    ScreenManager* manager = ScreenManager::getInstance();
-    if (!manager || !environment || dynamic_cast<KeyRemapScreen*>(manager->getActiveScreen()))
-        return nullptr;
-    auto* screen = new KeyRemapScreen(manager->getActiveScreen(), environment, isFrontEnd);
-    manager->pushScreen(screen, nullptr);
-    screen->drop(); // the GUI root and the stack hold it
-    return screen;
-}
-
 KeyRemapScreen::~KeyRemapScreen()
 {
     for (irr::gui::IGUIElement* element : m_retired)
@@ -130,7 +119,7 @@ void KeyRemapScreen::buildContents()
         m_deviceSelector->setTextFont(font);
     for (irr::u32 i = 0; i < getInputDeviceCount(); ++i)
         if (InputDevice* device = getInputDevice(i); isListed(device))
-            m_deviceSelector->addValue(device->getDisplayName().c_str(), static_cast<s32>(i));
+            m_deviceSelector->addValue(device->getRemapName().c_str(), static_cast<s32>(i));
     if (m_selectedDevice == -1) {
         m_selectedDevice = m_deviceSelector->getValue();
         m_requestedDevice = m_selectedDevice;
@@ -267,13 +256,19 @@ void KeyRemapScreen::onBindingCaptured(GUIRemapRow* row)
     if (!binding || !binding->device)
         return;
     const s32 index = deviceIndexOf(binding->device);
-    if (index < 0 || index == m_selectedDevice)
+    if (index >= 0 && index == m_selectedDevice)
         return;
+    // A device the selector does not offer switches nothing, except the mouse, which stands
+    // for its keyboard; without a listed keyboard the page stays where it is.
     InputManager* input = InputManager::getInstance();
-    if (isListed(binding->device))
+    if (index >= 0 && isListed(binding->device)) {
         m_requestedDevice = index;
-    else if (input && binding->device == input->getMouse())
-        m_requestedDevice = deviceIndexOf(input->getKeyboard());
+    } else if (input && binding->device == input->getMouse()) {
+        InputDevice* keyboard = input->getKeyboard();
+        const s32 keyboardIndex = deviceIndexOf(keyboard);
+        if (keyboardIndex >= 0 && isListed(keyboard))
+            m_requestedDevice = keyboardIndex;
+    }
 }
 
 void KeyRemapScreen::onRowDeleted(GUIRemapRow* row)

@@ -26,10 +26,8 @@ public:
     static constexpr irr::s32 kSelectorString = 125;
     static constexpr int kBackSound = 8;
 
+    // The controls page makes it and pushes it straight over itself.
     KeyRemapScreen(GUIScreen* parentScreen, irr::gui::IGUIEnvironment* environment, bool isFrontEnd);
-    // Pushes a new page over the active screen; null while the active screen is such a page
-    // already or there is no ScreenManager.
-    static KeyRemapScreen* openOverActiveScreen(irr::gui::IGUIEnvironment* environment, bool isFrontEnd);
     ~KeyRemapScreen() override;
 
     void OnPostRender(irr::u32 timeMs) override;

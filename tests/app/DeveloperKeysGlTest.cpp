@@ -6,8 +6,6 @@
 #include "core/RunState.h"
 #include "core/SettingsFolder.h"
 #include "gui/GUIEditor.h"
-#include "gui/ScreenManager.h"
-#include "menus/KeyRemapScreen.h"
 
 #include <IGUIEnvironment.h>
 #include <IrrlichtDevice.h>
@@ -34,9 +32,9 @@ bool editorOpen()
     return false;
 }
 
-// The whole game: with the overlay on (Shift+Pause) F11 opens the GUI editor; F10 opens the
-// key-remap page; for developers only.
-TEST(DeveloperKeysGlTest, F11OpensTheEditorAndF10TheKeyRemapPageOnlyForDevelopers)
+// The whole game: with the overlay on (Shift+Pause) F11 opens the GUI editor, for developers
+// only.
+TEST(DeveloperKeysGlTest, F11OpensTheEditorOnlyForDevelopers)
 {
     for (bool developer : {true, false}) {
         SCOPED_TRACE(developer ? "developer" : "player");
@@ -48,7 +46,6 @@ TEST(DeveloperKeysGlTest, F11OpensTheEditorAndF10TheKeyRemapPageOnlyForDeveloper
         game.setManagerFactory(std::make_unique<ScriptFactory>(&platform));
 
         bool editor = false;
-        bool remapPage = false;
         auto script = [&](int frame) {
             switch (frame) {
             case 1:
@@ -62,12 +59,7 @@ TEST(DeveloperKeysGlTest, F11OpensTheEditorAndF10TheKeyRemapPageOnlyForDeveloper
             case 3: postKey(GUIEditor::kToggleKey, true); break;
             case 4: postKey(GUIEditor::kToggleKey, false); break;
             case 6: editor = editorOpen(); break;
-            case 7: postKey(irr::KEY_F10, true); break;
-            case 8: postKey(irr::KEY_F10, false); break;
-            case 10:
-                remapPage = dynamic_cast<KeyRemapScreen*>(ScreenManager::getInstance()->getActiveScreen()) != nullptr;
-                game.getDevice()->closeDevice();
-                break;
+            case 10: game.getDevice()->closeDevice(); break;
             }
         };
         struct Joiner
@@ -82,7 +74,6 @@ TEST(DeveloperKeysGlTest, F11OpensTheEditorAndF10TheKeyRemapPageOnlyForDeveloper
         const char* argv[] = {"game"};
         EXPECT_EQ(gameMain(1, argv), 0);
         EXPECT_EQ(editor, developer);
-        EXPECT_EQ(remapPage, developer);
 
         runState().initialized.clear();
         game.setManagerFactory(nullptr);

@@ -1,9 +1,12 @@
 #include "menus/KeyRemapScreen.h"
 #include "gui/GUIFixture.h"
+#include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuList.h"
 #include "gui/GUIOptionCycle.h"
 #include "gui/GUIRemapRow.h"
 #include "input/devices/GamepadDevice.h"
+#include "input/devices/JoystickDevice.h"
+#include "input/devices/TouchDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +17,12 @@ namespace {
 class KeyRemapScreenTest : public test::GUITest
 {
 protected:
+    // Pushed straight over the active screen, as the controls page does.
     KeyRemapScreen* openPage()
     {
-        KeyRemapScreen* page = KeyRemapScreen::openOverActiveScreen(env(), true);
+        auto* page = new KeyRemapScreen(m_screens->getActiveScreen(), env(), true);
+        m_screens->pushScreen(page, nullptr);
+        page->drop(); // the GUI root and the stack hold it
         frames(page, 2);
         return page;
     }
@@ -80,7 +86,6 @@ TEST_F(KeyRemapScreenTest, ThePageListsEveryActionAndTheSelectedDevicesBindings)
     KeyRemapScreen* page = openPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(m_screens->getActiveScreen(), page);
-    EXPECT_EQ(KeyRemapScreen::openOverActiveScreen(env(), true), nullptr) << "one page at a time";
 
     // Only the keyboard can be bound here now: one mouse shares its entry, no pad is plugged in.
     GUIOptionCycle* selector = page->getDeviceSelector();
@@ -126,6 +131,12 @@ TEST_F(KeyRemapScreenTest, AHeadingAddsAWaitingRowAndBackWaitsForTheButton)
     frames(page, 10);
     EXPECT_FALSE(page->isClosing());
     EXPECT_EQ(m_screens->getActiveScreen(), page);
+    // Pressing the row again gives the wait up; a further press waits anew.
+    row->clickedEvent.fire(row);
+    EXPECT_FALSE(page->isCapturing());
+    row->clickedEvent.fire(row);
+    ASSERT_TRUE(page->isCapturing());
+    frames(page, 10);
 
     tapKey(page, irr::KEY_KEY_G);
     ASSERT_FALSE(page->isCapturing());
@@ -144,6 +155,16 @@ TEST_F(KeyRemapScreenTest, AHeadingAddsAWaitingRowAndBackWaitsForTheButton)
     EXPECT_TRUE(std::filesystem::exists(file));
     frames(page, 30);
     EXPECT_NE(m_screens->getActiveScreen(), page);
+
+    // The next start of the game reads the new key from the written file.
+    restart();
+    InputManager::setInstance(m_input.get());
+    bool onG = false;
+    for (irr::u32 i = 0; i < map().getBindingCount(InputActionMap::JUMP); ++i) {
+        const InputBinding* b = map().getBinding(InputActionMap::JUMP, i);
+        onG = onG || (b->device == &keyboard() && b->buttonIndex == irr::KEY_KEY_G && b->valid);
+    }
+    EXPECT_TRUE(onG);
 }
 
 TEST_F(KeyRemapScreenTest, ABindingCapturedOnAnotherDeviceSwitchesThePageNextFrame)
@@ -162,7 +183,12 @@ TEST_F(KeyRemapScreenTest, ABindingCapturedOnAnotherDeviceSwitchesThePageNextFra
         InputDevice* device;
         irr::s32 expected;
     };
-    for (const Case& c : {Case{"the paired mouse", &mouse(), keyboardIndex},
+    // Devices the selector does not offer switch nothing, except the mouse, which stands for
+    // its keyboard.
+    ASSERT_EQ(m_input->getJoystick()->getConnectedPadCount(), 0);
+    for (const Case& c : {Case{"an unplugged joystick", m_input->getJoystick(), keyboardIndex},
+                          Case{"the touch screen", m_input->getTouch(), keyboardIndex},
+                          Case{"the paired mouse", &mouse(), keyboardIndex},
                           Case{"a plugged-in pad", m_input->getGamepad(), padIndex}}) {
         SCOPED_TRACE(c.name);
         GUIRemapButton* jump = heading(page, InputActionMap::JUMP);
@@ -177,8 +203,41 @@ TEST_F(KeyRemapScreenTest, ABindingCapturedOnAnotherDeviceSwitchesThePageNextFra
         EXPECT_EQ(page->getSelectedDeviceIndex(), c.expected);
         EXPECT_EQ(page->getDeviceSelector()->getValue(), c.expected);
     }
-    // Rebuilt for the pad: its binding has a row, the keyboard's page went.
+    // Rebuilt for the pad, under the pad's own name for this list: its binding has a row, the
+    // keyboard's page went.
     EXPECT_EQ(rowsOf(page, InputActionMap::JUMP).size(), 1u);
+    EXPECT_EQ(irr::core::stringw(page->getDeviceSelector()->getValueText()->getText()), m_input->getGamepad()->getRemapName());
+}
+
+TEST_F(KeyRemapScreenTest, WithoutAnyDeviceTheSelectorIsEmptyAndNothingIsSelected)
+{
+    // No input system: no device is listed anywhere.
+    InputManager::setInstance(nullptr);
+    stop();
+    ASSERT_EQ(getInputDeviceCount(), 0u);
+    auto* page = new KeyRemapScreen(m_screens->getActiveScreen(), env(), true);
+    m_screens->pushScreen(page, nullptr);
+    page->drop();
+    // Frames without input to read.
+    auto bareFrames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            m_clock.setFrameDelta(kTick);
+            m_screens->update();
+            runState().endOfTick.fire();
+            if (m_screens->getActiveScreen() == page)
+                page->OnPostRender(0);
+        }
+    };
+    bareFrames(3);
+    EXPECT_EQ(page->getDeviceSelector()->getValue(), -1);
+    EXPECT_EQ(page->getSelectedDeviceIndex(), -1);
+    EXPECT_EQ(page->getRequestedDeviceIndex(), -1);
+    EXPECT_EQ(page->getOptionCount(), 0);
+    page->back(nullptr);
+    bareFrames(30);
+    EXPECT_NE(m_screens->getActiveScreen(), page);
+    start();
+    InputManager::setInstance(m_input.get());
 }
 
 TEST_F(KeyRemapScreenTest, DeletedRowsLeaveButTheLastEssentialBindingStays)
@@ -209,6 +268,40 @@ TEST_F(KeyRemapScreenTest, DeletedRowsLeaveButTheLastEssentialBindingStays)
     page->getDeviceSelector()->step(true);
     EXPECT_EQ(map().getBindingCount(InputActionMap::JUMP), 0u);
     EXPECT_EQ(map().getBindingCount(InputActionMap::PAUSE_GAME), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A row that already held a binding takes a pad button without announcing a new binding: the
+// page keeps the keyboard.
+TEST_F(KeyRemapScreenTest, RecapturingARowFromAnotherDeviceKeepsThePage)
+{
+    m_controllers->plugPad(0, "Pad");
+    tick();
+    map().clearBindings();
+    map().addBinding(InputActionMap::JUMP, InputBinding(&keyboard(), 0, irr::KEY_SPACE));
+    KeyRemapScreen* page = openPage();
+    const irr::s32 keyboardIndex = deviceIndex(&keyboard());
+    ASSERT_EQ(page->getSelectedDeviceIndex(), keyboardIndex);
+
+    GUIRemapRow* row = rowsOf(page, InputActionMap::JUMP).at(0);
+    row->clickedEvent.fire(row);
+    ASSERT_TRUE(page->isCapturing());
+    frames(page, 10);
+    m_controllers->setPad(0, hid::PAD_Y);
+    frames(page, 3);
+    m_controllers->setPad(0, 0);
+    frames(page, 3);
+
+    EXPECT_FALSE(page->isCapturing());
+    const InputBinding* binding = map().getBinding(InputActionMap::JUMP, 0);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->device, m_input->getGamepad());
+    EXPECT_TRUE(binding->valid);
+    EXPECT_EQ(page->getRequestedDeviceIndex(), keyboardIndex);
+    EXPECT_EQ(page->getSelectedDeviceIndex(), keyboardIndex);
 }
 
 } // namespace

@@ -33,6 +33,8 @@ public:
     irr::core::stringw getName() override { return L"Gamepad"; }
     // The player's language names the device; without a text for it, its plain name.
     irr::core::stringw getDisplayName() override { return *getStringLiteral(250) ? getStringLiteral(250) : getName(); }
+    // The key-remap page's device list names it with a text of its own.
+    irr::core::stringw getRemapName() override { return *getStringLiteral(251) ? getStringLiteral(251) : getName(); }
     void initButtonNames() override;
     irr::s32 getButtonCount() override { return 28; }
     irr::s32 getStandardButtonIndex(irr::s32 buttonIndex) override;

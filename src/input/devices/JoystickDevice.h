@@ -38,6 +38,8 @@ public:
     irr::core::stringw getName() override { return L"Joystick"; }
     // The player's language names the device; without a text for it, its plain name.
     irr::core::stringw getDisplayName() override { return *getStringLiteral(252) ? getStringLiteral(252) : getName(); }
+    // The key-remap page's device list names it with a text of its own.
+    irr::core::stringw getRemapName() override { return *getStringLiteral(253) ? getStringLiteral(253) : getName(); }
     void initButtonNames() override;
     irr::s32 getButtonCount() override { return 60; }
     irr::s32 getStandardButtonIndex(irr::s32 buttonIndex) override;
