@@ -179,7 +179,10 @@ void GameOptionsScreen::onUpdateOnFocusLost(s32 value)
     runState().updateOnFocusLost = value != 0;
 }
 
-void GameOptionsScreen::confirmEraseSaves() { pushConfirmation(kEraseBody, [this] { onEraseSavesChosen(); }); }
+void GameOptionsScreen::confirmEraseSaves()
+{
+    pushConfirmation(kEraseBody, [this] { onEraseSavesChosen(); });
+}
 
 void GameOptionsScreen::onEraseSavesChosen()
 {

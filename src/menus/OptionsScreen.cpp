@@ -164,8 +164,8 @@ void OptionsScreen::returnToBackgroundLevel()
     if (!loading || isSameLevelPath(levels->getLevelPath().c_str(), kBackgroundLevel))
         return;
     // A switch back is already on its way (the menu closed once more before it ran).
-    if (isSameLevelPath(loading->getTargetLevelPath().c_str(), kBackgroundLevel) &&
-        levels->hasQueuedLevelEvent(LevelEventType::LoadLevel))
+    if (isSameLevelPath(loading->getTargetLevelPath().c_str(), kBackgroundLevel)
+        && levels->hasQueuedLevelEvent(LevelEventType::LoadLevel))
         return;
     loading->queueLevelSwitch(kBackgroundLevel, true);
 }

@@ -11,12 +11,12 @@
 #include "gui/ScreenManager.h"
 #include "input/EventKeyCode.h"
 
-#include <IGUIEnvironment.h>
-#include <IrrlichtDevice.h>
 #include "menus/AudioOptionsScreen.h"
 #include "menus/GUIMainScreen.h"
 #include "menus/MainMenuScreen.h"
 #include "menus/OptionsScreen.h"
+#include <IGUIEnvironment.h>
+#include <IrrlichtDevice.h>
 
 #include <gtest/gtest.h>
 
@@ -126,8 +126,7 @@ TEST_F(OptionsMenuGameTest, TheOptionsOpenFromTheMainMenuAndFromThePauseScreen)
     EXPECT_NE(menu->findEntry(OptionsScreen::kResetId), nullptr);
     ASSERT_NO_FATAL_FAILURE(lowerMasterVolumeByTwo(menu));
     send(MenuBack);
-    ASSERT_TRUE(test::runUntil([mainMenu] { return active() == mainMenu; }, 5.0))
-        << "back to the main menu";
+    ASSERT_TRUE(test::runUntil([mainMenu] { return active() == mainMenu; }, 5.0)) << "back to the main menu";
 
     // In a level, the pause screen's entry opens the in-game menu.
     game.getScreenManager()->clearAllStacks();

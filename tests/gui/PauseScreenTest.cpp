@@ -197,8 +197,7 @@ class OptionsProbe : public GUIScreen
 public:
     OptionsProbe(GUIScreen* parent, irr::gui::IGUIEnvironment* environment)
         : GUIScreen(environment, environment->getRootGUIElement(), parent, -1, irr::core::recti(0, 0, 100, 100))
-    {
-    }
+    {}
     void back(irr::gui::IGUIElement*) override { startOutro(m_outroDuration); }
 };
 

@@ -14,8 +14,8 @@
 #include "core/language/LanguageManager.h"
 #include "gameplay/PlayerColors.h"
 #include "gui/DialogBox.h"
-#include "gui/GUIFreeTypeText.h"
 #include "gui/GUIFixture.h"
+#include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuButton.h"
 #include "gui/GUIOptionCycle.h"
 #include "gui/GUIOptionSlider.h"
@@ -374,10 +374,12 @@ TEST_F(OptionsScreenTest, StoredValuesOutsideTheChoicesLeaveTheFirstAndStay)
 
     auto* inGame = new GameOptionsScreen(nullptr, env(), false);
     EXPECT_EQ(inGame->getColourRow()->getIndex(), 0);
+    EXPECT_EQ(inGame->getColourRow()->getValueText()->getGlyphColour(), irr::video::SColor(0xFFFFFFFF)) << "untinted";
     EXPECT_EQ(saves->getIntAttribute(SC_Save, colour), 99);
     EXPECT_EQ(dynamic_cast<GUIOptionCycle*>(inGame->getRow(0))->getIndex(), 0);
     inGame->getColourRow()->step(true);
     EXPECT_EQ(saves->getIntAttribute(SC_Save, colour), 1) << "written once moved";
+    EXPECT_EQ(inGame->getColourRow()->getValueText()->getGlyphColour(), getPlayerColor(1));
     inGame->remove();
     inGame->drop();
 }
