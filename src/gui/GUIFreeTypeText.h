@@ -62,6 +62,7 @@ public:
     void setLineSpacingFromHeight(irr::s32 pixels);
     irr::s32 getLineSpacingHeight() const { return m_lineSpacingHeight; }
     void setGlyphColour(irr::video::SColor colour);
+    irr::video::SColor getGlyphColour() const { return m_glyphColour; }
     void resetFont();
     irr::core::recti getTextRect() const;
     bool hasSameImages(const GUIFreeTypeText* other) const;

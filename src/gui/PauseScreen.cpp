@@ -8,7 +8,6 @@
 #include "gui/DialogBox.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuButton.h"
-#include "gui/OptionsDemoScreen.h"
 #include "gui/ScreenManager.h"
 #include "input/EventKeyCode.h"
 #include "input/InputManager.h"
@@ -111,8 +110,14 @@ void PauseScreen::onIntroFinished()
 
 void PauseScreen::onOptions(GUIButton*)
 {
-    // Over the pause menu, which waits dimmed on its stack and comes back when it closes.
-    auto* options = new OptionsDemoScreen(this, Environment);
+    // Over the pause menu, which waits dimmed on its stack and comes back when it closes; the
+    // menus library makes the options menu, in its in-game mode.
+    ScreenManager* manager = ScreenManager::getInstance();
+    if (!manager || !manager->getCreators().createOptionsScreen)
+        return;
+    GUIScreen* options = manager->getCreators().createOptionsScreen(this, false);
+    if (!options)
+        return;
     transitionTo(options);
     options->drop();
 }

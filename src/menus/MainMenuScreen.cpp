@@ -11,7 +11,6 @@
 #include "gui/GUIMenuList.h"
 #include "gui/GUIMenuOptionCycle.h"
 #include "gui/GUITextButton.h"
-#include "gui/OptionsDemoScreen.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelList.h"
 #include "levels/LevelManager.h"
@@ -22,6 +21,7 @@
 #include "menus/CreditsScreen.h"
 #include "menus/LevelSelectScreen.h"
 #include "menus/MenuScreens.h"
+#include "menus/OptionsScreen.h"
 #include "menus/SaveSlotScreen.h"
 #include "menus/WorkshopScreen.h"
 
@@ -221,9 +221,7 @@ void MainMenuScreen::onOptions(GUIButton*)
 {
     if (!acceptsMenuInput())
         return;
-    // Seam of the options menu: the front end opens the pause menu's options screen until the
-    // full options menu exists.
-    openAfterOutro(new OptionsDemoScreen(this, Environment));
+    openAfterOutro(new OptionsScreen(this, Environment, true));
 }
 
 void MainMenuScreen::onCredits(GUIButton*)

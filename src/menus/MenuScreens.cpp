@@ -7,6 +7,7 @@
 #include "menus/FeedingScreen.h"
 #include "menus/GUIMainScreen.h"
 #include "menus/MainMenuScreen.h"
+#include "menus/OptionsScreen.h"
 #include "menus/ScopeScreen.h"
 #include "menus/ThanksScreen.h"
 
@@ -30,6 +31,11 @@ void registerMenuScreens(ScreenManager& screens)
     };
     creators.openCredits = [&screens](bool inGame) -> GUIScreen* {
         return CreditsScreen::openCredits(screens.getEnvironment(), inGame, menuServices().levels);
+    };
+    creators.createOptionsScreen = [&screens](GUIScreen* parent, bool isFrontEnd) -> GUIScreen* {
+        if (!screens.getEnvironment())
+            return nullptr;
+        return new OptionsScreen(parent, screens.getEnvironment(), isFrontEnd);
     };
 }
 

@@ -3,7 +3,6 @@
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIElementTypes.h"
 #include "gui/GUIImage.h"
-#include "gui/OptionsDemoScreen.h"
 
 #include <IAttributes.h>
 #include <IFileSystem.h>
@@ -183,19 +182,16 @@ TEST_F(GUILayoutTest, NumbersAreHeldWhereTheEngineCannotOverflow)
 
 TEST_F(GUILayoutTest, TheOptionsLayoutLoads)
 {
-    auto* options = new OptionsDemoScreen(nullptr, env());
-    auto* panel = dynamic_cast<GUIImage*>(options->getElementFromId(OptionsDemoScreen::kPanelId, true));
+    // A framed panel with a title, a hint, a back entry, a cycle and a slider.
+    ASSERT_TRUE(loadGUILayout(env(), "Content/GUI/OptionsDemo.xml", root()));
+    auto* panel = dynamic_cast<GUIImage*>(root()->getElementFromId(10, true));
     ASSERT_NE(panel, nullptr);
     EXPECT_NE(panel->getImage(), nullptr);
     EXPECT_EQ(panel->getChildren().size(), 6u);
-    EXPECT_TRUE(hasGUIType(options->getElementFromId(OptionsDemoScreen::kTitleId, true), GUI_TYPE_FREETYPE_TEXT));
-    EXPECT_TRUE(hasGUIType(options->getElementFromId(OptionsDemoScreen::kBackId, true), GUI_TYPE_HIGHLIGHT_BUTTON));
-    EXPECT_TRUE(hasGUIType(options->getElementFromId(OptionsDemoScreen::kLanguageId, true), GUI_TYPE_OPTION_CYCLE));
-    EXPECT_TRUE(hasGUIType(options->getElementFromId(OptionsDemoScreen::kVolumeId, true), GUI_TYPE_OPTION_SLIDER));
-    // Centred on the screen.
-    const irr::core::recti r = panel->getRelativePosition();
-    EXPECT_EQ(r.UpperLeftCorner.X + r.LowerRightCorner.X, options->getRelativePosition().getWidth());
-    options->drop();
+    EXPECT_TRUE(hasGUIType(root()->getElementFromId(12, true), GUI_TYPE_FREETYPE_TEXT));
+    EXPECT_TRUE(hasGUIType(root()->getElementFromId(20, true), GUI_TYPE_HIGHLIGHT_BUTTON));
+    EXPECT_TRUE(hasGUIType(root()->getElementFromId(21, true), GUI_TYPE_OPTION_CYCLE));
+    EXPECT_TRUE(hasGUIType(root()->getElementFromId(22, true), GUI_TYPE_OPTION_SLIDER));
 }
 
 } // namespace

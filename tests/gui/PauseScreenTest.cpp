@@ -2,7 +2,7 @@
 #include "GUIFixture.h"
 #include "core/Settings.h"
 #include "gui/DialogBox.h"
-#include "gui/OptionsDemoScreen.h"
+#include "gui/ScreenCreators.h"
 #include "input/InputActionMap.h"
 #include "input/InputDevice.h"
 #include "input/devices/KeyboardDevice.h"
@@ -191,13 +191,30 @@ TEST_F(PauseScreenTest, TheMenuOffersOptionsOnlyOutsideTheDemo)
     demo->drop();
 }
 
+// What the options menu does as far as the pause menu sees it: a screen that leaves when asked.
+class OptionsProbe : public GUIScreen
+{
+public:
+    OptionsProbe(GUIScreen* parent, irr::gui::IGUIEnvironment* environment)
+        : GUIScreen(environment, environment->getRootGUIElement(), parent, -1, irr::core::recti(0, 0, 100, 100))
+    {}
+    void back(irr::gui::IGUIElement*) override { startOutro(m_outroDuration); }
+};
+
 TEST_F(PauseScreenTest, TheOptionsOpenOverTheDimmedMenuAndBackReturnsToIt)
 {
+    std::vector<bool> modes;
+    m_screens->getCreators().createOptionsScreen = [this, &modes](GUIScreen* parent, bool isFrontEnd) -> GUIScreen* {
+        EXPECT_EQ(parent, m_pause);
+        modes.push_back(isFrontEnd);
+        return new OptionsProbe(parent, env());
+    };
     pauseAndOpen();
     press(PauseScreen::kOptionsText);
     frames(30);
-    auto* options = dynamic_cast<OptionsDemoScreen*>(m_screens->getActiveScreen());
+    auto* options = dynamic_cast<OptionsProbe*>(m_screens->getActiveScreen());
     ASSERT_NE(options, nullptr);
+    EXPECT_EQ(modes, std::vector<bool>({false})) << "opened once, in game";
     EXPECT_EQ(m_screens->getStack(0).size(), 2u) << "the menu waits under the options";
     EXPECT_TRUE(m_pause->isVisible());
     EXPECT_EQ(m_pause->getBackdropAlpha(), PauseScreen::kBackdropAlpha);

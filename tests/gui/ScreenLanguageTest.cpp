@@ -14,7 +14,6 @@
 #include "gui/GUIMenuButton.h"
 #include "gui/GUIMenuScreen.h"
 #include "gui/GUIOptionCycle.h"
-#include "gui/OptionsDemoScreen.h"
 #include "gui/PauseScreen.h"
 #include "gui/font/CGUITTFont.h"
 
@@ -134,8 +133,6 @@ TEST_F(ScreenLanguageTest, AReloadGivesEveryLivingScreenTheNewLanguagesFonts)
     auto* gone = new LanguageProbeScreen(env());
     gone->remove();
     gone->drop(); // destroyed: its handler must have left with it
-    auto* options = new OptionsDemoScreen(nullptr, env());
-    options->drop();
     irr::gui::IGUIFont* englishMenu = font("MenuSmall");
 
     m_settings->setString("Game_Language", L"Russian");
@@ -145,9 +142,6 @@ TEST_F(ScreenLanguageTest, AReloadGivesEveryLivingScreenTheNewLanguagesFonts)
     EXPECT_EQ(screen->changes, 1);
     EXPECT_EQ(env()->getSkin()->getFont(), font("MenuSmall"));
     EXPECT_EQ(screen->getBackButton()->getOverrideFont(), font("MenuMedium"));
-    auto* hint = dynamic_cast<GUIFreeTypeText*>(options->getElementFromId(OptionsDemoScreen::kHintId, true));
-    ASSERT_NE(hint, nullptr);
-    EXPECT_EQ(hint->getMainFont(), font("MenuSmall"));
     // The texts and the entries speak the new language; the pause menu was built again.
     auto* pause = dynamic_cast<PauseScreen*>(m_screens->getPauseScreen());
     GUIMenuButton* resume = pause ? pause->getEntry(PauseScreen::kResumeText) : nullptr;
@@ -155,15 +149,6 @@ TEST_F(ScreenLanguageTest, AReloadGivesEveryLivingScreenTheNewLanguagesFonts)
     EXPECT_STREQ(resume->getLabelText()->getText(), L"Продолжить");
     EXPECT_TRUE(resume->isVisible());
     EXPECT_STREQ(pause->getTitleText()->getText(), L"Пауза");
-    auto* back = dynamic_cast<GUIMenuButton*>(options->getElementFromId(OptionsDemoScreen::kBackId, true));
-    ASSERT_NE(back, nullptr);
-    EXPECT_STREQ(back->getLabelText()->getText(), L"Назад");
-    EXPECT_EQ(std::wstring(hint->getText()).find(L'$'), std::wstring::npos);
-    EXPECT_EQ(hint->getColourRuns().size(), 1u);
-    auto* languageRow = dynamic_cast<GUIOptionCycle*>(options->getElementFromId(OptionsDemoScreen::kLanguageId, true));
-    ASSERT_NE(languageRow, nullptr);
-    EXPECT_EQ(languageRow->getValueText()->getMainFont(), font("MenuSmall"));
-    EXPECT_STREQ(languageRow->getValueText()->getText(), L"Русский");
 }
 
 TEST_F(ScreenLanguageTest, EveryLivingScreenIsListedOnce)

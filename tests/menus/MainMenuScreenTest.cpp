@@ -9,7 +9,6 @@
 #include "core/platform/Platform.h"
 #include "gui/GUIFixture.h"
 #include "gui/GUIMenuOptionCycle.h"
-#include "gui/OptionsDemoScreen.h"
 #include "levels/LevelEvent.h"
 #include "levels/LevelList.h"
 #include "levels/LevelManager.h"
@@ -19,6 +18,7 @@
 #include "menus/CreditsScreen.h"
 #include "menus/LevelSelectScreen.h"
 #include "menus/MenuScreens.h"
+#include "menus/OptionsScreen.h"
 #include "menus/SaveSlotScreen.h"
 #include "menus/WorkshopScreen.h"
 #include "scene/SceneObjectFactory.h"
@@ -229,7 +229,10 @@ TEST_F(MainMenuScreenTest, EntriesOpenTheirScreensOverTheMenu)
         {MainMenuScreen::kUserLevelsId, "user levels",
          [](GUIScreen* s) { return dynamic_cast<WorkshopScreen*>(s) != nullptr; }},
         {MainMenuScreen::kOptionsId, "options",
-         [](GUIScreen* s) { return dynamic_cast<OptionsDemoScreen*>(s) != nullptr; }},
+         [](GUIScreen* s) {
+             auto* options = dynamic_cast<OptionsScreen*>(s);
+             return options && options->isFrontEnd();
+         }},
         {MainMenuScreen::kCreditsId, "credits",
          [](GUIScreen* s) {
              auto* credits = dynamic_cast<CreditsScreen*>(s);
@@ -391,7 +394,7 @@ TEST_F(MainMenuScreenTest, ARestartReopensTheOptionsOnce)
     EXPECT_EQ(menu->getFocusedElement(), menu->getOptionsEntry());
     runOutro();
     GUIScreen* options = m_screens->getActiveScreen();
-    ASSERT_NE(dynamic_cast<OptionsDemoScreen*>(options), nullptr);
+    ASSERT_NE(dynamic_cast<OptionsScreen*>(options), nullptr);
 
     m_screens->popScreen(options, true);
     env()->drawAll();
