@@ -2,6 +2,8 @@
 
 #include <irrArray.h>
 
+#include <atomic>
+
 class Timer;
 
 // The named timers of the profiling sections that the debug screens show.
@@ -20,6 +22,12 @@ public:
     // Null for an index outside the list.
     Timer* getTimer(irr::u32 index) const { return index < m_timers.size() ? m_timers[index] : nullptr; }
 
+    // Profiling runs only while someone looks at it (the statistics overlay); one switch for
+    // the whole process, off at start.
+    static void setEnabled(bool enabled) { s_enabled.store(enabled, std::memory_order_relaxed); }
+    static bool isEnabled() { return s_enabled.load(std::memory_order_relaxed); }
+
 private:
     irr::core::array<Timer*> m_timers; // owned
+    static inline std::atomic<bool> s_enabled{false};
 };

@@ -375,6 +375,8 @@ public:
     irr::s32 getBugsFed() const { return m_bugsFed; }
     const irr::core::stringc& getBugsFedList() const { return m_bugsFedList; }
     const irr::core::stringc& getBugsHistoryList() const { return m_bugsHistoryList; }
+    // Replaces the remembered feeding history in memory (the save is the caller's to write).
+    void setBugsHistoryList(const irr::c8* text) { m_bugsHistoryList = text ? text : ""; }
     const irr::core::stringc& getSavedTransform() const { return m_savedTransform; }
     irr::s32 getPendingFeedCount() const { return m_pendingFeedCount; }
     const irr::core::array<irr::s32>& getPendingParts() const { return m_pendingParts; }

@@ -1,5 +1,6 @@
 #include "gui/GUIDebugStats.h"
 
+#include "core/ProfilingManager.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
 #include "core/util/ScreenUtils.h"
@@ -53,7 +54,12 @@ GUIDebugStats::GUIDebugStats(irr::gui::IGUIEnvironment* environment)
     reset();
 }
 
-GUIDebugStats::~GUIDebugStats() = default;
+GUIDebugStats::~GUIDebugStats()
+{
+    // Gone with the GUI: nobody looks at the figures any more.
+    if (IsVisible)
+        ProfilingManager::setEnabled(false);
+}
 
 void GUIDebugStats::addRow(const wchar_t* text)
 {
@@ -119,12 +125,15 @@ void GUIDebugStats::handleKeys(bool developerKeys, bool f6Pressed)
         m_table->setVisible(false);
         m_displayMode = 0;
     }
+    ProfilingManager::setEnabled(IsVisible);
     m_totalTimer->update();
     m_totalTimer->resetAverage();
 }
 
 void GUIDebugStats::OnPostRender(irr::u32 timeMs)
 {
+    // The profiling sections measure only while their figures are on screen.
+    ProfilingManager::setEnabled(IsVisible);
     if (IsVisible)
         for (irr::gui::IGUIElement* child : Children)
             child->OnPostRender(timeMs);

@@ -245,6 +245,12 @@ void LevelManager::init()
     m_definitionCache->clear();
     m_levelPath = kInitialLevelPath;
     fillSceneServices();
+    if (Settings* settings = Settings::getInstance()) {
+        const Callback<const char*, const SettingValue&> handler(this, &LevelManager::onSettingChanged);
+        // A second init does not hear every change twice.
+        settings->valueChanged.removeHandler(handler);
+        settings->valueChanged.addHandler(handler, &m_handlerLinks);
+    }
     loadLevelList();
 }
 
@@ -1383,6 +1389,22 @@ void LevelManager::notifyLevelLoaded()
     for (const SceneObjectHandle& handle : objects)
         if (SceneObject* object = handle.get())
             object->onLevelLoaded();
+}
+
+void LevelManager::onSettingChanged(const char* key, const SettingValue&)
+{
+    scene::ISceneManager* smgr = sceneManager();
+    if (!key || !m_registry || !smgr)
+        return;
+    // The value as the settings file holds it, whatever its type.
+    Settings* settings = Settings::getInstance();
+    const core::stringc value = settings ? settings->getString(key) : core::stringc();
+    // Listed first and held by handles: an object may react by deleting others.
+    std::vector<SceneObjectHandle> objects;
+    collectSceneObjects(smgr->getRootSceneNode(), objects);
+    for (const SceneObjectHandle& handle : objects)
+        if (SceneObject* object = handle.get())
+            object->onSettingChanged(key, value.c_str());
 }
 
 void LevelManager::onLevelDeserialized()

@@ -37,6 +37,7 @@ class PlayerStatus;
 class SaveManager;
 class SceneObject;
 struct LevelMetricsTag;
+struct SettingValue;
 struct LevelStatistics;
 struct LoadingTransition;
 
@@ -177,6 +178,10 @@ public:
     void onLevelDeserialized();
     // Tells every scene object of the loaded scene, in scene order, that the level is in place.
     void notifyLevelLoaded();
+    // The Settings' value-changed handler (registered by init, removed when the level manager
+    // or the settings go): every scene object of the scene hears the key and the setting's
+    // value as text.
+    void onSettingChanged(const char* key, const SettingValue& value);
     void setOwningClassObject(SceneObject* object, SceneObject* classObject);
     void assignClassObjects(irr::scene::ISceneNode* node, bool recursive);
     void registerObjectTree(irr::scene::ISceneNode* node, bool recursive);
@@ -367,4 +372,7 @@ protected:
     bool m_fpsAutotest = false;
     float m_fpsAutotestTimer = 0.0f;
     int m_ticksSinceLoad = 0;
+    // Our handlers on other objects' Events (the settings' value changes); declared last, so
+    // they go first.
+    OwnerLinkList m_handlerLinks;
 };

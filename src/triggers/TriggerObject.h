@@ -167,6 +167,9 @@ public:
     void setOnTriggerEvent(irr::s32 type);
     Expression& getStartExpression() { return m_startExpression; }
     bool isDebugMeshHidden() const { return m_debugMeshHidden; }
+    // "ExposeInDebugMenu": the developer's debug page lists the trigger while a level runs.
+    bool isExposedInDebugMenu() const { return m_exposeInDebugMenu; }
+    void setExposedInDebugMenu(bool exposed) { m_exposeInDebugMenu = exposed; }
     void setDebugMeshHidden(bool hidden) { m_debugMeshHidden = hidden; }
 
     // ---- editor geometry: a see-through mesh of the bound shape, tinted by the met state.

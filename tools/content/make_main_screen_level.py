@@ -3,7 +3,9 @@
 and a moon, a swaying stalk, a glow, the title card (id 500, which the root screen fades in
 and out with the main menu: it starts clear), the wind and the theme, the menu's LevelInfo, and
 the panel (id 15010) on which the user-level list shows the focused level's preview: a picture
-facing the camera, too small to see until the list gives it a texture and a size.
+facing the camera, too small to see until the list gives it a texture and a size, and a trigger
+the developer's debug page lists ("Ring The Moon Bell": it counts rings in the save's
+"MoonBellRings").
 
     tools/content/make_main_screen_level.py [REPO_ROOT]
 
@@ -12,7 +14,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from irr_scene import node, write_scene  # noqa: E402
+from irr_scene import head, node, write_scene  # noqa: E402
 
 # The preview panel stands right of the plinth, clear of the moon and of the list in the middle; the list
 # scales it to 16 by 9 units for a wide picture.
@@ -20,6 +22,11 @@ PREVIEW_PANEL_POSITION = '18.000000, 1.500000, 14.000000'
 # The title card hangs up and left of the plinth, clear of the menu in the middle, facing the camera.
 TITLE_CARD_ID = 500
 TITLE_CARD_POSITION = '-11.000000, 5.000000, 8.000000'
+# The developer's debug page lists this trigger while the level runs; each press adds one to
+# the save's count of rings, which the page then saves.
+MOON_BELL_TRIGGER = 'Ring The Moon Bell'
+MOON_BELL_TRIGGER_ID = 20
+MOON_BELL_COUNT = 'MoonBellRings'
 
 NODES = [
     node('SceneObject', [
@@ -168,6 +175,17 @@ NODES = [
         ('string', 'EventName', 'Music/Theme'),
         ('bool', 'Update3D', 'false'),
         ('enum', 'SoundTrigger', 'On Level Start'),
+    ],
+    ),
+    node('TriggerObject', head(MOON_BELL_TRIGGER, MOON_BELL_TRIGGER_ID) + [
+        ('enum', 'TriggerCondition', 'Manual Activation Only'),
+        ('bool', 'ExposeInDebugMenu', 'true'),
+        ('enum', 'OnTriggerEvent', 'Change Game Attribute'),
+        ('enum', 'SaveAttributeCategory', 'Save'),
+        ('enum', 'SaveAttributeType', 'int'),
+        ('enum', 'SaveAttributeAction', 'Add'),
+        ('string', 'SaveAttributeName', MOON_BELL_COUNT),
+        ('float', 'SaveAttributeValue', '1.000000'),
     ],
     ),
     node('LevelInfo', [
