@@ -1296,10 +1296,6 @@ void Game::connectServices()
         if (m_levelManager)
             m_levelManager->loadProgressConfig();
     };
-    screens.setMasterVolume = [this](float volume) {
-        if (m_soundManager)
-            m_soundManager->setMasterVolume(volume);
-    };
     screens.inventory = [this] { return m_saveManager ? m_saveManager->getCategory(4) : nullptr; };
     // Level scripts show and end the screens' hint panels.
     triggerServices().showNotification = [this](const irr::c8* name, irr::f32 seconds, irr::s32 startH, irr::s32 startV,

@@ -88,8 +88,6 @@ struct ScreenServices
     std::function<void()> reloadProgressConfig;
     // The cutscene bars' post-effect strength, 0 to 0.6, for the render pipeline.
     std::function<void(float strength)> setCutsceneStrength;
-    // The master volume, 0 to 1, that the pause screen's slider sets.
-    std::function<void(float volume)> setMasterVolume;
     // Every sound object and the music pause (true) or play on; the pause screen asks.
     std::function<void(bool pause)> pauseAllSounds;
     // The pause screen's confirmed ways out of the level, queued as level events.

@@ -105,14 +105,6 @@ void ControlsScreen::buildContents()
     }
 }
 
-void ControlsScreen::setInteractive(bool interactive)
-{
-    OptionPage::setInteractive(interactive);
-    for (s32 row : {KEYBOARD_HEADER_ROW, GAMEPAD_HEADER_ROW})
-        if (irr::gui::IGUIElement* header = getRow(row))
-            header->setEnabled(false);
-}
-
 // ---- buttons ---------------------------------------------------------------------------------
 
 void ControlsScreen::onKeyRemapPressed(GUIButton*) { openKeyRemapPage(); }

@@ -36,8 +36,6 @@ public:
     ControlsScreen(GUIScreen* parentScreen, irr::gui::IGUIEnvironment* environment, bool isFrontEnd);
 
     void buildContents() override;
-    // The rows wake with the page; the two headings stay inert.
-    void setInteractive(bool interactive) override;
     // Asks first; on the confirmation every action map of player 0 goes back to the default
     // bindings and writes the player's remapping file.
     void confirmResetControls();

@@ -47,6 +47,7 @@ void OptionPage::open()
     createBackButton();
     setTitle(titleText().c_str());
     m_rowCount = 0;
+    m_headers.clear();
     buildContents();
     if (m_optionList)
         m_optionList->arrangeRows();
@@ -58,6 +59,13 @@ void OptionPage::activate()
 {
     setDeleteOnClose(true);
     GUIMenuScreen::activate();
+}
+
+void OptionPage::setInteractive(bool interactive)
+{
+    GUIMenuScreen::setInteractive(interactive);
+    for (GUIMenuButton* header : m_headers)
+        header->setEnabled(false);
 }
 
 void OptionPage::back(irr::gui::IGUIElement*)
@@ -174,6 +182,7 @@ GUIMenuButton* OptionPage::addHeaderRow(s32 labelId)
     if (!header)
         return nullptr;
     header->setEnabled(false);
+    m_headers.push_back(header);
     header->moveContentX(-scaled(10));
     if (GUIButton* highlight = header->getHighlight())
         highlight->setVisible(false);

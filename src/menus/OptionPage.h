@@ -53,6 +53,8 @@ public:
     // Config.xml; then in the front end with needsRestart the game restarts (the page stays),
     // otherwise the page is popped and deleted.
     void close() override;
+    // The rows wake and sleep with the page; headings stay inert either way.
+    void setInteractive(bool interactive) override;
 
     // ---- rows, top to bottom ----
     // Where row k goes: left edge of the option list, the first row's top, 36 pixels a row.
@@ -100,6 +102,7 @@ protected:
     // The device timer's time, for the render after building.
     static irr::u32 deviceTime();
 
+    std::vector<GUIMenuButton*> m_headers; // rows of the option list
     irr::s32 m_titleString;
     irr::s32 m_rowCount = 0;
     bool m_isFrontEnd;
