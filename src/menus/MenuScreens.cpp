@@ -22,7 +22,14 @@ void registerMenuScreens(ScreenManager& screens)
     registerFeedingScreens(screens);
     registerScopeScreen(screens);
     ScreenCreators& creators = screens.getCreators();
-    creators.openTitleScreen = [&screens]() -> GUIScreen* { return GUIMainScreen::open(screens.getEnvironment()); };
+    creators.openTitleScreen = [&screens]() -> GUIScreen* {
+        GUIScreen* title = GUIMainScreen::open(screens.getEnvironment());
+        // A restart asked for by the options comes back to them: the main menu opens over the
+        // root screen at once and, on its first frame as the front screen, reopens the options.
+        if (title && MainMenuScreen::getReopenOptionsAfterRestart() && !MainMenuScreen::getInstance())
+            MainMenuScreen::open(screens.getEnvironment(), 0);
+        return title;
+    };
     creators.openMainMenuScreen = [&screens](int startMode) -> GUIScreen* {
         return MainMenuScreen::open(screens.getEnvironment(), startMode);
     };
