@@ -47,7 +47,10 @@ void storeBool(const char* key, bool value)
 }
 
 // No invert, horizontal, vertical, both.
-void addInvertChoices(GUIOptionCycle* cycle) { OptionPage::addChoices(cycle, {{113, 0}, {118, 1}, {119, 2}, {120, 3}}); }
+void addInvertChoices(GUIOptionCycle* cycle)
+{
+    OptionPage::addChoices(cycle, {{113, 0}, {118, 1}, {119, 2}, {120, 3}});
+}
 
 } // namespace
 

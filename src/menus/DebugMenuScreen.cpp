@@ -30,9 +30,9 @@
 using irr::s32;
 using irr::core::stringc;
 
-const char* const DebugMenuScreen::kResidentNames[kResidentCount] = {
-    "Tavro", "Quendle", "Marnetta", "Hodrick", "Pimsey", "Lorabel",
-    "Bastock", "Durvan", "Kelpin", "Virna", "Oswy", "Perrinet"};
+const char* const DebugMenuScreen::kResidentNames[kResidentCount] = {"Tavro",  "Quendle", "Marnetta", "Hodrick",
+                                                                     "Pimsey", "Lorabel", "Bastock",  "Durvan",
+                                                                     "Kelpin", "Virna",   "Oswy",     "Perrinet"};
 
 namespace {
 

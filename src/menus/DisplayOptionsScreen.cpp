@@ -34,7 +34,7 @@ constexpr s32 kDescriptionOffset = 10000;
 constexpr s32 kValueWidth = 100;
 
 // The sizes offered whatever the device reports, in order.
-constexpr u32 kFixedSizes[][2] = {{1024, 768}, {1280, 720}, {1280, 800}, {1440, 900},
+constexpr u32 kFixedSizes[][2] = {{1024, 768},  {1280, 720},  {1280, 800}, {1440, 900},
                                   {1680, 1050}, {1920, 1080}, {1920, 1200}};
 
 Settings* settings() { return Settings::getInstance(); }

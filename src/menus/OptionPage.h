@@ -34,8 +34,8 @@ public:
 
     // titleString: the page title's string id. The constructor does not build: the concrete
     // page's constructor calls open() once its own fields are set.
-    OptionPage(GUIScreen* parentScreen, irr::gui::IGUIEnvironment* environment, bool isFrontEnd,
-               irr::s32 titleString, irr::s32 menuWidth = kMenuWidth);
+    OptionPage(GUIScreen* parentScreen, irr::gui::IGUIEnvironment* environment, bool isFrontEnd, irr::s32 titleString,
+               irr::s32 menuWidth = kMenuWidth);
 
     bool isFrontEnd() const { return m_isFrontEnd; }
     // The page's changes need a new engine device (only the display page says so).
@@ -70,7 +70,8 @@ public:
     GUIOptionSlider* addSliderRow(irr::s32 labelId, irr::s32 descriptionId, irr::s32 width, irr::s32 minimum,
                                   irr::s32 maximum, irr::s32 value);
     // A pressable row; width 0 is the menu's option width.
-    GUIMenuButton* addButtonRow(const wchar_t* text, irr::s32 descriptionId, irr::s32 width, const char* fontName = nullptr);
+    GUIMenuButton* addButtonRow(const wchar_t* text, irr::s32 descriptionId, irr::s32 width,
+                                const char* fontName = nullptr);
     // An inert heading: disabled, label 10 pixels left, no highlight; the focus skips it.
     GUIMenuButton* addHeaderRow(irr::s32 labelId);
     // Registers a made row as the next focus stop.

@@ -5,6 +5,7 @@
 // pressed on the focused entry. FRONTEND_FRAME and FRONTEND_SLOTS_FRAME name picture files for a
 // look at the menu and at the load screen's cards.
 #include "GlGame.h"
+#include "MenuDrive.h"
 #include "common/TempDir.h"
 #include "gui/GUIButton.h"
 #include "gui/GUIFreeTypeText.h"
@@ -42,65 +43,23 @@ namespace {
 constexpr const char* kSample = "demo/Workshop/LanternRoom.zip";
 constexpr const char* kRoomLevel = "Content/Workshop/LanternRoom/LanternRoom_Main.irr";
 
+using test::active;
+using test::activeAs;
+using test::choose;
 using test::frame;
+using test::promptShown;
 using test::settledIn;
 using test::tap;
 using test::updateUntil;
+using test::wait;
 
-void wait(double seconds)
-{
-    updateUntil([] { return false; }, seconds);
-}
-
-
-GUIScreen* active()
-{
-    ScreenManager* screens = ScreenManager::getInstance();
-    return screens ? screens->getActiveScreen() : nullptr;
-}
-
-template <class T>
-T* activeAs()
-{
-    return dynamic_cast<T*>(active());
-}
-
-// Focuses the entry on its screen and presses Return, as a player does after moving onto it.
-void choose(GUIScreen* screen, irr::gui::IGUIElement* entry)
-{
-    ASSERT_NE(screen, nullptr);
-    ASSERT_NE(entry, nullptr);
-    screen->setFocusedElement(entry);
-    wait(0.1);
-    tap(irr::KEY_RETURN);
-}
+void keepFrame(const std::string& folder, const char* variable) { test::keepFrame(folder, variable, "FrontEndFrame"); }
 
 // The alpha the root screen gave the background's title card (-1 without the card).
 int titleCardAlpha()
 {
     auto* card = dynamic_cast<BillboardObject*>(game.getLevelManager()->findObjectById(GUIMainScreen::kBillboardId));
     return card && card->getMaterialCount() > 0 ? card->getMaterial(0).DiffuseColor.getAlpha() : -1;
-}
-
-// Saves the next frame where the variable says (nothing without it).
-void keepFrame(const std::string& folder, const char* variable)
-{
-    const char* path = std::getenv(variable);
-    if (!path)
-        return;
-    game.getEffectHandler()->requestScreenshot(folder, "FrontEndFrame", ".png");
-    for (int i = 0; i < 20 && game.getEffectHandler()->isScreenshotRequested(); ++i)
-        frame();
-    std::error_code error;
-    std::filesystem::copy_file(folder + "FrontEndFrame.png", path, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    EXPECT_FALSE(error) << "no screenshot for " << variable;
-}
-
-bool promptShown()
-{
-    GUIMainScreen* title = activeAs<GUIMainScreen>();
-    return title && title->getPromptText() && title->getPromptText()->isVisible();
 }
 
 // Starts the game on the settings folder and takes the title screen's prompt to the main menu.

@@ -6,8 +6,10 @@
 // and a developer with the overlay on finds the debug page filling the slot and firing the
 // background level's exposed trigger. OPTIONS_FRAME names a picture file for a look at a page.
 #include "GlGame.h"
+#include "MenuDrive.h"
 #include "common/TempDir.h"
 #include "core/Settings.h"
+#include "core/attributes/AttributeSet.h"
 #include "gui/DialogBox.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuButton.h"
@@ -19,7 +21,6 @@
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "input/devices/KeyboardDevice.h"
-#include "core/attributes/AttributeSet.h"
 #include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
 #include "menus/AdvancedGraphicsScreen.h"
@@ -47,44 +48,24 @@
 
 namespace {
 
+using test::active;
+using test::activeAs;
+using test::choose;
 using test::frame;
+using test::promptShown;
 using test::settledIn;
 using test::tap;
 using test::updateUntil;
+using test::wait;
+
+void keepFrame(const std::string& folder, const char* variable) { test::keepFrame(folder, variable, "OptionsFrame"); }
 
 constexpr const char* kMeadow = "Content/Levels/MeadowDemo.irr";
-
-void wait(double seconds)
-{
-    updateUntil([] { return false; }, seconds);
-}
-
-GUIScreen* active()
-{
-    ScreenManager* screens = ScreenManager::getInstance();
-    return screens ? screens->getActiveScreen() : nullptr;
-}
-
-template <class T>
-T* activeAs()
-{
-    return dynamic_cast<T*>(active());
-}
 
 template <class T>
 bool becomesActive(double seconds = 5.0)
 {
     return updateUntil([] { return activeAs<T>() != nullptr && activeAs<T>()->isShown(); }, seconds);
-}
-
-// Focuses the row on its screen and presses Return, as a player does after moving onto it.
-void choose(GUIScreen* screen, irr::gui::IGUIElement* row)
-{
-    ASSERT_NE(screen, nullptr);
-    ASSERT_NE(row, nullptr);
-    screen->setFocusedElement(row);
-    wait(0.1);
-    tap(irr::KEY_RETURN);
 }
 
 // Shift held over a Pause press: the developer overlay's switch.
@@ -101,27 +82,6 @@ void shiftPause()
     shift.KeyInput.PressedDown = false;
     game.getDevice()->postEventFromUser(shift);
     wait(0.1);
-}
-
-// Saves the next frame where the variable says (nothing without it).
-void keepFrame(const std::string& folder, const char* variable)
-{
-    const char* path = std::getenv(variable);
-    if (!path)
-        return;
-    game.getEffectHandler()->requestScreenshot(folder, "OptionsFrame", ".png");
-    for (int i = 0; i < 20 && game.getEffectHandler()->isScreenshotRequested(); ++i)
-        frame();
-    std::error_code error;
-    std::filesystem::copy_file(folder + "OptionsFrame.png", path, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    EXPECT_FALSE(error) << "no screenshot for " << variable;
-}
-
-bool promptShown()
-{
-    GUIMainScreen* title = activeAs<GUIMainScreen>();
-    return title && title->getPromptText() && title->getPromptText()->isVisible();
 }
 
 // Settings for a windowed 1280 x 720 run that keeps a stored size above the desktop's.

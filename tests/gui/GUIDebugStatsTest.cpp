@@ -1,6 +1,6 @@
-#include "gui/GUIFixture.h"
-#include "core/ProfilingManager.h"
 #include "gui/GUIDebugStats.h"
+#include "core/ProfilingManager.h"
+#include "gui/GUIFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -115,8 +115,8 @@ protected:
     }
     TriggerObject* exposedTrigger(const char* name, bool exposed = true)
     {
-        auto* trigger = new TriggerObject(device()->getSceneManager()->getRootSceneNode(),
-                                          device()->getSceneManager(), -1);
+        auto* trigger =
+            new TriggerObject(device()->getSceneManager()->getRootSceneNode(), device()->getSceneManager(), -1);
         trigger->drop();
         trigger->setName(name);
         trigger->setExposedInDebugMenu(exposed);
@@ -133,10 +133,7 @@ protected:
         saves->getBlorvinString(resident, text);
         return text;
     }
-    bool saveFileExists() const
-    {
-        return std::filesystem::exists(saves->getSlot(saves->getActiveSlot()).savePath);
-    }
+    bool saveFileExists() const { return std::filesystem::exists(saves->getSlot(saves->getActiveSlot()).savePath); }
 
     test::TempDir m_content;
     std::unique_ptr<test::ScopedWorkingDirectory> m_cwd;

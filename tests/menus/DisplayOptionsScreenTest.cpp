@@ -60,7 +60,7 @@ std::vector<std::string> texts(const std::vector<Entry>& list)
     return out;
 }
 
-const std::vector<std::string> kFixed = {"1024x768", "1280x720", "1280x800", "1440x900",
+const std::vector<std::string> kFixed = {"1024x768",  "1280x720",  "1280x800", "1440x900",
                                          "1680x1050", "1920x1080", "1920x1200"};
 
 class DisplayOptionsScreenTest : public test::OptionPageTest
@@ -78,10 +78,7 @@ protected:
         m_settings->setInt("Graphics_Antialiasing", 4);
         settingWrites = 0;
     }
-    DisplayOptionsScreen* openPage(bool frontEnd)
-    {
-        return show(new DisplayOptionsScreen(nullptr, env(), frontEnd));
-    }
+    DisplayOptionsScreen* openPage(bool frontEnd) { return show(new DisplayOptionsScreen(nullptr, env(), frontEnd)); }
     // Back out of the page and let its outro end.
     void leave(DisplayOptionsScreen* page)
     {
@@ -112,8 +109,14 @@ TEST(ResolutionListTest, MergesTheDeviceModesIntoTheFixedSizes)
     };
     const std::vector<Case> cases = {
         {"small modes are left out, depths give no duplicates, the largest 1920x1080 drops 1920x1200",
-         {{640, 480, 32}, {800, 600, 16}, {800, 600, 32}, {1024, 768, 16}, {1024, 768, 32}, {1366, 768, 32},
-          {1920, 1080, 16}, {1920, 1080, 32}},
+         {{640, 480, 32},
+          {800, 600, 16},
+          {800, 600, 32},
+          {1024, 768, 16},
+          {1024, 768, 32},
+          {1366, 768, 32},
+          {1920, 1080, 16},
+          {1920, 1080, 32}},
          {"800x600", "1024x768", "1280x720", "1280x800", "1366x768", "1440x900", "1680x1050", "1920x1080"}},
         {"a last mode of 1366x768 cuts everything larger",
          {{800, 600, 32}, {1280, 720, 32}, {1366, 768, 32}},
@@ -121,10 +124,12 @@ TEST(ResolutionListTest, MergesTheDeviceModesIntoTheFixedSizes)
         {"a mode larger than every fixed size is appended",
          {{1920, 1080, 32}, {2560, 1440, 32}},
          {"1024x768", "1280x720", "1280x800", "1440x900", "1680x1050", "1920x1080", "1920x1200", "2560x1440"}},
-        {"a tall mode of a fixed width sorts by height", {{1280, 1024, 32}, {2560, 1600, 32}},
+        {"a tall mode of a fixed width sorts by height",
+         {{1280, 1024, 32}, {2560, 1600, 32}},
          {"1024x768", "1280x720", "1280x800", "1280x1024", "1440x900", "1680x1050", "1920x1080", "1920x1200",
           "2560x1600"}},
-        {"a last mode of 1280x1024 drops the wider sizes", {{800, 600, 32}, {1280, 1024, 32}},
+        {"a last mode of 1280x1024 drops the wider sizes",
+         {{800, 600, 32}, {1280, 1024, 32}},
          {"800x600", "1024x768", "1280x720", "1280x800", "1280x1024"}},
     };
     for (const Case& c : cases)
@@ -184,8 +189,8 @@ TEST_F(DisplayOptionsScreenTest, WhichChangesNeedARestart)
         {"anti-aliasing 8x", [](DisplayOptionsScreen* p) { p->getAntialiasingRow()->step(true); }, true},
         {"field of view", [](DisplayOptionsScreen* p) { p->getFovRow()->setValue(90); }, false},
         {"another size", [](DisplayOptionsScreen* p) { p->onResolutionChanged(indexOf(p, "1920x1080")); }, true},
-        {"the stored size again",
-         [](DisplayOptionsScreen* p) { p->onResolutionChanged(indexOf(p, "1280x720")); }, false},
+        {"the stored size again", [](DisplayOptionsScreen* p) { p->onResolutionChanged(indexOf(p, "1280x720")); },
+         false},
         {"another size, then fullscreen off and on",
          [](DisplayOptionsScreen* p) {
              p->onResolutionChanged(indexOf(p, "1920x1080"));

@@ -206,7 +206,8 @@ TEST_F(KeyRemapScreenTest, ABindingCapturedOnAnotherDeviceSwitchesThePageNextFra
     // Rebuilt for the pad, under the pad's own name for this list: its binding has a row, the
     // keyboard's page went.
     EXPECT_EQ(rowsOf(page, InputActionMap::JUMP).size(), 1u);
-    EXPECT_EQ(irr::core::stringw(page->getDeviceSelector()->getValueText()->getText()), m_input->getGamepad()->getRemapName());
+    EXPECT_EQ(irr::core::stringw(page->getDeviceSelector()->getValueText()->getText()),
+              m_input->getGamepad()->getRemapName());
 }
 
 TEST_F(KeyRemapScreenTest, WithoutAnyDeviceTheSelectorIsEmptyAndNothingIsSelected)

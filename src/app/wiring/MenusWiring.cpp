@@ -54,7 +54,4 @@ void connectMenusWiring(Game& game)
     registerMenuScreens(*screens);
 }
 
-void disconnectMenusWiring()
-{
-    menuServices() = MenuServices();
-}
+void disconnectMenusWiring() { menuServices() = MenuServices(); }
