@@ -34,6 +34,13 @@ T* activeAs()
     return dynamic_cast<T*>(active());
 }
 
+// Drawn frames, however long they take: widgets that settle for some frames count these.
+inline void frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        frame();
+}
+
 // Focuses the row on its screen and presses Return, as a player does after moving onto it.
 inline void choose(GUIScreen* screen, irr::gui::IGUIElement* row)
 {

@@ -250,8 +250,10 @@ TEST_F(OptionsGlTest, FromTheMainMenuVolumeKeyAndResolutionSurviveTheRestart)
     EXPECT_FALSE(jumpsOn(irr::KEY_KEY_K));
     choose(remap, headingOf(remap, InputActionMap::JUMP));
     ASSERT_TRUE(remap->isCapturing()) << "the heading's new row waits for a key";
-    wait(0.3);
+    // The row settles for a few frames before it listens, and again after it has its key.
+    test::frames(10);
     tap(irr::KEY_KEY_K);
+    test::frames(10);
     EXPECT_FALSE(remap->isCapturing());
     EXPECT_TRUE(jumpsOn(irr::KEY_KEY_K));
     tap(irr::KEY_ESCAPE);
