@@ -1,10 +1,13 @@
 // The controls course in the running game: it loads without a complaint, its player stands at
 // the start, walks over the stepping stones (the walking hint's zone counting the visit), is
-// stopped by the low bar while standing.
+// stopped by the low bar while standing; its exit gate leads on to the forest, or in demo
+// mode to the level the level select chose to follow the course.
 #include "GameRun.h"
 #include "ScriptedGame.h"
 #include "camera/CameraObject.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
+#include "menus/LevelSelectScreen.h"
 #include "gameplay/PlayerObject.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
@@ -91,6 +94,34 @@ TEST_F(ControlsCourseGameTest, WalksOverTheStonesUpToTheLowBar)
     // Standing, the bar stops the player before it.
     EXPECT_FALSE(walkPast(kBarNear, {KEY_KEY_W}, 3.0));
     EXPECT_LT(player()->getAbsolutePosition().Z, kBarNear);
+}
+
+// The gate's zone, as the script places it, and the player's eye over its feet.
+const core::vector3df kExitGate(0.0f, 0.0f, 83.5f);
+const core::vector3df kEye(0.0f, 1.65f, 0.0f);
+
+TEST_F(ControlsCourseGameTest, TheExitGateLeadsOnToTheForestOrToTheDemosChosenLevel)
+{
+    EXPECT_STREQ(LevelSelectScreen::kControlsLevelPath, kCourse) << "the demo question's course is this level";
+    struct Case
+    {
+        bool demo;
+        const char* chosen;
+        const char* reached;
+    };
+    const Case cases[] = {{false, "", "Content/Levels/Forest_Inner.irr"},
+                          {true, "Content/Levels/PhysicsDemo.irr", "Content/Levels/PhysicsDemo.irr"}};
+    for (const Case& c : cases) {
+        if (game.getLevelManager()->getLevelPath() != kCourse)
+            ASSERT_NO_FATAL_FAILURE(enter(kCourse));
+        ASSERT_TRUE(test::runUntil([] { return player() && player()->hasLinkedPrefab(); }, 10.0));
+        demoModeEnabled = c.demo;
+        game.getLevelManager()->setNextLevelPath(c.chosen);
+        player()->teleport(kExitGate + kEye);
+        const bool reached = reachesLevel(c.reached);
+        demoModeEnabled = false;
+        EXPECT_TRUE(reached) << c.reached << " " << game.getLevelManager()->getLevelPath().c_str();
+    }
 }
 
 } // namespace
