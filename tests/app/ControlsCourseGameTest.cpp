@@ -7,6 +7,9 @@
 #include "camera/CameraObject.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "gui/DialogBox.h"
+#include "gui/GUIMenuScreen.h"
+#include "gui/ScreenManager.h"
 #include "menus/LevelSelectScreen.h"
 #include "gameplay/PlayerObject.h"
 #include "input/InputManager.h"
@@ -110,7 +113,8 @@ TEST_F(ControlsCourseGameTest, TheExitGateLeadsOnToTheForestOrToTheDemosChosenLe
         const char* reached;
     };
     const Case cases[] = {{false, "", "Content/Levels/Forest_Inner.irr"},
-                          {true, "Content/Levels/PhysicsDemo.irr", "Content/Levels/PhysicsDemo.irr"}};
+                          {true, "Content/Levels/PhysicsDemo.irr", "Content/Levels/PhysicsDemo.irr"},
+                          {true, "", LevelManager::kInitialLevelPath}};
     for (const Case& c : cases) {
         if (game.getLevelManager()->getLevelPath() != kCourse)
             ASSERT_NO_FATAL_FAILURE(enter(kCourse));
@@ -122,6 +126,40 @@ TEST_F(ControlsCourseGameTest, TheExitGateLeadsOnToTheForestOrToTheDemosChosenLe
         demoModeEnabled = false;
         EXPECT_TRUE(reached) << c.reached << " " << game.getLevelManager()->getLevelPath().c_str();
     }
+}
+
+// In demo mode the level select asks before a level that is not a first one; "yes" plays the
+// course, whose gate then leads to the level chosen.
+TEST_F(ControlsCourseGameTest, TheDemoQuestionsYesPlaysTheCourseThenTheChosenLevel)
+{
+    constexpr const char* kChosen = "Content/Levels/PhysicsDemo.irr";
+    // Away from the course first, so that arriving there shows.
+    ASSERT_NO_FATAL_FAILURE(enter("Content/Levels/NavDemo.irr"));
+    demoModeEnabled = true;
+    LevelManager* levels = game.getLevelManager();
+    auto* screen = new LevelSelectScreen(nullptr, game.getDevice()->getGUIEnvironment(), false, 2, levels);
+    game.getScreenManager()->pushScreen(screen, nullptr);
+    screen->drop();
+    GUIMenuButton* chosen = nullptr;
+    for (GUIMenuButton* option : screen->getOptions())
+        if (std::string(option->getName()) == kChosen)
+            chosen = option;
+    ASSERT_NE(chosen, nullptr) << "the level select lists the level";
+    screen->onLevelPressed(chosen);
+    DialogBox* question = screen->getDemoQuestion();
+    ASSERT_NE(question, nullptr) << "the workshop is no first level";
+    question->chooseOption(question->getOptionElement(0));
+
+    // The select's outro, the fade and the load: the course, with the chosen level to follow.
+    const bool inCourse = reachesLevel(kCourse);
+    const std::string next = levels->getNextLevelPath().c_str();
+    ASSERT_TRUE(inCourse) << levels->getLevelPath().c_str();
+    EXPECT_EQ(next, kChosen);
+    ASSERT_TRUE(test::runUntil([] { return player() && player()->hasLinkedPrefab(); }, 10.0));
+    player()->teleport(kExitGate + kEye);
+    const bool reached = reachesLevel(kChosen);
+    demoModeEnabled = false;
+    EXPECT_TRUE(reached) << levels->getLevelPath().c_str();
 }
 
 } // namespace
