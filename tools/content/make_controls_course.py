@@ -10,7 +10,8 @@ sprinting:
 and adds the course's hints (one for each control, slid in as the player reaches it) to each
 demo language's Content/Language/<language>/Notifications.xml, and lists the course first in
 the demo level list (Content/Config/Levels.xml: run this after make_progress_content.py, which
-writes that list). The exit gate ends the level: on to the forest clearing when that level is
+writes that list; make_frontend_content.py, run after this, paints the course's save-slot card
+Content/Screens/Journal/Levels/Church_DemoControls.dds). The exit gate ends the level: on to the forest clearing when that level is
 there, else back to the main menu; in demo mode the level the level select chose follows.
 
     tools/content/make_controls_course.py [REPO_ROOT]
