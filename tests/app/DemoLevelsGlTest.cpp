@@ -29,6 +29,7 @@ using test::coveredPart;
 constexpr double kCoveredFloor = 0.15;
 
 const char* const kDemoLevels[] = {
+    "Content/Levels/Church_DemoControls.irr",
     "Content/Levels/Demo.irr",         "Content/Levels/PhysicsDemo.irr",   "Content/Levels/NavDemo.irr",
     "Content/Levels/CameraDemo.irr",   "Content/Levels/LogicDemo.irr",     "Content/Levels/ObjectsDemo.irr",
     "Content/Levels/WaterDemo.irr",    "Content/Levels/AnimatorsDemo.irr", "Content/Levels/CharacterDemo.irr",

@@ -41,7 +41,10 @@ CREATURES = {
 # own, so the list leaves them out.
 LEVELS = [
     # path, title, description, best time, first, hidden
-    ("Content/Levels/Demo.irr", "The Courtyard", "Where the camp begins.", 95.0, True, False),
+    # The controls course comes first, so a new game starts there (make_controls_course.py).
+    ("Content/Levels/Church_DemoControls.irr", "The Training Lane",
+     "Walk, jump, crouch and sprint: the controls, one by one.", 0.0, True, False),
+    ("Content/Levels/Demo.irr", "The Courtyard", "Where the camp begins.", 95.0, False, False),
     ("Content/Levels/PhysicsDemo.irr", "The Workshop", "Crates, planks and a pulley.", 0.0, False, False),
     ("Content/Levels/NavDemo.irr", "The Maze", "Paths that fold back on themselves.", 0.0, False, False),
     ("Content/Levels/CameraDemo.irr", "The Lookout", "A view over the whole valley.", 0.0, False, False),

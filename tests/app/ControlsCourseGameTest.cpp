@@ -1,0 +1,165 @@
+// The controls course in the running game: it loads without a complaint, its player stands at
+// the start, walks over the stepping stones (the walking hint's zone counting the visit), is
+// stopped by the low bar while standing; its exit gate leads on to the forest, or in demo
+// mode to the level the level select chose to follow the course.
+#include "GameRun.h"
+#include "ScriptedGame.h"
+#include "camera/CameraObject.h"
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "gui/DialogBox.h"
+#include "gui/GUIMenuScreen.h"
+#include "gui/ScreenManager.h"
+#include "menus/LevelSelectScreen.h"
+#include "gameplay/PlayerObject.h"
+#include "input/InputManager.h"
+#include "input/devices/MouseDevice.h"
+#include "levels/LevelList.h"
+#include "triggers/TriggerObject.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace irr;
+
+constexpr const char* kCourse = "Content/Levels/Church_DemoControls.irr";
+// The course's layout, as tools/content/make_controls_course.py lays it out: the lane runs
+// along +z, the stream's stones end at 22 and the low bar's near face is at 26.5.
+constexpr f32 kStreamEnd = 22.0f;
+constexpr f32 kBarNear = 26.5f;
+
+PlayerObject* player() { return runState().getPlayer(0); }
+
+class ControlsCourseGameTest : public test::WindowlessGameTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowlessGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        testing::internal::CaptureStdout();
+        enter(kCourse);
+        ASSERT_TRUE(test::runUntil([] { return player() && player()->hasLinkedPrefab(); }, 10.0));
+        m_loadLog = testing::internal::GetCapturedStdout();
+        // The view looks down the lane and the pointer does not turn it.
+        auto* camera = dynamic_cast<CameraObject*>(test::find("PlayerCamera"));
+        ASSERT_NE(camera, nullptr);
+        camera->setLookSensitivity(0.0f);
+        InputManager::getInstance()->getMouse()->setMouseInputActive(false);
+        camera->setWorldRotation(core::vector3df(0, 0, 0));
+        camera->updateAbsolutePosition();
+    }
+
+    // Holds the keys until the player's feet pass z (true) or the time runs out (false).
+    static bool walkPast(f32 z, std::initializer_list<EKEY_CODE> keys, double seconds)
+    {
+        game.getInputManager()->endFrame();
+        for (EKEY_CODE key : keys)
+            test::postKey(key, true);
+        const bool passed = test::runUntil([&] { return player()->getAbsolutePosition().Z > z; }, seconds);
+        for (EKEY_CODE key : keys)
+            test::postKey(key, false);
+        test::runUntil([] { return false; }, 0.3);
+        return passed;
+    }
+
+    std::string m_loadLog;
+};
+
+TEST_F(ControlsCourseGameTest, LoadsCleanlyAndIsTheFirstLevelWithItsPlayerAtTheStart)
+{
+    std::istringstream lines(m_loadLog);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.find("ERROR") == std::string::npos && line.find("Warning") == std::string::npos) << line;
+    EXPECT_EQ(std::string(getFirstLevelPath().c_str()), kCourse) << "a new game starts in the course";
+    const core::vector3df at = player()->getAbsolutePosition();
+    EXPECT_NEAR(at.X, 0.0f, 0.5f);
+    EXPECT_NEAR(at.Z, 0.0f, 0.5f);
+    EXPECT_GT(at.Y, 0.0f) << "standing on the start pad";
+}
+
+TEST_F(ControlsCourseGameTest, WalksOverTheStonesUpToTheLowBar)
+{
+    auto* walkHint = dynamic_cast<TriggerObject*>(test::find("CourseWalkZone"));
+    ASSERT_NE(walkHint, nullptr);
+    EXPECT_FALSE(walkHint->isConditionMet());
+
+    ASSERT_TRUE(walkPast(kStreamEnd, {KEY_KEY_W}, 20.0)) << "at z " << player()->getAbsolutePosition().Z;
+    EXPECT_GT(player()->getAbsolutePosition().Y, 0.0f) << "still on the course";
+    EXPECT_NEAR(player()->getAbsolutePosition().X, 0.0f, 3.5f) << "between the hedges";
+    EXPECT_TRUE(walkHint->isConditionMet()) << "the walking hint's zone saw the player";
+
+    // Standing, the bar stops the player before it.
+    EXPECT_FALSE(walkPast(kBarNear, {KEY_KEY_W}, 3.0));
+    EXPECT_LT(player()->getAbsolutePosition().Z, kBarNear);
+}
+
+// The gate's zone, as the script places it, and the player's eye over its feet.
+const core::vector3df kExitGate(0.0f, 0.0f, 83.5f);
+const core::vector3df kEye(0.0f, 1.65f, 0.0f);
+
+TEST_F(ControlsCourseGameTest, TheExitGateLeadsOnToTheForestOrToTheDemosChosenLevel)
+{
+    EXPECT_STREQ(LevelSelectScreen::kControlsLevelPath, kCourse) << "the demo question's course is this level";
+    struct Case
+    {
+        bool demo;
+        const char* chosen;
+        const char* reached;
+    };
+    const Case cases[] = {{false, "", "Content/Levels/Forest_Inner.irr"},
+                          {true, "Content/Levels/PhysicsDemo.irr", "Content/Levels/PhysicsDemo.irr"},
+                          {true, "", LevelManager::kInitialLevelPath}};
+    for (const Case& c : cases) {
+        if (game.getLevelManager()->getLevelPath() != kCourse)
+            ASSERT_NO_FATAL_FAILURE(enter(kCourse));
+        ASSERT_TRUE(test::runUntil([] { return player() && player()->hasLinkedPrefab(); }, 10.0));
+        demoModeEnabled = c.demo;
+        game.getLevelManager()->setNextLevelPath(c.chosen);
+        player()->teleport(kExitGate + kEye);
+        const bool reached = reachesLevel(c.reached);
+        demoModeEnabled = false;
+        EXPECT_TRUE(reached) << c.reached << " " << game.getLevelManager()->getLevelPath().c_str();
+    }
+}
+
+// In demo mode the level select asks before a level that is not a first one; "yes" plays the
+// course, whose gate then leads to the level chosen.
+TEST_F(ControlsCourseGameTest, TheDemoQuestionsYesPlaysTheCourseThenTheChosenLevel)
+{
+    constexpr const char* kChosen = "Content/Levels/PhysicsDemo.irr";
+    // Away from the course first, so that arriving there shows.
+    ASSERT_NO_FATAL_FAILURE(enter("Content/Levels/NavDemo.irr"));
+    demoModeEnabled = true;
+    LevelManager* levels = game.getLevelManager();
+    auto* screen = new LevelSelectScreen(nullptr, game.getDevice()->getGUIEnvironment(), false, 2, levels);
+    game.getScreenManager()->pushScreen(screen, nullptr);
+    screen->drop();
+    GUIMenuButton* chosen = nullptr;
+    for (GUIMenuButton* option : screen->getOptions())
+        if (std::string(option->getName()) == kChosen)
+            chosen = option;
+    ASSERT_NE(chosen, nullptr) << "the level select lists the level";
+    screen->onLevelPressed(chosen);
+    DialogBox* question = screen->getDemoQuestion();
+    ASSERT_NE(question, nullptr) << "the workshop is no first level";
+    question->chooseOption(question->getOptionElement(0));
+
+    // The select's outro, the fade and the load: the course, with the chosen level to follow.
+    const bool inCourse = reachesLevel(kCourse);
+    const std::string next = levels->getNextLevelPath().c_str();
+    ASSERT_TRUE(inCourse) << levels->getLevelPath().c_str();
+    EXPECT_EQ(next, kChosen);
+    ASSERT_TRUE(test::runUntil([] { return player() && player()->hasLinkedPrefab(); }, 10.0));
+    player()->teleport(kExitGate + kEye);
+    const bool reached = reachesLevel(kChosen);
+    demoModeEnabled = false;
+    EXPECT_TRUE(reached) << levels->getLevelPath().c_str();
+}
+
+} // namespace
