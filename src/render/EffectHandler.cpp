@@ -591,11 +591,13 @@ void EffectHandler::drawQueues()
         OnRenderPassPreRender(passes[q]);
         if (q > 0 && queue.size() > 1) {
             // Farthest first, by the squared distance from the world's origin; nodes at the
-            // same distance keep their order of registration.
+            // same distance keep their order of registration. A position that is not a number
+            // counts as the origin, which keeps the order a strict one.
             m_queueOrder.clear();
-            for (std::size_t i = 0; i < queue.size(); ++i)
-                m_queueOrder.push_back(
-                    {static_cast<double>(queue[i]->getAbsolutePosition().getLengthSQ()), i, queue[i]});
+            for (std::size_t i = 0; i < queue.size(); ++i) {
+                const double distanceSq = queue[i]->getAbsolutePosition().getLengthSQ();
+                m_queueOrder.push_back({std::isnan(distanceSq) ? 0.0 : distanceSq, i, queue[i]});
+            }
             std::sort(m_queueOrder.begin(), m_queueOrder.end(), [](const QueueOrder& a, const QueueOrder& b) {
                 return a.distanceSq != b.distanceSq ? a.distanceSq > b.distanceSq : a.registered < b.registered;
             });

@@ -176,14 +176,15 @@ TEST_F(EffectHandlerTest, SortedTopLayerQueuesDrawFarthestFirstAndTiesInTheirOrd
     add({0, 0, 5}, "far", scene::ESNRP_TRANSPARENT);
     add({2, 0, 0}, "tie two", scene::ESNRP_TRANSPARENT);
     add({0, 0, 1}, "near", scene::ESNRP_TRANSPARENT);
+    add({std::nanf(""), 0, 0}, "lost", scene::ESNRP_TRANSPARENT);
     add({0, -2, 0}, "tie three", scene::ESNRP_TRANSPARENT);
     add({0, 0, 1}, "effect near", scene::ESNRP_TRANSPARENT_EFFECT);
     add({0, 0, 3}, "effect far", scene::ESNRP_TRANSPARENT_EFFECT);
     for (int frame = 0; frame < 2; ++frame) {
         effects->render();
-        const std::vector<std::string> expected = {"solid far", "solid near", "far",        "tie one",
-                                                   "tie two",   "tie three",  "near",       "effect far",
-                                                   "effect near"};
+        // A position that is not a number sorts as the origin.
+        const std::vector<std::string> expected = {"solid far", "solid near", "far",  "tie one",    "tie two",
+                                                   "tie three", "near",       "lost", "effect far", "effect near"};
         EXPECT_EQ(drawn, frame == 0 ? expected : std::vector<std::string>()) << "frame " << frame;
         drawn.clear();
     }
