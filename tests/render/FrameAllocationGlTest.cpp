@@ -371,6 +371,7 @@ TEST_F(FrameAllocationGlTest, SteadyFramesAllocateOnlyWhatTheEngineCostsPerScene
         const bool viewsIntoTarget = c.toTarget || c.full;
         const std::size_t copies = kFrames * ((viewsIntoTarget ? c.views : 0) + (c.full ? 1 : 0));
         EXPECT_LE(allocations, (counter->passes + copies) * video::MATERIAL_MAX_TEXTURES);
+        RecordProperty("allocations_case_" + std::to_string(&c - cases), static_cast<int>(allocations));
     }
 }
 
