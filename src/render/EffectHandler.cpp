@@ -229,7 +229,7 @@ void EffectHandler::createRenderTargets()
     m_driver->setTextureCreationFlag(video::ETCF_ALWAYS_32_BIT, bits32);
 }
 
-video::ITexture* EffectHandler::getTarget(const std::string& name) const
+video::ITexture* EffectHandler::getTarget(std::string_view name) const
 {
     for (const auto& target : m_targets)
         if (target.first == name)
@@ -303,11 +303,13 @@ void EffectHandler::renderOffscreenPass()
     // list lives for one frame.
     if (m_planarReflection && !m_renderingOffscreen) {
         m_renderingOffscreen = true;
-        m_offscreenDrawing.assign(m_offscreenObjects.begin(), m_offscreenObjects.end());
+        // The views may register objects again while they draw; those wait in the other list.
+        m_offscreenDrawing.swap(m_offscreenObjects);
         for (scene::ISceneNode* node : m_offscreenDrawing)
             if (ShaderOwner* owner = findShaderOwner(node))
                 owner->renderOffscreenView();
         m_renderingOffscreen = false;
+        dropAll(m_offscreenDrawing);
         // What the mirrored views listed is not the main view's.
         m_shadowList.clear();
         m_depthList.clear();
@@ -587,12 +589,20 @@ void EffectHandler::drawQueues()
         if (queue.empty())
             continue;
         OnRenderPassPreRender(passes[q]);
-        if (q > 0) {
-            // Farthest first, by the squared distance from the world's origin.
-            std::stable_sort(queue.begin(), queue.end(), [](scene::ISceneNode* a, scene::ISceneNode* b) {
-                return static_cast<double>(a->getAbsolutePosition().getLengthSQ())
-                       > static_cast<double>(b->getAbsolutePosition().getLengthSQ());
+        if (q > 0 && queue.size() > 1) {
+            // Farthest first, by the squared distance from the world's origin; nodes at the
+            // same distance keep their order of registration. A position that is not a number
+            // counts as the origin, which keeps the order a strict one.
+            m_queueOrder.clear();
+            for (std::size_t i = 0; i < queue.size(); ++i) {
+                const double distanceSq = queue[i]->getAbsolutePosition().getLengthSQ();
+                m_queueOrder.push_back({std::isnan(distanceSq) ? 0.0 : distanceSq, i, queue[i]});
+            }
+            std::sort(m_queueOrder.begin(), m_queueOrder.end(), [](const QueueOrder& a, const QueueOrder& b) {
+                return a.distanceSq != b.distanceSq ? a.distanceSq > b.distanceSq : a.registered < b.registered;
             });
+            for (std::size_t i = 0; i < queue.size(); ++i)
+                queue[i] = m_queueOrder[i].node;
         }
         for (scene::ISceneNode* node : queue) {
             OnNodePreRender(node);

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -223,7 +224,8 @@ public:
     bool isScaledRendering() const { return m_scaledRendering; }
     // Remakes the render targets for the current screen; also after a resolution change.
     void createRenderTargets();
-    irr::video::ITexture* getTarget(const std::string& name) const;
+    // By name; asking allocates nothing, so the frame asks for its targets as it goes.
+    irr::video::ITexture* getTarget(std::string_view name) const;
 
     virtual void createPostEffects();
     // group: a PostEffectGroup; other values are ignored.
@@ -435,8 +437,18 @@ protected:
     irr::video::ITexture* m_frameTarget = nullptr;
     std::vector<std::pair<std::string, irr::video::ITexture*>> m_targets;
     std::vector<irr::scene::ISceneNode*> m_queues[3];
+    // A queue's draw order while it is sorted: kept, so that sorting allocates nothing.
+    struct QueueOrder
+    {
+        double distanceSq;
+        std::size_t registered;
+        irr::scene::ISceneNode* node;
+    };
+    std::vector<QueueOrder> m_queueOrder;
     std::vector<irr::scene::ISceneNode*> m_offscreenObjects;
-    std::vector<irr::scene::ISceneNode*> m_offscreenDrawing; // the frame's list while its views draw
+    // The frame's list while its views draw, swapped with the list taking the next frame's
+    // (each grabbed); both keep their storage.
+    std::vector<irr::scene::ISceneNode*> m_offscreenDrawing;
     std::vector<irr::scene::ISceneNode*> m_refractiveObjects;
     std::vector<irr::scene::ISceneNode*> m_screenTextureObjects;
     std::vector<irr::video::ITexture*> m_freeReflectionTargets;

@@ -212,23 +212,26 @@ core::dimension2du EffectHandler::currentTargetSize() const
 
 video::ITexture* EffectHandler::nextPostTarget(core::dimension2du size)
 {
-    auto pick = [this](const char* base, int count, int& cursor) -> video::ITexture* {
+    // The targets of each size in turn, as created: the first without a number.
+    static const char* const lowNames[] = {"downresQuadLow", "downresQuadLow1"};
+    static const char* const highNames[] = {"downresQuad", "downresQuad1"};
+    static const char* const quadNames[] = {"screenQuad", "screenQuad1", "screenQuad2", "screenQuad3"};
+    auto pick = [this](const char* const* names, int count, int& cursor) -> video::ITexture* {
         for (int tries = 0; tries < count; ++tries) {
             const int k = cursor;
             cursor = (cursor + 1) % count;
-            const std::string name = k == 0 ? std::string(base) : std::string(base) + std::to_string(k);
-            if (video::ITexture* t = getTarget(name))
+            if (video::ITexture* t = getTarget(names[k]))
                 return t;
         }
         return nullptr;
     };
     if (size == kLow)
-        if (video::ITexture* t = pick("downresQuadLow", 2, m_downresLowCursor))
+        if (video::ITexture* t = pick(lowNames, 2, m_downresLowCursor))
             return t;
     if (size == kHigh)
-        if (video::ITexture* t = pick("downresQuad", 2, m_downresCursor))
+        if (video::ITexture* t = pick(highNames, 2, m_downresCursor))
             return t;
-    return pick("screenQuad", 4, m_quadCursor);
+    return pick(quadNames, 4, m_quadCursor);
 }
 
 void EffectHandler::drawQuad()

@@ -1,5 +1,7 @@
 #include "render/GlTextureUnit.h"
 
+#include "core/util/MaterialMatrices.h"
+
 #include <IVideoDriver.h>
 #include <S3DVertex.h>
 #include <SMaterial.h>
@@ -96,7 +98,10 @@ void GlTextureUnit::textureNames(irr::video::IVideoDriver* driver, irr::video::I
         names[i] = 0;
     if (!driver || driver->getDriverType() != video::EDT_OPENGL)
         return;
-    video::SMaterial material;
+    // Kept, with a matrix in every layer: a bare material handed over would cost the driver's
+    // copy its matrices, and the next material drawn would put them back on the heap.
+    static video::SMaterial material = defaultMaterialWithMatrices();
+    resetMaterialKeepingMatrices(material);
     material.Lighting = false;
     material.ZWriteEnable = false;
     bool any = false;
@@ -115,4 +120,7 @@ void GlTextureUnit::textureNames(irr::video::IVideoDriver* driver, irr::video::I
     for (int i = 0; i < 4; ++i)
         if (textures[i])
             names[i] = boundTexture(i);
+    // The kept material holds no texture past the call.
+    for (u32 i = 0; i < 4 && i < video::MATERIAL_MAX_TEXTURES; ++i)
+        material.TextureLayer[i].Texture = nullptr;
 }

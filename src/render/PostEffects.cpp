@@ -148,9 +148,11 @@ public:
             m_offsetsRead = true;
             readOffsets(effects);
         }
+        static const char* const offsetNames[4] = {"SampleOffsets0", "SampleOffsets1", "SampleOffsets2",
+                                                   "SampleOffsets3"};
         if (entry.constants)
             for (int k = 0; k < 4; ++k)
-                entry.constants->setFloats("SampleOffsets" + std::to_string(k), m_offsets + 4 * k, 4);
+                entry.constants->setFloats(offsetNames[k], m_offsets + 4 * k, 4);
         quad.TextureLayer[2].TextureWrapU = quad.TextureLayer[2].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
         quad.TextureLayer[2].BilinearFilter = true;
         quad.TextureLayer[3].TextureWrapU = quad.TextureLayer[3].TextureWrapV = video::ETC_REPEAT;

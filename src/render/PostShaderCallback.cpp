@@ -11,21 +11,32 @@
 
 using namespace irr;
 
-void PostShaderCallback::setFloats(const std::string& name, const float* values, int count)
+namespace {
+
+template <typename Values, typename T>
+void setNamed(Values& values, std::string_view name, const T* from, int count)
 {
-    if (count <= 0 || !values)
+    if (count <= 0 || !from)
         return;
-    m_floats[name].assign(values, values + count);
+    auto it = values.find(name);
+    if (it == values.end())
+        it = values.emplace(std::string(name), std::vector<T>()).first;
+    it->second.assign(from, from + count);
 }
 
-void PostShaderCallback::setInts(const std::string& name, const s32* values, int count)
+} // namespace
+
+void PostShaderCallback::setFloats(std::string_view name, const float* values, int count)
 {
-    if (count <= 0 || !values)
-        return;
-    m_ints[name].assign(values, values + count);
+    setNamed(m_floats, name, values, count);
 }
 
-const std::vector<float>* PostShaderCallback::getFloats(const std::string& name) const
+void PostShaderCallback::setInts(std::string_view name, const s32* values, int count)
+{
+    setNamed(m_ints, name, values, count);
+}
+
+const std::vector<float>* PostShaderCallback::getFloats(std::string_view name) const
 {
     auto it = m_floats.find(name);
     return it == m_floats.end() ? nullptr : &it->second;

@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "render/RenderEnvironment.h"
+#include "render/ShaderOwner.h"
 #include "scene/AnchorSceneNode.h"
 
 #include "common/NullDeviceTest.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -136,6 +139,98 @@ TEST_F(EffectHandlerTest, TopLayerQueuesDrawOnceAfterTheViews)
     effects->registerNodeForRendering(node, scene::ESNRP_TRANSPARENT);
     effects->render();
     EXPECT_EQ(effects->queueSize(EffectHandler::TransparentQueue), 0u) << "drawn and emptied";
+}
+
+// A node that writes its name into a shared record when drawn.
+class NamedDrawer : public scene::ISceneNode
+{
+public:
+    NamedDrawer(scene::ISceneManager* smgr, const core::vector3df& at, std::string name, std::vector<std::string>& drawn)
+        : scene::ISceneNode(smgr->getRootSceneNode(), smgr, -1, at), m_name(std::move(name)), m_drawn(drawn)
+    {
+        updateAbsolutePosition();
+    }
+    void OnRegisterSceneNode() override {}
+    void render() override { m_drawn.push_back(m_name); }
+    const core::aabbox3df& getBoundingBox() const override { return m_box; }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_drawn;
+    core::aabbox3df m_box{0, 0, 0, 0, 0, 0};
+};
+
+TEST_F(EffectHandlerTest, SortedTopLayerQueuesDrawFarthestFirstAndTiesInTheirOrder)
+{
+    smgr()->addCameraSceneNode();
+    std::vector<std::string> drawn;
+    auto add = [&](const core::vector3df& at, const char* name, int pass) {
+        auto* node = new NamedDrawer(smgr(), at, name, drawn);
+        effects->registerNodeForRendering(node, pass);
+        node->drop();
+    };
+    // The solid queue keeps its order; the others sort by the distance from the origin.
+    add({0, 0, 9}, "solid far", scene::ESNRP_SOLID);
+    add({0, 0, 1}, "solid near", scene::ESNRP_SOLID);
+    add({0, 2, 0}, "tie one", scene::ESNRP_TRANSPARENT);
+    add({0, 0, 5}, "far", scene::ESNRP_TRANSPARENT);
+    add({2, 0, 0}, "tie two", scene::ESNRP_TRANSPARENT);
+    add({0, 0, 1}, "near", scene::ESNRP_TRANSPARENT);
+    add({std::nanf(""), 0, 0}, "lost", scene::ESNRP_TRANSPARENT);
+    add({0, -2, 0}, "tie three", scene::ESNRP_TRANSPARENT);
+    add({0, 0, 1}, "effect near", scene::ESNRP_TRANSPARENT_EFFECT);
+    add({0, 0, 3}, "effect far", scene::ESNRP_TRANSPARENT_EFFECT);
+    for (int frame = 0; frame < 2; ++frame) {
+        effects->render();
+        // A position that is not a number sorts as the origin.
+        const std::vector<std::string> expected = {"solid far", "solid near", "far",  "tie one",    "tie two",
+                                                   "tie three", "near",       "lost", "effect far", "effect near"};
+        EXPECT_EQ(drawn, frame == 0 ? expected : std::vector<std::string>()) << "frame " << frame;
+        drawn.clear();
+    }
+}
+
+// A mirror that lists itself again while its view draws, as a scene drawn from it does.
+class ListingMirror : public scene::ISceneNode, public ShaderOwner
+{
+public:
+    ListingMirror(scene::ISceneManager* smgr, EffectHandler& effects)
+        : scene::ISceneNode(smgr->getRootSceneNode(), smgr), m_effects(effects)
+    {
+    }
+    void render() override {}
+    const core::aabbox3df& getBoundingBox() const override { return m_box; }
+    void renderOffscreenView() override
+    {
+        ++views;
+        m_effects.addOffscreenRenderObject(this);
+    }
+    int views = 0;
+
+private:
+    EffectHandler& m_effects;
+    core::aabbox3df m_box{0, 0, 0, 0, 0, 0};
+};
+
+TEST_F(EffectHandlerTest, OffscreenViewsDrawOncePerListingAndGiveTheirNodesBack)
+{
+    smgr()->addCameraSceneNode();
+    auto* mirror = new ListingMirror(smgr(), *effects);
+    const s32 refs = mirror->getReferenceCount();
+    effects->addOffscreenRenderObject(mirror);
+    effects->addOffscreenRenderObject(mirror);
+    effects->renderOffscreenPass();
+    EXPECT_EQ(mirror->views, 1);
+    EXPECT_EQ(effects->registrationCount(), 0u) << "what the view listed goes with the frame";
+    EXPECT_EQ(mirror->getReferenceCount(), refs);
+    effects->renderOffscreenPass();
+    EXPECT_EQ(mirror->views, 1) << "not listed again";
+    effects->setPlanarReflection(false);
+    effects->addOffscreenRenderObject(mirror);
+    effects->renderOffscreenPass();
+    EXPECT_EQ(mirror->views, 1) << "no offscreen views without planar reflections";
+    EXPECT_EQ(mirror->getReferenceCount(), refs);
+    mirror->drop();
 }
 
 TEST_F(EffectHandlerTest, TheTopLayerIsSeenNarrowerOnWideScreensAndTheViewComesBack)
