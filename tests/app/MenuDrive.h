@@ -41,14 +41,30 @@ inline void frames(int count)
         frame();
 }
 
+// A key held down for a few drawn frames and let go for a few more: however slow the frames, the
+// game sees the press and the release on frames of their own.
+inline void press(irr::EKEY_CODE key)
+{
+    for (bool down : {true, false}) {
+        irr::SEvent event{};
+        event.EventType = irr::EET_KEY_INPUT_EVENT;
+        event.KeyInput.Key = key;
+        event.KeyInput.PressedDown = down;
+        game.getDevice()->postEventFromUser(event);
+        frames(3);
+        wait(0.05);
+    }
+}
+
 // Focuses the row on its screen and presses Return, as a player does after moving onto it.
 inline void choose(GUIScreen* screen, irr::gui::IGUIElement* row)
 {
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(row, nullptr);
     screen->setFocusedElement(row);
+    frames(2);
     wait(0.1);
-    tap(irr::KEY_RETURN);
+    press(irr::KEY_RETURN);
 }
 
 // The root screen is in front with its start prompt showing.

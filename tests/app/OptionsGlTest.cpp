@@ -54,7 +54,6 @@ using test::choose;
 using test::frame;
 using test::promptShown;
 using test::settledIn;
-using test::tap;
 using test::updateUntil;
 using test::wait;
 
@@ -78,7 +77,7 @@ void shiftPause()
     shift.KeyInput.PressedDown = true;
     game.getDevice()->postEventFromUser(shift);
     wait(0.1);
-    tap(irr::KEY_PAUSE);
+    test::press(irr::KEY_PAUSE);
     shift.KeyInput.PressedDown = false;
     game.getDevice()->postEventFromUser(shift);
     wait(0.1);
@@ -97,7 +96,7 @@ void startAtMainMenu(const std::filesystem::path& settings, bool developer)
     ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0))
         << game.getLevelManager()->getLevelPath().c_str();
     ASSERT_TRUE(updateUntil(promptShown, 10.0)) << "the start prompt shows once no fade runs";
-    tap(irr::KEY_RETURN);
+    test::press(irr::KEY_RETURN);
     ASSERT_TRUE(becomesActive<MainMenuScreen>()) << "confirm opens the main menu";
 }
 
@@ -115,7 +114,7 @@ OptionsScreen* openOptionsFromMainMenu()
 // Leaves the page on top with the back key and waits for the options menu to be in front.
 void backToOptions()
 {
-    tap(irr::KEY_ESCAPE);
+    test::press(irr::KEY_ESCAPE);
     ASSERT_TRUE(becomesActive<OptionsScreen>()) << (active() ? active()->getName() : "no screen");
 }
 
@@ -160,7 +159,7 @@ void chooseFirstResolution()
     ASSERT_NE(display, nullptr);
     display->setFocusedElement(display->getResolutionRow());
     wait(0.1);
-    tap(irr::KEY_RIGHT);
+    test::press(irr::KEY_RIGHT);
     ASSERT_TRUE(becomesActive<ResolutionListScreen>());
     ResolutionListScreen* list = activeAs<ResolutionListScreen>();
     ASSERT_GT(list->getOptionCount(), 1);
@@ -233,8 +232,8 @@ TEST_F(OptionsGlTest, FromTheMainMenuVolumeKeyAndResolutionSurviveTheRestart)
     ASSERT_NE(master, nullptr);
     audio->setFocusedElement(master);
     wait(0.1);
-    tap(irr::KEY_LEFT);
-    tap(irr::KEY_LEFT);
+    test::press(irr::KEY_LEFT);
+    test::press(irr::KEY_LEFT);
     EXPECT_EQ(master->getValue(), 98);
     EXPECT_FLOAT_EQ(SoundManager::getInstance()->getMasterVolume(), 0.98f) << "heard while the page is open";
     keepFrame(m_shots, "OPTIONS_FRAME");
@@ -252,11 +251,11 @@ TEST_F(OptionsGlTest, FromTheMainMenuVolumeKeyAndResolutionSurviveTheRestart)
     ASSERT_TRUE(remap->isCapturing()) << "the heading's new row waits for a key";
     // The row settles for a few frames before it listens, and again after it has its key.
     test::frames(10);
-    tap(irr::KEY_KEY_K);
+    test::press(irr::KEY_KEY_K);
     test::frames(10);
     EXPECT_FALSE(remap->isCapturing());
     EXPECT_TRUE(jumpsOn(irr::KEY_KEY_K));
-    tap(irr::KEY_ESCAPE);
+    test::press(irr::KEY_ESCAPE);
     ASSERT_TRUE(becomesActive<ControlsScreen>());
     ASSERT_NO_FATAL_FAILURE(backToOptions());
 
@@ -264,7 +263,7 @@ TEST_F(OptionsGlTest, FromTheMainMenuVolumeKeyAndResolutionSurviveTheRestart)
     ASSERT_NE(openPage<DisplayOptionsScreen>(OptionsScreen::kDisplayId), nullptr);
     ASSERT_NO_FATAL_FAILURE(chooseFirstResolution());
     EXPECT_TRUE(activeAs<DisplayOptionsScreen>()->needsRestart());
-    tap(irr::KEY_ESCAPE);
+    test::press(irr::KEY_ESCAPE);
     ASSERT_TRUE(updateUntil([] { return game.isRestartRequested(); }, 5.0));
     EXPECT_TRUE(MainMenuScreen::getReopenOptionsAfterRestart());
 
@@ -301,7 +300,7 @@ TEST_F(OptionsGlTest, DuringPlayTheGrassRebuildsAndANewResolutionWaitsBehindANot
         120.0));
     wait(0.5);
 
-    tap(irr::KEY_ESCAPE);
+    test::press(irr::KEY_ESCAPE);
     ASSERT_TRUE(becomesActive<PauseScreen>());
     PauseScreen* pause = activeAs<PauseScreen>();
     choose(pause, pause->getEntry(PauseScreen::kOptionsText));
@@ -335,7 +334,7 @@ TEST_F(OptionsGlTest, DuringPlayTheGrassRebuildsAndANewResolutionWaitsBehindANot
     for (const Step& step : {Step{irr::KEY_RIGHT, 4, 1}, Step{irr::KEY_RIGHT, 0, 0}, Step{irr::KEY_LEFT, 4, 1},
                              Step{irr::KEY_LEFT, 3, 1}}) {
         const irr::u32 before = builds();
-        tap(step.key);
+        test::press(step.key);
         EXPECT_EQ(grassRow->getValue(), step.quality);
         EXPECT_EQ(GrassObject::grassQuality, step.quality);
         EXPECT_EQ(builds() - before, step.rebuilds * static_cast<irr::u32>(grass.size())) << "quality " << step.quality;
@@ -346,7 +345,7 @@ TEST_F(OptionsGlTest, DuringPlayTheGrassRebuildsAndANewResolutionWaitsBehindANot
     // A new resolution during play: the notice says it waits for the next start.
     ASSERT_NE(openPage<DisplayOptionsScreen>(OptionsScreen::kDisplayId), nullptr);
     ASSERT_NO_FATAL_FAILURE(chooseFirstResolution());
-    tap(irr::KEY_ESCAPE);
+    test::press(irr::KEY_ESCAPE);
     ASSERT_TRUE(updateUntil(
         [] {
             auto* notice = activeAs<NoticeDialogBox>();
@@ -355,7 +354,7 @@ TEST_F(OptionsGlTest, DuringPlayTheGrassRebuildsAndANewResolutionWaitsBehindANot
         5.0));
     EXPECT_FALSE(game.isRestartRequested());
     EXPECT_EQ(Settings::getInstance()->getInt("Graphics_ScreenWidth"), 1024);
-    tap(irr::KEY_RETURN);
+    test::press(irr::KEY_RETURN);
     ASSERT_TRUE(becomesActive<OptionsScreen>()) << "the notice's one option takes the page away";
     EXPECT_EQ(game.getVideoDriver()->getScreenSize(), irr::core::dimension2du(1280, 720)) << "no live switch";
     EXPECT_FALSE(game.isRestartRequested());
@@ -368,7 +367,7 @@ TEST_F(OptionsGlTest, ADeveloperWithTheOverlayFillsTheSlotAndFiresTheExposedTrig
     OptionsScreen* options = openOptionsFromMainMenu();
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->findEntry(OptionsScreen::kDebugId), nullptr) << "the overlay is off";
-    tap(irr::KEY_ESCAPE);
+    test::press(irr::KEY_ESCAPE);
     ASSERT_TRUE(becomesActive<MainMenuScreen>());
 
     shiftPause();
@@ -395,7 +394,7 @@ TEST_F(OptionsGlTest, ADeveloperWithTheOverlayFillsTheSlotAndFiresTheExposedTrig
     choose(debug, bell);
     EXPECT_EQ(save->getAttributeAsInt("MoonBellRings"), 1) << "the trigger's row fires it";
     keepFrame(m_shots, "OPTIONS_DEBUG_FRAME");
-    tap(irr::KEY_ESCAPE);
+    test::press(irr::KEY_ESCAPE);
     ASSERT_TRUE(becomesActive<OptionsScreen>());
 }
 

@@ -48,7 +48,7 @@ TEST(DemoProgressContent, EveryFileLoadsWithWhatTheCodeExpects)
     EXPECT_FALSE(ties.getTies().empty());
 
     loadLevelList();
-    EXPECT_EQ(getFirstLevelPath(), "Content/Levels/Demo.irr");
+    EXPECT_EQ(getFirstLevelPath(), "Content/Levels/Church_DemoControls.irr");
     EXPECT_GE(countListedLevels(), 2);
     for (const LevelEntry& entry : getLevelList())
         EXPECT_TRUE(std::ifstream(entry.path.c_str()).good()) << entry.path.c_str();
