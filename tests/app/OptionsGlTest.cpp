@@ -61,8 +61,10 @@ void keepFrame(const std::string& folder, const char* variable) { test::keepFram
 
 constexpr const char* kMeadow = "Content/Levels/MeadowDemo.irr";
 
+// Seconds of the wall clock: the screens' transitions run on frames, and software-drawn frames of a
+// busy machine can be few.
 template <class T>
-bool becomesActive(double seconds = 5.0)
+bool becomesActive(double seconds = 30.0)
 {
     return updateUntil([] { return activeAs<T>() != nullptr && activeAs<T>()->isShown(); }, seconds);
 }
@@ -264,7 +266,7 @@ TEST_F(OptionsGlTest, FromTheMainMenuVolumeKeyAndResolutionSurviveTheRestart)
     ASSERT_NO_FATAL_FAILURE(chooseFirstResolution());
     EXPECT_TRUE(activeAs<DisplayOptionsScreen>()->needsRestart());
     test::press(irr::KEY_ESCAPE);
-    ASSERT_TRUE(updateUntil([] { return game.isRestartRequested(); }, 5.0));
+    ASSERT_TRUE(updateUntil([] { return game.isRestartRequested(); }, 30.0));
     EXPECT_TRUE(MainMenuScreen::getReopenOptionsAfterRestart());
 
     // The program's loop: the run ends and the game starts again in the same process.
@@ -351,7 +353,7 @@ TEST_F(OptionsGlTest, DuringPlayTheGrassRebuildsAndANewResolutionWaitsBehindANot
             auto* notice = activeAs<NoticeDialogBox>();
             return notice && notice->getID() == DisplayOptionsScreen::kRestartNoticeText && notice->isShown();
         },
-        5.0));
+        30.0));
     EXPECT_FALSE(game.isRestartRequested());
     EXPECT_EQ(Settings::getInstance()->getInt("Graphics_ScreenWidth"), 1024);
     test::press(irr::KEY_RETURN);
