@@ -10,6 +10,7 @@
 #include "gui/GUIOptionSlider.h"
 #include "gui/GUITextButton.h"
 #include "gui/ScreenManager.h"
+#include "menus/MenuDialogs.h"
 #include "menus/MenuScreens.h"
 
 #include <IrrlichtDevice.h>
@@ -193,38 +194,24 @@ GUIMenuButton* OptionPage::addHeaderRow(s32 labelId)
 
 NoticeDialogBox* OptionPage::pushConfirmation(s32 bodyId, std::function<void()> onConfirm)
 {
-    ScreenManager* manager = ScreenManager::getInstance();
-    if (!manager || !Environment)
-        return nullptr;
-    std::vector<DialogBoxOption> options(2);
-    options[0].text = text(kConfirmText);
-    options[0].highlightColor = irr::video::SColor(kConfirmColour);
-    options[1].text = text(kDeclineText);
-    options[1].highlightColor = irr::video::SColor(kDeclineColour);
-    options[1].focusFirst = true;
-    options[1].isBackOption = true;
-    const irr::core::stringw body = text(bodyId);
-    auto* box = new NoticeDialogBox(this, Environment, L"", body.c_str(), options);
-    box->setID(bodyId);
-    m_dialogs.push_back({box, std::move(onConfirm), true});
-    box->optionChosenEvent.addHandler(this, &OptionPage::onDialogChosen);
-    manager->pushScreen(box, this);
-    box->drop();
-    return box;
+    return pushDialog(makeConfirmationBox(this, Environment, bodyId), std::move(onConfirm), true);
 }
 
 NoticeDialogBox* OptionPage::pushNotice(s32 bodyId, std::function<void()> onChosen)
 {
+    return pushDialog(makeNoticeBox(this, Environment, bodyId), std::move(onChosen), false);
+}
+
+NoticeDialogBox* OptionPage::pushDialog(NoticeDialogBox* box, std::function<void()> action, bool confirmOnly)
+{
     ScreenManager* manager = ScreenManager::getInstance();
-    if (!manager || !Environment)
+    if (!box)
         return nullptr;
-    std::vector<DialogBoxOption> options(1);
-    options[0].text = text(kNoticeOkText);
-    options[0].highlightColor = irr::video::SColor(kConfirmColour);
-    const irr::core::stringw body = text(bodyId);
-    auto* box = new NoticeDialogBox(this, Environment, L"", body.c_str(), options);
-    box->setID(bodyId);
-    m_dialogs.push_back({box, std::move(onChosen), false});
+    if (!manager) {
+        box->drop();
+        return nullptr;
+    }
+    m_dialogs.push_back({box, std::move(action), confirmOnly});
     box->optionChosenEvent.addHandler(this, &OptionPage::onDialogChosen);
     manager->pushScreen(box, this);
     box->drop();

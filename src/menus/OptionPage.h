@@ -23,11 +23,6 @@ public:
     // The first row's top, this many layout pixels above the reference height.
     static constexpr irr::s32 kFirstRowAboveBottom = 585;
     static constexpr irr::s32 kVisibleRows = 15;
-    static constexpr irr::u32 kConfirmColour = 0xFF79CC64;
-    static constexpr irr::u32 kDeclineColour = 0xFFDF5151;
-    static constexpr irr::s32 kConfirmText = 102;
-    static constexpr irr::s32 kDeclineText = 103;
-    static constexpr irr::s32 kNoticeOkText = 126;
     // Two-state rows: off (value 0) and on (value 1).
     static constexpr irr::s32 kOffText = 101;
     static constexpr irr::s32 kOnText = 100;
@@ -91,6 +86,9 @@ public:
 
 protected:
     void onDialogChosen(const struct DialogBoxOption* option, class DialogBox* box);
+    // Pushes the made dialog over the page; its choice runs action (only the first option's when
+    // confirmOnly).
+    NoticeDialogBox* pushDialog(NoticeDialogBox* box, std::function<void()> action, bool confirmOnly);
 
     struct PendingDialog
     {

@@ -17,13 +17,13 @@
 #include "menus/DebugMenuScreen.h"
 #include "menus/DisplayOptionsScreen.h"
 #include "menus/GameOptionsScreen.h"
+#include "menus/MenuDialogs.h"
 #include "menus/MenuScreens.h"
 #include "menus/OptionPage.h"
 
 #include <IrrlichtDevice.h>
 
 #include <cstring>
-#include <vector>
 
 using irr::s32;
 
@@ -124,18 +124,9 @@ void OptionsScreen::onDebug(GUIButton*) { openPage(new DebugMenuScreen(this, Env
 
 void OptionsScreen::confirmResetSettings()
 {
-    if (!Environment)
+    NoticeDialogBox* box = makeConfirmationBox(this, Environment, kResetBody);
+    if (!box)
         return;
-    std::vector<DialogBoxOption> options(2);
-    options[0].text = OptionPage::text(OptionPage::kConfirmText);
-    options[0].highlightColor = irr::video::SColor(OptionPage::kConfirmColour);
-    options[1].text = OptionPage::text(OptionPage::kDeclineText);
-    options[1].highlightColor = irr::video::SColor(OptionPage::kDeclineColour);
-    options[1].focusFirst = true;
-    options[1].isBackOption = true; // the back input declines
-    const irr::core::stringw body = OptionPage::text(kResetBody);
-    auto* box = new NoticeDialogBox(this, Environment, L"", body.c_str(), options);
-    box->setID(kResetBody);
     box->optionChosenEvent.addHandler(this, &OptionsScreen::onResetChosen);
     openPage(box);
 }

@@ -21,6 +21,7 @@
 #include "levels/LoadingTransition.h"
 #include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
+#include "menus/MenuDialogs.h"
 #include "menus/MenuScreens.h"
 
 #include <IGUIButton.h>
@@ -42,9 +43,6 @@ SaveSlotScreen* g_instance = nullptr;
 constexpr s32 kTitleLoad = 1001;
 constexpr s32 kTitleNewGame = 1002;
 constexpr s32 kOverwriteQuestion = 1003;
-constexpr s32 kYes = 102;
-constexpr s32 kNo = 103;
-constexpr s32 kNoticeOk = 126;
 constexpr s32 kExportText = 161;
 constexpr s32 kImportText = 162;
 constexpr s32 kConfirmWord = 106;
@@ -55,8 +53,6 @@ constexpr s32 kStoredSaveWritten = 1051;
 constexpr s32 kTransferFailed = 1052;
 constexpr s32 kReadTimedOut = 1054;
 
-const SColor kGreen(255, 121, 204, 100);
-const SColor kRed(255, 223, 81, 81);
 const char* const kWhiteTexture = "Content/Models/Editor/White.dds";
 const char* const kLoadingAnimation = "Content/Screens/HUD/LoadingAnimation.xml";
 
@@ -390,18 +386,9 @@ void SaveSlotScreen::closeToLevel(int slot)
 NoticeDialogBox* SaveSlotScreen::askQuestion(s32 textId)
 {
     ScreenManager* manager = ScreenManager::getInstance();
-    if (!manager || !Environment)
+    NoticeDialogBox* box = manager ? makeConfirmationBox(this, Environment, textId) : nullptr;
+    if (!box)
         return nullptr;
-    std::vector<DialogBoxOption> options(2);
-    options[0].text = literal(kYes);
-    options[0].highlightColor = kGreen;
-    options[1].text = literal(kNo);
-    options[1].highlightColor = kRed;
-    options[1].focusFirst = true;
-    options[1].isBackOption = true;
-    const core::stringw body = literal(textId);
-    auto* box = new NoticeDialogBox(this, Environment, L"", body.c_str(), options);
-    box->setID(textId); // the text it asks, for whoever looks at the screens
     manager->pushScreen(box, this);
     box->drop();
     return box;
@@ -410,14 +397,9 @@ NoticeDialogBox* SaveSlotScreen::askQuestion(s32 textId)
 void SaveSlotScreen::showNotice(s32 textId)
 {
     ScreenManager* manager = ScreenManager::getInstance();
-    if (!manager || !Environment)
+    NoticeDialogBox* box = manager ? makeNoticeBox(this, Environment, textId) : nullptr;
+    if (!box)
         return;
-    std::vector<DialogBoxOption> options(1);
-    options[0].text = literal(kNoticeOk);
-    options[0].highlightColor = kGreen;
-    const core::stringw body = literal(textId);
-    auto* box = new NoticeDialogBox(this, Environment, L"", body.c_str(), options);
-    box->setID(textId);
     manager->pushScreen(box, this);
     box->drop();
 }
