@@ -78,21 +78,8 @@ void startAtMainMenu(const std::filesystem::path& settings)
         << "confirm opens the main menu";
 }
 
-class FrontEndGlTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_settings = m_data.path() / "Settings";
-        std::filesystem::create_directories(m_settings);
-        m_shots = m_data.path().string() + "/";
-    }
-    void TearDown() override { test::stopGlGame(); }
-
-    test::TempDir m_data;
-    std::filesystem::path m_settings;
-    std::string m_shots;
-};
+class FrontEndGlTest : public test::MenuGlTest
+{};
 
 TEST_F(FrontEndGlTest, NewGameThenItsCardThenContinueAfterARestart)
 {

@@ -98,15 +98,21 @@ inline bool settledIn(const std::string& level)
            && !levels->getLoadingScreen()->isTransitionActive();
 }
 
+// A key going down or up, as the window reports it to the device.
+inline void postKeyEvent(irr::EKEY_CODE key, bool down)
+{
+    irr::SEvent event{};
+    event.EventType = irr::EET_KEY_INPUT_EVENT;
+    event.KeyInput.Key = key;
+    event.KeyInput.PressedDown = down;
+    game.getDevice()->postEventFromUser(event);
+}
+
 // A key pressed and released through the device, with drawn frames for 0.1 s after each.
 inline void tap(irr::EKEY_CODE key)
 {
     for (bool down : {true, false}) {
-        irr::SEvent event{};
-        event.EventType = irr::EET_KEY_INPUT_EVENT;
-        event.KeyInput.Key = key;
-        event.KeyInput.PressedDown = down;
-        game.getDevice()->postEventFromUser(event);
+        postKeyEvent(key, down);
         updateUntil([] { return false; }, 0.1);
     }
 }

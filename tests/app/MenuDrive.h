@@ -3,6 +3,7 @@
 // focused and confirmed with Return, the start prompt, and a picture of the next frame kept where
 // an environment variable says.
 #include "GlGame.h"
+#include "common/TempDir.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/ScreenManager.h"
 #include "menus/GUIMainScreen.h"
@@ -46,11 +47,7 @@ inline void frames(int count)
 inline void press(irr::EKEY_CODE key)
 {
     for (bool down : {true, false}) {
-        irr::SEvent event{};
-        event.EventType = irr::EET_KEY_INPUT_EVENT;
-        event.KeyInput.Key = key;
-        event.KeyInput.PressedDown = down;
-        game.getDevice()->postEventFromUser(event);
+        postKeyEvent(key, down);
         frames(3);
         wait(0.05);
     }
@@ -88,5 +85,23 @@ inline void keepFrame(const std::string& folder, const char* variable, const cha
     std::filesystem::copy_file(folder + name + ".png", path, std::filesystem::copy_options::overwrite_existing, error);
     EXPECT_FALSE(error) << "no screenshot for " << variable;
 }
+
+// A game on a real window with its settings and pictures in a temporary folder, stopped after
+// each test.
+class MenuGlTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_settings = m_data.path() / "Settings";
+        std::filesystem::create_directories(m_settings);
+        m_shots = m_data.path().string() + "/";
+    }
+    void TearDown() override { stopGlGame(); }
+
+    TempDir m_data;
+    std::filesystem::path m_settings;
+    std::string m_shots;
+};
 
 } // namespace test

@@ -195,24 +195,14 @@ bool jumpsOn(irr::EKEY_CODE key)
     return false;
 }
 
-class OptionsGlTest : public testing::Test
+class OptionsGlTest : public test::MenuGlTest
 {
 protected:
-    void SetUp() override
-    {
-        m_settings = m_data.path() / "Settings";
-        std::filesystem::create_directories(m_settings);
-        m_shots = m_data.path().string() + "/";
-    }
     void TearDown() override
     {
         MainMenuScreen::setReopenOptionsAfterRestart(false);
-        test::stopGlGame();
+        test::MenuGlTest::TearDown();
     }
-
-    test::TempDir m_data;
-    std::filesystem::path m_settings;
-    std::string m_shots;
 };
 
 TEST_F(OptionsGlTest, FromTheMainMenuVolumeKeyAndResolutionSurviveTheRestart)
