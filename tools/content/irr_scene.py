@@ -67,24 +67,51 @@ def write_scene(path, nodes, root_name="root"):
 
 
 def add_level_row(root, level, row):
-    """Lists the level in Content/Config/Levels.xml with the row given, once, as the last entry."""
+    """Lists the level in Content/Config/Levels.xml with the row given, once: a row already there
+    is replaced where it stands, a new one goes last."""
     path = Path(root) / "Content/Config/Levels.xml"
-    closing = "</Levels>"
-    kept = [line for line in path.read_text(encoding="utf-8").splitlines()
-            if closing not in line and (re.search(r'path="([^"]+)"', line) or [None, None])[1] != level]
-    path.write_text("\n".join(kept + [row, closing, ""]), encoding="utf-8")
-    return path
+    return add_lines(path, "</Levels>", {level: row}, lambda line: (re.search(r'path="([^"]+)"', line) or [None, None])[1])
 
 
 def add_lines(path, closing, wanted, key):
-    """Keeps every line of the file but those key(line) names among wanted, and puts the wanted
-    lines before the closing tag."""
+    """Puts the wanted lines ({key: line}) into the file: a line whose key(line) is among wanted
+    is replaced where it stands (a second one of the same key goes), the others go before the
+    closing tag in their given order. Every other line stays where it is, so running a maker
+    again on an unchanged file writes the same bytes."""
     path = Path(path)
-    text = path.read_text(encoding="utf-8")
-    kept = [line for line in text.splitlines() if key(line) not in wanted and closing not in line]
-    kept += list(wanted.values())
-    path.write_text("\n".join(kept + [closing, ""]), encoding="utf-8")
+    lines = path.read_text(encoding="utf-8").splitlines()
+    placed = set()
+    kept = []
+    for line in lines:
+        name = key(line)
+        if name is None or name not in wanted:
+            kept.append(line)
+        elif name not in placed:
+            kept.append(wanted[name])
+            placed.add(name)
+    end = max((i for i, line in enumerate(kept) if closing in line), default=len(kept))
+    kept[end:end] = [line for name, line in wanted.items() if name not in placed]
+    if not any(closing in line for line in kept):
+        kept.append(closing)
+    path.write_text("\n".join(kept + [""]), encoding="utf-8")
     return path
+
+
+def definition_row_name(line):
+    """The name of a definition file's attribute row, None for any other line."""
+    found = re.search(r'<Attribute type="[^"]*" name="([^"]+)"', line)
+    return found.group(1) if found else None
+
+
+def rows_others_added(path, names):
+    """The attribute rows of an existing definition file whose names are not among names, in
+    their order: what other makers added to a file this one writes whole (none when the file
+    is not there yet)."""
+    path = Path(path)
+    if not path.is_file():
+        return []
+    return [line for line in path.read_text(encoding="utf-8").splitlines()
+            if definition_row_name(line) is not None and definition_row_name(line) not in names]
 
 
 def string_literal_id(line):

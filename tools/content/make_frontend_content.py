@@ -28,6 +28,7 @@ import colorsys
 import math
 import sys
 import xml.etree.ElementTree as ElementTree
+import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -285,7 +286,7 @@ def hsv(h, s, v):
 
 def level_picture(index, width=256, height=144):
     """Sky and land in a hue of their own, and one of six motifs: hills, trees, crates, a pond,
-    a tower or stones, so that neighbouring levels never look alike."""
+    a tower or stones, all chosen by the number given (the level name's checksum)."""
     hue = (index * 0.618034) % 1.0
     sky_top, sky_low = hsv(hue, 0.45, 0.55), hsv(hue + 0.05, 0.25, 0.95)
     land = hsv(hue + 0.33, 0.55, 0.55)
@@ -330,9 +331,11 @@ def level_pictures(root):
     folder = root / "Content" / "Screens" / "Journal" / "Levels"
     folder.mkdir(parents=True, exist_ok=True)
     made = []
-    for index, path in enumerate(listed_levels(root)):
+    for path in listed_levels(root):
+        # The number comes from the level's name, not its place in the list, so that a level
+        # listed or moved elsewhere leaves the other pictures as they are.
         out = folder / (Path(path).stem + ".dds")
-        out.write_bytes(level_picture(index))
+        out.write_bytes(level_picture(zlib.crc32(out.stem.encode("utf-8")) % 997))
         made.append(out)
     return made
 

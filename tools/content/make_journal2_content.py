@@ -97,8 +97,8 @@ def write_png(path, width, height, pixels):
     return path
 
 
-def write_definition(root, path, rows, note):
-    return journal.write_definition(root, path, rows, note, script="make_journal2_content.py")
+def write_definition(root, path, rows, note, keep_added=False):
+    return journal.write_definition(root, path, rows, note, script="make_journal2_content.py", keep_added=keep_added)
 
 
 # ---- the island map ------------------------------------------------------------------------------------------
@@ -438,7 +438,8 @@ def write_definitions(root):
         ("string", "Info1", "Keeps the forest's notes and a quill behind each ear."),
         ("string", "Info2", "Hums when she reads."),
         ("string", "Likes", "Strawberry, Pelloquin"), ("string", "Hates", "Thistlebop"), ("string", "Fears", "")],
-        "The forest clearing's resident."))
+        # The feeding screen's sound rows come from make_feeding_content.py.
+        "The forest clearing's resident.", keep_added=True))
     # The resident list keeps every earlier resident and adds ours at the end.
     listed = root / "Content/Definitions/Blorvin.xml"
     row = '\t<Attribute type="path" name="%s" value="%s" />' % (RESIDENT, RESIDENT_DEFINITION)

@@ -56,7 +56,7 @@ import make_hud_content as hud  # noqa: E402
 import make_resident_sounds as tones  # noqa: E402
 import write_dds  # noqa: E402
 import xmesh  # noqa: E402
-from irr_scene import add_level_row, add_lines, head, look, node, write_scene  # noqa: E402
+from irr_scene import add_level_row, add_lines, head, look, node, rows_others_added, write_scene  # noqa: E402
 from make_hud_content import CLEAR, DARK_BLUE, GOLD, WHITE, Canvas, save  # noqa: E402
 from xmesh import fmt  # noqa: E402
 
@@ -805,14 +805,17 @@ def write_creatures(root):
     return made
 
 
-def write_definition(root, path, rows, note, script="make_journal_content.py"):
+def write_definition(root, path, rows, note, script="make_journal_content.py", keep_added=False):
     """A definition file of (type, name, value) attribute rows, its comment naming the note and
-    the script that wrote it."""
+    the script that wrote it. With keep_added, the rows other makers added to the file (names
+    these rows lack) stay after them."""
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              "<!-- %s Written by tools/content/%s. -->" % (note, script), "<Definition>"]
     lines += ['\t<Attribute type="%s" name="%s" value=%s />' % (kind, name, quoteattr(value))
               for kind, name, value in rows]
     out = root / path
+    if keep_added:
+        lines += rows_others_added(out, {name for _, name, _ in rows})
     out.parent.mkdir(parents=True, exist_ok=True)
     out.write_text("\n".join(lines + ["</Definition>", ""]), encoding="utf-8")
     return out

@@ -14,6 +14,7 @@ from pathlib import Path
 from xml.sax.saxutils import quoteattr
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import irr_scene  # noqa: E402
 import write_dds  # noqa: E402
 
 STICKER = 256
@@ -315,18 +316,28 @@ def main():
     for i, (name, (first, plural, groups, colour, boss)) in enumerate(CREATURES.items()):
         definition = f"Content/Definitions/Bugs/{name}.xml"
         lines.append(f'\t<Attribute type="path" name="{name}" value="{definition}" />')
-        write(content / "Definitions" / "Bugs" / f"{name}.xml",
+        # Other makers add rows to these (the feeding screen's mesh and cry): they stay.
+        creature = content / "Definitions" / "Bugs" / f"{name}.xml"
+        added = irr_scene.rows_others_added(creature, {"FirstName", "PluralName", "Groups", "StickerPath", "Category"})
+        write(creature,
               "\n".join(['<?xml version="1.0" encoding="UTF-8"?>', "<Definition>",
                          f'\t<Attribute type="string" name="FirstName" value={quoteattr(first)} />',
                          f'\t<Attribute type="string" name="PluralName" value={quoteattr(plural)} />',
                          f'\t<Attribute type="string" name="Groups" value="{groups}" />',
                          f'\t<Attribute type="path" name="StickerPath" value="Content/Textures/Stickers/{name}.dds" />',
-                         '\t<Attribute type="string" name="Category" value="Munchkits" />',
-                         "</Definition>", ""]))
+                         '\t<Attribute type="string" name="Category" value="Munchkits" />']
+                        + added + ["</Definition>", ""]))
         target = content / "Textures" / "Stickers" / f"{name}.dds"
         target.parent.mkdir(parents=True, exist_ok=True)
         target.write_bytes(sticker(colour, boss, i))
-    write(content / "Definitions" / "Munchkits.xml", "\n".join(lines + ["</Definition>", ""]))
+    # The journal's maker lists more creatures in this list and orders it: an existing list keeps
+    # its order and rows, ours are replaced where they stand.
+    listed = content / "Definitions" / "Munchkits.xml"
+    if listed.exists():
+        irr_scene.add_lines(listed, "</Definition>", {irr_scene.definition_row_name(line): line for line in lines[3:]},
+                            irr_scene.definition_row_name)
+    else:
+        write(listed, "\n".join(lines + ["</Definition>", ""]))
 
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<Levels>"]
     for path, title, description, best, first, hidden in LEVELS:
@@ -367,14 +378,9 @@ def main():
     write_quests(content)
     for language, data in LANGUAGES.items():
         # The objective list's texts join the language's numbered texts.
-        literals = content / "Language" / language / "StringLiterals.xml"
-        text = literals.read_text(encoding="utf-8")
         ours = {169 + n: word for n, word in enumerate(data["numbers"])}
         ours.update({k: data[k] for k in (502, 503, 128, 1000)})
-        kept = [line for line in text.splitlines()
-                if not any(f'id="{ident}"' in line for ident in ours) and "</StringLiterals>" not in line]
-        kept += [f'  <StringLiteral id="{ident}" text={quoteattr(value)}/>' for ident, value in sorted(ours.items())]
-        literals.write_text("\n".join(kept + ["</StringLiterals>", ""]), encoding="utf-8")
+        irr_scene.write_string_literals(root, {language: dict(sorted(ours.items()))})
 
 
 if __name__ == "__main__":

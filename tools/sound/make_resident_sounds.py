@@ -123,16 +123,22 @@ def write_wav(path, samples):
 
 def add_to_bank(root, begin, end, samples, events):
     """Puts the samples [(id, file in Source/)] and the event lines into the demo bank's manifest
-    between the comments begin and end, before the rumble event (replacing an earlier copy
-    between the same comments), and builds the bank again. Answers the files written."""
+    between the comments begin and end, and builds the bank again. An earlier copy between the
+    same comments is replaced where it stands (later copies go); a new block goes before the
+    rumble event. Answers the files written."""
     manifest = root / MANIFEST
     text = manifest.read_text(encoding="utf-8")
     begin, end = "  <!-- %s -->\n" % begin, "  <!-- %s -->\n" % end
-    text = re.sub(re.escape(begin) + ".*?" + re.escape(end), "", text, flags=re.S)
-    block = [begin] + ['  <Sample id="%s" file="Source/%s"/>\n' % sample for sample in samples] + list(events) + [end]
-    anchor = '  <Event path="event:/Rumble/Hum"'
-    assert anchor in text, "the manifest has no rumble event to put these sounds before"
-    text = text.replace(anchor, "".join(block) + anchor, 1)
+    block = "".join([begin] + ['  <Sample id="%s" file="Source/%s"/>\n' % sample for sample in samples]
+                    + list(events) + [end])
+    earlier = re.compile(re.escape(begin) + ".*?" + re.escape(end), flags=re.S)
+    first = earlier.search(text)
+    if first:
+        text = text[:first.start()] + block + earlier.sub("", text[first.end():])
+    else:
+        anchor = '  <Event path="event:/Rumble/Hum"'
+        assert anchor in text, "the manifest has no rumble event to put these sounds before"
+        text = text.replace(anchor, block + anchor, 1)
     manifest.write_text(text, encoding="utf-8")
     subprocess.run([sys.executable, str(root / "tools/sound/build_bank.py"), str(manifest), str(root / BANK)],
                    check=True, stdout=subprocess.DEVNULL)
@@ -140,17 +146,26 @@ def add_to_bank(root, begin, end, samples, events):
 
 
 def set_sound_ids(root, rows):
-    """Puts the numbered sounds [(id, event name, note)] at the end of the sound table
-    (Content/Config/Sounds.xml), each under its note; a row of the same id or note goes first.
-    Answers the table."""
+    """Puts the numbered sounds [(id, event name, note)] into the sound table
+    (Content/Config/Sounds.xml), each under its note: a sound whose id or note is there already
+    is rewritten where the first of them stands, the others go at the end. Answers the table."""
     table = root / SOUND_TABLE
-    lines = [line for line in table.read_text(encoding="utf-8").splitlines()
-             if not any('<Sound id="%d"' % ident in line or "<!-- %s -->" % note in line for ident, _, note in rows)]
-    closing = lines.index("</Sounds>")
+    lines = table.read_text(encoding="utf-8").splitlines()
+    placed = set()
+    kept = []
+    for line in lines:
+        row = next((row for row in rows if '<Sound id="%d"' % row[0] in line or "<!-- %s -->" % row[2] in line), None)
+        if row is None:
+            kept.append(line)
+        elif row[0] not in placed:
+            kept += ["  <!-- %s -->" % row[2], '  <Sound id="%d" eventName="%s"/>' % (row[0], row[1])]
+            placed.add(row[0])
+    closing = kept.index("</Sounds>")
     added = []
     for ident, event, note in rows:
-        added += ["  <!-- %s -->" % note, '  <Sound id="%d" eventName="%s"/>' % (ident, event)]
-    table.write_text("\n".join(lines[:closing] + added + lines[closing:]) + "\n", encoding="utf-8")
+        if ident not in placed:
+            added += ["  <!-- %s -->" % note, '  <Sound id="%d" eventName="%s"/>' % (ident, event)]
+    table.write_text("\n".join(kept[:closing] + added + kept[closing:]) + "\n", encoding="utf-8")
     return table
 
 
