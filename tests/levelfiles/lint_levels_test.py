@@ -74,6 +74,56 @@ class LintLevelsTest(unittest.TestCase):
                 if not lines:
                     self.assertEqual(out, "")
 
+    def test_paths_a_level_names(self):
+        # (what, attribute, fault named or None). Paths are checked in every attribute of kind
+        # "path" or "texture", in the meshes, and in strings that start with "Content/".
+        cases = [
+            ("a path that is there", '<path name="NextLevel" value="Content/Levels/Demo.irr" />', None),
+            ("a texture that is there", '<texture name="Texture1" value="Content/Particles/Glow.dds" />', None),
+            ("a string naming a file that is there",
+             '<string name="ProfileName" value="Content/Models/Demo/TrotterProfile.xml" />', None),
+            ("an empty path", '<path name="NextLevel" value="" />', None),
+            ("a string that names no file", '<string name="Tags" value="Wet" />', None),
+            ("back slashes pass the rule, but the file is looked up as written",
+             '<path name="NextLevel" value="Content\\Levels\\Demo.irr" />',
+             'names the missing file "Content\\Levels\\Demo.irr" in "NextLevel"'),
+            ("a missing next level", '<path name="NextLevel" value="Content/Levels/Nowhere.irr" />',
+             'names the missing file "Content/Levels/Nowhere.irr" in "NextLevel"'),
+            ("a missing texture", '<texture name="Texture1" value="Content/Particles/Gone.dds" />',
+             'names the missing file "Content/Particles/Gone.dds" in "Texture1"'),
+            ("a missing file in a string", '<string name="SubtitlePath" value="Content/Language/Gone.xml" />',
+             'names the missing file "Content/Language/Gone.xml" in "SubtitlePath"'),
+            ("an absolute path", '<path name="DefinitionPath" value="/etc/passwd" />',
+             '"DefinitionPath" names "/etc/passwd", which the game refuses (absolute path)'),
+            ("a path that climbs out", '<path name="SubLevelFileName" value="Content/../../Secret.irr" />',
+             "which the game refuses ('..' in path)"),
+            ("one that climbs with back slashes", '<string name="MeshFileName" value="Content\\..\\x.obj" />',
+             "which the game refuses ('..' in path)"),
+            ("a drive letter", '<texture name="Texture1" value="C:/Content/Glow.dds" />',
+             "which the game refuses (drive letter)"),
+            ("a colon elsewhere", '<path name="FontPath" value="Content/Fonts/a:b.ttf" />',
+             "which the game refuses (':' in path)"),
+            ("a path outside Content/", '<path name="AnimFilePath" value="Textures/Flicker.xml" />',
+             "which the game refuses (outside Content/)"),
+            ("the folder alone", '<path name="FontPath" value="Content/" />', "which the game refuses (outside Content/)"),
+        ]
+        for what, attribute, fault in cases:
+            with self.subTest(what):
+                returned, out = self.run_lint({"A.irr": scene(element("TriggerObject", "Gate", extra=attribute))})
+                self.check(returned, out, fault)
+            with self.subTest(what + ", in a material"):
+                returned, out = self.run_lint({"A.irr": scene(element(
+                    "TriggerObject", "Gate", children=f"<materials><attributes>{attribute}</attributes></materials>"))})
+                self.check(returned, out, fault)
+
+    def check(self, returned, out, fault):
+        if fault is None:
+            self.assertEqual((returned, out), (0, ""))
+        else:
+            self.assertEqual(returned, 1, out)
+            self.assertIn('A.irr: TriggerObject node "Gate"', out)
+            self.assertIn(fault, out)
+
     def test_a_missing_folder_fails(self):
         done = subprocess.run([sys.executable, str(TOOL), "/nonexistent/levels"], capture_output=True, text=True)
         self.assertEqual(done.returncode, 1)

@@ -9,8 +9,8 @@ game runs with "System_LogTriggers":
                                          then shows its drips; a flag goes up when Wembick is
                                          fed; a stone saves a checkpoint; the gate at the back
                                          leads into the back court
-  Content/Levels/LogicThreeDemoExit.irr  the back court: a dead end whose next level does not
-                                         exist, so that walking into it returns to the menu
+  Content/Levels/LogicThreeDemoExit.irr  the back court: a dead end that names no next level, so
+                                         that walking into it returns to the menu
   Content/Models/LogicThree/*.obj/.dds   the bell, the turntable and the lever's handle
   Content/Sound/Source/LogicBell.wav,    the bell's ring and the horn's two notes, as the events
   Content/Sound/Source/LogicHorn.wav     event:/GameAudio/Sfx/Logic/BellRing and .../HornBlow of
@@ -42,7 +42,10 @@ from irr_scene import look, node, vec, write_scene  # noqa: E402
 
 LEVEL = "Content/Levels/LogicThreeDemo.irr"
 EXIT_LEVEL = "Content/Levels/LogicThreeDemoExit.irr"
-# The dead end's next level: no such file, so End Level goes back to the menu.
+# The dead end names no next level, so End Level goes back to the menu and leaves the save's
+# resume point alone (a missing level there would be the one Continue tries to open).
+NO_NEXT_LEVEL = ""
+# The fuzz seeds' next level: no such file, which End Level must survive too.
 NOWHERE = "Content/Levels/LogicThreeDemoBeyond.irr"
 MODELS = "Content/Models/LogicThree"
 PLAYER_CLASS = "Content/Classes/Player.irr"
@@ -366,7 +369,7 @@ def court_nodes():
         solid("WallBack", 103, (0, 2.5, 19), (12, 5, 1), "ffc0aa88"),
         solid("Alcove", 104, (0, 1.5, 18.2), (3, 3, 0.6), "ff2a2630"),
         scenery("Lantern", 105, (3.5, 3.2, 18.3), (0.5, 0.7, 0.4), "fff0d070"),
-        zone("DeadEnd", 110, (0, 1.4, 16.5), (3.0, 2.2, 2.0), "End Level", end_level(NOWHERE)),
+        zone("DeadEnd", 110, (0, 1.4, 16.5), (3.0, 2.2, 2.0), "End Level", end_level(NO_NEXT_LEVEL)),
     ]
 
 

@@ -21,6 +21,8 @@
                                                   model, sounds)
   Content/Definitions/Tools/Sauce_Fizzberry.xml   the sauce's definition (count variable, icon,
                                                   colour, name, most carried)
+  Content/Definitions/Tools/HandNet.xml           the hand net's definition (name, sticker), the
+                                                  pack's key for the net
   Content/Models/Tools/...                        the trap's and the bottle's meshes and textures
   Content/Models/Tools/HandNet/...                the hand net: its mesh with a swing, texture and
                                                   profile
@@ -74,6 +76,7 @@ PLAYER_CLASS = "Content/Classes/Player.irr"
 LEVEL = "Content/Levels/ToolDemo.irr"
 
 TRAP_DEFINITION = "Content/Definitions/Tools/SnapTrap.xml"
+NET_DEFINITION = "Content/Definitions/Tools/HandNet.xml"
 SAUCE_DEFINITION = "Content/Definitions/Tools/Sauce_Fizzberry.xml"
 CREATURE_DEFINITION = "Content/Definitions/Bugs/Plum.xml"
 SAUCE_COUNT_VARIABLE = "FizzberryCount"
@@ -360,7 +363,14 @@ def write_definitions(root):
         ("path", "ToolPreviewPath", SAUCE_FOLDER + "/SauceFizzberry.obj"),
         ("string", "SoundToolPickup", SAUCE_PICKUP_SOUND),
     ]))
-    return [trap, sling, sauce]
+    # The hand net is carried, never placed or held as a class: its definition names it in the
+    # pack and on the journal's tool page.
+    net = root / NET_DEFINITION
+    net.write_text(definition_text("The hand net: scoops up a dozing creature.", [
+        ("string", "Category", "Tools"), ("string", "FirstName", "$ToolHandNet"),
+        ("path", "StickerPath", "Content/Screens/Stickers/Tools/HandNetSticker_128x128.dds"),
+    ]))
+    return [trap, sling, sauce, net]
 
 
 # ---- class files ----------------------------------------------------------------------------------
@@ -626,6 +636,7 @@ TEXTS = {
     "English": {
         "$ToolSnapTrap": "Snap Trap",
         "$ToolSlingshot": "Lure Sling",
+        "$ToolHandNet": "Hand Net",
         "$LureFizzberry": "Fizzberry",
         "$AlertZorbpackFullTitle": "Your pack is full",
         "$AlertZorbpackFullInstruct": "Choose a creature to let go.",
@@ -633,6 +644,7 @@ TEXTS = {
     "Russian": {
         "$ToolSnapTrap": "Капкан",
         "$ToolSlingshot": "Рогатка",
+        "$ToolHandNet": "Сачок",
         "$LureFizzberry": "Шипучка",
         "$AlertZorbpackFullTitle": "Рюкзак полон",
         "$AlertZorbpackFullInstruct": "Выберите, кого отпустить.",
