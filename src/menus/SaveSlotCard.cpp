@@ -25,6 +25,9 @@ using namespace irr;
 namespace {
 
 const video::SColor kWhite(255, 255, 255, 255);
+// The notes of a card without a save: "Empty", and "Damaged save".
+constexpr s32 kEmptySlotNote = 426;
+constexpr s32 kDamagedSlotNote = 1055;
 
 video::SColor lowered(video::SColor base, u32 limit)
 {
@@ -133,7 +136,8 @@ void SaveSlotScreen::buildCard(GUIButton* button)
     const int slot = button->getID();
     SaveSlotSummary summary;
     LevelManager* levels = menuServices().levels;
-    if (SaveManager* saves = levels ? levels->getSaveManager() : nullptr)
+    SaveManager* saves = levels ? levels->getSaveManager() : nullptr;
+    if (saves)
         saves->getSlotSummary(slot, summary);
     const bool holdsSave = summary.holdsSave();
     const CardColors colors = cardColors(cardBaseColor(summary, slot));
@@ -146,10 +150,11 @@ void SaveSlotScreen::buildCard(GUIButton* button)
                            scaleToScreen(y) + scaleToScreen(h));
     };
 
-    // The heading: the area, or for an empty slot its note alone.
+    // The heading: the area, or for an empty slot its note alone; a slot whose file could not
+    // be read (kept aside as ".damaged") says so rather than passing for an empty one.
     core::stringw heading = summary.areaName;
     if (!holdsSave)
-        heading += getStringLiteral(426);
+        heading += getStringLiteral(saves && saves->isSlotDamaged(slot) ? kDamagedSlotNote : kEmptySlotNote);
 
     // The picture.
     const std::string picture = cardPicturePath(summary);

@@ -349,7 +349,7 @@ STRINGS = {
         1003: "This slot holds a game. Start over in it?",
         1019: "Press $InputMenuConfirm to start",
         1050: "The stored copy will be replaced. Go on?", 1051: "The game was copied to storage.",
-        1052: "The copy did not work.", 1054: "Reading the stored games took too long.",
+        1052: "The copy did not work.", 1054: "Reading the stored games took too long.", 1055: "Damaged save",
     },
     "Russian": {
         0: "Играть", 1: "Продолжить", 2: "Загрузить", 4: "Настройки", 6: "Выход", 7: "Новая игра", 95: "Авторы",
@@ -358,6 +358,7 @@ STRINGS = {
         1019: "Нажмите $InputMenuConfirm, чтобы начать",
         1050: "Копия в хранилище будет заменена. Продолжить?", 1051: "Игра скопирована в хранилище.",
         1052: "Скопировать не удалось.", 1054: "Чтение сохранённых игр заняло слишком много времени.",
+        1055: "Сохранение повреждено",
     },
 }
 
