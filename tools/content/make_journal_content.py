@@ -847,9 +847,11 @@ def write_lists(root):
         made.append(write_definition(root, path, [
             ("string", "FirstName", first), ("string", "Category", "Blorvin"), ("path", "StickerPath", picture),
             ("string", "Likes", likes), ("string", "Hates", hates), ("string", "Fears", fears)],
-            "A resident of the glade."))
+            "A resident of the glade.", keep_added=True))  # the feeding screen's sounds stay
         resident_rows.append(("path", name, path))
-    made.append(write_definition(root, "Content/Definitions/Blorvin.xml", resident_rows, "The residents."))
+    # Later makers list their residents after ours.
+    made.append(write_definition(root, "Content/Definitions/Blorvin.xml", resident_rows, "The residents.",
+                                 keep_added=True))
     made.append(write_definition(root, JOURNAL_TOOL, [
         ("string", "FirstName", "Journal"), ("string", "Category", "Tools"),
         ("path", "StickerPath", STICKERS + "TaskListSticker_128x128.dds")], "The journal the player carries."))
