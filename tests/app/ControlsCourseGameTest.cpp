@@ -1,5 +1,5 @@
-// The controls course in the running game: it loads without a complaint, its player stands at
-// the start, walks over the stepping stones (the walking hint's zone counting the visit), is
+// The controls course in the running game (IslandLevelsGameTest reads its load's log): its player
+// stands at the start, walks over the stepping stones (the walking hint's zone counting the visit), is
 // stopped by the low bar while standing; its exit gate leads on to the forest, or in demo
 // mode to the level the level select chose to follow the course.
 #include "GameRun.h"
@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace {
@@ -42,10 +41,8 @@ protected:
         WindowlessGameTest::SetUp();
         if (HasFatalFailure())
             return;
-        testing::internal::CaptureStdout();
         enter(kCourse);
         ASSERT_TRUE(test::runUntil([] { return player() && player()->hasLinkedPrefab(); }, 10.0));
-        m_loadLog = testing::internal::GetCapturedStdout();
         // The view looks down the lane and the pointer does not turn it.
         auto* camera = dynamic_cast<CameraObject*>(test::find("PlayerCamera"));
         ASSERT_NE(camera, nullptr);
@@ -67,15 +64,10 @@ protected:
         test::runUntil([] { return false; }, 0.3);
         return passed;
     }
-
-    std::string m_loadLog;
 };
 
-TEST_F(ControlsCourseGameTest, LoadsCleanlyAndIsTheFirstLevelWithItsPlayerAtTheStart)
+TEST_F(ControlsCourseGameTest, IsTheFirstLevelWithItsPlayerAtTheStart)
 {
-    std::istringstream lines(m_loadLog);
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(line.find("ERROR") == std::string::npos && line.find("Warning") == std::string::npos) << line;
     EXPECT_EQ(std::string(getFirstLevelPath().c_str()), kCourse) << "a new game starts in the course";
     const core::vector3df at = player()->getAbsolutePosition();
     EXPECT_NEAR(at.X, 0.0f, 0.5f);
