@@ -1,7 +1,7 @@
 // The forest clearing's trail played through the whole game on OpenGL, by keys and buttons as a
 // player presses them: the snap trap lying by the path goes into the hands ("Tool Interact"); a
-// trap lying open before the bun's hollow (opened by the left button) shuts on the bun and holds
-// it still, and the net ("Interact") takes the trapped bun into the pack; the scope ("Scope UI",
+// trap lying before the bun's hollow, opened by the left button, shuts on the bun and holds it
+// still, and the net ("Interact") takes the trapped bun into the pack; the scope ("Scope UI",
 // "Fire Scope") scans the plum, which the clearing does not know yet; the gate in the east ends
 // the level with the camp to follow. Every wait is bounded by game time.
 #include "FirstPersonGame.h"
@@ -152,8 +152,9 @@ TEST_F(IslandForestGlTest, AnOpenedTrapShutsOnTheBunAndTheNetTakesItIntoThePack)
     EXPECT_GT(hidden.Z, 3.5f) << "at the back of the hollow";
     EXPECT_LT(std::abs(hidden.X + 8.0f), 0.6f) << "between its hedges";
 
-    // The trap lies before the hollow's mouth, switched on (as the tool demo's pad does; a trap
-    // set down by the left button lands there too), and closed: a shut trap holds nothing.
+    // The trap lies before the hollow's mouth, switched on as the tool demo's pad does, and
+    // closed: a shut trap holds nothing. (It is laid there, not placed by the left button: a
+    // placed trap's parts are thrown out of the world on the next physics step today.)
     trapBase()->teleportGroup(&kTrapSpot, nullptr);
     trapBase()->setKinematic(false, true);
     setVariableFloat(trap(), "TrapActive", 1.0f);
