@@ -29,7 +29,11 @@ first read:
                                                                jump, questions and answers
   Content/Levels/Forest_Inner.irr                              the clearing: Marnetta, creatures,
                                                                a clue and a tool to look at, the
-                                                               quests handed out as it opens
+                                                               quests handed out as it opens, and
+                                                               the island's trail through it
+                                                               (tools/content/forest_trail.py): a
+                                                               snap trap, a bun in its pen, a plum
+                                                               to scan and the gate to the camp
 
 and adds to files other makers own: the resident list (Content/Definitions/Blorvin.xml), the
 texts (tutorial notes, island name, quest groups, interview notes, numbered texts 400, 401,
@@ -64,6 +68,7 @@ import make_dialogue_demo as dialogue  # noqa: E402
 import make_hud_content as hud  # noqa: E402
 import make_journal_content as journal  # noqa: E402
 import make_progress_content as progress  # noqa: E402
+import forest_trail  # noqa: E402
 from irr_scene import add_level_row, add_lines, class_object, ground, head, look, node, vec, write_scene  # noqa: E402
 from make_hud_content import CLEAR, DARK_BLUE, WHITE, Canvas, save  # noqa: E402
 
@@ -653,7 +658,10 @@ def level_nodes():
             ("bool", "UseRespawnFloor", "true"), ("float", "RespawnFloorHeight", "-30.000000"),
             ("path", "SubtitlePath", subtitles),
             ("string", "LevelNotes", "Forest clearing: the first reading of the journal (J) explains every page. "
-                                     "Walk up to Marnetta to interview her through the tape recorder.")]),
+                                     "Walk up to Marnetta to interview her through the tape recorder. Take the "
+                                     "snap trap by the path (E), set it in the bun's pen (left button to place, "
+                                     "again to open it), net the trapped bun (E), scan the plum with the scope "
+                                     "(R, then B) and leave by the gate to the camp in the east.")]),
         class_object("PlayerStart", PLAYER_CLASS_ID, (0, 0, -4), PLAYER_CLASS),
         ground("Clearing", 100, (0, -0.5, 0), (36, 1, 36), "ff5a8a44", tags="Ground"),
         ground("Path", 101, (0, 0.01, 1), (2.5, 0.04, 10), "ffb89a6a", material="Dirt"),
@@ -695,6 +703,7 @@ def level_nodes():
                 ("string", "Name", "Set" + quest), ("int", "Id", 131 + 2 * k), ("bool", "Visible", "true"),
                 ("enum", "OnTriggerEvent", "Change Quest"), ("string", "QuestName", quest),
                 ("enum", "QuestState", state), ("bool", "ChangeSilently", "true")])]))
+    nodes += forest_trail.trail_nodes(PLAYER, carried)
     nodes.append(node("NodePickObject", head("ForestInnerPicker", 90)))
     return nodes
 

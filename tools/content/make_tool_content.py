@@ -101,6 +101,9 @@ SAUCE_PICKUP_SOUND = "GameAudio/Sfx/Tools/Sauce/Pickup"
 # Fixed ids inside the trap's class that the tool system reads and runs.
 TRAP_COLLECTED, TRAP_USE, TRAP_SNAPPED, TRAP_BUSY, TRAP_BROKEN = 4, 5, 13, 14, 66
 TRAP_CAUGHT_COUNT, TRAP_COUNTDOWN, TRAP_ARC_START = 43, 402, 7000
+# The open trap's catch: its trigger and how near the plate a creature must come (metres): the
+# placement keeps a trap 2.5 m back from what the player aims at, a creature too.
+TRAP_CATCH, TRAP_REACH = 15, 4.0
 # The trap's state variables, by name (their ids only keep them apart).
 TRAP_VARIABLES = [("TrapHeld", 101), ("TrapActive", 102), ("IsTrapOpen", 103), ("IsTrapBroken", 104),
                   ("NoPickup", 105)]
@@ -424,11 +427,32 @@ def fixed_joint(name, ident, position, first, second):
         ("bool", "AllowOneMarkerTwoObjects", "true")])
 
 
+def hold_creature(name, ident):
+    """Stops the caught creature ("CaughtBugs") and marks it stunned (the net can take it)."""
+    return node("TriggerEventObject", [
+        ("string", "Name", name), ("int", "Id", str(ident)), ("bool", "Visible", "true"),
+        ("enum", "OnTriggerEvent", "Change Character State"), ("ids", "CharacterID", "CaughtBugs"),
+        ("enum", "CharacterState", "Stopped"), ("string", "AddTags", "Stunned"),
+        ("string", "RemoveTags", "Fleeing, Hidden")])
+
+
+def lock_creature(name, ident):
+    """Keeps the caught creature ("CaughtBugs") from choosing another behaviour (running)."""
+    return node("TriggerEventObject", [
+        ("string", "Name", name), ("int", "Id", str(ident)), ("bool", "Visible", "true"),
+        ("enum", "OnTriggerEvent", "Change Attribute"), ("expression", "ObjectIDs", "CaughtBugs"),
+        ("enum", "ChangeAttributeAction", "Set Value"),
+        ("enum", "AttributeCategory", "SceneNode"), ("string", "AttributeName", "BehaviorLocked"),
+        ("enum", "AttributeType", "bool"), ("enum", "ValueSource", "Literal Value"),
+        ("string", "AttributeValue", "true")])
+
+
 def trap_prefab():
     """The snap trap. Its state is in its variables; the tool system runs trigger 4 when it is
     collected (the trap shuts and its parts go from the level), 5 when it is used while placed
-    and active, 66 when it breaks, and reads 13 (snapped shut on something) and 14 (busy),
-    which only their own runs meet."""
+    and active (the jaws open), 66 when it breaks, and reads 13 (snapped shut on something) and
+    14 (busy), which only their own runs meet. Trigger 15 is the trap's own: open, it shuts on
+    a creature that comes near and holds it for the net."""
     base_y = BASE_SIZE[1] / 2
     jaw_y = BASE_SIZE[1] + JAW_SIZE[1] / 2
     jaw_z = 0.17
@@ -444,7 +468,7 @@ def trap_prefab():
         fixed_joint("JawFarHinge", 12, (0, BASE_SIZE[1], jaw_z), 3, 1),
         *[variable(name, ident) for name, ident in TRAP_VARIABLES],
         # The creature caught (a reference), how many are inside and the escape countdown.
-        variable("CaughtBugs", 106, kind="Object ID"),
+        variable("CaughtBugs", 106, kind="Object ID", extra=[("bool", "AllowMultiple", "true")]),
         variable("CaughtCount", TRAP_CAUGHT_COUNT),
         variable("EscapeCountdown", TRAP_COUNTDOWN, kind="Float"),
         # Collected: shut, and gone from where it lay (a placement loads the class afresh).
@@ -453,6 +477,16 @@ def trap_prefab():
                                                      show("HideFarJaw", 412, 3, False)]),
         manual_trigger("Spring", TRAP_USE, [set_variable("OpenJaws", 51, variables["IsTrapOpen"], 1)]),
         manual_trigger("Snapped", TRAP_SNAPPED),
+        # Open, the jaws shut on the first creature within reach of the plate: "CaughtBugs" names
+        # it, and it is held there, stunned and still, until the net takes it.
+        node("TriggerObject", head("SnapOnCreature", TRAP_CATCH) + [
+            ("enum", "TriggerCondition", "On Object Distance"), ("enum", "AttributeAction", "Is Condition"),
+            ("ids", "CenterObjectIDs", "1"), ("expression", "CompareObjectIDs", "@#Creature"),
+            ("float", "DistanceRangeEnd", "%.6f" % TRAP_REACH),
+            ("expression", "TriggerStartExpression", "IsTrapOpen"), ("ids", "TriggeredObjectStoreVarID", "CaughtBugs"),
+            ("enum", "OnTriggerEvent", "Nothing")],
+            children=[set_variable("ShutOnCreature", 151, variables["IsTrapOpen"], 0),
+                      hold_creature("StunCreature", 152), lock_creature("StillCreature", 153)]),
         manual_trigger("Busy", TRAP_BUSY),
         manual_trigger("Shattered", TRAP_BROKEN, [set_variable("ShutOnBreak", 661, variables["IsTrapOpen"], 0)]),
     ]
@@ -487,13 +521,20 @@ def sauce_prefab():
 
 
 def creature_prefab():
-    """A plum creature to catch. Its capture trigger 10 marks it caught in its own variable."""
+    """A plum creature to catch and to scan. Its capture trigger 10 marks it caught in its own
+    variable."""
     return [
         data_object(CREATURE_DEFINITION),
         node("PhysicsObject", head("PlumBody", 1, (0, 0, 0)) + [
             ("string", "MeshFileName", CREATURE_FOLDER + "/PlumBody.obj"), ("string", "Tags", "Creature"),
             ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(1.0, 1.25, 0.9)),
             ("enum", "PhysicsState", "Static")]),
+        # What the scope's rays find: a pickable volume round the body (the scope passes over
+        # static bodies).
+        node("PhysicsObject", head("ScopeVolume", 2, (0, 0.62, 0)) + [
+            ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(1.1, 1.35, 1.0)),
+            ("enum", "PhysicsState", "Kinematic"), ("bool", "RaycastOnlyCollision", "true"),
+            ("bool", "IgnorePlayerCollision", "true"), ("bool", "IsPickable", "true")]),
         variable("Caught", 20),
         manual_trigger("Captured", 10, [set_variable("MarkCaught", 101, 20, 1)]),
     ]
