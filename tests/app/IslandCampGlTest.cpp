@@ -2,7 +2,8 @@
 // player walks up the trail to Wembick, whose talk starts his quest (its banner, its objective
 // on the HUD); the feed key at him and "Menu Confirm" on the feeding screen feed him the Bunlet,
 // which changes one of his parts and completes the quest; the path east saves at the
-// checkpoint stone and the gate leads back to the forest. Every wait is bounded by game time.
+// checkpoint stone, "Continue" reads the camp back from it with all of that kept, and the gate
+// leads back to the forest. Every wait is bounded by game time.
 #include "FirstPersonGame.h"
 #include "content/scene/LevelSerializer.h"
 #include "core/attributes/AttributeSet.h"
@@ -15,6 +16,7 @@
 #include "hud/dialogue/GUIDialogue.h"
 #include "levels/SaveManager.h"
 #include "menus/FeedingScreen.h"
+#include "menus/MainMenuScreen.h"
 #include "objects/CheckpointObject.h"
 
 #include <gtest/gtest.h>
@@ -191,7 +193,37 @@ TEST_F(IslandCampGlTest, TheTalkFeedingCheckpointAndGatePlayByKeys)
     EXPECT_GT(std::filesystem::file_size(saves()->getCheckpointPath().c_str(), error), 0u)
         << "the checkpoint's scene is on disk: " << saves()->getCheckpointPath().c_str();
 
-    // 4. On through the gate: the level ends towards the forest clearing.
+    EXPECT_FALSE(saved(SC_Quests, kQuest).empty()) << "the save keeps the quest";
+
+    // 4. "Continue" resumes at the checkpoint: the camp again, the quest done, his new part on
+    // him and the pack as it was saved.
+    core::stringc resume;
+    ASSERT_TRUE(MainMenuScreen::findContinuePath(resume));
+    EXPECT_EQ(std::string(resume.c_str()), std::string(saves()->getCheckpointPath().c_str()));
+    // A node made after the save tells the scene read back from the checkpoint from this one.
+    smgr()->addEmptySceneNode(nullptr, -1)->setName("MadeAfterTheSave");
+    ASSERT_EQ(levels->getLoadingScreen()->queueLevelChange(nullptr, resume.c_str(), true, true), 0);
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            return !smgr()->getSceneNodeFromName("MadeAfterTheSave") && settled() && player()
+                   && player()->hasLinkedPrefab();
+        },
+        30.0))
+        << "the camp loads from its checkpoint: " << levels->getLevelPath().c_str();
+    playerCamera()->setLookSensitivity(0.0f);
+    seconds(1.0);
+    EXPECT_EQ(questState(), QS_Completed);
+    EXPECT_EQ(saves()->getInventoryCount(kBunlet), 0);
+    ASSERT_NE(resident(), nullptr);
+    bool carriesBunlet = false;
+    for (s32 slot = 0; slot < BPS_COUNT; ++slot)
+        carriesBunlet = carriesBunlet || resident()->isPartTransformedTo(slot, kBunlet);
+    EXPECT_TRUE(carriesBunlet) << "his Bunlet part is back on him";
+    auto* restored = named<CheckpointObject>("CampCheckpoint");
+    ASSERT_NE(restored, nullptr);
+    EXPECT_TRUE(restored->isActiveCheckpoint());
+
+    // 5. On through the gate: the level ends towards the forest clearing.
     face(at("ExitToForest"));
     EXPECT_TRUE(walkUntil(
         [&] { return levels->isLevelChangePending() || levels->isLoading() || levels->getLevelPath() != kCamp; }, 10.0))

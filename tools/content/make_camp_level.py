@@ -20,7 +20,9 @@ tools/content/make_progress_content.py, whose quest files this script writes aga
 subtitle file list (tools/content/make_dialogue_demo.py's, which names Camp.xml), Wembick in the
 resident list (Content/Definitions/Blorvin.xml), the camp's shown name "$LevelCamp" in each
 language's SubstituteLiterals.xml, and the camp's row in the level list, right after the forest
-clearing's (Content/Config/Levels.xml; run make_frontend_content.py afterwards for the card).
+clearing's (Content/Config/Levels.xml), with its save-slot card
+Content/Screens/Journal/Levels/Camp.dds painted as tools/content/make_frontend_content.py paints
+the card of a level at that place in the list.
 
 What happens in the camp:
   1. the player arrives at the south end, on the trail from the forest, looking north;
@@ -47,6 +49,7 @@ sys.dont_write_bytecode = True  # the makers it borrows from leave no caches in 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import make_controls_course as course  # noqa: E402
 import make_dialogue_demo as dialogue  # noqa: E402
+import make_frontend_content as frontend  # noqa: E402
 import make_journal2_content as journal2  # noqa: E402
 import make_progress_content as progress  # noqa: E402
 import make_resident_demo as resident  # noqa: E402
@@ -202,6 +205,14 @@ def write_badges(root):
     return made
 
 
+def write_card(root):
+    index = frontend.listed_levels(root).index(LEVEL)
+    out = root / "Content/Screens/Journal/Levels" / (Path(LEVEL).stem + ".dds")
+    out.parent.mkdir(parents=True, exist_ok=True)
+    out.write_bytes(frontend.level_picture(index))
+    return out
+
+
 def list_after_forest(root):
     """The camp's row right after the forest clearing's (at the end when the forest is not listed);
     every other row stays where it is."""
@@ -351,7 +362,7 @@ def main():
     write_scene(root / LEVEL, level_nodes())
     made = [root / LEVEL] + write_lines(root) + write_quests(root) + write_texts(root) + write_journal_entry(root)
     made += write_badges(root)
-    made.append(list_after_forest(root))
+    made += [list_after_forest(root), write_card(root)]
     for path in made:
         print(path)
 
