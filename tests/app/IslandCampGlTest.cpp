@@ -32,6 +32,7 @@ constexpr const char* kCamp = "Content/Levels/Camp.irr";
 constexpr const char* kForest = "Content/Levels/Forest_Inner.irr";
 constexpr const char* kCampLines = "Content/Language/English/Subtitles/Camp.xml";
 constexpr const char* kBunlet = "Content/Definitions/Bugs/Bunlet.xml";
+constexpr const char* kStrawberry = "Content/Definitions/Bugs/Strawberry.xml";
 constexpr const char* kWembickDefinition = "Content/Definitions/Blorvins/Wembick.xml";
 constexpr const char* kQuest = "CampHungryWembick";
 constexpr const char* kResident = "Wembick";
@@ -45,8 +46,9 @@ protected:
         FirstPersonGameTest::SetUp();
         if (HasFatalFailure())
             return;
-        // What the forest gives: one caught Bunlet in the pack.
+        // What the forest gives: one caught Bunlet in the pack, beside the clearing's strawberry.
         saves()->addInventoryCount(kBunlet, 1);
+        saves()->addInventoryCount(kStrawberry, 1);
         steps(2);
     }
 
@@ -151,13 +153,20 @@ TEST_F(IslandCampGlTest, TheTalkFeedingCheckpointAndGatePlayByKeys)
     ASSERT_NE(FeedingScreen::getInstance(), nullptr) << "the feed key at Wembick opens the feeding screen";
     ASSERT_TRUE(stepUntil(feedingShown, 5.0)) << "the intro ends";
     FeedingScreen* screen = FeedingScreen::getInstance();
-    ASSERT_EQ(screen->getCreatureOptions().size(), 1u) << "the one Bunlet is offered";
-    for (int i = 0; i < 3 && !screen->getCreatureOptions()[0]->isEnabled(); ++i)
-        steps(10);
-    if (screen->getFocusedOptionIndex() != 0)
+    ASSERT_EQ(screen->getCreatureOptions().size(), 2u) << "the Bunlet and the strawberry are offered";
+    // The focus moves right until it rests on the Bunlet.
+    auto bunletFocused = [screen] {
+        const int focused = screen->getFocusedOptionIndex();
+        const auto& options = screen->getCreatureOptions();
+        return focused >= 0 && focused < static_cast<int>(options.size()) && options[focused]->isEnabled()
+               && options[focused]->getData() == kBunlet;
+    };
+    for (int i = 0; i < 4 && !bunletFocused(); ++i)
         press(KEY_RIGHT);
+    ASSERT_TRUE(bunletFocused()) << "the Bunlet's option takes the focus";
     press(KEY_RETURN);
     EXPECT_EQ(saves()->getInventoryCount(kBunlet), 0) << "the Bunlet leaves the pack";
+    EXPECT_EQ(saves()->getInventoryCount(kStrawberry), 1);
     ASSERT_TRUE(stepUntil([] { return FeedingScreen::getInstance() == nullptr; }, 12.0))
         << "the met quest closes the screen once he has eaten";
     bool completionShown = false;

@@ -18,8 +18,8 @@
 and adds to files other makers own: the quest "CampHungryWembick" (a row of
 tools/content/make_progress_content.py, whose quest files this script writes again), the
 subtitle file list (tools/content/make_dialogue_demo.py's, which names Camp.xml), Wembick in the
-resident list (Content/Definitions/Blorvin.xml), the camp's shown name "$LevelCamp" in each
-language's SubstituteLiterals.xml, and the camp's row in the level list, right after the forest
+resident list (Content/Definitions/Blorvin.xml), the camp's shown name "$LevelCamp" and
+Wembick's interview notes "$InterviewNotesWembick" in each language's SubstituteLiterals.xml, and the camp's row in the level list, right after the forest
 clearing's (Content/Config/Levels.xml), with its save-slot card
 Content/Screens/Journal/Levels/Camp.dds painted as tools/content/make_frontend_content.py paints
 the card of a level at that place in the list.
@@ -105,6 +105,11 @@ RUSSIAN_LINES = {
 }
 
 AREA_NAMES = {"English": "The Camp", "Russian": "Лагерь"}
+# What the journal's resident page notes of him, one note to each ";".
+INTERVIEW_NOTES = {"English": "Grew up behind the old mill;His grandmother wove his reed hat;Eats clover when no bun "
+                              "is about",
+                   "Russian": "Вырос за старой мельницей;Тростниковую шляпу сплела его бабушка;Ест клевер, когда "
+                              "нет булочек"}
 
 LEVEL_ROW = ('\t<Level path="%s" title="The Camp" description="Tents, a fire ring and Wembick, hungry for a '
              'Bunlet." />' % LEVEL)
@@ -135,7 +140,8 @@ def write_quests(root):
 def write_texts(root):
     made = []
     for language, shown in AREA_NAMES.items():
-        rows = {"$LevelCamp": "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr("$LevelCamp"), quoteattr(shown))}
+        rows = {key: "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr(key), quoteattr(text))
+                for key, text in (("$LevelCamp", shown), ("$InterviewNotes" + RESIDENT, INTERVIEW_NOTES[language]))}
         made.append(add_lines(root / "Content/Language" / language / "SubstituteLiterals.xml", "</SubstituteLiterals>",
                               rows, dialogue.named))
     return made
