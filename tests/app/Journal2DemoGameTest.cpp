@@ -30,6 +30,8 @@
 #include <ITexture.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -275,10 +277,12 @@ TEST(Journal2ContentTest, TheTutorialIslandAndNumberedTextsAreInBothLanguages)
 
 TEST(Journal2ContentTest, MarnettasInterviewAndTheRecordersClipsAreThere)
 {
-    // The clearing's lines are in the subtitle list, after the earlier files.
+    // The clearing's lines are in the subtitle list, after the earlier files (later levels' files
+    // may follow).
     const std::vector<std::string> files = listed("Content/Language/English/Subtitles/_FileList.xml");
-    ASSERT_FALSE(files.empty());
-    EXPECT_EQ(files.back(), "Content/Language/English/Subtitles/ForestInner.xml");
+    const auto clearing = std::find(files.begin(), files.end(), "Content/Language/English/Subtitles/ForestInner.xml");
+    ASSERT_NE(clearing, files.end());
+    EXPECT_GE(clearing - files.begin(), 2) << "after the green's and Wembick's files";
     std::map<int, Element> lines;
     for (const Element& element : xmlElements("Content/Language/English/Subtitles/ForestInner.xml"))
         if (element.name == "Subtitle")

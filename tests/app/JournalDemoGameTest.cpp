@@ -151,7 +151,7 @@ TEST(JournalContentTest, CreaturesAreListedAreaByAreaWithModelsStickersAndKnownT
             EXPECT_EQ(attributeOf(element.get("value"), "Category"), "Blorvin");
             EXPECT_TRUE(fileExists((sticker.substr(0, sticker.size() - 4) + "_128x128.dds").c_str())) << sticker;
         }
-    EXPECT_EQ(residents, 3);
+    EXPECT_GE(residents, 3) << "the journal's own three and those later levels add";
 }
 
 TEST(JournalContentTest, TextsSoundsAndThePagesPicturesAreThere)

@@ -14,6 +14,9 @@
 #include "scene/SceneServices.h"
 
 #include <IAttributes.h>
+#include <IMeshSceneNode.h>
+#include <ISceneNodeAnimator.h>
+#include <IVideoDriver.h>
 #include <IFileSystem.h>
 #include <IReadFile.h>
 #include <ISceneManager.h>
@@ -274,6 +277,58 @@ TEST_F(BinarySceneLoaderTest, CheckpointMarksMoveToTheNewCheckpoint)
     EXPECT_TRUE(serializer.adoptSavedCheckpoint(first));
     EXPECT_EQ(serializer.getCheckpoint(), first);
     EXPECT_TRUE(calls.empty()) << "adopting saves nothing and plays nothing";
+}
+
+// An animator whose type has no name in any factory.
+class NamelessAnimator : public scene::ISceneNodeAnimator
+{
+public:
+    void animateNode(scene::ISceneNode*, u32) override {}
+    scene::ISceneNodeAnimator* createClone(scene::ISceneNode*, scene::ISceneManager* = nullptr) override
+    {
+        return new NamelessAnimator;
+    }
+    scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override { return scene::ESNAT_UNKNOWN; }
+};
+
+// A saved scene reads back without complaint, binary (a checkpoint) or XML: a material's empty
+// texture layers stay empty (not a file named "0") beside a named one, and an animator no factory
+// can make again is left out rather than written without a type.
+TEST_F(BinarySceneLoaderTest, EmptyTextureLayersAndNamelessAnimatorsReadBackQuietly)
+{
+    constexpr const char* kTexture = "Content/Models/Editor/Black.dds";
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        scene::ISceneNode* cube = smgr()->addCubeSceneNode(1.0f, root());
+        cube->setName("Box");
+        // A texture made in memory under a content name: reading finds it again by that name.
+        cube->getMaterial(0).setTexture(0, smgr()->getVideoDriver()->addTexture(core::dimension2du(4, 4), kTexture));
+        ASSERT_NE(cube->getMaterial(0).getTexture(0), nullptr);
+        auto* animator = new NamelessAnimator;
+        cube->addAnimator(animator);
+        animator->drop();
+        ASSERT_EQ(smgr()->getAnimatorTypeName(scene::ESNAT_UNKNOWN), nullptr);
+        LevelSerializer serializer(smgr());
+        const std::string path = tmp().file(binary ? "Saved.irrblvl" : "Saved.irr");
+        ASSERT_GT(serializer.saveScene(path.c_str(), nullptr, binary), 0u);
+        root()->removeAll();
+
+        test::LogLines log(device());
+        SceneFileLoader loader(smgr());
+        ASSERT_TRUE(loader.loadScene(path.c_str(), nullptr, nullptr));
+        for (const std::string& line : log.lines())
+            EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
+        scene::ISceneNode* loaded = smgr()->getSceneNodeFromName("Box");
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->getMaterialCount(), 1u);
+        const video::SMaterial& material = loaded->getMaterial(0);
+        ASSERT_NE(material.getTexture(0), nullptr);
+        EXPECT_NE(std::string(material.getTexture(0)->getName().getPath().c_str()).find(kTexture), std::string::npos);
+        for (u32 layer = 1; layer < video::MATERIAL_MAX_TEXTURES; ++layer)
+            EXPECT_EQ(material.getTexture(layer), nullptr) << "layer " << layer;
+        EXPECT_TRUE(loaded->getAnimators().empty());
+        root()->removeAll();
+    }
 }
 
 } // namespace

@@ -144,8 +144,8 @@ RUSSIAN = {
 # The files of the list, in order, with the collection type and the lines of each.
 FILES = [(LEVEL_FILE, "Level", GREEN_LINES), (RESIDENT, "Character", RESIDENT_LINES)]
 # Files other makers write that the list names after ours: the forest clearing's lines
-# (tools/content/make_journal2_content.py).
-LATER_FILES = ["ForestInner"]
+# (tools/content/make_journal2_content.py) and the camp's (tools/content/make_camp_level.py).
+LATER_FILES = ["ForestInner", "Camp"]
 
 
 def subtitle_path(language, name):

@@ -143,6 +143,12 @@ LANGUAGES = {
              [dict(name="Pick", stage=0, text="Feed Wembick and pick the limb")]),
             ("WembickTryAgain", "Wembick", "Side", "Green", "Try It On", "Wembick wants to try his old parts again.",
              [dict(name="Try", stage=0, text="Try a past creature on Wembick")]),
+            # The island camp's quest: started by Wembick's talk, met by feeding him a caught Bunlet
+            # (tools/content/make_camp_level.py).
+            ("CampHungryWembick", "Wembick", "Main", "Camp", "Hungry Wembick",
+             "Wembick is hungry after a long day at camp.",
+             [dict(name="Feed", stage=0, requires="Content/Definitions/Bugs/Bunlet.xml", count=1,
+                   text="Feed Wembick the Bunlet you caught", isFood=1)]),
             ("WembickShuffle", "Wembick", "Side", "Green", "Shuffle Day", "Wembick likes a surprise.",
              [dict(name="Shuffle", stage=0, text="Shuffle Wembick's parts")]),
             ("WembickLegs", "Wembick", "Side", "Green", "New Legs", "Wembick dreams of other legs.",
@@ -212,6 +218,10 @@ LANGUAGES = {
              [dict(name="Pick", stage=0, text="Накормить Вембика и выбрать конечность")]),
             ("WembickTryAgain", "Wembick", "Side", "Green", "Примерка", "Вембик хочет снова примерить старые части.",
              [dict(name="Try", stage=0, text="Снова примерить Вембику съеденное существо")]),
+            ("CampHungryWembick", "Wembick", "Main", "Camp", "Голодный Вембик",
+             "Вембик проголодался за долгий день в лагере.",
+             [dict(name="Feed", stage=0, requires="Content/Definitions/Bugs/Bunlet.xml", count=1,
+                   text="Накормить Вембика пойманным банлетом", isFood=1)]),
             ("WembickShuffle", "Wembick", "Side", "Green", "День перемен", "Вембик любит сюрпризы.",
              [dict(name="Shuffle", stage=0, text="Перемешать части Вембика")]),
             ("WembickLegs", "Wembick", "Side", "Green", "Новые ноги", "Вембику снятся другие ноги.",

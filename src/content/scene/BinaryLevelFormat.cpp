@@ -173,6 +173,10 @@ void writeAttributeBlock(ByteWriter& out, io::IAttributes& attributes)
         }
         case io::EAT_TEXTURE: {
             core::stringw textureName = attributes.getAttributeAsStringW(i);
+            // The engine's own material attributes name an empty texture layer "0": an empty
+            // layer is written as no name, which reads back as an empty layer.
+            if (textureName == L"0" && !attributes.getAttributeAsTexture(i))
+                textureName = L"";
             if (!textureName.empty() && textureName[0] == L'/')
                 textureName = getContentRelativePath(textureName);
             writeText(out, utf8Of(textureName));
@@ -538,12 +542,19 @@ void writeNodeRecord(ByteWriter& out, scene::ISceneManager* smgr, scene::ISceneN
         }
     }
 
-    const auto& animators = node->getAnimators();
-    out.u32(animators.getSize());
-    for (scene::ISceneNodeAnimator* animator : animators) {
-        set->clear();
+    // An animator whose type no factory names could not be made again on reading: only the
+    // named ones are written.
+    u32 namedAnimators = 0;
+    for (scene::ISceneNodeAnimator* animator : node->getAnimators())
+        if (const c8* typeName = smgr->getAnimatorTypeName(animator->getType()); typeName && *typeName)
+            ++namedAnimators;
+    out.u32(namedAnimators);
+    for (scene::ISceneNodeAnimator* animator : node->getAnimators()) {
         const c8* typeName = smgr->getAnimatorTypeName(animator->getType());
-        set->addString("Type", typeName ? typeName : "");
+        if (!typeName || !*typeName)
+            continue;
+        set->clear();
+        set->addString("Type", typeName);
         animator->serializeAttributes(set, nullptr);
         writeAttributeBlock(out, *set);
     }

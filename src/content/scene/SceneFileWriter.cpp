@@ -62,17 +62,24 @@ void writeNode(XmlWriter& writer, scene::ISceneManager* smgr, scene::ISceneNode*
         writer.writeLineBreak();
     }
 
-    const auto& animators = node->getAnimators();
-    if (!animators.empty()) {
-        writer.writeElement("animators");
-        writer.writeLineBreak();
-        for (scene::ISceneNodeAnimator* animator : animators) {
-            set->clear();
-            const c8* typeName = smgr->getAnimatorTypeName(animator->getType());
-            set->addString("Type", typeName ? typeName : "");
-            animator->serializeAttributes(set, nullptr);
-            writeAttributesXml(writer, *set);
+    // An animator whose type no factory names could not be made again on reading: only the
+    // named ones are written.
+    bool opened = false;
+    for (scene::ISceneNodeAnimator* animator : node->getAnimators()) {
+        const c8* typeName = smgr->getAnimatorTypeName(animator->getType());
+        if (!typeName || !*typeName)
+            continue;
+        if (!opened) {
+            writer.writeElement("animators");
+            writer.writeLineBreak();
+            opened = true;
         }
+        set->clear();
+        set->addString("Type", typeName);
+        animator->serializeAttributes(set, nullptr);
+        writeAttributesXml(writer, *set);
+    }
+    if (opened) {
         writer.writeClosingTag("animators");
         writer.writeLineBreak();
     }

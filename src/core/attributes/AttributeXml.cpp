@@ -62,6 +62,9 @@ void writeAttributesXml(XmlWriter& writer, io::IAttributes& attributes, const ch
         } else {
             kind = text::wideToUtf8(attributes.getAttributeTypeString(i));
             value = text::wideToUtf8(attributes.getAttributeAsStringW(i).c_str());
+            // The engine's own sets name an empty texture layer "0": it is written as no name.
+            if (attributes.getAttributeType(i) == io::EAT_TEXTURE && value == "0" && !attributes.getAttributeAsTexture(i))
+                value.clear();
         }
         if (attributes.getAttributeType(i) == io::EAT_STRINGWARRAY) {
             const core::array<core::stringw> items = attributes.getAttributeAsArray(i);

@@ -1,0 +1,377 @@
+#!/usr/bin/env python3
+"""Writes the island's camp, where the walk from the forest ends:
+
+  Content/Levels/Camp.irr                          the camp: a clearing with two tents, a fire
+                                                   ring with log seats, Wembick by the fire, a
+                                                   checkpoint stone and the gate back to the
+                                                   forest
+  Content/Language/*/Subtitles/Camp.xml            Wembick's greeting and his plea for a bun
+                                                   (the level's "SubtitlePath"), in both demo
+                                                   languages
+  Content/Screens/Journal/PortraitsCropped/Wembick.dds   his portrait on the journal's resident
+                                                   page
+  Content/Screens/HUD/{Quest,Sidequest}CompleteSticker_128x128.xml/.dds,
+  Content/Screens/HUD/InterviewAvailSticker_128x128.xml/.dds   the badges the quests put over a
+                                                   resident whose quest waits to be handed in
+                                                   (a check mark) or whose interview is open
+
+and adds to files other makers own: the quest "CampHungryWembick" (a row of
+tools/content/make_progress_content.py, whose quest files this script writes again), the
+subtitle file list (tools/content/make_dialogue_demo.py's, which names Camp.xml), Wembick in the
+resident list (Content/Definitions/Blorvin.xml), the camp's shown name "$LevelCamp" and
+Wembick's interview notes "$InterviewNotesWembick" in each language's SubstituteLiterals.xml, and the camp's row in the level list, right after the forest
+clearing's (Content/Config/Levels.xml), with its save-slot card
+Content/Screens/Journal/Levels/Camp.dds painted as tools/content/make_frontend_content.py paints
+the card of a level at that place in the list.
+
+What happens in the camp:
+  1. the player arrives at the south end, on the trail from the forest, looking north;
+  2. stepping in front of Wembick ("TalkToWembick") plays his talk, writes him into the
+     journal and makes his quest "CampHungryWembick" active, with its banner;
+  3. the feed key aimed at him opens the feeding screen: a Bunlet fed to him changes one of his
+     parts and completes the quest;
+  4. the path east passes "CampCheckpoint", which saves when the player steps on its stone;
+  5. the gate at the east end ("ExitToForest") ends the level towards the forest clearing.
+
+Wembick is tools/content/make_resident_demo.py's class; the feeding screen's backdrop for this
+level is tools/content/make_feeding_content.py's "Camp_*".
+
+    tools/content/make_camp_level.py [REPO_ROOT]
+
+Everything comes from fixed numbers and texts, so the files come out the same every run."""
+import math
+import re
+import sys
+from pathlib import Path
+from xml.sax.saxutils import quoteattr
+
+sys.dont_write_bytecode = True  # the makers it borrows from leave no caches in the tree
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import make_controls_course as course  # noqa: E402
+import make_dialogue_demo as dialogue  # noqa: E402
+import make_frontend_content as frontend  # noqa: E402
+import make_journal2_content as journal2  # noqa: E402
+import make_progress_content as progress  # noqa: E402
+import make_resident_demo as resident  # noqa: E402
+import write_dds  # noqa: E402
+from irr_scene import add_lines, class_object, ground, head, look, node, vec, write_scene  # noqa: E402
+from make_hud_content import save  # noqa: E402
+
+LEVEL = "Content/Levels/Camp.irr"
+FOREST = "Content/Levels/Forest_Inner.irr"
+PLAYER_CLASS = "Content/Classes/Player.irr"
+RESIDENT = "Wembick"
+RESIDENT_CLASS = "Content/Classes/Blorvins/Wembick.irr"
+RESIDENT_DEFINITION = "Content/Definitions/Blorvins/Wembick.xml"
+PORTRAIT = "Content/Screens/Journal/PortraitsCropped/Wembick.dds"
+BLACK = "Content/Models/Editor/Black.dds"
+SUBTITLE_FILE = "Camp"
+QUEST = "CampHungryWembick"
+BUNLET = "Content/Definitions/Bugs/Bunlet.xml"
+
+PLAYER_CLASS_ID = 50
+PLAYER = "@%d.1" % PLAYER_CLASS_ID
+RESIDENT_CLASS_ID = 60
+# The resident's id inside his class and the id of the box the crosshair finds on him
+# (tools/content/make_resident_demo.py).
+RESIDENT_ID = 7201
+CURSOR_TARGET_ID = 801
+
+# The camp's layout. The ground's top is at y = 0; north is +z, east is +x.
+PLAYER_START = (0.0, 0.0, -6.0)
+RESIDENT_AT = (0.0, 0.0, 9.0)
+# The strip of trail in front of Wembick that starts his talk: centre and size.
+TALK_ZONE = ((0.0, 1.5, 1.0), (6.0, 3.0, 2.0))
+# The checkpoint's stone on the path east, and the gate at its end.
+CHECKPOINT_AT = (7.0, 0.5, 1.0)
+CHECKPOINT_ZONE = ((7.0, 1.4, 1.0), (2.5, 2.0, 4.0))
+GATE_X = 12.0
+EXIT_ZONE = ((13.2, 1.5, 1.0), (1.6, 3.0, 4.0))
+CHECKPOINT_ID = 170
+
+GRASS, DIRT, CANVAS, CANVAS_DARK, WOOD, STONE, EMBER = (
+    "ff668a48", "ff9a7c54", "ffd8c89c", "ffb09a6a", "ff7a5232", "ff8e8a84", "ffe0742c")
+
+# The talk. Line 1 greets, line 2 asks for the bun; both stay for their duration.
+LINES = [
+    {"id": 1, "character": RESIDENT, "duration": "3.0", "nextDialogueID": "2",
+     "text": "There you are! I could smell the forest on you\nfrom the other side of the camp."},
+    {"id": 2, "character": RESIDENT, "duration": "3.5",
+     "text": "My tummy has rumbled since breakfast.\nA Bunlet from the forest would fix it. Feed me one?"},
+]
+RUSSIAN_LINES = {
+    1: {"text": "Вот и ты! Я учуял запах леса\nс другого конца лагеря."},
+    2: {"text": "У меня с самого завтрака урчит в животе.\nБанлет из леса это исправит. Накормишь меня?"},
+}
+
+AREA_NAMES = {"English": "The Camp", "Russian": "Лагерь"}
+# What the journal's resident page notes of him, one note to each ";".
+INTERVIEW_NOTES = {"English": "Grew up behind the old mill;His grandmother wove his reed hat;Eats clover when no bun "
+                              "is about",
+                   "Russian": "Вырос за старой мельницей;Тростниковую шляпу сплела его бабушка;Ест клевер, когда "
+                              "нет булочек"}
+
+LEVEL_ROW = ('\t<Level path="%s" title="The Camp" description="Tents, a fire ring and Wembick, hungry for a '
+             'Bunlet." />' % LEVEL)
+
+
+# ---- texts ----------------------------------------------------------------------------------------------------
+
+def write_lines(root):
+    made = []
+    for language, lines, note in (("English", LINES, "The camp's lines: Wembick's greeting."),
+                                  ("Russian", [dict({"id": ident}, **texts) for ident, texts in RUSSIAN_LINES.items()],
+                                   "The camp's lines. Russian texts.")):
+        path = root / dialogue.subtitle_path(language, SUBTITLE_FILE)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        text = dialogue.subtitle_file("Level", lines, note)
+        path.write_text(text.replace("make_dialogue_demo.py", "make_camp_level.py"), encoding="utf-8")
+        made.append(path)
+    # The subtitle file list names the camp's file (make_dialogue_demo.LATER_FILES).
+    return made + dialogue.write_subtitles(root)
+
+
+def write_quests(root):
+    """The quest files again, with the camp's quest among make_progress_content.py's rows."""
+    assert all(any(row[0] == QUEST for row in data["quests"]) for data in progress.LANGUAGES.values()), QUEST
+    return progress.write_quests(root / "Content")
+
+
+def write_texts(root):
+    made = []
+    for language, shown in AREA_NAMES.items():
+        rows = {key: "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr(key), quoteattr(text))
+                for key, text in (("$LevelCamp", shown), ("$InterviewNotes" + RESIDENT, INTERVIEW_NOTES[language]))}
+        made.append(add_lines(root / "Content/Language" / language / "SubstituteLiterals.xml", "</SubstituteLiterals>",
+                              rows, dialogue.named))
+    return made
+
+
+def write_journal_entry(root):
+    """His portrait, and his row in the resident list so that the journal gives him a card."""
+    made = [save(root, PORTRAIT, journal2.portrait((226, 150, 72), (196, 172, 96)))]
+    row = '\t<Attribute type="path" name="%s" value="%s" />' % (RESIDENT, RESIDENT_DEFINITION)
+    made.append(add_lines(root / "Content/Definitions/Blorvin.xml", "</Definition>", {RESIDENT: row},
+                          lambda line: (re.search(r'name="([^"]+)"', line) or [None, None])[1]))
+    return made
+
+
+def check_frames(face, cell=128, frames=4):
+    """A round badge with a pale rim and a white check mark, breathing a little over the frames:
+    one strip of cells, left to right (the flip-books of make_resident_demo.py's stickers)."""
+    width = cell * frames
+    pixels = [(0, 0, 0, 0)] * (width * cell)
+    strokes = [((-24.0, 0.0), (-7.0, 18.0)), ((-7.0, 18.0), (26.0, -20.0))]
+
+    def near_stroke(u, v):
+        for (ax, ay), (bx, by) in strokes:
+            dx, dy = bx - ax, by - ay
+            t = max(0.0, min(1.0, ((u - ax) * dx + (v - ay) * dy) / (dx * dx + dy * dy)))
+            if math.hypot(u - ax - t * dx, v - ay - t * dy) <= 7.5:
+                return True
+        return False
+
+    for f in range(frames):
+        radius = 50 * (1.0 + 0.06 * math.sin(f / frames * 2 * math.pi))
+        for y in range(cell):
+            for x in range(cell):
+                u, v = x + 0.5 - cell / 2, y + 0.5 - cell / 2
+                r = math.hypot(u, v)
+                if r > radius:
+                    continue
+                colour = (250, 246, 230, 255) if r > radius - 6 else face
+                if near_stroke(u, v):
+                    colour = (255, 255, 255, 255)
+                pixels[y * width + f * cell + x] = colour
+    return width, cell, pixels
+
+
+def write_badges(root):
+    """The quest badges the HUD's sticker look-ups name that no other maker writes."""
+    made = []
+    for name, (width, height, pixels), note in (
+            ("QuestCompleteSticker_128x128", check_frames((236, 172, 32, 255)),
+             "A resident whose main quest waits to be handed in."),
+            ("SidequestCompleteSticker_128x128", check_frames((64, 140, 220, 255)),
+             "A resident whose side quest waits to be handed in."),
+            ("InterviewAvailSticker_128x128", resident.sticker_frames((150, 96, 200, 255), "question"),
+             "A resident who would answer an interview.")):
+        texture = "%s/%s.dds" % (resident.HUD, name)
+        (root / texture).parent.mkdir(parents=True, exist_ok=True)
+        (root / texture).write_bytes(write_dds.uncompressed(width, height, pixels, True))
+        xml = root / resident.HUD / (name + ".xml")
+        xml.write_text("\n".join([
+            '<?xml version="1.0"?>',
+            "<!-- %s Written by tools/content/make_camp_level.py. -->" % note,
+            '<SpriteAnimation file="%s">' % texture,
+            '\t<Sprite x="0" y="0" width="%d" height="%d" overallWidth="%d" overallHeight="%d" frameCount="%d" '
+            'fps="6" />' % (height, height, width, height, width // height),
+            "</SpriteAnimation>", ""]))
+        made += [root / texture, xml]
+    return made
+
+
+def write_card(root):
+    index = frontend.listed_levels(root).index(LEVEL)
+    out = root / "Content/Screens/Journal/Levels" / (Path(LEVEL).stem + ".dds")
+    out.parent.mkdir(parents=True, exist_ok=True)
+    out.write_bytes(frontend.level_picture(index))
+    return out
+
+
+def list_after_forest(root):
+    """The camp's row right after the forest clearing's (at the end when the forest is not listed);
+    every other row stays where it is."""
+    path = root / "Content/Config/Levels.xml"
+
+    def listed(line):
+        return (re.search(r'path="([^"]+)"', line) or [None, None])[1]
+
+    lines = [line for line in path.read_text(encoding="utf-8").splitlines() if listed(line) != LEVEL]
+    at = next((i + 1 for i, line in enumerate(lines) if listed(line) == FOREST), None)
+    if at is None:
+        at = next(i for i, line in enumerate(lines) if line.strip() == "</Levels>")
+    path.write_text("\n".join(lines[:at] + [LEVEL_ROW] + lines[at:]) + "\n", encoding="utf-8")
+    return path
+
+
+# ---- the camp -------------------------------------------------------------------------------------------------
+
+def zone(name, ident, centre_size, action, settings):
+    """A box the player walks into."""
+    centre, size = centre_size
+    return node("TriggerObject", head(name, ident, centre, scale=size) + [
+        ("enum", "TriggerCondition", "On Object Inside"), ("enum", "BoundType", "Box"),
+        ("expression", "PhysicsObjectIDs", PLAYER), ("enum", "OnTriggerEvent", action)] + list(settings))
+
+
+def event(name, ident, action, settings):
+    return node("TriggerEventObject", [("string", "Name", name), ("int", "Id", ident), ("bool", "Visible", "true"),
+                                       ("enum", "OnTriggerEvent", action)] + list(settings))
+
+
+def tent(name, ident, centre, length, colour, roof):
+    """A ridge tent: a low canvas box with a pitched roof of two slanted boards along z."""
+    x, _, z = centre
+    return [
+        ground(name, ident, (x, 1.0, z), (3.6, 2.0, length), colour, material="Wood"),
+        look(name + "RoofWest", ident + 1, (x - 1.0, 2.55, z), (2.6, 0.2, length + 0.4), roof),
+        look(name + "RoofEast", ident + 2, (x + 1.0, 2.55, z), (2.6, 0.2, length + 0.4), roof),
+    ]
+
+
+def slanted(item, degrees):
+    for k, (kind, name, value) in enumerate(item["attributes"]):
+        if name == "Rotation":
+            item["attributes"][k] = (kind, name, vec(0.0, 0.0, degrees))
+    return item
+
+
+def scenery():
+    west = tent("TentWest", 200, (-9.0, 0.0, 11.0), 5.0, CANVAS, CANVAS_DARK)
+    east = tent("TentEast", 210, (8.0, 0.0, 12.0), 4.5, CANVAS_DARK, CANVAS)
+    for roof in (west[1], east[1]):
+        slanted(roof, 35.0)
+    for roof in (west[2], east[2]):
+        slanted(roof, -35.0)
+    return [
+        ground("CampGround", 100, (0.0, -0.5, 3.0), (30.0, 1.0, 30.0), GRASS, tags="Ground"),
+        # The trail in from the forest, and the path east to the gate.
+        look("ForestTrail", 101, (0.0, 0.01, -3.5), (2.6, 0.02, 13.0), DIRT),
+        look("GatePath", 102, (6.5, 0.01, 1.0), (13.0, 0.02, 2.6), DIRT),
+        *west, *east,
+        # The fire ring west of the trail with two logs to sit on.
+        look("FireRing", 220, (-5.5, 0.08, 4.0), (2.2, 0.16, 2.2), STONE),
+        look("Embers", 221, (-5.5, 0.18, 4.0), (1.2, 0.1, 1.2), EMBER),
+        ground("LogSeatWest", 222, (-8.0, 0.3, 4.0), (0.7, 0.6, 3.0), WOOD, material="Wood"),
+        ground("LogSeatSouth", 223, (-5.5, 0.3, 1.6), (3.0, 0.6, 0.7), WOOD, material="Wood"),
+        # The camp's fence: north and south, the west side, and the east side either side of the gate.
+        ground("FenceNorth", 230, (0.0, 0.6, 17.5), (30.0, 1.2, 0.3), WOOD, material="Wood"),
+        ground("FenceWest", 231, (-14.8, 0.6, 3.0), (0.3, 1.2, 29.0), WOOD, material="Wood"),
+        ground("FenceEastNorth", 232, (14.8, 0.6, 10.5), (0.3, 1.2, 14.0), WOOD, material="Wood"),
+        ground("FenceEastSouth", 233, (14.8, 0.6, -6.5), (0.3, 1.2, 10.0), WOOD, material="Wood"),
+        # The gate back to the forest.
+        ground("GatePostNorth", 240, (GATE_X, 2.0, 3.3), (0.5, 4.0, 0.5), WOOD, material="Wood"),
+        ground("GatePostSouth", 241, (GATE_X, 2.0, -1.3), (0.5, 4.0, 0.5), WOOD, material="Wood"),
+        ground("GateLintel", 242, (GATE_X, 4.25, 1.0), (0.5, 0.5, 5.1), WOOD, material="Wood"),
+        # The checkpoint's stone: only a look, so that nothing solid stands in its zone.
+        look("CheckpointStone", 171, (CHECKPOINT_AT[0], 0.1, CHECKPOINT_AT[2]), (1.6, 0.2, 1.6), STONE),
+    ]
+
+
+def talk():
+    """The talk starts once, the first time the player steps in front of Wembick: his lines play,
+    the journal learns him and his quest becomes active (with its banner)."""
+    return zone("TalkToWembick", 40, TALK_ZONE, "Play Sound", [
+        ("enum", "SoundAction", "Play Dialogue"), ("string", "SubtitlePath", dialogue.subtitle_path("English",
+                                                                                                    SUBTITLE_FILE)),
+        ("int", "SubtitleID", "1"), ("bool", "OnceCondMetAlwaysMet", "true")])
+
+
+def talk_events():
+    return [
+        event("StartHisQuest", 41, "Change Quest", [
+            ("string", "QuestName", QUEST), ("enum", "QuestState", "Active"), ("bool", "ChangeSilently", "false")]),
+        event("MeetWembick", 42, "Change Game Attribute", [
+            ("enum", "SaveAttributeCategory", "Scanned"), ("enum", "SaveAttributeType", "int"),
+            ("enum", "SaveAttributeAction", "Set Value"), ("string", "SaveAttributeName", RESIDENT_DEFINITION),
+            ("float", "SaveAttributeValue", "1.000000")]),
+    ]
+
+
+def level_nodes():
+    talk_zone = talk()
+    talk_zone["children"] += talk_events()
+    return [
+        node("LevelInfo", [
+            ("string", "Name", "CampInfo"),
+            ("colorf", "AmbientColorTop", "0.800000, 0.780000, 0.720000, 1.000000"),
+            ("colorf", "AmbientColorBottom", "0.380000, 0.380000, 0.400000, 1.000000"),
+            ("vector3d", "ShadowDirection", "-40.000000, 300.000000, 60.000000"),
+            ("float", "DefaultFarValue", "600.000000"),
+            ("string", "InitialCameraID", "%d.1000" % PLAYER_CLASS_ID),
+            ("bool", "HideMouseCursor", "true"),
+            ("bool", "UseRespawnFloor", "true"), ("float", "RespawnFloorHeight", "-20.000000"),
+            ("path", "SubtitlePath", dialogue.subtitle_path("English", SUBTITLE_FILE)),
+            ("string", "LevelNotes", "Camp: walk up the trail to Wembick to hear him out, then feed him the Bunlet "
+                                     "from the forest (F while looking at him). The path east passes the "
+                                     "checkpoint stone and leaves by the gate to the forest."),
+        ]),
+        *course.sky_and_sun(),
+        class_object("PlayerStart", PLAYER_CLASS_ID, PLAYER_START, PLAYER_CLASS),
+        *scenery(),
+        class_object(RESIDENT + "Home", RESIDENT_CLASS_ID, RESIDENT_AT, RESIDENT_CLASS),
+        talk_zone,
+        # Aimed at, he fills the crosshair's talk ring: the prompt then offers his feeding (the
+        # feed key opens the feeding screen while the pack holds a creature).
+        node("TriggerObject", head("AimAtWembick", 47, RESIDENT_AT) + [
+            ("enum", "TriggerCondition", "On Object Picked"),
+            ("expression", "PhysicsObjectIDs", "@%d.%d" % (RESIDENT_CLASS_ID, CURSOR_TARGET_ID)),
+            ("enum", "PickAction", "On Picked"), ("bool", "InteractRequired", "true"),
+            ("string", "PlayerActionName", "Interact"), ("enum", "CursorStyle", "Talk"),
+            ("enum", "OnTriggerEvent", "Nothing")]),
+        node("CheckpointObject", head("CampCheckpoint", CHECKPOINT_ID, CHECKPOINT_AT) + [
+            ("bool", "UseCheckpointAsSpawn", "false"), ("bool", "CheckpointSaved", "false"),
+            ("bool", "IsActiveCheckpoint", "false")]),
+        zone("CampCheckpointZone", 172, CHECKPOINT_ZONE, "Level CheckPoint", [("ids", "ObjectID", str(CHECKPOINT_ID))]),
+        zone("ExitToForest", 243, EXIT_ZONE, "End Level", [
+            ("path", "NextLevel", FOREST), ("enum", "TransitionType", "Fade"), ("path", "TransitionTexturePath", BLACK),
+            ("float", "TransitionLength", "0.500000"), ("float", "HoldLength", "0.000000"),
+            ("bool", "SaveLevelLength", "true"), ("bool", "SetSaveLevelPath", "false"),
+            ("ids", "TitleTriggerOverrideID", "")]),
+        node("NodePickObject", head("CampPicker", 90)),
+    ]
+
+
+def main():
+    root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
+    write_scene(root / LEVEL, level_nodes())
+    made = [root / LEVEL] + write_lines(root) + write_quests(root) + write_texts(root) + write_journal_entry(root)
+    made += write_badges(root)
+    made += [list_after_forest(root), write_card(root)]
+    for path in made:
+        print(path)
+
+
+if __name__ == "__main__":
+    main()
