@@ -3,13 +3,18 @@
 // render pass, the full look against the plain one, and the rate the game's frame cap
 // achieves. The level is loaded by the game itself (its start-up, loaders, factories and level
 // flow). One frame is written to bench_frame.ppm in the temporary folder as the picture of
-// record.
+// record. The island's levels are measured as a player meets them: the game's own frame at the
+// advanced page's lowest preset and at the first start's settings, each against its plain look.
 
 #include "CountingNew.h"
-#include "app/GlGame.h"
 #include "app/Game.h"
+#include "app/GlGame.h"
 #include "core/Timer.h"
+#include "gui/ScreenManager.h"
+#include "levels/LevelManager.h"
+#include "menus/AdvancedGraphicsScreen.h"
 #include "render/EffectHandler.h"
+#include "visuals/GrassObject.h"
 
 #include <IImage.h>
 #include <ISceneManager.h>
@@ -23,10 +28,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
+
+// Xlib's two calls, declared here so that its macros stay out of this file.
+struct _XDisplay;
+extern "C" {
+_XDisplay* XOpenDisplay(const char* name);
+}
 
 using namespace irr;
 using Clock = std::chrono::steady_clock;
@@ -111,61 +124,101 @@ struct FrameScene
         effects->render();
         driver->endScene();
     }
-
-    void writePicture(const char* path)
-    {
-        video::IVideoDriver* driver = device->getVideoDriver();
-        video::ITexture* target = driver->addRenderTargetTexture({1280, 720}, "benchFrame", video::ECF_A8R8G8B8);
-        if (!target)
-            return;
-        effects->setFrameTarget(target);
-        frame();
-        effects->setFrameTarget(nullptr);
-        if (void* pixels = target->lock(video::ETLM_READ_ONLY)) {
-            if (std::FILE* f = std::fopen(path, "wb")) {
-                const core::dimension2du size = target->getSize();
-                std::fprintf(f, "P6\n%u %u\n255\n", size.Width, size.Height);
-                const auto* argb = static_cast<const u32*>(pixels);
-                // Render targets read back bottom row first.
-                for (s32 y = static_cast<s32>(size.Height) - 1; y >= 0; --y) {
-                    for (u32 x = 0; x < size.Width; ++x) {
-                        const video::SColor c(argb[static_cast<u32>(y) * size.Width + x]);
-                        const unsigned char rgb[3] = {static_cast<unsigned char>(c.getRed()),
-                                                      static_cast<unsigned char>(c.getGreen()),
-                                                      static_cast<unsigned char>(c.getBlue())};
-                        std::fwrite(rgb, 1, 3, f);
-                    }
-                }
-                std::fclose(f);
-            }
-            target->unlock();
-        }
-        driver->removeTexture(target);
-    }
 };
 
-// One device for the whole run: an X server whose last client leaves resets itself and refuses
-// the next connection for a moment, and the benchmark library calls each case several times.
+// Draws one frame through drawFrame into a target of the window's size and writes it to the
+// path as a PPM picture (the window's own pixels read black under Xvfb). A frame drawn straight
+// into the target reads back bottom row first; one that went through the post effects, whose
+// last pass draws it, reads back top row first.
+void writeFramePicture(EffectHandler* effects, const std::function<void()>& drawFrame, bool bottomRowFirst,
+                       const char* path)
+{
+    video::IVideoDriver* driver = game.getVideoDriver();
+    video::ITexture* target =
+        driver->addRenderTargetTexture(driver->getScreenSize(), "benchFrame", video::ECF_A8R8G8B8);
+    if (!target)
+        return;
+    effects->setFrameTarget(target);
+    drawFrame();
+    effects->setFrameTarget(nullptr);
+    if (void* pixels = target->lock(video::ETLM_READ_ONLY)) {
+        if (std::FILE* f = std::fopen(path, "wb")) {
+            const core::dimension2du size = target->getSize();
+            std::fprintf(f, "P6\n%u %u\n255\n", size.Width, size.Height);
+            const auto* argb = static_cast<const u32*>(pixels);
+            for (u32 row = 0; row < size.Height; ++row) {
+                const u32 y = bottomRowFirst ? size.Height - 1 - row : row;
+                for (u32 x = 0; x < size.Width; ++x) {
+                    const video::SColor c(argb[y * size.Width + x]);
+                    const unsigned char rgb[3] = {static_cast<unsigned char>(c.getRed()),
+                                                  static_cast<unsigned char>(c.getGreen()),
+                                                  static_cast<unsigned char>(c.getBlue())};
+                    std::fwrite(rgb, 1, 3, f);
+                }
+            }
+            std::fclose(f);
+        }
+        target->unlock();
+    }
+    driver->removeTexture(target);
+}
+
+// Which game the benchmarks have running: the demo level's scene or an island look's game.
+// Only one game runs at a time; starting one stops the other.
+void closeIslandGame();
+FrameScene* g_demoScene = nullptr;
+bool g_demoFailed = false;
+
+void closeDemoScene()
+{
+    if (g_demoScene) {
+        g_demoScene->close();
+        delete g_demoScene;
+        g_demoScene = nullptr;
+    }
+}
+
+// An X server whose last client leaves resets itself and refuses the next connection for a
+// moment: one connection held from the first game to the end keeps it up between the games
+// the benchmarks start one after another.
+void holdDisplay()
+{
+    static _XDisplay* held = XOpenDisplay(nullptr);
+    (void)held;
+}
+
+// Shuts whichever game runs down at exit. Exit handlers and the program's static objects go in
+// the reverse order of their making, and the game makes some of those objects as it starts and
+// loads levels: so this is registered again after each start and level load, to run before all
+// of them go (it runs once; later runs find nothing open).
+void closeGamesAtExit()
+{
+    std::atexit([] {
+        closeDemoScene();
+        closeIslandGame();
+    });
+}
+
+// The demo level's game, started once and kept while the demo benchmarks run.
 FrameScene* sharedScene()
 {
-    static FrameScene* scene = [] {
-        auto* made = new FrameScene;
-        if (!made->open()) {
-            made->close();
-            delete made;
-            return static_cast<FrameScene*>(nullptr);
-        }
-        made->writePicture((std::filesystem::temp_directory_path() / "bench_frame.ppm").c_str());
-        // The game shuts down before the program's own objects go.
-        std::atexit([] {
-            if (FrameScene* open = sharedScene()) {
-                open->close();
-                delete open;
-            }
-        });
-        return made;
-    }();
-    return scene;
+    if (g_demoScene || g_demoFailed)
+        return g_demoScene;
+    closeIslandGame();
+    holdDisplay();
+    auto* made = new FrameScene;
+    if (!made->open()) {
+        made->close();
+        delete made;
+        g_demoFailed = true;
+        return nullptr;
+    }
+    writeFramePicture(
+        made->effects, [made] { made->frame(); }, true,
+        (std::filesystem::temp_directory_path() / "bench_frame.ppm").c_str());
+    g_demoScene = made;
+    closeGamesAtExit();
+    return made;
 }
 
 const char* passName(int pass)
@@ -325,5 +378,276 @@ void BM_DemoLevelCappedRate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DemoLevelCappedRate)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// ---- the island's levels ---------------------------------------------------------------------
+
+// The island's levels, in the order a player walks them.
+constexpr const char* kIslandLevels[] = {"Content/Levels/Church_DemoControls.irr", "Content/Levels/Forest_Inner.irr",
+                                         "Content/Levels/Camp.irr"};
+// The looks the island is measured at: the advanced page's lowest preset and the settings a
+// first start has.
+enum IslandLook
+{
+    LowPresetLook = 0,
+    DefaultLook = 1,
+};
+constexpr irr::s32 kMeasuredPreset = 2;
+constexpr double kFrameBudgetMs = 16.7;
+
+// The settings file entries of a look. Both run in a 1280 x 720 window without vsync (a
+// benchmark measures the frame, not the display's rate); everything else is the look's own:
+// the default look keeps every default (anti-aliasing included), the preset look stores the
+// values the advanced page stores when the preset is chosen.
+std::string islandLookEntries(int look)
+{
+    std::string entries = "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
+                          "<int name=\"Graphics_ScreenWidth\" value=\"1280\" />\n"
+                          "<int name=\"Graphics_ScreenHeight\" value=\"720\" />\n"
+                          "<bool name=\"Graphics_Vsync\" value=\"false\" />\n"
+                          "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n";
+    if (look == DefaultLook)
+        return entries;
+    const AdvancedGraphicsScreen::GraphicsPreset* preset = AdvancedGraphicsScreen::findPreset(kMeasuredPreset);
+    if (!preset)
+        return entries;
+    auto text = [](const char* kind, const char* name, const std::string& value) {
+        return std::string("<") + kind + " name=\"" + name + "\" value=\"" + value + "\" />\n";
+    };
+    auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+    // The page's shadow levels 1 and 2 are the near distance at 1024 and 2048 texels, 3 and 4
+    // the far one; the start-up check below holds this to the page's own reading.
+    const int level = preset->shadowLevel;
+    entries += text("int", "Graphics_Antialiasing", std::to_string(preset->antialiasing));
+    entries += text("bool", "Graphics_Shadows", flag(level != 0));
+    if (level != 0) {
+        entries += text("int", "Graphics_ShadowQuality", level % 2 == 1 ? "1024" : "2048");
+        entries += text("int", "Graphics_ShadowDistance", level <= 2 ? "1" : "2");
+    }
+    entries += text("bool", "Graphics_Reflection", flag(preset->reflection));
+    entries += text("int", "Graphics_GrassQuality", std::to_string(preset->grass));
+    entries += text("int", "Graphics_AOQuality", std::to_string(preset->ambientOcclusion));
+    entries += text("bool", "Graphics_MotionBlur", flag(preset->motionBlur));
+    entries += text("bool", "Graphics_BloomVignette", flag(preset->bloomVignette));
+    entries += text("int", "Graphics_ShaderLevel", "3");
+    return entries;
+}
+
+// The game of one look, started through the game's start-up on a settings file of that look,
+// and the island level it has entered.
+struct IslandGame
+{
+    int look = -1;
+    std::string settingsFolder;
+    std::string level;
+    EffectHandler* effects = nullptr;
+
+    bool open(int wanted, std::string& error)
+    {
+        look = wanted;
+        char folder[] = "/tmp/bench_island_XXXXXX";
+        if (!mkdtemp(folder)) {
+            error = "no settings folder";
+            return false;
+        }
+        settingsFolder = folder;
+        if (test::startGlGame(settingsFolder, islandLookEntries(look)) != 0) {
+            error = "the game did not start";
+            return false;
+        }
+        effects = game.getEffectHandler();
+        if (!effects || game.getVideoDriver()->getDriverType() != video::EDT_OPENGL) {
+            error = "no OpenGL device";
+            return false;
+        }
+        if (look == LowPresetLook && (AdvancedGraphicsScreen::currentPreset() != kMeasuredPreset)) {
+            error = "the stored settings do not read as preset " + std::to_string(kMeasuredPreset);
+            return false;
+        }
+        // As a player comes to a level: the title's level, then the menus closed.
+        if (!test::updateUntil([] { return test::settledIn(LevelManager::kInitialLevelPath); }, 120.0)) {
+            error = "the title level did not load";
+            return false;
+        }
+        game.getScreenManager()->clearAllStacks();
+        return true;
+    }
+    void close()
+    {
+        test::stopGlGame();
+        if (!settingsFolder.empty())
+            std::filesystem::remove_all(settingsFolder);
+    }
+
+    // Enters the level and waits until it has settled with its grass built.
+    bool enter(const char* path)
+    {
+        if (level == path)
+            return true;
+        level.clear();
+        if (!test::enterLevel(path, 120.0))
+            return false;
+        const bool settled = test::updateUntil(
+            [path] {
+                if (!test::settledIn(path))
+                    return false;
+                for (GrassObject* grass : GrassObject::registry())
+                    if (!grass->isBuilt() || grass->isBuildPending())
+                        return false;
+                return true;
+            },
+            120.0);
+        if (settled) {
+            level = path;
+            closeGamesAtExit();
+        }
+        return settled;
+    }
+
+    // The look's effects, kept while plain frames are drawn between its own.
+    struct Effects
+    {
+        bool shadows = false;
+        bool post[EffectHandler::PostEffectGroups] = {};
+    };
+    Effects saveEffects() const
+    {
+        Effects saved;
+        saved.shadows = effects->areShadowsEnabled();
+        for (int group = 0; group < EffectHandler::PostEffectGroups; ++group)
+            saved.post[group] = effects->isPostEffectEnabled(group);
+        return saved;
+    }
+    void restoreEffects(const Effects& saved)
+    {
+        effects->setShadowsEnabled(saved.shadows);
+        for (int group = 0; group < EffectHandler::PostEffectGroups; ++group)
+            effects->setPostEffectEnabled(group, saved.post[group]);
+    }
+    // The plain look of the demo benchmarks: no shadows, no post effects.
+    void plainLook()
+    {
+        effects->setShadowsEnabled(false);
+        for (int group = 0; group < EffectHandler::PostEffectGroups; ++group)
+            effects->setPostEffectEnabled(group, false);
+    }
+};
+
+IslandGame* g_islandGame = nullptr;
+
+void closeIslandGame()
+{
+    if (g_islandGame) {
+        g_islandGame->close();
+        delete g_islandGame;
+        g_islandGame = nullptr;
+    }
+}
+
+// The game of the look, started when another look's game (or the demo's) runs.
+IslandGame* islandGame(int look, std::string& error)
+{
+    if (g_islandGame && g_islandGame->look == look)
+        return g_islandGame;
+    closeIslandGame();
+    closeDemoScene();
+    g_demoFailed = false;
+    holdDisplay();
+    g_islandGame = new IslandGame;
+    if (!g_islandGame->open(look, error)) {
+        closeIslandGame();
+        return nullptr;
+    }
+    closeGamesAtExit();
+    return g_islandGame;
+}
+
+// The island's level (first argument) at the look (second): the game's own frame (its tick
+// with the world running and its render) timed at the look, each followed by one in the plain
+// look timed apart, so that the ratio of the two is taken under the same load. Reports the
+// look's frames per second, its share of the 60 Hz budget and its allocations per steady
+// frame (counted on this thread, which makes every engine call), beside the plain frame.
+void BM_IslandFrame(benchmark::State& state)
+{
+    const char* path = kIslandLevels[state.range(0)];
+    const int look = static_cast<int>(state.range(1));
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(path, missing)) {
+        state.SkipWithError((std::string("no level file ") + path).c_str());
+        return;
+    }
+    std::string error;
+    IslandGame* island = islandGame(look, error);
+    if (!island) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (!island->enter(path)) {
+        state.SkipWithError((std::string("the level did not load: ") + path).c_str());
+        return;
+    }
+    const IslandGame::Effects lookEffects = island->saveEffects();
+    auto timed = [island, &lookEffects](bool atLook, std::size_t& allocations) {
+        if (atLook)
+            island->restoreEffects(lookEffects);
+        else
+            island->plainLook();
+        const std::size_t before = countedAllocations();
+        const Clock::time_point start = Clock::now();
+        test::frame();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        allocations += countedAllocations() - before;
+        return seconds;
+    };
+    std::size_t warmAllocations = 0;
+    for (int i = 0; i < 20; ++i)
+        timed(i % 2 == 0, warmAllocations);
+    double lookSeconds = 0, plainSeconds = 0, shadow = 0, depth = 0, post = 0;
+    std::size_t lookAllocations = 0, plainAllocations = 0;
+    for (auto _ : state) {
+        const double seconds = timed(true, lookAllocations);
+        const EffectHandler::PassTimes& t = island->effects->getPassTimes();
+        shadow += t.shadowMs;
+        depth += t.depthMs;
+        post += t.postMs;
+        lookSeconds += seconds;
+        state.SetIterationTime(seconds);
+        plainSeconds += timed(false, plainAllocations);
+    }
+    island->restoreEffects(lookEffects);
+    const double frames = static_cast<double>(state.iterations());
+    const double lookMs = lookSeconds * 1000.0 / frames;
+    const double plainMs = plainSeconds * 1000.0 / frames;
+    state.counters["fps"] = lookMs > 0 ? 1000.0 / lookMs : 0.0;
+    state.counters["budget_ratio"] = lookMs / kFrameBudgetMs;
+    state.counters["allocs_per_frame"] = static_cast<double>(lookAllocations) / frames;
+    state.counters["plain_ms"] = plainMs;
+    state.counters["plain_budget_ratio"] = plainMs / kFrameBudgetMs;
+    state.counters["plain_allocs_per_frame"] = static_cast<double>(plainAllocations) / frames;
+    state.counters["look_to_plain"] = plainSeconds > 0 ? lookSeconds / plainSeconds : 0.0;
+    state.counters["cascades_ms"] = shadow / frames;
+    state.counters["depth_ms"] = depth / frames;
+    state.counters["post_ms"] = post / frames;
+    // One frame of the level at the look as the picture of record, when asked for.
+    if (const char* folder = std::getenv("BENCH_ISLAND_PICTURES")) {
+        const std::string name =
+            std::filesystem::path(path).stem().string() + (look == LowPresetLook ? "_low" : "_default");
+        // The look always grades its colours, so its frame goes through the post effects.
+        writeFramePicture(
+            island->effects, [] { test::frame(); }, false, (std::filesystem::path(folder) / (name + ".ppm")).c_str());
+    }
+}
+// The looks run one after the other, each over every level, so that each look's game starts
+// once. The time to measure for comes from the command line (--benchmark_min_time; 3 seconds
+// give steady figures, CI's smoke run takes a few frames).
+BENCHMARK(BM_IslandFrame)
+    ->ArgNames({"level", "look"})
+    ->Args({0, LowPresetLook})
+    ->Args({1, LowPresetLook})
+    ->Args({2, LowPresetLook})
+    ->Args({0, DefaultLook})
+    ->Args({1, DefaultLook})
+    ->Args({2, DefaultLook})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace

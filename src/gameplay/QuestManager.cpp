@@ -333,7 +333,8 @@ Quest* QuestManager::getPinnedQuest()
 {
     if (!m_saves)
         return nullptr;
-    const int index = findQuestIndex(m_saves->getPinnedQuest().c_str());
+    // Asked every second by the player's held-item check: read in place.
+    const int index = findQuestIndex(m_saves->getPinnedQuestText());
     return index < 0 ? nullptr : findQuestById(index);
 }
 

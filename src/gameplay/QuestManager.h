@@ -11,9 +11,10 @@
 #include <irrArray.h>
 #include <irrString.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class DefinitionCache;
@@ -130,5 +131,6 @@ private:
     DefinitionCache* m_definitions;
     QuestServices m_services;
     bool m_userLevelWarned = false;
-    std::unordered_map<std::string, irr::s32> m_savePositions[3]; // inventory, scanned, variables
+    // Found by the key in place (no copy per tick).
+    std::map<std::string, irr::s32, std::less<>> m_savePositions[3]; // inventory, scanned, variables
 };

@@ -59,7 +59,11 @@ int QuestManager::readSaveInt(int category, const core::stringc& key)
     if (!set)
         return 0;
     const size_t cache = category == SC_Inventory ? 0 : category == SC_Scanned ? 1 : 2;
-    s32& position = m_savePositions[cache].try_emplace(key.c_str(), -1).first->second;
+    auto& positions = m_savePositions[cache];
+    auto found = positions.find(std::string_view(key.c_str(), key.size()));
+    if (found == positions.end())
+        found = positions.emplace(key.c_str(), -1).first;
+    s32& position = found->second;
     const s32 count = static_cast<s32>(set->getAttributeCount());
     if (position < 0 || position >= count || key != set->getAttributeName(position))
         position = set->findAttribute(key.c_str());
@@ -131,14 +135,17 @@ void QuestManager::update()
         const int met = quest.countMetParts();
         const int completed = quest.countCompletedParts();
         const int total = static_cast<int>(quest.parts.size());
-        QuestChangeRequest request;
-        request.questIndex = static_cast<int>(index);
+        // A request holds texts: made only for a change, as a steady tick allocates nothing.
+        auto changeTo = [this, index](int state) {
+            QuestChangeRequest request;
+            request.questIndex = static_cast<int>(index);
+            request.state = state;
+            setQuestState(request);
+        };
         if (completed > 0 && completed == total) {
-            request.state = QS_Completed;
-            setQuestState(request);
+            changeTo(QS_Completed);
         } else if (met > 0 && met == total && quest.state != QS_ConditionMet) {
-            request.state = QS_ConditionMet;
-            setQuestState(request);
+            changeTo(QS_ConditionMet);
         } else if (met < total && quest.state == QS_ConditionMet) {
             // Items were given away again: quietly back to running.
             quest.state = QS_Active;

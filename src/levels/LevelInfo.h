@@ -307,6 +307,24 @@ private:
     bool isUserLevel() const;
     void drawDebugShapes();
 
+    // One entry of the resident list with the save keys of its resident, made when the entry's
+    // text or the resident's name changes, so that a tick reads and writes the
+    // save without making strings.
+    struct ResidentTimer
+    {
+        bool made = false;
+        std::string path;     // the entry's text
+        bool allowed = false; // the path passed the content-path rules
+        bool keysMade = false;
+        bool named = false;   // the keys come from the resident's "Name"
+        std::string nameText; // which was this
+        irr::core::stringc name, enabledKey, queueKey, skipDaysKey, losePartKey;
+    };
+    // The entry's timer, made again when its text changed; its path is checked when made.
+    ResidentTimer& residentTimer(irr::io::IAttributes* list, irr::u32 entry);
+    // Makes the timer's name and keys again when the resident's name changed.
+    static void updateResidentKeys(ResidentTimer& timer, irr::io::IAttributes* resident);
+
     // Setters the attribute table binds: values that are not finite keep the old one.
     void warnKept(const irr::c8* attribute, const irr::c8* reason) const;
     void setFloatChecked(const irr::c8* attribute, irr::f32& field, irr::f32 value);
@@ -415,6 +433,7 @@ private:
     irr::s32 m_moonPhase = -1;
     irr::f32 m_decayMinutes = 0.f;
     std::vector<VariableObject*> m_decayHandled; // scratch of one decay step
+    std::vector<ResidentTimer> m_residentTimers; // by entry of the resident list
     irr::s32 m_latchedWeather = 0;
     irr::f32 m_weatherTime = 0.f;
     // The rain schedule's own generator: seeded by the period, it leaves the game's alone.

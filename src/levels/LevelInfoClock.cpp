@@ -4,6 +4,7 @@
 #include "levels/LevelInfo.h"
 
 #include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
 #include "core/util/FileUtils.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelObjectRegistry.h"
@@ -323,6 +324,56 @@ void LevelInfo::updateDecay(bool force)
     m_decayMinutes = 0.f;
 }
 
+namespace {
+
+// The stored text of a text attribute without a copy where the set keeps its texts; null where
+// it does not (the caller copies then).
+const c8* storedText(io::IAttributes* set, s32 index)
+{
+    auto* own = dynamic_cast<AttributeSet*>(set);
+    return own ? own->getStoredText(index) : nullptr;
+}
+
+} // namespace
+
+LevelInfo::ResidentTimer& LevelInfo::residentTimer(io::IAttributes* list, u32 entry)
+{
+    if (m_residentTimers.size() <= entry)
+        m_residentTimers.resize(entry + 1);
+    ResidentTimer& timer = m_residentTimers[entry];
+    const s32 index = static_cast<s32>(entry);
+    if (const c8* text = storedText(list, index); text && timer.made && timer.path == text)
+        return timer;
+    const core::stringc path = list->getAttributeAsString(index);
+    if (timer.made && timer.path == path.c_str())
+        return timer;
+    timer = ResidentTimer{};
+    timer.made = true;
+    timer.path = path.c_str();
+    timer.allowed = isAllowedContentPath(path.c_str(), kResidentDefinition, list->getAttributeName(index));
+    return timer;
+}
+
+void LevelInfo::updateResidentKeys(ResidentTimer& timer, io::IAttributes* resident)
+{
+    const s32 nameIndex = resident->findAttribute("Name");
+    const bool named = nameIndex >= 0;
+    const c8* text = named ? storedText(resident, nameIndex) : nullptr;
+    if (timer.keysMade && timer.named == named && (!named || (text && timer.nameText == text)))
+        return;
+    core::stringc name = named ? resident->getAttributeAsString(nameIndex) : core::stringc(timer.path.c_str());
+    if (!named)
+        stripFolderAndExtension(name);
+    timer.keysMade = true;
+    timer.named = named;
+    timer.nameText = named ? name.c_str() : "";
+    timer.name = name;
+    timer.enabledKey = name + "PoopEnabled";
+    timer.queueKey = name + "PoopQueue";
+    timer.skipDaysKey = name + "SkipDays";
+    timer.losePartKey = name + "LosePartQueue";
+}
+
 void LevelInfo::updateResidentTimers(s32 from, s32 to)
 {
     if (from == to || from == 0 || isUserLevel())
@@ -332,41 +383,38 @@ void LevelInfo::updateResidentTimers(s32 from, s32 to)
     if (!residents || !values)
         return;
     for (u32 e = 0; e < residents->getAttributeCount(); ++e) {
-        const core::stringc path = residents->getAttributeAsString(static_cast<s32>(e));
-        if (!isAllowedContentPath(path.c_str(), kResidentDefinition, residents->getAttributeName(static_cast<s32>(e))))
+        ResidentTimer& timer = residentTimer(residents, e);
+        if (!timer.allowed)
             continue;
-        io::IAttributes* resident = definition(path.c_str());
+        io::IAttributes* resident = definition(timer.path.c_str());
         if (!resident)
             continue;
         const s32 minute = static_cast<s32>(resident->getAttributeAsFloat("PoopTime"));
         if (minute <= 0)
             continue;
-        core::stringc name = resident->existsAttribute("Name") ? resident->getAttributeAsString("Name") : path;
-        if (!resident->existsAttribute("Name"))
-            stripFolderAndExtension(name);
-        if (!values->existsAttribute((name + "PoopEnabled").c_str())
-            || !values->getAttributeAsBool((name + "PoopEnabled").c_str()))
+        updateResidentKeys(timer, resident);
+        if (!values->existsAttribute(timer.enabledKey.c_str()) || !values->getAttributeAsBool(timer.enabledKey.c_str()))
             continue;
         // A resident standing in the level digests through its class's queue; one that is
         // away (or hidden) counts its days in the save alone.
-        if (SceneObject* resident = findResident(name.c_str()); resident && resident->isTrulyVisible()) {
+        if (SceneObject* standing = findResident(timer.name.c_str()); standing && standing->isTrulyVisible()) {
             const bool due = to > minute + 60 || (to < from && from < minute) || (to - from > 5 && to > minute);
             if (!due)
                 continue;
-            ClassObject* owner = resident->getEnclosingClassObject();
-            VariableObject* queue = owner ? owner->findVariable((name + "PoopQueue").c_str()) : nullptr;
+            ClassObject* owner = standing->getEnclosingClassObject();
+            VariableObject* queue = owner ? owner->findVariable(timer.queueKey.c_str()) : nullptr;
             if (queue && queue->getValue() > 0.f) {
                 queue->setValue(0.f);
-                const s32 skipDays = readInt(values, name + "SkipDays");
+                const s32 skipDays = readInt(values, timer.skipDaysKey);
                 if (skipDays > 0)
-                    writeInt(values, name + "SkipDays", skipDays - 1);
+                    writeInt(values, timer.skipDaysKey, skipDays - 1);
             }
         } else if (from < minute && minute <= to) {
-            const s32 skipDays = readInt(values, name + "SkipDays");
+            const s32 skipDays = readInt(values, timer.skipDaysKey);
             if (skipDays > 0)
-                writeInt(values, name + "SkipDays", skipDays - 1);
+                writeInt(values, timer.skipDaysKey, skipDays - 1);
             else
-                writeInt(values, name + "LosePartQueue", readInt(values, name + "LosePartQueue") + 1);
+                writeInt(values, timer.losePartKey, readInt(values, timer.losePartKey) + 1);
         }
     }
 }

@@ -909,6 +909,14 @@ void SaveManager::setBlorvinHistory(const char* name, const char* value)
 
 core::stringc SaveManager::getPinnedQuest() const { return getString(liveSet(SC_Save), "PinnedQuest"); }
 
+const char* SaveManager::getPinnedQuestText() const
+{
+    AttributeSet* set = liveSet(SC_Save);
+    const s32 index = set ? set->findAttribute("PinnedQuest") : -1;
+    const char* text = index >= 0 ? set->getStoredText(index) : nullptr;
+    return text ? text : "";
+}
+
 void SaveManager::setPinnedQuest(const char* text)
 {
     if (AttributeSet* set = liveSet(SC_Save))
@@ -1041,7 +1049,8 @@ void SaveManager::getSlotSummary(const SaveSlot& record, SaveSlotSummary& out)
     out.areaName = wide("GameCurrentArea");
     out.playTime =
         set->existsAttribute("TotalGameTimeInSeconds") ? set->getAttributeAsFloat("TotalGameTimeInSeconds") : 0.0f;
-    out.autoSavePath = set->existsAttribute("AutoSavePath") ? set->getAttributeAsString("AutoSavePath") : core::stringc();
+    out.autoSavePath =
+        set->existsAttribute("AutoSavePath") ? set->getAttributeAsString("AutoSavePath") : core::stringc();
     out.residentsReturned = integer("BlorvinsReturned");
     out.creaturesRecorded = integer("MunchkitPediaCount");
     out.playerColorIndex = integer("PlayerColorIndex");

@@ -164,6 +164,8 @@ public:
     void getBlorvinHistory(const char* name, irr::core::stringc& out) const;
     void setBlorvinHistory(const char* name, const char* value);
     irr::core::stringc getPinnedQuest() const;
+    // The same without a copy: valid until the save's texts change ("" for none).
+    const char* getPinnedQuestText() const;
     void setPinnedQuest(const char* text);
     bool isDialogueLinePlayed(const char* conversation, int line) const;
     void markDialogueLinePlayed(const char* conversation, int line, bool played);

@@ -406,6 +406,11 @@ void SkyboxObject::renderPerspective(video::IVideoDriver* driver, scene::ICamera
                 if (!m_drawMaterial.getTexture(layer))
                     m_drawMaterial.setTexture(layer, m_clearTexture);
             m_drawMaterial.setTexture(MoonDrawLayer, m_moonTexture ? m_moonTexture : m_clearTexture);
+            // The dome is seen from its centre, every texel nearly face on: anisotropic
+            // filtering has nothing to sharpen there, and on a software rasteriser it made the
+            // dome the costliest draw of the frame.
+            for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer)
+                m_drawMaterial.TextureLayer[layer].AnisotropicFilter = 0;
             driver->setMaterial(m_drawMaterial);
             driver->drawMeshBuffer(m_domeMesh->getMeshBuffer(0));
             continue;

@@ -1,5 +1,7 @@
 #include "GameplayTestSupport.h"
 
+#include "CountingNew.h"
+
 #include "core/attributes/AttributeSet.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +152,34 @@ TEST_F(QuestProgressTest, CountersScansAndVariablesMoveOnByStage)
     m_saves->setScanned("s1", false);
     quests->update();
     EXPECT_EQ(q.parts[2].state, QS_ConditionMet) << "scans never go back";
+}
+
+// Running quests of every part kind that stand still, and the pinned one looked up: ticks
+// allocate nothing.
+TEST_F(QuestProgressTest, SteadyTicksAllocateNothing)
+{
+    loadQuests(std::string("<Quest name=\"Q\" character=\"Ann\"><QuestRequirement requires=\"") + kNet
+               + "\" count=\"3\" stage=\"0\" />"
+                 "<QuestRequirement name=\"c\" count=\"2\" stage=\"0\" />"
+                 "<QuestRequirement saveAttribute=\"GemsGatheredOnTheLongRoad\" count=\"3\" stage=\"0\" />"
+                 "<QuestRequirement scan1=\"AScanWithAVeryLongName\" scan2=\"s2\" stage=\"0\" />"
+                 "<QuestRequirement quests=\"Other\" stage=\"0\" />"
+                 "<QuestRequirement requires=\""
+               + kFig + "\" count=\"2\" stage=\"0\" /></Quest>\n<Quest name=\"Other\" />\n");
+    setState("Q", QS_Active);
+    m_saves->setInventoryCount(kNet, 1);
+    m_saves->setPinnedQuest("Q");
+    quests->update();
+    ASSERT_EQ(quests->getPinnedQuest(), &quest("Q"));
+
+    const std::size_t before = countedAllocations();
+    for (int tick = 0; tick < 100; ++tick) {
+        quests->update();
+        quests->getPinnedQuest();
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_EQ(quest("Q").state, QS_Active);
+    EXPECT_EQ(quest("Q").parts[0].progress, 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "levels/LevelInfo.h"
 
 #include "LevelTestSupport.h"
+#include "CountingNew.h"
 #include "common/FrameClock.h"
 #include "core/Random.h"
 #include "core/attributes/AttributeSet.h"
@@ -19,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace irr;
@@ -101,7 +103,7 @@ protected:
     {
         m_savedDefinitions = sceneServices().getDefinitionAttributes;
         sceneServices().getDefinitionAttributes = [this](const c8* path) -> io::IAttributes* {
-            auto it = definitions.find(path);
+            auto it = definitions.find(std::string_view(path));
             return it == definitions.end() ? nullptr : it->second.get();
         };
     }
@@ -112,7 +114,7 @@ protected:
     }
 
     Recorder recorder;
-    std::map<std::string, SetPtr> definitions;
+    std::map<std::string, SetPtr, std::less<>> definitions; // found by a path without a copy
     std::function<io::IAttributes*(const c8*)> m_savedDefinitions;
 };
 
@@ -825,6 +827,49 @@ TEST_F(LevelInfoTest, ResidentTimersUseUpSkipDaysThenQueueALostPart)
                   s.queue)
             << s.from << "->" << s.to;
     }
+}
+
+// The save keys come from each resident's "Name", else from its file name; they follow a
+// renamed resident, and once made a tick allocates nothing.
+TEST_F(LevelInfoTest, ResidentTimersFollowTheirNamesAndAllocateNothingOnSteadyTicks)
+{
+    makeLevels(true);
+    serveDefinitions();
+    AttributeSet* list = definition("Content/Definitions/Blorvin.xml");
+    list->addString("Resident", "Content/Definitions/Gus.xml");
+    list->addString("Resident", "Content/Definitions/Residents/Pip.xml");
+    list->addString("Resident", "/etc/Outside.xml"); // refused, never read
+    AttributeSet* gus = definition("Content/Definitions/Gus.xml");
+    gus->addString("Name", "Gus");
+    gus->addFloat("PoopTime", 600.f);
+    definition("Content/Definitions/Residents/Pip.xml")->addFloat("PoopTime", 600.f);
+    io::IAttributes* values = category(SC_Variables);
+    for (const char* name : {"Gus", "Pip", "Bo"}) {
+        values->addBool((std::string(name) + "PoopEnabled").c_str(), true);
+        values->addInt((std::string(name) + "SkipDays").c_str(), 0);
+        values->addInt((std::string(name) + "LosePartQueue").c_str(), 0);
+    }
+    LevelInfo* info = readInfo();
+    auto queued = [values](const char* name) {
+        return values->getAttributeAsInt((std::string(name) + "LosePartQueue").c_str());
+    };
+
+    info->updateResidentTimers(590, 610);
+    EXPECT_EQ(queued("Gus"), 1);
+    EXPECT_EQ(queued("Pip"), 1) << "named after its file";
+
+    // A day of one-minute ticks, each resident crossing its minute once.
+    const std::size_t before = countedAllocations();
+    for (s32 minute = 1; minute < 1440; ++minute)
+        info->updateResidentTimers(minute, minute + 1);
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_EQ(queued("Gus"), 2);
+    EXPECT_EQ(queued("Pip"), 2);
+
+    gus->setAttribute("Name", "Bo");
+    info->updateResidentTimers(590, 610);
+    EXPECT_EQ(queued("Bo"), 1) << "the keys follow the new name";
+    EXPECT_EQ(queued("Gus"), 2);
 }
 
 TEST_F(LevelInfoTest, StatisticsGoToTheSaveExceptForUserLevels)
