@@ -19,6 +19,7 @@ ISLAND_SCRIPTS = [
     "make_progress_content.py",   # Levels.xml, the objective texts, the creature list
     "make_controls_course.py",    # Church_DemoControls.irr, listed first
     "make_journal2_content.py",   # Forest_Inner.irr and the journal's lists
+    "make_camp_level.py",         # Camp.irr, Wembick's talk and quest, the checkpoint
     "make_frontend_content.py",   # the menus' art and a card for each listed level
 ]
 

@@ -45,6 +45,11 @@ LEVELS = [
     # The controls course comes first, so a new game starts there (make_controls_course.py).
     ("Content/Levels/Church_DemoControls.irr", "The Training Lane",
      "Walk, jump, crouch and sprint: the controls, one by one.", 0.0, True, False),
+    # The rest of the island follows it: the forest (make_journal2_content.py) and the camp
+    # (make_camp_level.py), whose makers replace these rows where they stand.
+    ("Content/Levels/Forest_Inner.irr", "The Forest Clearing",
+     "Marnetta, her quills and a first read of the journal.", 0.0, False, False),
+    ("Content/Levels/Camp.irr", "The Camp", "Tents, a fire ring and Wembick, hungry for a Bunlet.", 0.0, False, False),
     ("Content/Levels/Demo.irr", "The Courtyard", "Where the camp begins.", 95.0, False, False),
     ("Content/Levels/PhysicsDemo.irr", "The Workshop", "Crates, planks and a pulley.", 0.0, False, False),
     ("Content/Levels/NavDemo.irr", "The Maze", "Paths that fold back on themselves.", 0.0, False, False),
