@@ -27,35 +27,6 @@ class Journal2DemoGlTest : public test::JournalFirstPersonTest
 protected:
     Journal2DemoGlTest() { m_level = "Content/Levels/Forest_Inner.irr"; }
 
-    static GUIScreen* activeScreen()
-    {
-        return game.getScreenManager() ? game.getScreenManager()->getActiveScreen() : nullptr;
-    }
-    // A tutorial note holds the input: the active screen, and not the journal.
-    static bool noteShown()
-    {
-        GUIScreen* active = activeScreen();
-        return active && active != journal();
-    }
-    // Skips tutorial notes (when any show) and turns to the tab.
-    void turnTo(int tab)
-    {
-        for (int rounds = 0; journal() && journal()->currentTab != tab && rounds < 60; ++rounds) {
-            if (noteShown()) {
-                tap(KEY_SPACE);
-                seconds(0.3);
-                continue;
-            }
-            tap(journal()->currentTab > tab ? KEY_KEY_Q : KEY_KEY_E);
-            stepUntil([] { return journal()->pendingTab < 0 && bookClip() == "Opened"; }, 3.0);
-        }
-        ASSERT_EQ(journal()->currentTab, tab);
-        for (int notes = 0; noteShown() && notes < 20; ++notes) {
-            tap(KEY_SPACE);
-            seconds(0.3);
-        }
-        seconds(1.0);
-    }
     static core::recti pages()
     {
         return core::recti(journal()->pageTopLeftOnScreen, journal()->pageBottomRightOnScreen);

@@ -5,6 +5,7 @@
 
 #include "FirstPersonGame.h"
 #include "characters/CharacterObject.h"
+#include "gui/ScreenManager.h"
 #include "hud/journal/JournalScreen.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectTypes.h"
@@ -47,6 +48,36 @@ protected:
         ASSERT_TRUE(stepUntil([] { return journal() != nullptr; }, 1.0)) << "the journal key opens the journal";
         ASSERT_TRUE(stepUntil([] { return bookClip() == "Opened" && journal()->isShown(); }, 3.0)) << bookClip();
         seconds(0.5);
+    }
+
+    static GUIScreen* activeScreen()
+    {
+        return game.getScreenManager() ? game.getScreenManager()->getActiveScreen() : nullptr;
+    }
+    // A tutorial note holds the input: the active screen, and not the journal.
+    static bool noteShown()
+    {
+        GUIScreen* active = activeScreen();
+        return active && active != journal();
+    }
+    // Skips tutorial notes (when any show) and turns to the tab.
+    void turnTo(int tab)
+    {
+        for (int rounds = 0; journal() && journal()->currentTab != tab && rounds < 60; ++rounds) {
+            if (noteShown()) {
+                tap(irr::KEY_SPACE);
+                seconds(0.3);
+                continue;
+            }
+            tap(journal()->currentTab > tab ? irr::KEY_KEY_Q : irr::KEY_KEY_E);
+            stepUntil([] { return journal()->pendingTab < 0 && bookClip() == "Opened"; }, 3.0);
+        }
+        ASSERT_EQ(journal()->currentTab, tab);
+        for (int notes = 0; noteShown() && notes < 20; ++notes) {
+            tap(irr::KEY_SPACE);
+            seconds(0.3);
+        }
+        seconds(1.0);
     }
 };
 
