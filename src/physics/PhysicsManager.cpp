@@ -560,6 +560,15 @@ void PhysicsManager::releaseActor(PxActor* actor, bool force, bool defer)
         // there: the owner may be gone right after this call.
         std::lock_guard<std::recursive_mutex> lock(m_finishMutex);
         clearActorUserData(actor);
+        // A deferred body is freed only after the next fetch, but it must not take part in
+        // the next step: a body rebuilt in its place (a class reloaded, a bound changed)
+        // would start inside it and be thrown out of the world. With no step running it
+        // leaves the scene now; a running step's chain flushes it before the next one.
+        if (!force && defer && !m_simulationStarted)
+            if (auto* rigid = dynamic_cast<PxRigidActor*>(actor); rigid && rigid->getScene()) {
+                rigid->getScene()->removeActor(*rigid);
+                disableActorCollision(rigid);
+            }
     }
     if (force || (!m_simulationStarted && !defer)) {
         waitBeforeForcedRelease(force);

@@ -73,6 +73,42 @@ protected:
         postMouse(EMIE_LMOUSE_LEFT_UP, centre);
         steps(2);
     }
+    // "Tool Interact" on the trap lying by the start: it flies into the hands.
+    void takeUpTrap()
+    {
+        ASSERT_TRUE(aimAt(trapBase()->getAbsolutePosition(), trap())) << "the trap is under the crosshair";
+        tapKey(KEY_KEY_E);
+        ASSERT_TRUE(stepUntil([] { return trapVariable("TrapHeld") != 0.0f; }, 2.0)) << "the trap reaches the hands";
+    }
+    // The held trap laid by the left button on the ground spot, as a player does it: the
+    // player looks ahead and down until the placement preview shows, steps until the preview
+    // lies on the spot, and clicks. Returns where the preview stood at the click.
+    core::vector3df placeTrapAt(const core::vector3df& spot)
+    {
+        const core::vector3df ahead(0.0f, 0.0f, 2.5f);
+        core::vector3df feet = spot - ahead;
+        core::vector3df shown;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            standAt(feet);
+            const bool placing = stepUntil(
+                [feet, ahead] {
+                    lookAt(feet + ahead);
+                    return player()->isPlacing() && player()->isPlacementValid();
+                },
+                3.0);
+            EXPECT_TRUE(placing) << "the placement preview shows";
+            if (!placing)
+                return shown;
+            shown = player()->getPlacementPreview()->getAbsolutePosition();
+            const core::vector3df off(shown.X - spot.X, 0.0f, shown.Z - spot.Z);
+            if (off.getLength() < 0.2f)
+                break;
+            feet -= off;
+        }
+        click();
+        EXPECT_TRUE(stepUntil([] { return trapVariable("TrapHeld") == 0.0f; }, 2.0)) << "the trap leaves the hands";
+        return shown;
+    }
     // Keeps the view on the point until the picker has an object of the class under the crosshair.
     bool aimAt(const core::vector3df& point, SceneObject* owner)
     {
@@ -98,9 +134,9 @@ TEST_F(IslandForestGlTest, TheTrapIsTakenUpThePlumScannedAndTheGateLeadsToTheCam
         << "the trap lies by the start";
 
     // Step 1: "Tool Interact" aimed at the trap takes it into the hands.
-    ASSERT_TRUE(aimAt(trapBase()->getAbsolutePosition(), trap())) << "the trap is under the crosshair";
-    tapKey(KEY_KEY_E);
-    ASSERT_TRUE(stepUntil([] { return trapVariable("TrapHeld") != 0.0f; }, 2.0)) << "the trap reaches the hands";
+    takeUpTrap();
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(saves()->getInventoryCount(kTrapDefinition), 1);
     EXPECT_EQ(player()->getSelectedTool(), trap()) << "the tool manager keeps it selected";
 
@@ -152,12 +188,17 @@ TEST_F(IslandForestGlTest, AnOpenedTrapShutsOnTheBunAndTheNetTakesItIntoThePack)
     EXPECT_GT(hidden.Z, 3.5f) << "at the back of the hollow";
     EXPECT_LT(std::abs(hidden.X + 8.0f), 0.6f) << "between its hedges";
 
-    // The trap lies before the hollow's mouth, switched on as the tool demo's pad does, and
-    // closed: a shut trap holds nothing. (It is laid there, not placed by the left button: a
-    // placed trap's parts are thrown out of the world on the next physics step today.)
-    trapBase()->teleportGroup(&kTrapSpot, nullptr);
-    trapBase()->setKinematic(false, true);
-    setVariableFloat(trap(), "TrapActive", 1.0f);
+    // The trap, taken up by the start, is placed by the left button before the hollow's
+    // mouth; it lands switched on and closed: a shut trap holds nothing.
+    standAt(kBeforeHollow);
+    steps(5);
+    takeUpTrap();
+    if (HasFatalFailure())
+        return;
+    placeTrapAt(kTrapSpot);
+    if (HasFailure())
+        return;
+    EXPECT_EQ(trapVariable("TrapActive"), 1.0f) << "placed, it is switched on";
     standAt(kBeforeHollow);
     seconds(1.0);
     EXPECT_FALSE(bunCarries("#Stunned"));
@@ -192,6 +233,38 @@ TEST_F(IslandForestGlTest, AnOpenedTrapShutsOnTheBunAndTheNetTakesItIntoThePack)
     tapKey(KEY_KEY_E);
     ASSERT_TRUE(stepUntil([] { return saves()->getInventoryCount(kBunDefinition) == 1; }, 2.0)) << "in the pack";
     EXPECT_TRUE(stepUntil([] { return bun()->isCaptured(); }, 2.0));
+}
+
+TEST_F(IslandForestGlTest, ATrapPlacedByTheLeftButtonStaysWholeOnTheGroundAndOpens)
+{
+    takeUpTrap();
+    if (HasFatalFailure())
+        return;
+    const core::vector3df spot = placeTrapAt(core::vector3df(-3.0f, 0.0f, -4.5f));
+    if (HasFailure())
+        return;
+    // Its parts land where the player aimed and lie there, whole, for three seconds and more.
+    seconds(0.5);
+    const core::vector3df landed = trapBase()->getAbsolutePosition();
+    EXPECT_LT(core::vector3df(landed.X - spot.X, 0, landed.Z - spot.Z).getLength(), 0.8f)
+        << "at " << landed.X << ", " << landed.Y << ", " << landed.Z;
+    EXPECT_NEAR(landed.Y, 0.05f, 0.1f) << "on the ground";
+    for (int second = 0; second < 3; ++second) {
+        seconds(1.0);
+        for (const char* part : {"TrapBase", "TrapJawNear", "TrapJawFar"})
+            EXPECT_LT(named<PhysicsObject>(part)->getAbsolutePosition().getDistanceFrom(landed), 0.6f)
+                << part << " after " << second + 1 << " s";
+        EXPECT_EQ(trapVariable("IsTrapBroken"), 0.0f) << "whole after " << second + 1 << " s";
+    }
+    EXPECT_EQ(trapVariable("TrapHeld"), 0.0f);
+    EXPECT_FALSE(findToolSystem(trap())->isHeld());
+    EXPECT_TRUE(trapBase()->isVisible());
+    EXPECT_EQ(trapVariable("TrapActive"), 1.0f) << "switched on";
+
+    // A second left click aimed at it opens it.
+    lookAt(trapBase()->getAbsolutePosition());
+    click();
+    EXPECT_TRUE(stepUntil([] { return trapVariable("IsTrapOpen") == 1.0f; }, 2.0)) << "it opens";
 }
 
 } // namespace

@@ -280,6 +280,14 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedUnderTheBeamIsPlacedAndTheSling
             << trap()->getAbsolutePosition().Z;
         EXPECT_TRUE(trap()->isVisible());
         EXPECT_NE(getVariableFloat(trap(), "TrapActive"), 0.0f) << "set";
+        // Its parts lie there too, and it stays whole.
+        seconds(1.0);
+        EXPECT_EQ(getVariableFloat(trap(), "IsTrapBroken"), 0.0f) << "whole on the ground";
+        PhysicsObject* base = named<PhysicsObject>("TrapBase");
+        ASSERT_NE(base, nullptr);
+        EXPECT_LT(base->getAbsolutePosition().getDistanceFrom(spot), 1.5f)
+            << "its base at " << base->getAbsolutePosition().X << ", " << base->getAbsolutePosition().Y << ", "
+            << base->getAbsolutePosition().Z;
     }
 
     // The sling again: pulled and let go, it fires the loaded sauce.

@@ -312,11 +312,50 @@ TEST_F(PhysicsManagerTest, DeferredReleasesClearUserDataAtOnceAndReleaseAfterThe
     EXPECT_EQ(shape->userData, nullptr);
     EXPECT_EQ(PhysicsManager::getPhysicsObject(ball), nullptr);
     EXPECT_EQ(m_physics->getDeferredCount(), 1u);
-    EXPECT_EQ(m_physics->getScene()->getNbActors(px::PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 1u);
+    // With no step running it is out of the scene at once; it is freed after the fetch.
+    EXPECT_EQ(m_physics->getScene()->getNbActors(px::PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
+    EXPECT_EQ(ball->getScene(), nullptr);
 
     tick(1);
     EXPECT_EQ(m_physics->getDeferredCount(), 0u);
     EXPECT_EQ(m_physics->getScene()->getNbActors(px::PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
+}
+
+TEST_F(PhysicsManagerTest, ADeferredReleaseDuringAChainLeavesTheSceneAtTheFetch)
+{
+    start(2);
+    addGround();
+    px::PxRigidDynamic* ball = addBall(PxVec3(0, 5, 0));
+    warmUp();
+    m_physics->accumulateStep(3.0f * step());
+    m_physics->beginSimulation();
+    // The running step owns the scene: the body stays listed until the chain is fetched.
+    m_physics->releaseActor(ball, false, true);
+    EXPECT_EQ(m_physics->getDeferredCount(), 1u);
+    m_physics->fetchSimulation(true);
+    EXPECT_EQ(m_physics->getDeferredCount(), 0u);
+    EXPECT_EQ(m_physics->getScene()->getNbActors(px::PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
+}
+
+// A body rebuilt where its old one was given up (a class reloaded in place): the old body,
+// kinematic and still waiting to be freed, must not push the new one out of the world.
+TEST_F(PhysicsManagerTest, ABodyRebuiltInPlaceOfADeferredOneStaysWhereItIs)
+{
+    start();
+    addGround();
+    warmUp();
+    for (const bool kinematic : {true, false}) {
+        const PxVec3 at(kinematic ? 0.0f : 5.0f, 0.5f, 0.0f);
+        px::PxRigidDynamic* old = addBall(at);
+        old->setRigidBodyFlag(px::PxRigidBodyFlag::eKINEMATIC, kinematic);
+        m_physics->releaseActor(old, false, true);
+        px::PxRigidDynamic* fresh = addBall(at);
+        for (int i = 0; i < 10; ++i)
+            tick(1);
+        EXPECT_LT((fresh->getGlobalPose().p - at).magnitude(), 0.05f) << (kinematic ? "kinematic" : "dynamic");
+        EXPECT_LT(fresh->getLinearVelocity().magnitude(), 1.0f) << (kinematic ? "kinematic" : "dynamic");
+        m_physics->releaseActor(fresh);
+    }
 }
 
 TEST_F(PhysicsManagerTest, ControllersAndShapesAreReleasedTheSameWay)
