@@ -22,13 +22,16 @@
 #include "objects/NodePickObject.h"
 #include "physics/PhysicsObject.h"
 #include "scene/ClassObject.h"
+#include "scene/VariableObject.h"
 #include "triggers/ClassVariables.h"
 #include "triggers/Expression.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -121,6 +124,36 @@ protected:
     static ScopeScreen* scope() { return ScopeScreen::getInstance(); }
     static bool bunCarries(const char* tags) { return bun() && matchesTagExpression(tags, bun()); }
 
+    // The held trap laid by the left button on the ground spot, as a player does it: the
+    // player looks ahead and down until the placement preview shows, steps until the preview
+    // lies on the spot, and clicks. Returns where the preview stood at the click.
+    irr::core::vector3df placeTrapAt(const irr::core::vector3df& spot)
+    {
+        const irr::core::vector3df ahead(0.0f, 0.0f, 2.5f);
+        irr::core::vector3df feet = spot - ahead;
+        irr::core::vector3df shown;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            standAt(feet);
+            const bool placing = stepUntil(
+                [feet, ahead] {
+                    lookAt(feet + ahead);
+                    return player()->isPlacing() && player()->isPlacementValid();
+                },
+                3.0);
+            EXPECT_TRUE(placing) << "the placement preview shows";
+            if (!placing)
+                return shown;
+            shown = player()->getPlacementPreview()->getAbsolutePosition();
+            const irr::core::vector3df off(shown.X - spot.X, 0.0f, shown.Z - spot.Z);
+            if (off.getLength() < 0.2f)
+                break;
+            feet -= off;
+        }
+        click();
+        EXPECT_TRUE(stepUntil([] { return trapVariable("TrapHeld") == 0.0f; }, 2.0)) << "the trap leaves the hands";
+        return shown;
+    }
+
     // "Tool Interact" aimed at the trap by the path takes it into the hands.
     void takeTheTrap()
     {
@@ -133,12 +166,14 @@ protected:
         EXPECT_EQ(player()->getSelectedTool(), trap()) << "the tool manager keeps it selected";
     }
 
-    // The bun runs from the player into the back of its hollow; the trap, switched on before the
-    // hollow's mouth, is opened by the left button and shuts on the bun, which the net ("Interact")
-    // then takes into the pack.
+    // The bun runs from the player into the back of its hollow; the trap in the hands, placed by
+    // the left button before the hollow's mouth, lands switched on and closed; the left button
+    // opens it and it shuts on the bun, which keeps still until the net ("Interact") takes it
+    // into the pack.
     void trapAndNetTheBun()
     {
         ASSERT_NE(bun(), nullptr) << "the hollow's class makes a creature";
+        ASSERT_NE(trapVariable("TrapHeld"), 0.0f) << "the trap is in the hands";
         EXPECT_EQ(saves()->getInventoryCount(kHandNet), 1) << "the clearing puts the net into the pack";
         const int before = saves()->getInventoryCount(kBunlet);
         standAt(kBeforeHollow);
@@ -146,25 +181,32 @@ protected:
         seconds(2.0);
         const irr::core::vector3df hidden = bun()->getAbsolutePosition();
         EXPECT_GT(hidden.Z, 3.5f) << "at the back of the hollow";
+        EXPECT_LT(std::abs(hidden.X + 8.0f), 0.6f) << "between its hedges";
 
-        // The trap lies before the hollow's mouth, switched on as the tool demo's pad does, and
-        // closed: a shut trap holds nothing. (It is laid there, not placed by the left button: a
-        // placed trap's parts are thrown out of the world on the next physics step today.)
-        trapBase()->teleportGroup(&kTrapSpot, nullptr);
-        trapBase()->setKinematic(false, true);
-        setVariableFloat(trap(), "TrapActive", 1.0f);
+        placeTrapAt(kTrapSpot);
+        if (testing::Test::HasFailure())
+            return;
+        EXPECT_EQ(trapVariable("TrapActive"), 1.0f) << "placed, it is switched on";
+        standAt(kBeforeHollow);
         seconds(1.0);
-        EXPECT_FALSE(bunCarries("#Stunned"));
+        EXPECT_FALSE(bunCarries("#Stunned")) << "a shut trap holds nothing";
 
         lookAt(kTrapSpot);
         click();
         ASSERT_TRUE(stepUntil([] { return bunCarries("#Stunned"); }, 3.0))
             << "opened, the trap shuts on the bun "
-            << trapBase()->getAbsolutePosition().getDistanceFrom(bun()->getAbsolutePosition()) << " away";
+            << trapBase()->getAbsolutePosition().getDistanceFrom(bun()->getAbsolutePosition()) << " away (trap at "
+            << trapBase()->getAbsolutePosition().X << ", " << trapBase()->getAbsolutePosition().Z << ", bun at "
+            << bun()->getAbsolutePosition().X << ", " << bun()->getAbsolutePosition().Z << ")";
         EXPECT_EQ(trapVariable("IsTrapOpen"), 0.0f) << "its jaws shut";
+        VariableObject* caught = findVariableObject(trap(), "CaughtBugs");
+        ASSERT_NE(caught, nullptr);
+        EXPECT_EQ(caught->getObjectList(), std::vector<SceneObject*>{bun()}) << "it names what it holds";
+        EXPECT_FALSE(bunCarries("#Fleeing"));
         const irr::core::vector3df caughtAt = bun()->getAbsolutePosition();
         seconds(1.5);
         EXPECT_LT(bun()->getAbsolutePosition().getDistanceFrom(caughtAt), 0.3f) << "the trapped bun keeps still";
+        EXPECT_FALSE(bunCarries("#Fleeing")) << "and runs no more";
 
         const irr::core::vector3df middle = caughtAt + irr::core::vector3df(0, 0.6f, 0);
         ASSERT_TRUE(aimAt(middle, bunClass())) << "the bun is under the crosshair";
