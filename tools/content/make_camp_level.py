@@ -156,43 +156,27 @@ def write_journal_entry(root):
     return made
 
 
-def check_frames(face, cell=128, frames=4):
-    """A round badge with a pale rim and a white check mark, breathing a little over the frames:
-    one strip of cells, left to right (the flip-books of make_resident_demo.py's stickers)."""
-    width = cell * frames
-    pixels = [(0, 0, 0, 0)] * (width * cell)
-    strokes = [((-24.0, 0.0), (-7.0, 18.0)), ((-7.0, 18.0), (26.0, -20.0))]
+# The check mark of the hand-in badges: two strokes, 7.5 pixels either side.
+CHECK_STROKES = [((-24.0, 0.0), (-7.0, 18.0)), ((-7.0, 18.0), (26.0, -20.0))]
 
-    def near_stroke(u, v):
-        for (ax, ay), (bx, by) in strokes:
-            dx, dy = bx - ax, by - ay
-            t = max(0.0, min(1.0, ((u - ax) * dx + (v - ay) * dy) / (dx * dx + dy * dy)))
-            if math.hypot(u - ax - t * dx, v - ay - t * dy) <= 7.5:
-                return True
-        return False
 
-    for f in range(frames):
-        radius = 50 * (1.0 + 0.06 * math.sin(f / frames * 2 * math.pi))
-        for y in range(cell):
-            for x in range(cell):
-                u, v = x + 0.5 - cell / 2, y + 0.5 - cell / 2
-                r = math.hypot(u, v)
-                if r > radius:
-                    continue
-                colour = (250, 246, 230, 255) if r > radius - 6 else face
-                if near_stroke(u, v):
-                    colour = (255, 255, 255, 255)
-                pixels[y * width + f * cell + x] = colour
-    return width, cell, pixels
+def on_check_mark(u, v):
+    """Whether a point (u, v) from the badge's centre lies on the check mark."""
+    for (ax, ay), (bx, by) in CHECK_STROKES:
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((u - ax) * dx + (v - ay) * dy) / (dx * dx + dy * dy)))
+        if math.hypot(u - ax - t * dx, v - ay - t * dy) <= 7.5:
+            return True
+    return False
 
 
 def write_badges(root):
     """The quest badges the HUD's sticker look-ups name that no other maker writes."""
     made = []
     for name, (width, height, pixels), note in (
-            ("QuestCompleteSticker_128x128", check_frames((236, 172, 32, 255)),
+            ("QuestCompleteSticker_128x128", resident.sticker_frames((236, 172, 32, 255), on_check_mark),
              "A resident whose main quest waits to be handed in."),
-            ("SidequestCompleteSticker_128x128", check_frames((64, 140, 220, 255)),
+            ("SidequestCompleteSticker_128x128", resident.sticker_frames((64, 140, 220, 255), on_check_mark),
              "A resident whose side quest waits to be handed in."),
             ("InterviewAvailSticker_128x128", resident.sticker_frames((150, 96, 200, 255), "question"),
              "A resident who would answer an interview.")):

@@ -140,9 +140,22 @@ def plain_picture(colour, size=16):
     return write_dds.uncompressed(size, size, pixels, False)
 
 
+def sticker_mark(mark):
+    """Whether a point (u, v) from the badge's centre lies on the mark: "bang" an exclamation
+    mark, "question" a question mark; any other mark is such a test itself."""
+    if mark == "bang":
+        return lambda u, v: (abs(u) <= 8 and -34 <= v <= 10) or u * u + (v - 24) ** 2 <= 9 ** 2
+    if mark == "question":
+        # An open ring on top, a stem and a dot.
+        return lambda u, v: ((10 <= math.hypot(u, v + 14) <= 20 and not (u < 0 and v > -14))
+                             or (abs(u) <= 6 and -4 <= v <= 12) or u * u + (v - 26) ** 2 <= 8 ** 2)
+    return mark
+
+
 def sticker_frames(face, mark, cell=128, frames=4):
-    """A round badge with a pale rim and a mark on it ("!" or "?"-like dot and bar), breathing a
+    """A round badge with a pale rim and a white mark on it (see sticker_mark), breathing a
     little over the frames: one strip of cells, left to right."""
+    inside = sticker_mark(mark)
     width = cell * frames
     pixels = [(0, 0, 0, 0)] * (width * cell)
     for f in range(frames):
@@ -155,13 +168,7 @@ def sticker_frames(face, mark, cell=128, frames=4):
                 if r > radius:
                     continue
                 colour = (250, 246, 230, 255) if r > radius - 6 else face
-                if mark == "bang":
-                    inside = (abs(u) <= 8 and -34 <= v <= 10) or u * u + (v - 24) ** 2 <= 9 ** 2
-                else:
-                    # A question mark: an open ring on top, a stem and a dot.
-                    ring = 10 <= math.hypot(u, v + 14) <= 20 and not (u < 0 and v > -14)
-                    inside = ring or (abs(u) <= 6 and -4 <= v <= 12) or u * u + (v - 26) ** 2 <= 8 ** 2
-                if inside:
+                if inside(u, v):
                     colour = (255, 255, 255, 255)
                 pixels[y * width + f * cell + x] = colour
     return width, cell, pixels
