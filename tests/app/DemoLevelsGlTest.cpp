@@ -41,6 +41,7 @@ const char* const kDemoLevels[] = {
     "Content/Levels/ChatterGreen.irr",
     "Content/Levels/JournalDemo.irr",
     "Content/Levels/Forest_Inner.irr",
+    "Content/Levels/Camp.irr",
     "Content/Levels/ParticlesDemo.irr",
     "Content/Levels/MeadowDemo.irr",
 };

@@ -5,7 +5,7 @@
 # own window, which would stop the yard's picker test from dragging the cursor across its
 # window. Such tests take turns.
 foreach(name IN LISTS test_app_gl_TESTS)
-  if(name MATCHES "^(YardGlTest|PlayerDemoGlTest|ToolDemoGlTest|ShelterDemoGlTest|LogicThreeDemoGlTest|LogicFourDemoGlTest|FrontEndGlTest|FeedingGlTest|ScopeGlTest|IslandCampGlTest|IslandForestGlTest|Languages/IslandLoopGlTest|ParticlesGlTest|MeadowGlTest|OptionsGlTest)\\." OR name MATCHES "^Levels/DemoLevelsGlTest\\..*/(Church_DemoControls|Demo|PlayerDemo|ToolDemo|ShelterDemo|LogicThreeDemo|LogicFourDemo|ParticlesDemo|MeadowDemo) ")
+  if(name MATCHES "^(YardGlTest|PlayerDemoGlTest|ToolDemoGlTest|ShelterDemoGlTest|LogicThreeDemoGlTest|LogicFourDemoGlTest|FrontEndGlTest|FeedingGlTest|ScopeGlTest|IslandCampGlTest|IslandForestGlTest|Languages/IslandLoopGlTest|ParticlesGlTest|MeadowGlTest|OptionsGlTest)\\." OR name MATCHES "^Levels/DemoLevelsGlTest\\..*/(Church_DemoControls|Demo|PlayerDemo|ToolDemo|ShelterDemo|LogicThreeDemo|LogicFourDemo|ParticlesDemo|MeadowDemo|Forest_Inner|Camp) ")
     set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK display_pointer)
   endif()
 endforeach()
