@@ -103,6 +103,7 @@
 #include "visuals/DecalManager.h"
 #include "visuals/GrassObject.h"
 #include "visuals/ParticleObject.h"
+#include "visuals/ParticleSystemNode.h"
 #include "visuals/PrecipitationNode.h"
 #include "visuals/SkyboxObject.h"
 
@@ -611,6 +612,10 @@ int Game::init2()
     m_effectHandler->collectRippleEmitters = [this](std::vector<irr::scene::ISceneNode*>& emitters) {
         if (m_levelManager)
             emitters = m_levelManager->getRippleEmitters();
+    };
+    m_effectHandler->rippleEmitterHasParticles = [](irr::scene::ISceneNode* emitter) {
+        auto* particles = dynamic_cast<ParticleSystemNode*>(emitter);
+        return !particles || !particles->getParticles().empty();
     };
     // Every node a scene load reads joins the shadow casters, which then keep track of it
     // without walking the scene each frame.

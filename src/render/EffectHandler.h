@@ -139,6 +139,9 @@ public:
     // The particle systems that draw the water ripples (visible ones are drawn); the Game
     // hands over the level's ripple emitters.
     std::function<void(std::vector<irr::scene::ISceneNode*>& emitters)> collectRippleEmitters;
+    // Whether an emitter, moved on for this frame, has particles to draw (without an answer,
+    // every visible one is taken to have some).
+    std::function<bool(irr::scene::ISceneNode* emitter)> rippleEmitterHasParticles;
     // Draws the ripple emitters from above into the ripple target (normally from the
     // pre-render step): only with a ripple camera, an active camera and the game running.
     void renderWaterRipples();
@@ -368,6 +371,8 @@ protected:
     CascadeSet m_rippleSet;
     irr::core::matrix4 m_rippleViewProj;
     irr::u32 m_rippleDraws = 0;
+    // The ripple target holds only its clear colour.
+    bool m_ripplesFlat = false;
     irr::u32 m_screenTextureDraws = 0;
     std::vector<irr::scene::ISceneNode*> m_rippleEmitters; // this frame's, not grabbed
     float m_savedNear = 1.0f;

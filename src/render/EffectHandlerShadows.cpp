@@ -422,29 +422,44 @@ void EffectHandler::renderWaterRipples()
     m_rippleSet.lightView[0] = m_rippleCamera->getViewMatrix();
     shaderFrame().rippleViewProj = m_rippleViewProj;
 
+    m_rippleEmitters.clear();
+    if (collectRippleEmitters)
+        collectRippleEmitters(m_rippleEmitters);
+    // The emitters move on first (one whose parent is hidden was kept out of this frame's
+    // registration, which also moves its particles on). A target left flat by the last pass
+    // stays flat while none has particles (each character keeps one, fed only in water):
+    // clearing its four million texels again would change nothing.
+    bool anyParticles = false;
+    m_smgr->setActiveCamera(m_rippleCamera);
+    for (scene::ISceneNode* emitter : m_rippleEmitters) {
+        if (!emitter || !emitter->isVisible())
+            continue;
+        if (emitter->getParent() && !emitter->getParent()->isVisible())
+            emitter->OnRegisterSceneNode();
+        if (!rippleEmitterHasParticles || rippleEmitterHasParticles(emitter))
+            anyParticles = true;
+    }
+    if (!anyParticles && m_ripplesFlat) {
+        m_smgr->setActiveCamera(view);
+        m_rippleEmitters.clear();
+        return;
+    }
     // Flat water reads (0.5, 0.5) as an unbent normal.
     const int previousPass = m_passState;
     m_passState = FrameDone;
     m_driver->setRenderTarget(target, true, true, video::SColor(0, 127, 127, 255));
-    m_rippleEmitters.clear();
-    if (collectRippleEmitters)
-        collectRippleEmitters(m_rippleEmitters);
-    if (!m_rippleEmitters.empty()) {
-        m_smgr->setActiveCamera(m_rippleCamera);
+    if (anyParticles) {
         m_rippleCamera->render();
         for (scene::ISceneNode* emitter : m_rippleEmitters) {
             if (!emitter || !emitter->isVisible())
                 continue;
-            // A hidden parent kept the emitter out of this frame's registration, which also
-            // moves its particles on.
-            if (emitter->getParent() && !emitter->getParent()->isVisible())
-                emitter->OnRegisterSceneNode();
             emitter->render();
             ++m_rippleDraws;
         }
-        m_smgr->setActiveCamera(view);
     }
+    m_smgr->setActiveCamera(view);
     m_rippleEmitters.clear();
+    m_ripplesFlat = !anyParticles;
     m_driver->setRenderTarget(m_frameTargetNow, false, false);
     m_passState = previousPass;
     view->render();

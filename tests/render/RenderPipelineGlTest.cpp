@@ -364,6 +364,64 @@ TEST_F(RenderPipelineGlTest, RippleEmittersAreDrawnFromAboveAheadOfTheView)
     s_effects->collectRippleEmitters = nullptr;
 }
 
+TEST_F(RenderPipelineGlTest, RippleTargetIsClearedOnlyWhileItHasRipples)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    scene::ICameraSceneNode* view = smgr->addCameraSceneNode(nullptr, {0, 5, 0}, {0, 5, 10});
+    scene::ISceneNode* holder = smgr->addEmptySceneNode();
+    holder->setVisible(false);
+    scene::IMeshSceneNode* emitter = smgr->addCubeSceneNode(20.0f, holder, -1, {0, 0, 10});
+    emitter->setMaterialFlag(video::EMF_LIGHTING, false);
+    smgr->getMeshManipulator()->setVertexColors(emitter->getMesh(), video::SColor(255, 255, 0, 0));
+    s_effects->collectRippleEmitters = [emitter](std::vector<scene::ISceneNode*>& out) { out.assign(1, emitter); };
+    bool hasParticles = true;
+    s_effects->rippleEmitterHasParticles = [&hasParticles](scene::ISceneNode*) { return hasParticles; };
+    smgr->getRootSceneNode()->OnAnimate(0);
+    view->OnAnimate(0);
+    s_effects->createEffectCameras({0.3f, 1.0f, 0.2f});
+    video::ITexture* target = s_effects->getTarget("waterRipplesRTT");
+    ASSERT_NE(target, nullptr);
+    auto middle = [target] {
+        const auto* pixels = static_cast<const u32*>(target->lock(video::ETLM_READ_ONLY));
+        const u32 side = target->getSize().Width;
+        const video::SColor colour = pixels ? video::SColor(pixels[side / 2 * side + side / 2]) : video::SColor(0);
+        target->unlock();
+        return colour;
+    };
+    auto ripplesFrame = [this](bool particles, bool& flag) {
+        flag = particles;
+        runState().runtimeActive = true;
+        video::IImage* frame = drawFrame();
+        runState().runtimeActive = false;
+        if (frame)
+            frame->drop();
+    };
+
+    ripplesFrame(true, hasParticles);
+    EXPECT_EQ(s_effects->getRippleDrawCount(), 1u);
+    EXPECT_GT(middle().getRed(), 200u) << "the emitter's ripples are drawn";
+    ripplesFrame(false, hasParticles);
+    EXPECT_EQ(s_effects->getRippleDrawCount(), 0u);
+    EXPECT_EQ(middle().getRed(), 127u) << "the last ripples are cleared away";
+    EXPECT_EQ(middle().getBlue(), 255u);
+    // Left flat, the target is not touched again until something has ripples to draw: a
+    // mark made in it stays.
+    video::IVideoDriver* driver = s_device->getVideoDriver();
+    driver->setRenderTarget(target, false, false);
+    driver->draw2DRectangle(video::SColor(255, 0, 255, 0), core::recti(0, 0, 2048, 2048));
+    driver->setRenderTarget(nullptr, false, false);
+    ripplesFrame(false, hasParticles);
+    EXPECT_EQ(middle().getGreen(), 255u) << "a flat target is not cleared again";
+    ripplesFrame(true, hasParticles);
+    EXPECT_GT(middle().getRed(), 200u);
+    EXPECT_LT(middle().getGreen(), 60u);
+    s_effects->collectRippleEmitters = nullptr;
+    s_effects->rippleEmitterHasParticles = nullptr;
+    emitter->remove();
+    holder->remove();
+    view->remove();
+}
+
 TEST_F(RenderPipelineGlTest, ShadowTargetsAreNamedByQualityAndReused)
 {
     video::IVideoDriver* driver = s_device->getVideoDriver();
