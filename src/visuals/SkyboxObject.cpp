@@ -409,8 +409,16 @@ void SkyboxObject::renderPerspective(video::IVideoDriver* driver, scene::ICamera
             // The dome is seen from its centre, every texel nearly face on: anisotropic
             // filtering has nothing to sharpen there, and on a software rasteriser it made the
             // dome the costliest draw of the frame.
-            for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer)
-                m_drawMaterial.TextureLayer[layer].AnisotropicFilter = 0;
+            for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer) {
+                video::SMaterialLayer& drawn = m_drawMaterial.TextureLayer[layer];
+                drawn.AnisotropicFilter = 0;
+                // The stand-in for a missing layer is one clear texel: reading it unfiltered
+                // gives the same and spares the filtering.
+                if (drawn.Texture && drawn.Texture == m_clearTexture) {
+                    drawn.BilinearFilter = false;
+                    drawn.TrilinearFilter = false;
+                }
+            }
             driver->setMaterial(m_drawMaterial);
             driver->drawMeshBuffer(m_domeMesh->getMeshBuffer(0));
             continue;

@@ -9,8 +9,9 @@ uniform sampler2D Texture4Sampler;
 uniform float mTime;
 uniform vec4 mHighlightColor;
 #ifdef USE_INSTANCING
-uniform float mPad1;             // the time of day, 0 to 1 from midnight
 uniform vec4 mDiffuseBaseColor;  // the colour below the horizon
+varying float daylight;          // from the vertices: 0 at night, 1 by day
+varying vec3 moonFrame;          // the direction in the moon's frame, not normalised
 #endif
 varying vec3 direction;
 varying vec2 uv0;
@@ -27,12 +28,15 @@ void main()
     float cloudCover = mHighlightColor.x;
     float gradientBlend = mHighlightColor.y;
     float starFade = mHighlightColor.z;
-    vec3 d = normalize(direction);
+    float inverseLength = inversesqrt(dot(direction, direction));
+    vec3 d = direction * inverseLength;
     float height = clamp(d.y, 0.0, 1.0);
     vec4 colour = texture2D(Texture1Sampler, uv0) * tint;
 #ifdef USE_SKINNING
     colour.rgb = mix(colour.rgb, colour.rgb * gradient(height), gradientBlend);
-    colour.rgb += texture2D(Texture2Sampler, uv0 * 4.0).rgb * starFade;
+    // The weights below are the same for every pixel: a layer that adds nothing is not read.
+    if (starFade > 0.0)
+        colour.rgb += texture2D(Texture2Sampler, uv0 * 4.0).rgb * starFade;
 #endif
 #ifdef USE_WIND
     // Clouds cover more of the face as the cover grows; they drift with the sky's time.
@@ -43,21 +47,21 @@ void main()
 #ifdef USE_INSTANCING
     // The dome's vertices are white: the alpha factor comes from the object.
     colour.a *= mHighlightColor.w;
-    float daylight = clamp(0.5 - cos(6.2831853 * mPad1), 0.0, 1.0);
     colour.rgb = mix(colour.rgb, colour.rgb * gradient(height) * mix(0.15, 1.0, daylight), gradientBlend);
-    vec4 clouds = texture2D(Texture2Sampler, uv0 * vec2(2.0, 1.0) + vec2(mTime * 0.01, 0.0));
-    colour.rgb = mix(colour.rgb, clouds.rgb * mix(0.2, 1.0, daylight), clouds.a * cloudCover);
-    colour.rgb += texture2D(Texture3Sampler, uv0 * 4.0).rgb * starFade * (1.0 - daylight);
-    // The moon stands highest at midnight, opposite the sun, a little off the meridian so its
-    // frame never folds.
-    float angle = 6.2831853 * mPad1;
-    vec3 moon = normalize(vec3(sin(angle), cos(angle), 0.25));
-    vec3 right = normalize(cross(vec3(0.0, 1.0, 0.0), moon));
-    vec3 up = cross(moon, right);
-    vec2 disc = vec2(dot(d, right), dot(d, up)) * 6.0;
-    if (dot(d, moon) > 0.0 && dot(disc, disc) < 1.0) {
-        vec4 lit = texture2D(Texture4Sampler, disc * 0.5 + 0.5);
-        colour.rgb = mix(colour.rgb, lit.rgb, lit.a * (1.0 - daylight));
+    // The weights below are the same for every pixel: a layer that adds nothing is not read.
+    if (cloudCover > 0.0) {
+        vec4 clouds = texture2D(Texture2Sampler, uv0 * vec2(2.0, 1.0) + vec2(mTime * 0.01, 0.0));
+        colour.rgb = mix(colour.rgb, clouds.rgb * mix(0.2, 1.0, daylight), clouds.a * cloudCover);
+    }
+    // By day (the varying may miss 1.0 by a rounding) night's layers add nothing visible.
+    if (daylight < 0.999) {
+        colour.rgb += texture2D(Texture3Sampler, uv0 * 4.0).rgb * starFade * (1.0 - daylight);
+        vec3 moon = moonFrame * inverseLength;
+        vec2 disc = moon.xy * 6.0;
+        if (moon.z > 0.0 && dot(disc, disc) < 1.0) {
+            vec4 lit = texture2D(Texture4Sampler, disc * 0.5 + 0.5);
+            colour.rgb = mix(colour.rgb, lit.rgb, lit.a * (1.0 - daylight));
+        }
     }
     // Below the horizon the sea's colour takes over.
     colour.rgb = mix(colour.rgb, mDiffuseBaseColor.rgb, clamp(-d.y * 4.0, 0.0, 1.0) * mDiffuseBaseColor.a);

@@ -6,6 +6,14 @@ uniform vec4 mTextureTranslation;
 varying vec3 direction;
 varying vec2 uv0;
 varying vec4 tint;
+#ifdef USE_INSTANCING
+// What is the same over the whole dome is worked out once per vertex, not per pixel: the
+// daylight (0 at night, 1 by day) and the direction in the moon's frame (across, up, towards
+// it), which is linear in the direction and so interpolates exactly.
+uniform float mPad1; // the time of day, 0 to 1 from midnight
+varying float daylight;
+varying vec3 moonFrame;
+#endif
 
 void main()
 {
@@ -17,4 +25,14 @@ void main()
           + mTextureTranslation.xy;
     vec4 position = mWorldViewProj * gl_Vertex;
     gl_Position = position.xyww;
+#ifdef USE_INSTANCING
+    float angle = 6.2831853 * mPad1;
+    daylight = clamp(0.5 - cos(angle), 0.0, 1.0);
+    // The moon stands highest at midnight, opposite the sun, a little off the meridian so its
+    // frame never folds.
+    vec3 moon = normalize(vec3(sin(angle), cos(angle), 0.25));
+    vec3 right = normalize(cross(vec3(0.0, 1.0, 0.0), moon));
+    vec3 up = cross(moon, right);
+    moonFrame = vec3(dot(direction, right), dot(direction, up), dot(direction, moon));
+#endif
 }
