@@ -1,5 +1,6 @@
 #include "triggers/Expression.h"
 
+#include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneObject.h"
@@ -284,6 +285,43 @@ std::unique_ptr<ExpressionNode> parseExpression(const c8* text, SceneObject* own
     return buildExpressionTree(tokenizeExpression(text), owner, context);
 }
 
+namespace {
+
+// Whether a tree answers the same built now or earlier: every operand finds its objects again
+// at each use (names and tags), none was bound to an object when it was built.
+bool buildsTheSameLater(const ExpressionNode& node)
+{
+    if (!node.isOperand())
+        return buildsTheSameLater(*node.left) && (!node.right || buildsTheSameLater(*node.right));
+    return dynamic_cast<const ReferenceOperand*>(&node) || dynamic_cast<const ClassTagOperand*>(&node);
+}
+
+// The trees of the texts that variables collect from each frame, kept on the main thread
+// (whose objects their handles follow) so that a collection parses nothing once its tree is
+// here. A tree depends only on its text, the class
+// instance it was made in and the hidden-objects switch.
+struct KeptTree
+{
+    core::stringc text;
+    SceneObjectHandle contextClass;
+    bool inClass = false;
+    bool includeHidden = false;
+    std::unique_ptr<ExpressionNode> tree;
+};
+constexpr size_t kKeptTrees = 64;
+std::vector<KeptTree> s_keptTrees;
+
+ExpressionNode* keptTree(const c8* text, SceneObject* contextClass, bool includeHidden)
+{
+    for (KeptTree& kept : s_keptTrees)
+        if (kept.includeHidden == includeHidden && kept.inClass == (contextClass != nullptr)
+            && kept.contextClass.get() == contextClass && kept.text == text)
+            return kept.tree.get();
+    return nullptr;
+}
+
+} // namespace
+
 void collectExpressionMatches(SceneObject* owner, const c8* text, std::vector<SceneObject*>& out, bool includeHidden)
 {
     if (!text || !*text)
@@ -291,8 +329,24 @@ void collectExpressionMatches(SceneObject* owner, const c8* text, std::vector<Sc
     ExpressionContext context;
     context.includeHidden = includeHidden;
     context.resolveFrom = owner;
-    if (std::unique_ptr<ExpressionNode> tree = parseExpression(text, owner, &context))
+    const bool keep = isMainThread();
+    SceneObject* contextClass = owningClassOf(owner);
+    if (ExpressionNode* tree = keep ? keptTree(text, contextClass, includeHidden) : nullptr) {
         tree->collectMatches(out, &context);
+        return;
+    }
+    std::unique_ptr<ExpressionNode> tree = parseExpression(text, owner, &context);
+    if (!tree)
+        return;
+    tree->collectMatches(out, &context);
+    if (!keep || !buildsTheSameLater(*tree))
+        return;
+    // Trees of class instances that have gone make room first; a full list starts again.
+    std::erase_if(s_keptTrees, [](const KeptTree& kept) { return kept.inClass && !kept.contextClass.get(); });
+    if (s_keptTrees.size() >= kKeptTrees)
+        s_keptTrees.clear();
+    s_keptTrees.push_back(
+        {text, SceneObjectHandle(contextClass), contextClass != nullptr, includeHidden, std::move(tree)});
 }
 
 // ---- the expression ----------------------------------------------------------------------------

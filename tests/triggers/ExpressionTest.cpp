@@ -1,4 +1,5 @@
 #include "triggers/Expression.h"
+#include "core/jobs/WorkerPool.h"
 #include "scene/Tags.h"
 #include "triggers/TextNumbers.h"
 
@@ -292,6 +293,45 @@ TEST_F(ExpressionTest, ClassTagListsFollowScopeAndVisibility)
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want) << c.text;
     }
+}
+
+TEST_F(ExpressionTest, RepeatedCollectionsFollowTheLevel)
+{
+    WorkerPool pool; // collections on the pool's thread keep the trees they parse
+    auto collect = [](SceneObject* owner, const char* text) {
+        std::vector<SceneObject*> found;
+        collectExpressionMatches(owner, text, found);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto sorted = [](std::vector<SceneObject*> objects) {
+        std::sort(objects.begin(), objects.end());
+        return objects;
+    };
+    // Tags: an object tagged after the first collection is listed by the next one.
+    EXPECT_EQ(collect(m_twelve, "#@Fire"), sorted({m_classFire, m_levelFire}));
+    SceneObject* later = addTagged(nullptr, 22, "Fire");
+    EXPECT_EQ(collect(m_twelve, "#@Fire"), sorted({m_classFire, m_levelFire, later}));
+    // The same text in another class instance lists that instance's objects.
+    TestClassObject* other = addClass(nullptr, 4);
+    SceneObject* otherFire = addTagged(other, 7, "Fire");
+    SceneObject* otherOwner = addObject(other, 8);
+    registerAll();
+    const std::vector<SceneObject*> classFires = sorted({m_classFire, m_classHiddenFire});
+    EXPECT_EQ(collect(m_owner, "#Fire"), classFires);
+    EXPECT_EQ(collect(otherOwner, "#Fire"), sorted({otherFire}));
+    EXPECT_EQ(collect(m_owner, "#Fire"), classFires);
+    // A name follows the object its variable names.
+    m_lamps->setVariableType(VT_OBJECT_ID);
+    m_lamps->setObjectIdValue(12);
+    EXPECT_EQ(collect(m_twelve, "Lamps"), sorted({m_twelve}));
+    m_lamps->setObjectIdValue(13);
+    EXPECT_EQ(collect(m_twelve, "Lamps"), sorted({m_thirteen}));
+    // A number is looked up again: an object that comes later is found.
+    EXPECT_EQ(collect(m_twelve, "99|#@Fire"), sorted({m_classFire, m_levelFire, later, otherFire}));
+    SceneObject* ninetyNine = addObject(nullptr, 99);
+    registerAll();
+    EXPECT_EQ(collect(m_twelve, "99|#@Fire"), sorted({m_classFire, m_levelFire, later, otherFire, ninetyNine}));
 }
 
 TEST_F(ExpressionTest, CollectingListsEveryNamedObjectRegardlessOfOperators)
