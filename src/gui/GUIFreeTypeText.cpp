@@ -173,10 +173,11 @@ void GUIFreeTypeText::applyMarkup()
 
 void GUIFreeTypeText::setText(const wchar_t* text)
 {
-    const std::wstring source = text ? text : L"";
+    const wchar_t* source = text ? text : L"";
     // The source, not the shown text: the same markup twice must not lay out again, and
-    // a text whose shown form equals another's markup must not keep the old runs.
-    if (source == m_sourceText && !(source.empty() && Text.size() != 0))
+    // a text whose shown form equals another's markup must not keep the old runs. Compared
+    // in place, so setting the same text each frame allocates nothing.
+    if (m_sourceText == source && !(*source == 0 && Text.size() != 0))
         return;
     m_sourceText = source;
     applyMarkup();

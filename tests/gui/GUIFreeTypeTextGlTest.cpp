@@ -237,8 +237,8 @@ TEST_F(GUIFreeTypeTextGlTest, FitShrinksTheDrawnText)
 
 } // namespace
 
-// Texts are drawn every frame: once laid out, drawing one allocates nothing, whatever its
-// wrapping, alignment, outline or colour runs.
+// Texts are drawn (and often set to what they already say) every frame: once laid out,
+// drawing one allocates nothing, whatever its wrapping, alignment, outline or colour runs.
 TEST_F(GUIFreeTypeTextGlTest, DrawingALaidOutTextAllocatesNothing)
 {
     GUIFreeTypeText* wrapped = text(L"", recti(10, 10, 150, 190));
@@ -252,6 +252,7 @@ TEST_F(GUIFreeTypeTextGlTest, DrawingALaidOutTextAllocatesNothing)
     for (int frame = 0; frame < 5; ++frame) {
         m_driver->beginScene(true, true, SColor(255, 0, 0, 0));
         const std::size_t before = countedAllocations();
+        wrapped->setText(L"Two lines of text\nand a third one");
         wrapped->draw();
         single->draw();
         if (frame > 0) // the first lays them out
