@@ -4,6 +4,7 @@
 #include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
+#include "core/util/MaterialMatrices.h"
 #include "core/util/ScreenUtils.h"
 #include "core/util/TransformUtils.h"
 #include "gui/GUIFreeTypeText.h"
@@ -788,6 +789,8 @@ void BillboardObject::render()
     driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
     const video::E_MATERIAL_TYPE own = m_material.MaterialType;
     m_material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(m_drawMaterialType);
+    // With a matrix in every layer the driver copies it into its own without the heap.
+    giveTextureMatrices(m_material);
     driver->setMaterial(m_material);
     m_material.MaterialType = own;
     driver->drawIndexedTriangleList(m_vertices, 4, kIndices, 2);

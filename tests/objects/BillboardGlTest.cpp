@@ -1,5 +1,6 @@
 // A billboard drawn by OpenGL: the quad covers the middle of the view with its picture, and the
 // flipped layout turns the picture upside down.
+#include "CountingNew.h"
 #include "core/RunState.h"
 #include "objects/BillboardObject.h"
 
@@ -140,6 +141,32 @@ TEST_F(BillboardGlTest, TheQuadShowsItsPictureAndTheFlippedLayoutTurnsIt)
     // A fully transparent colour is not drawn at all.
     billboard->getMaterial(0).DiffuseColor.setAlpha(0);
     EXPECT_EQ(drawAndCount().lit, 0);
+}
+
+// Billboards are drawn every frame: after the first, drawing one allocates nothing.
+TEST_F(BillboardGlTest, DrawingAgainAllocatesNothing)
+{
+    scene::ICameraSceneNode* camera = m_smgr->addCameraSceneNode(nullptr, {0, 0, -10}, {0, 0, 0});
+    m_smgr->setActiveCamera(camera);
+    auto* billboard = new BillboardObject(m_smgr->getRootSceneNode(), m_smgr);
+    billboard->drop();
+    billboard->getMaterial(0).setTexture(0, twoToneTexture());
+    billboard->setSize(core::vector2df(4.f, 4.f));
+    ASSERT_GT(drawAndCount().lit, 0);
+    // The renderer makes its own code for each new state while the first frames draw.
+    std::size_t counted = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        m_driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+        camera->render();
+        billboard->render();
+        const std::size_t before = countedAllocations();
+        for (int i = 0; i < 3; ++i)
+            billboard->render();
+        if (frame == 2)
+            counted = countedAllocations() - before;
+        m_driver->endScene();
+    }
+    EXPECT_EQ(counted, 0u);
 }
 
 } // namespace
