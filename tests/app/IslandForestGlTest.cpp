@@ -33,8 +33,7 @@ TEST_F(IslandForestGlTest, TheTrapIsTakenUpThePlumScannedAndTheGateLeadsToTheCam
 TEST_F(IslandForestGlTest, AnOpenedTrapShutsOnTheBunAndTheNetTakesItIntoThePack)
 {
     EXPECT_EQ(saves()->getInventoryCount(kBunlet), 0);
-    standAt(kBeforeHollow);
-    steps(5);
+    // Taken where it lies by the start and carried to the hollow.
     ASSERT_NO_FATAL_FAILURE(takeTheTrap());
     ASSERT_NO_FATAL_FAILURE(trapAndNetTheBun());
     EXPECT_EQ(saves()->getInventoryCount(kBunlet), 1);

@@ -230,8 +230,6 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
 
     // The forest: the trap by the path into the hands, the bun trapped and netted into the pack,
     // the plum scanned, and the gate on to the camp.
-    standAt(kBeforeHollow);
-    steps(5);
     ASSERT_NO_FATAL_FAILURE(takeTheTrap());
     ASSERT_NO_FATAL_FAILURE(keepStep("04_TrapInTheHands"));
     ASSERT_NO_FATAL_FAILURE(trapAndNetTheBun());

@@ -125,8 +125,8 @@ protected:
     static bool bunCarries(const char* tags) { return bun() && matchesTagExpression(tags, bun()); }
 
     // The held trap laid by the left button on the ground spot, as a player does it: the
-    // player looks ahead and down until the placement preview shows, steps until the preview
-    // lies on the spot, and clicks. Returns where the preview stood at the click.
+    // player looks ahead and down until the placement preview shows and rests, steps until the
+    // preview lies on the spot, and clicks. Returns where the preview stood at the click.
     irr::core::vector3df placeTrapAt(const irr::core::vector3df& spot)
     {
         const irr::core::vector3df ahead(0.0f, 0.0f, 2.5f);
@@ -134,10 +134,18 @@ protected:
         irr::core::vector3df shown;
         for (int attempt = 0; attempt < 4; ++attempt) {
             standAt(feet);
+            // The view eases round to where it is turned, and the preview with it: it is read
+            // once it has come to rest.
+            irr::core::vector3df last(1e6f, 1e6f, 1e6f);
             const bool placing = stepUntil(
-                [feet, ahead] {
+                [feet, ahead, &last] {
                     lookAt(feet + ahead);
-                    return player()->isPlacing() && player()->isPlacementValid();
+                    if (!player()->isPlacing() || !player()->isPlacementValid())
+                        return false;
+                    const irr::core::vector3df now = player()->getPlacementPreview()->getAbsolutePosition();
+                    const bool resting = now.getDistanceFrom(last) < 0.01f;
+                    last = now;
+                    return resting;
                 },
                 3.0);
             EXPECT_TRUE(placing) << "the placement preview shows";
