@@ -113,6 +113,17 @@ protected:
         return c;
     }
 
+    // A 4 x 4 two-tone billboard at the origin, seen by a camera 10 units before it.
+    BillboardObject* addBillboardAhead()
+    {
+        m_smgr->setActiveCamera(m_smgr->addCameraSceneNode(nullptr, {0, 0, -10}, {0, 0, 0}));
+        auto* billboard = new BillboardObject(m_smgr->getRootSceneNode(), m_smgr);
+        billboard->drop();
+        billboard->getMaterial(0).setTexture(0, twoToneTexture());
+        billboard->setSize(core::vector2df(4.f, 4.f));
+        return billboard;
+    }
+
     IrrlichtDevice* m_device = nullptr;
     video::IVideoDriver* m_driver = nullptr;
     scene::ISceneManager* m_smgr = nullptr;
@@ -120,12 +131,7 @@ protected:
 
 TEST_F(BillboardGlTest, TheQuadShowsItsPictureAndTheFlippedLayoutTurnsIt)
 {
-    scene::ICameraSceneNode* camera = m_smgr->addCameraSceneNode(nullptr, {0, 0, -10}, {0, 0, 0});
-    m_smgr->setActiveCamera(camera);
-    auto* billboard = new BillboardObject(m_smgr->getRootSceneNode(), m_smgr);
-    billboard->drop();
-    billboard->getMaterial(0).setTexture(0, twoToneTexture());
-    billboard->setSize(core::vector2df(4.f, 4.f));
+    BillboardObject* billboard = addBillboardAhead();
 
     const Counts upright = drawAndCount();
     EXPECT_GT(upright.lit, static_cast<int>(kSize * kSize / 20)) << "the quad covers part of the view";
@@ -146,12 +152,8 @@ TEST_F(BillboardGlTest, TheQuadShowsItsPictureAndTheFlippedLayoutTurnsIt)
 // Billboards are drawn every frame: after the first, drawing one allocates nothing.
 TEST_F(BillboardGlTest, DrawingAgainAllocatesNothing)
 {
-    scene::ICameraSceneNode* camera = m_smgr->addCameraSceneNode(nullptr, {0, 0, -10}, {0, 0, 0});
-    m_smgr->setActiveCamera(camera);
-    auto* billboard = new BillboardObject(m_smgr->getRootSceneNode(), m_smgr);
-    billboard->drop();
-    billboard->getMaterial(0).setTexture(0, twoToneTexture());
-    billboard->setSize(core::vector2df(4.f, 4.f));
+    BillboardObject* billboard = addBillboardAhead();
+    scene::ICameraSceneNode* camera = m_smgr->getActiveCamera();
     ASSERT_GT(drawAndCount().lit, 0);
     // The renderer makes its own code for each new state while the first frames draw.
     std::size_t counted = 0;

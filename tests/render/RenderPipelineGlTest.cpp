@@ -148,6 +148,25 @@ protected:
         return n ? sum / n / 3.0 : 0.0;
     }
 
+    // A red cube 10 units ahead of a view at (0, 5, 0), handed to the pass as its ripple emitter.
+    // The cube's parent is hidden, so only the ripple pass sees it.
+    static scene::ISceneNode* addRippleEmitterAhead()
+    {
+        scene::ISceneManager* smgr = s_device->getSceneManager();
+        scene::ICameraSceneNode* view = smgr->addCameraSceneNode(nullptr, {0, 5, 0}, {0, 5, 10});
+        smgr->setActiveCamera(view);
+        scene::ISceneNode* holder = smgr->addEmptySceneNode();
+        holder->setVisible(false);
+        scene::IMeshSceneNode* emitter = smgr->addCubeSceneNode(20.0f, holder, -1, {0, 0, 10});
+        emitter->setMaterialFlag(video::EMF_LIGHTING, false);
+        smgr->getMeshManipulator()->setVertexColors(emitter->getMesh(), video::SColor(255, 255, 0, 0));
+        s_effects->collectRippleEmitters = [emitter](std::vector<scene::ISceneNode*>& out) { out.assign(1, emitter); };
+        smgr->getRootSceneNode()->OnAnimate(0);
+        view->OnAnimate(0);
+        s_effects->createEffectCameras({0.3f, 1.0f, 0.2f});
+        return emitter;
+    }
+
     static IrrlichtDevice* s_device;
     static EffectHandler* s_effects;
     static ShaderManager* s_shaders;
@@ -313,19 +332,7 @@ TEST_F(RenderPipelineGlTest, ObjectsThatReadTheFrameDrawAfterTheViews)
 
 TEST_F(RenderPipelineGlTest, RippleEmittersAreDrawnFromAboveAheadOfTheView)
 {
-    scene::ISceneManager* smgr = s_device->getSceneManager();
-    scene::ICameraSceneNode* view = smgr->addCameraSceneNode(nullptr, {0, 5, 0}, {0, 5, 10});
-    // The emitter's parent is hidden, so only the ripple pass sees it.
-    scene::ISceneNode* holder = smgr->addEmptySceneNode();
-    holder->setVisible(false);
-    scene::IMeshSceneNode* emitter = smgr->addCubeSceneNode(20.0f, holder, -1, {0, 0, 10});
-    emitter->setMaterialFlag(video::EMF_LIGHTING, false);
-    smgr->getMeshManipulator()->setVertexColors(emitter->getMesh(), video::SColor(255, 255, 0, 0));
-    std::vector<scene::ISceneNode*> emitters{emitter};
-    s_effects->collectRippleEmitters = [&emitters](std::vector<scene::ISceneNode*>& out) { out = emitters; };
-    smgr->getRootSceneNode()->OnAnimate(0);
-    view->OnAnimate(0);
-    s_effects->createEffectCameras({0.3f, 1.0f, 0.2f});
+    scene::ISceneNode* emitter = addRippleEmitterAhead();
 
     struct Case
     {
@@ -366,19 +373,11 @@ TEST_F(RenderPipelineGlTest, RippleEmittersAreDrawnFromAboveAheadOfTheView)
 
 TEST_F(RenderPipelineGlTest, RippleTargetIsClearedOnlyWhileItHasRipples)
 {
-    scene::ISceneManager* smgr = s_device->getSceneManager();
-    scene::ICameraSceneNode* view = smgr->addCameraSceneNode(nullptr, {0, 5, 0}, {0, 5, 10});
-    scene::ISceneNode* holder = smgr->addEmptySceneNode();
-    holder->setVisible(false);
-    scene::IMeshSceneNode* emitter = smgr->addCubeSceneNode(20.0f, holder, -1, {0, 0, 10});
-    emitter->setMaterialFlag(video::EMF_LIGHTING, false);
-    smgr->getMeshManipulator()->setVertexColors(emitter->getMesh(), video::SColor(255, 255, 0, 0));
-    s_effects->collectRippleEmitters = [emitter](std::vector<scene::ISceneNode*>& out) { out.assign(1, emitter); };
+    scene::ISceneNode* emitter = addRippleEmitterAhead();
+    scene::ISceneNode* holder = emitter->getParent();
+    scene::ICameraSceneNode* view = s_device->getSceneManager()->getActiveCamera();
     bool hasParticles = true;
     s_effects->rippleEmitterHasParticles = [&hasParticles](scene::ISceneNode*) { return hasParticles; };
-    smgr->getRootSceneNode()->OnAnimate(0);
-    view->OnAnimate(0);
-    s_effects->createEffectCameras({0.3f, 1.0f, 0.2f});
     video::ITexture* target = s_effects->getTarget("waterRipplesRTT");
     ASSERT_NE(target, nullptr);
     auto middle = [target] {
