@@ -298,8 +298,8 @@ bool buildsTheSameLater(const ExpressionNode& node)
 
 // The trees of the texts that variables collect from each frame, kept on the main thread
 // (whose objects their handles follow) so that a collection parses nothing once its tree is
-// here. A tree depends only on its text, the class
-// instance it was made in and the hidden-objects switch.
+// here. A tree depends only on its text, the class instance it was made in and the
+// hidden-objects switch.
 struct KeptTree
 {
     core::stringc text;
