@@ -46,15 +46,23 @@ bool withinRadius(SceneObject* reference, SceneObject* candidate, f32 maxDistanc
     return reference->getAbsolutePosition().getDistanceFromSQ(candidate->getAbsolutePosition()) < radius * radius;
 }
 
-std::vector<SceneObject*> matchedObjects(VariableExpression& expression, SceneObject* context, bool includeHidden)
+// Fills out (emptied first) with what the expression names, each object once.
+void matchObjects(VariableExpression& expression, SceneObject* context, bool includeHidden,
+                  std::vector<SceneObject*>& out)
 {
-    std::vector<SceneObject*> out;
+    out.clear();
     if (expression.text.empty())
-        return out;
+        return;
     expression.evaluate(context, includeHidden);
     for (const SceneObjectHandle& handle : expression.matched)
         if (handle.get() && std::find(out.begin(), out.end(), handle.get()) == out.end())
             out.push_back(handle.get());
+}
+
+std::vector<SceneObject*> matchedObjects(VariableExpression& expression, SceneObject* context, bool includeHidden)
+{
+    std::vector<SceneObject*> out;
+    matchObjects(expression, context, includeHidden, out);
     return out;
 }
 
@@ -127,6 +135,15 @@ bool VariableObject::passesCandidateFilters(SceneObject* candidate)
     return true;
 }
 
+const std::vector<SceneObject*>& VariableObject::comparedObjects()
+{
+    VariableExpression& compare = m_computed.compare;
+    if (!(compare.text == m_compareObjectIds))
+        compare.text = m_compareObjectIds;
+    matchObjects(compare, this, m_ignoreVisibility, m_computed.compared);
+    return m_computed.compared;
+}
+
 void VariableObject::updateTimer()
 {
     if (!IsVisible)
@@ -136,9 +153,8 @@ void VariableObject::updateTimer()
 
 void VariableObject::updateVisibleObjectCount()
 {
-    VariableExpression compare{m_compareObjectIds, {}};
     s32 count = 0;
-    for (SceneObject* object : matchedObjects(compare, this, m_ignoreVisibility))
+    for (SceneObject* object : comparedObjects())
         if (passesCandidateFilters(object) && object->getVisibleFlag() && !classHidden(object, false))
             ++count;
     setValue(static_cast<f32>(count));
@@ -146,8 +162,7 @@ void VariableObject::updateVisibleObjectCount()
 
 void VariableObject::updateRelativeHeight()
 {
-    VariableExpression compare{m_compareObjectIds, {}};
-    const std::vector<SceneObject*> matched = matchedObjects(compare, this, m_ignoreVisibility);
+    const std::vector<SceneObject*>& matched = comparedObjects();
     SceneObject* reference = m_objectId.resolve(this, 0);
     if (!reference || matched.empty())
         return;
@@ -156,8 +171,7 @@ void VariableObject::updateRelativeHeight()
 
 void VariableObject::updateExpression()
 {
-    VariableExpression source{m_compareObjectIds, {}};
-    const std::vector<SceneObject*> matched = matchedObjects(source, this, m_ignoreVisibility);
+    const std::vector<SceneObject*>& matched = comparedObjects();
     if (!m_allowMultiple) {
         SceneObject* first = matched.empty() ? nullptr : matched[0];
         if (m_valueReference.resolve(this, 0) != first || (!first && m_value.text != "0"))
@@ -255,10 +269,10 @@ void VariableObject::updateClosestObject()
 {
     const SceneServices& services = sceneServices();
     SceneObject* reference = m_objectId.resolve(this, 0);
-    std::vector<SceneObject*> primary;
+    std::vector<SceneObject*>& primary = m_computed.compared;
+    primary.clear();
     if (!m_computed.useObjectIdCollisions) {
-        VariableExpression compare{m_compareObjectIds, {}};
-        primary = matchedObjects(compare, this, m_ignoreVisibility);
+        comparedObjects();
     } else if (reference && services.collectTriggerInsideObjects) {
         // The objects inside the trigger named by ObjectID, this variable not among them.
         services.collectTriggerInsideObjects(reference, this, primary);
@@ -302,10 +316,11 @@ void VariableObject::updateClosestObject()
         m_computed.reachable.emplace_back(SceneObjectHandle(candidate), answer);
         return answer;
     };
-    // Local candidate lists: one variable's update can resolve another's.
-    using Scored = std::pair<SceneObject*, f32>;
-    auto score = [&](const std::vector<SceneObject*>& objects) {
-        std::vector<Scored> scored;
+    // The candidate lists are this variable's own (one variable's update can resolve
+    // another's), kept from frame to frame.
+    using Scored = ComputedVariableState::Scored;
+    auto score = [&](const std::vector<SceneObject*>& objects, std::vector<Scored>& scored) {
+        scored.clear();
         for (SceneObject* candidate : objects) {
             if (!candidate || candidate == reference)
                 continue;
@@ -325,15 +340,17 @@ void VariableObject::updateClosestObject()
             for (SceneObject* shelter : claimed)
                 if (shelter == candidate)
                     score += 1e8f;
-            scored.emplace_back(candidate, score);
+            scored.push_back({candidate, score, static_cast<u32>(scored.size())});
         }
         if (m_computed.allowZeroValue && scored.empty())
-            scored.emplace_back(nullptr, 0.f);
-        std::stable_sort(scored.begin(), scored.end(),
-                         [](const Scored& a, const Scored& b) { return a.second < b.second; });
-        return scored;
+            scored.push_back({nullptr, 0.f, 0});
+        // Equal scores keep the candidates' order; sorted in place, without a buffer.
+        std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+            return a.second < b.second || (a.second == b.second && a.order < b.order);
+        });
     };
-    std::vector<Scored> candidates = score(primary);
+    std::vector<Scored>& candidates = m_computed.scored;
+    score(primary, candidates);
     bool fallbackKnown = !candidates.empty();
     SceneObject* fallback = fallbackKnown ? candidates[0].first : nullptr;
     SceneObject* choice = nullptr;
@@ -351,14 +368,15 @@ void VariableObject::updateClosestObject()
     walk(candidates);
     if (!chosen && !m_computed.useObjectIdCollisions && !m_secondaryCompareObjectIds.empty()) {
         VariableExpression secondary{m_secondaryCompareObjectIds, {}};
-        candidates = score(matchedObjects(secondary, this, m_ignoreVisibility));
+        score(matchedObjects(secondary, this, m_ignoreVisibility), candidates);
         walk(candidates);
     }
     if (!chosen) {
         choice = fallback;
         chosen = fallbackKnown;
     }
-    std::vector<SceneObject*> list;
+    std::vector<SceneObject*>& list = m_computed.listed;
+    list.clear();
     for (const Scored& entry : candidates)
         if (entry.first)
             list.push_back(entry.first);

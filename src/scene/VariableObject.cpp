@@ -127,7 +127,11 @@ SceneObject* startClassOf(scene::ISceneNode* context)
 void VariableExpression::evaluate(SceneObject* context, bool includeHidden)
 {
     matched.clear();
+    // The found objects' storage is kept between calls; a nested call takes a fresh one.
+    thread_local std::vector<SceneObject*> kept;
     std::vector<SceneObject*> found;
+    found.swap(kept);
+    found.clear();
     if (sceneServices().evaluateExpression) {
         sceneServices().evaluateExpression(text.c_str(), context, includeHidden, found);
     } else {
@@ -149,6 +153,7 @@ void VariableExpression::evaluate(SceneObject* context, bool includeHidden)
     }
     for (SceneObject* object : found)
         addUnique(matched, object);
+    found.swap(kept);
 }
 
 // ---- life ------------------------------------------------------------------------------------

@@ -84,6 +84,14 @@ using ObjectHandleList = std::vector<SceneObjectHandle>;
 // The objects an expression text matches, seen from the variable. Trigger expressions
 // evaluate it when they are present; otherwise the text is read as a comma-separated list
 // of object references.
+struct VariableExpression
+{
+    irr::core::stringc text;
+    ObjectHandleList matched;
+
+    void evaluate(SceneObject* context, bool includeHidden);
+};
+
 // The settings and working state of the computed kinds (ClosestObject, RandomObjectID,
 // RemoveOverTime, NavDistance, Object Attribute, Class Definition).
 struct ComputedVariableState
@@ -107,14 +115,20 @@ struct ComputedVariableState
     irr::f32 recheckCountdown = 0.f;
     std::vector<std::pair<SceneObjectHandle, bool>> reachable;
     std::vector<std::pair<SceneObjectHandle, irr::f32>> expiryTimes;
-};
-
-struct VariableExpression
-{
-    irr::core::stringc text;
-    ObjectHandleList matched;
-
-    void evaluate(SceneObject* context, bool includeHidden);
+    // The compared objects' expression and what it matched, kept from frame to frame so that
+    // an update that runs every frame reuses their storage.
+    VariableExpression compare;
+    std::vector<SceneObject*> compared;
+    // The closest-object pick's scored candidates (the object, its score and its place in the
+    // candidate list, which breaks ties) and their list.
+    struct Scored
+    {
+        SceneObject* first = nullptr;
+        irr::f32 second = 0.f;
+        irr::u32 order = 0;
+    };
+    std::vector<Scored> scored;
+    std::vector<SceneObject*> listed;
 };
 
 // A level's named, typed variable: a number, an integer, an object or a list of objects, a
@@ -257,6 +271,8 @@ private:
     void writeComputedSettings(irr::io::IAttributes* out) const;
     void updateTimer();
     void updateClosestObject();
+    // The objects the compared-objects text names now (kept storage, valid until the next call).
+    const std::vector<SceneObject*>& comparedObjects();
     void updateVisibleObjectCount();
     void updateRandomObject();
     void updateRelativeHeight();

@@ -1,5 +1,8 @@
 #include "triggers/Expression.h"
+#include "CountingNew.h"
+#include "core/attributes/AttributeSet.h"
 #include "core/jobs/WorkerPool.h"
+#include "scene/SceneServices.h"
 #include "scene/Tags.h"
 #include "triggers/TextNumbers.h"
 
@@ -332,6 +335,36 @@ TEST_F(ExpressionTest, RepeatedCollectionsFollowTheLevel)
     SceneObject* ninetyNine = addObject(nullptr, 99);
     registerAll();
     EXPECT_EQ(collect(m_twelve, "99|#@Fire"), sorted({m_classFire, m_levelFire, later, otherFire, ninetyNine}));
+}
+
+// A closest-object variable looks its candidates up every frame, as the game wires it: once
+// its storage is made, a frame allocates nothing.
+TEST_F(ExpressionTest, AClosestObjectVariableUpdatedEveryFrameAllocatesNothing)
+{
+    WorkerPool pool;
+    sceneServices().evaluateExpression = [](const c8* text, SceneObject* context, bool includeHidden,
+                                            std::vector<SceneObject*>& out) {
+        collectExpressionMatches(context, text, out, includeHidden);
+    };
+    auto* closest = new VariableObject(root(), smgr(), 40);
+    closest->drop();
+    AttributeSet* set = createAttributeSet();
+    set->addEnum("VariableObjectType", "ClosestObject", nullptr);
+    set->addEnum("VariableType", "Object ID", nullptr);
+    set->addString("ObjectID", "12");
+    set->addString("CompareObjectIDs", "#@Fire");
+    closest->deserializeAttributes(set);
+    set->drop();
+    registerAll();
+    for (int frame = 0; frame < 3; ++frame)
+        closest->OnAnimate(0);
+    const std::size_t before = countedAllocations();
+    for (int frame = 0; frame < 10; ++frame)
+        closest->OnAnimate(0);
+    const std::size_t counted = countedAllocations() - before;
+    sceneServices().evaluateExpression = nullptr;
+    EXPECT_EQ(counted, 0u);
+    EXPECT_TRUE(closest->isTrue()) << "it names a fire";
 }
 
 TEST_F(ExpressionTest, CollectingListsEveryNamedObjectRegardlessOfOperators)
