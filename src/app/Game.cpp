@@ -998,9 +998,30 @@ bool Game::beginScene()
                                                   nullptr);
 }
 
+void Game::setFixedTimeStep(float seconds)
+{
+    m_fixedTimeStep = seconds > 0.0f ? seconds : 0.0f;
+    if (m_gameTimer)
+        m_gameTimer->setFixedStep(m_fixedTimeStep);
+    runState().setFixedRealTimeStep(m_fixedTimeStep);
+    irr::ITimer* timer = m_device ? m_device->getTimer() : nullptr;
+    if (!timer)
+        return;
+    if (m_fixedTimeStep > 0.0f) {
+        // The engine clock stands still between steps: the running ticks move it by hand.
+        if (!timer->isStopped())
+            timer->stop();
+        m_steppedEngineTime = timer->getTime();
+    } else if (timer->isStopped() && !runState().paused) {
+        timer->start();
+    }
+}
+
 void Game::pauseEngineTimer()
 {
     irr::ITimer* timer = m_device ? m_device->getTimer() : nullptr;
+    if (m_fixedTimeStep > 0.0f)
+        return; // stopped already; only running ticks move it
     if (timer && !timer->isStopped()) {
         timer->stop();
         timer->setTime(m_savedEngineTime);
@@ -1010,6 +1031,8 @@ void Game::pauseEngineTimer()
 void Game::resumeEngineTimer()
 {
     irr::ITimer* timer = m_device ? m_device->getTimer() : nullptr;
+    if (m_fixedTimeStep > 0.0f)
+        return;
     if (timer && timer->isStopped()) {
         timer->start();
         timer->setTime(m_savedEngineTime + 1);
@@ -1049,6 +1072,7 @@ int Game::update()
 
     if (m_gameTimer)
         m_gameTimer->update();
+    runState().stepRealTime();
     if (!m_gameTimer || !m_gameTimer->isDue()) {
         if (m_platform)
             m_platform->onIdleUpdate();
@@ -1093,6 +1117,10 @@ int Game::update()
         countTriggerRunningUpdate();
         if (m_device) {
             irr::ITimer* timer = m_device->getTimer();
+            if (m_fixedTimeStep > 0.0f) {
+                m_steppedEngineTime += static_cast<double>(m_fixedTimeStep) * 1000.0 * timer->getSpeed();
+                timer->setTime(static_cast<irr::u32>(m_steppedEngineTime));
+            }
             m_savedEngineTime = timer->getTime();
             // The scene animates once per running tick, apart from drawing, so that drawing
             // one tick several times does not advance animations.
@@ -1618,6 +1646,8 @@ int Game::shutdown()
     m_quitRequested = true;
     // The engine's virtual clock is one for the whole process: a run that ends paused must not
     // hand the next device (a restart) a stopped clock, whose splash would wait on it forever.
+    // A fixed step is a setting of this run only.
+    setFixedTimeStep(0.0f);
     resumeEngineTimer();
 
     if (m_soundManager)

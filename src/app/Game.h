@@ -143,6 +143,12 @@ public:
     SaveManager* getSaveManager() const { return m_saveManager.get(); }
     ProfilingManager* getProfilingManager() const { return m_profilingManager.get(); }
     Timer* getGameTimer() const { return m_gameTimer.get(); }
+    // Runs the game on a fixed time step (seconds, 0: the real clock again): each update moves
+    // the game timer, the engine's animation clock and the UI clock by the step, however long
+    // the frame took, so a scripted run plays the same on any machine and never waits for the
+    // wall clock. A setting for tests and benchmarks; the game itself keeps the real clock.
+    void setFixedTimeStep(float seconds);
+    float getFixedTimeStep() const { return m_fixedTimeStep; }
     irr::u32 getCameraCount() const { return static_cast<irr::u32>(m_cameras.size()); }
 
     int getScreenWidth() const;
@@ -298,6 +304,8 @@ private:
     float m_timeScaleFactors[3] = {1.0f, 1.0f, 1.0f};
     float m_timeScale = 1.0f;
     irr::u32 m_savedEngineTime = 0;
+    float m_fixedTimeStep = 0.0f;
+    double m_steppedEngineTime = 0.0; // ms of the engine clock under a fixed step
     int m_frameSkip = 0;
     int m_fullscreenMode = 0;
     int m_difficulty = 1;

@@ -30,6 +30,26 @@ float RunState::getUnscaledDeltaTime() const { return gameTimer ? gameTimer->get
 irr::u32 RunState::getTimeMs() const { return gameTimer ? gameTimer->getMilliseconds() : 0; }
 float RunState::getTimeSeconds() const { return gameTimer ? gameTimer->getSeconds() : 0.0f; }
 
+irr::u32 RunState::getRealTimeMs() const
+{
+    if (m_realTimeStep > 0.0f)
+        return static_cast<irr::u32>(m_steppedRealTime);
+    return engineTimer ? engineTimer->getRealTime() : 0;
+}
+
+void RunState::setFixedRealTimeStep(float seconds)
+{
+    if (seconds > 0.0f && m_realTimeStep <= 0.0f)
+        m_steppedRealTime = engineTimer ? engineTimer->getRealTime() : 0.0;
+    m_realTimeStep = seconds > 0.0f ? seconds : 0.0f;
+}
+
+void RunState::stepRealTime()
+{
+    if (m_realTimeStep > 0.0f)
+        m_steppedRealTime += static_cast<double>(m_realTimeStep) * 1000.0;
+}
+
 void RunState::setScreenSize(int width, int height, float scale, float referenceHeight)
 {
     screenWidth = width;

@@ -37,6 +37,12 @@ public:
     float getUnscaledDeltaTime() const;
     irr::u32 getTimeMs() const;
     float getTimeSeconds() const;
+    // Milliseconds of the clock that runs on while the game stands still (loading fades,
+    // motion blur between two drawn frames): the engine's real time, or, while the game runs
+    // on a fixed time step, the steps taken so far (the frame loop steps it once per update).
+    irr::u32 getRealTimeMs() const;
+    void setFixedRealTimeStep(float seconds);
+    void stepRealTime();
 
     // ---- run flags ----
     // The level runs its objects (set once physics exists, cleared while levels are baked).
@@ -85,6 +91,8 @@ public:
 
 private:
     irr::core::array<PlayerObject*> m_players;
+    float m_realTimeStep = 0.0f;
+    double m_steppedRealTime = 0.0; // ms, under a fixed step
 };
 
 RunState& runState();

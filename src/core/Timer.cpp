@@ -33,9 +33,31 @@ Timer::Timer(float intervalSeconds, const wchar_t* timerName, const TimerClock& 
         m_frequency = 1;
 }
 
+void Timer::setFixedStep(float seconds)
+{
+    const float step = seconds > 0.0f ? seconds : 0.0f;
+    if (step == m_fixedStep)
+        return;
+    if (step > 0.0f && m_fixedStep <= 0.0f) {
+        // The stepped time goes on from the clock's, so totals and schedules stay continuous.
+        m_steppedCounter = m_clock->counter();
+        m_stepRemainder = 0.0;
+    }
+    const bool leaving = step <= 0.0f;
+    m_fixedStep = step;
+    if (leaving)
+        restartInterval(); // the clock has moved on meanwhile: a fresh schedule from it
+}
+
 void Timer::update()
 {
-    const std::int64_t now = m_clock->counter();
+    if (m_fixedStep > 0.0f) {
+        m_stepRemainder += static_cast<double>(m_fixedStep) * static_cast<double>(m_frequency);
+        const auto whole = static_cast<std::int64_t>(m_stepRemainder);
+        m_stepRemainder -= static_cast<double>(whole);
+        m_steppedCounter += whole;
+    }
+    const std::int64_t now = this->now();
     if (m_paused) {
         --m_averageCount;
         m_intervalStart = now; // paused time is dropped
@@ -91,7 +113,7 @@ float Timer::getSecondsUntilDue() const
 {
     if (m_paused || m_intervalStart == 0 || m_interval <= 0.0f)
         return 0.0f;
-    const std::int64_t left = m_intervalStart + intervalTicks() - m_clock->counter();
+    const std::int64_t left = m_intervalStart + intervalTicks() - now();
     return left > 0 ? static_cast<float>(static_cast<double>(left) / static_cast<double>(m_frequency)) : 0.0f;
 }
 
@@ -99,7 +121,7 @@ void Timer::restart()
 {
     m_paused = false;
     m_sectionTotal = 0.0f;
-    const std::int64_t now = m_clock->counter();
+    const std::int64_t now = this->now();
     m_accumulatedTicks = now;
     m_intervalStart = now;
     m_tickStart = now;
@@ -114,7 +136,7 @@ void Timer::restart()
 void Timer::restartInterval()
 {
     m_paused = false;
-    m_intervalStart = m_clock->counter();
+    m_intervalStart = now();
     m_tickStart = m_intervalStart;
 }
 

@@ -51,6 +51,12 @@ public:
     // the last tick, keeps a late wake-up from delaying every later tick.
     float getSecondsUntilDue() const;
     void setInterval(float seconds) { m_interval = seconds; }
+    // A fixed step (seconds, 0: off) makes every update move the timer by exactly that much,
+    // whatever its clock says: the game then advances by the same time per frame however long
+    // a frame takes to compute (scripted runs, tests, benchmarks). The clock is not read again
+    // until the step is turned off, when the schedule restarts from the clock's time.
+    void setFixedStep(float seconds);
+    float getFixedStep() const { return m_fixedStep; }
     float getSectionTotal() const { return m_sectionTotal; }
     float getAverageTotal() const { return m_averageTotal; }
     int getAverageCount() const { return m_averageCount; }
@@ -58,6 +64,8 @@ public:
 
 private:
     std::int64_t intervalTicks() const;
+    // The time the timer goes by: its clock's, or the stepped time under a fixed step.
+    std::int64_t now() const { return m_fixedStep > 0.0f ? m_steppedCounter : m_clock->counter(); }
 
     irr::core::stringw m_name;
     std::int64_t m_intervalStart = 0; // start of the scheduled interval; 0: not started
@@ -71,6 +79,9 @@ private:
     float m_sectionTotal = 0.0f;
     float m_averageTotal = 0.0f;
     int m_averageCount = 0;
+    float m_fixedStep = 0.0f;
+    std::int64_t m_steppedCounter = 0; // under a fixed step: the counter, moved by each update
+    double m_stepRemainder = 0.0;      // fractions of a counter tick the steps owe
     bool m_paused = false;
     bool m_due = false;
     std::int64_t m_frequency = 1;

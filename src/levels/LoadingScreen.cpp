@@ -14,7 +14,6 @@
 
 #include <ICursorControl.h>
 #include <ITexture.h>
-#include <ITimer.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 
@@ -454,8 +453,8 @@ float LoadingScreen::applyProgressCurve(float value, bool holdingNotFadingIn)
 
 void LoadingScreen::draw()
 {
-    if (IrrlichtDevice* device = getGameDevice()) {
-        const u32 now = device->getTimer()->getRealTime();
+    if (getGameDevice()) {
+        const u32 now = runState().getRealTimeMs();
         const u32 gap = now - m_lastRealTime;
         m_realFrameTime = gap > 1000u ? 0.0f : static_cast<float>(gap) * 0.001f;
         m_lastRealTime = now;

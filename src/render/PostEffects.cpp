@@ -1,5 +1,6 @@
 #include "render/PostEffects.h"
 
+#include "core/RunState.h"
 #include "core/util/FileUtils.h"
 #include "render/EffectHandler.h"
 #include "render/PostShaderCallback.h"
@@ -10,7 +11,6 @@
 #include <IImage.h>
 #include <ISceneManager.h>
 #include <ITexture.h>
-#include <ITimer.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 #include <SMaterial.h>
@@ -286,8 +286,7 @@ private:
     }
     static u32 now(const EffectHandler& effects)
     {
-        return effects.getDevice() && effects.getDevice()->getTimer() ? effects.getDevice()->getTimer()->getRealTime()
-                                                                      : 0;
+        return effects.getDevice() ? runState().getRealTimeMs() : 0;
     }
     core::matrix4 m_previous;
     u32 m_recordedAt = 0;

@@ -247,3 +247,46 @@ TEST(TimerTest, SteadyClockAdvances)
 }
 
 } // namespace
+
+// Under a fixed step each update moves the timer by the step, whether the clock ran fast,
+// slow or not at all, fractions of a tick carried so that many steps add up exactly; a frame
+// cap is due when the steps reach its interval; turned off, the timer follows its clock again
+// from a fresh schedule.
+TEST(TimerTest, AFixedStepMovesEachUpdateByTheStepWhateverTheClock)
+{
+    ManualClock clock;
+    Timer timer(0.0f, L"Game", clock);
+    timer.update();
+    timer.setFixedStep(1.0f / 60.0f);
+    const float start = timer.getSeconds();
+    const int clockMs[] = {0, 1, 250, 3, 0, 1000};
+    for (int ms : clockMs) {
+        clock.advanceMs(ms);
+        timer.update();
+        EXPECT_TRUE(timer.isDue());
+        EXPECT_NEAR(timer.getElapsed(), 1.0f / 60.0f, 1e-6f) << ms << " ms on the clock";
+    }
+    for (int i = 0; i < 594; ++i)
+        timer.update();
+    EXPECT_NEAR(timer.getSeconds() - start, 10.0f, 1e-4f) << "600 steps of a 60th";
+
+    timer.setInterval(0.02f);
+    timer.setFixedStep(0.01f);
+    int due = 0;
+    for (int i = 0; i < 10; ++i) {
+        clock.advanceMs(100);
+        timer.update();
+        due += timer.isDue() ? 1 : 0;
+        EXPECT_NEAR(timer.getSecondsUntilDue(), timer.isDue() ? 0.02f : 0.01f, 1e-5f) << "in stepped time";
+    }
+    EXPECT_EQ(due, 5) << "a 20 ms cap over 10 ms steps";
+
+    timer.setFixedStep(0.0f);
+    clock.advanceMs(4);
+    timer.update();
+    EXPECT_FALSE(timer.isDue()) << "the schedule restarted from the clock when the step went";
+    clock.advanceMs(17);
+    timer.update();
+    EXPECT_TRUE(timer.isDue());
+    EXPECT_NEAR(timer.getElapsed(), 0.021f, 1e-6f);
+}
