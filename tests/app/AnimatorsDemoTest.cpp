@@ -59,7 +59,7 @@ TEST(AnimatorsDemoTest, TheVaneTurnsTheMarkerTakesTheHeadingAndTheLanternRidesTh
     irr::core::vector3df lanternFirst, lanternLast;
     bool jointKnown = false;
     if (loaded) {
-        runUntil([] { return false; }, 0.5);
+        test::runFor(0.5);
         irr::scene::ISceneNode* vane = find("Vane");
         irr::scene::ISceneNode* orbiter = find("Orbiter");
         irr::scene::ISceneNode* crate = find("Crate");
@@ -68,7 +68,7 @@ TEST(AnimatorsDemoTest, TheVaneTurnsTheMarkerTakesTheHeadingAndTheLanternRidesTh
         irr::scene::ISceneNode* lantern = find("Lantern");
         vaneStart = heading(vane);
         lanternFirst = lantern->getAbsolutePosition();
-        runUntil([] { return false; }, 3.0);
+        test::runFor(3.0);
         vaneLater = heading(vane);
         const irr::core::vector3df towards = orbiter->getAbsolutePosition() - vane->getAbsolutePosition();
         vaneToOrbiter = angleBetween(vaneLater, std::atan2(towards.X, towards.Z) * 180.f / 3.14159265f);

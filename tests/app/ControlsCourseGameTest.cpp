@@ -61,7 +61,7 @@ protected:
         const bool passed = test::runUntil([&] { return player()->getAbsolutePosition().Z > z; }, seconds);
         for (EKEY_CODE key : keys)
             test::postKey(key, false);
-        test::runUntil([] { return false; }, 0.3);
+        test::runFor(0.3);
         return passed;
     }
 };

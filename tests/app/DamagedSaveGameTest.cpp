@@ -41,13 +41,13 @@ void choose(GUIScreen* screen, irr::gui::IGUIElement* entry)
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(entry, nullptr);
     screen->setFocusedElement(entry);
-    test::runUntil([] { return false; }, 0.1);
+    test::runFor(0.1);
     irr::SEvent event{};
     event.EventType = irr::EET_KEY_INPUT_EVENT;
     event.KeyInput.PressedDown = true;
     setEventKeyCode(event.KeyInput, MenuConfirm);
     entry->OnEvent(event);
-    test::runUntil([] { return false; }, 0.1);
+    test::runFor(0.1);
 }
 
 // A real second-slot save, written by a save manager of its own in a scratch folder.

@@ -56,10 +56,10 @@ TEST_F(DialogueAnswerGameTest, AnAnswerPlaysTheTriggersSoundOnce)
     ASSERT_TRUE(soundServices().hasChoiceFor && soundServices().markOptionUsed && soundServices().isLineActive);
     EXPECT_FALSE(soundServices().hasChoiceFor("Content/Subtitles/Demo.xml", 4));
 
-    test::runUntil([] { return false; }, 0.3);
+    test::runFor(0.3);
     EXPECT_FALSE(bell->isStarted()) << "no answer yet";
     reportDialogueResponse("Content/Subtitles/Demo.xml", 4, 0);
-    test::runUntil([] { return false; }, 0.2);
+    test::runFor(0.2);
     EXPECT_FALSE(bell->isStarted()) << "another option";
     reportDialogueResponse("Content/Subtitles/Demo.xml", 4, 1);
     EXPECT_TRUE(test::runUntil([bell] { return bell->isStarted(); }, 5.0));

@@ -63,9 +63,10 @@ int titleCardAlpha()
 }
 
 // Starts the game on the settings folder and takes the title screen's prompt to the main menu.
+// The tests read the game's state, not its pictures: a small window draws fast.
 void startAtMainMenu(const std::filesystem::path& settings)
 {
-    ASSERT_EQ(test::startGlGame(settings.string(), test::glWindowEntries()), 0);
+    ASSERT_EQ(test::startGlGame(settings.string(), test::glWindowEntries(640, 360)), 0);
     ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0))
         << game.getLevelManager()->getLevelPath().c_str();
     ASSERT_NE(activeAs<GUIMainScreen>(), nullptr) << "the real start-up opens the title screen";

@@ -110,7 +110,6 @@ protected:
     }
     void step()
     {
-        m_clock.step(game.getDevice()->getTimer());
         game.update();
     }
     bool heard(const std::string& name) const

@@ -2,6 +2,7 @@
 // Running the whole game in a test: finding a level's node by name and updating the game on
 // the real clock until something holds.
 #include "StartedConfig.h"
+#include "TestStep.h"
 #include "WindowlessFactory.h"
 #include "app/Game.h"
 #include "common/TempDir.h"
@@ -43,9 +44,13 @@ inline irr::scene::ISceneNode* find(const char* name)
     return game.getDevice()->getSceneManager()->getSceneNodeFromName(name);
 }
 
-// Updates the game until done answers true or the time runs out.
+// Updates the game until done answers true or the time runs out: on a fixed time step, the
+// seconds of game time (steps taken while a level loads or a checkpoint is written do not
+// count); on the real clock, the wall clock's.
 inline bool runUntil(const std::function<bool()>& done, double seconds)
 {
+    if (game.getFixedTimeStep() > 0.0f)
+        return stepGameUntil([] { game.update(); }, done, seconds);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         game.update();
@@ -56,8 +61,21 @@ inline bool runUntil(const std::function<bool()>& done, double seconds)
     return false;
 }
 
-// The windowless game started once per test on an instant clock, with `enter` for changing to
-// a level and waiting until it has loaded.
+// Updates the game for the seconds given: of game time on a fixed time step, of the wall
+// clock otherwise.
+inline void runFor(double seconds)
+{
+    const float step = game.getFixedTimeStep();
+    if (step <= 0.0f) {
+        runUntil([] { return false; }, seconds);
+        return;
+    }
+    for (double t = 0.0; t < seconds; t += step)
+        game.update();
+}
+
+// The windowless game started once per test on the tests' fixed time step, with `enter` for
+// changing to a level and waiting until it has loaded.
 class WindowlessGameTest : public testing::Test
 {
 protected:
@@ -71,6 +89,7 @@ protected:
         if (!keepsFrontEnd())
             game.getScreenManager()->clearAllStacks();
         game.getGameTimer()->setInterval(0.0f);
+        game.setFixedTimeStep(kTestStepSeconds);
         game.update();
     }
     // The front end's screens stay up after start-up.

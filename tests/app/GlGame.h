@@ -4,6 +4,7 @@
 // flow enters it. The window always counts as focused: a bare X server never gives it focus.
 // Shared by the drawing tests of the running game and the frame benchmark, so no test library
 // is needed here.
+#include "TestStep.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
 #include "core/RunState.h"
@@ -65,29 +66,31 @@ inline int startGlGame(const std::string& settingsFolder, const std::string& ent
     const int status = game.init();
     if (status == 0) {
         game.getGameTimer()->setInterval(0.0f);
+        game.setFixedTimeStep(kTestStepSeconds);
         game.update();
     }
     return status;
 }
 
-// One drawn frame of the game: an update, then the render.
+// One drawn frame of the game, one fixed step: an update, then the render.
 inline void frame()
 {
     game.update();
     game.render();
 }
 
-// Drawn frames until done answers true or the seconds (wall clock) run out.
+// Drawn frames for the seconds of game time given, however long they take.
+inline void drawFor(double seconds)
+{
+    for (double t = 0.0; t < seconds; t += kTestStepSeconds)
+        frame();
+}
+
+// Drawn frames until done answers true or the game has run the seconds given (steps taken
+// while a level loads or a checkpoint is written do not count).
 inline bool updateUntil(const std::function<bool()>& done, double seconds)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        frame();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return stepGameUntil(frame, done, seconds);
 }
 
 // The level is the current one, loaded, with no change pending and its transition gone.
@@ -113,12 +116,13 @@ inline void tap(irr::EKEY_CODE key)
 {
     for (bool down : {true, false}) {
         postKeyEvent(key, down);
-        updateUntil([] { return false; }, 0.1);
+        drawFor(0.1);
     }
 }
 
 // Queues the level as the loading screen does and updates until it is the current level and
-// the loading screen has gone (at most the seconds given).
+// the loading screen has gone (at most the seconds given, on the wall clock: the load runs on
+// the worker threads).
 inline bool enterLevel(const char* path, double seconds = 60.0)
 {
     LoadingScreen* loading = game.getLevelManager()->getLoadingScreen();
@@ -133,9 +137,9 @@ inline bool enterLevel(const char* path, double seconds = 60.0)
     return false;
 }
 
-// Runs the game for the seconds given, then reads the next drawn view where the game has just
-// drawn it, before the window shows it (null when no view came within 20 s more). The caller
-// drops the picture.
+// Runs the game for the seconds of game time given, then reads the next drawn view where the
+// game has just drawn it, before the window shows it (null when no view came within 20 s more).
+// The caller drops the picture.
 inline irr::video::IImage* grabViewAfter(double seconds)
 {
     struct Grab
@@ -149,12 +153,10 @@ inline irr::video::IImage* grabViewAfter(double seconds)
         }
     } grab;
     runState().viewRendered.addHandler(&grab, &Grab::onView);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!grab.shot && std::chrono::steady_clock::now() < end + std::chrono::seconds(20)) {
-        game.update();
-        grab.wanted = std::chrono::steady_clock::now() >= end;
-        game.render();
-    }
+    drawFor(seconds);
+    grab.wanted = true;
+    for (double t = 0.0; !grab.shot && t < 20.0; t += kTestStepSeconds)
+        frame();
     runState().viewRendered.removeHandler(&grab, &Grab::onView);
     return grab.shot;
 }

@@ -34,7 +34,7 @@ TEST_P(IslandLevelsGameTest, LoadsAndRunsWithoutAnErrorOrWarning)
     // A level with a player links its prefab in its first frames; the frames after that run
     // the level's start-up triggers.
     test::runUntil([] { return !runState().getPlayer(0) || runState().getPlayer(0)->hasLinkedPrefab(); }, 10.0);
-    test::runUntil([] { return false; }, 1.0);
+    test::runFor(1.0);
     const std::string log = test::gameLogFile(m_settings).substr(before);
     ASSERT_EQ(std::string(game.getLevelManager()->getLevelPath().c_str()), path) << log;
     ASSERT_NE(log.find(path), std::string::npos) << "the log tells of the load\n" << log;

@@ -177,7 +177,7 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     for (int pull = 1; pull <= 3; ++pull) {
         TriggerEventInfo event;
         lever->runTriggerEvent(event);
-        runUntil([] { return false; }, 0.1);
+        test::runFor(0.1);
         EXPECT_EQ(lit(), pull) << "pull " << pull;
     }
 

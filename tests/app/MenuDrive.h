@@ -18,9 +18,10 @@
 
 namespace test {
 
+// Drawn frames for the seconds of game time given.
 inline void wait(double seconds)
 {
-    updateUntil([] { return false; }, seconds);
+    drawFor(seconds);
 }
 
 inline GUIScreen* active()

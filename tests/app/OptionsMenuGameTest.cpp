@@ -48,7 +48,7 @@ void send(irr::u32 code)
         target = screens->getActiveScreen();
     if (target)
         target->OnEvent(event);
-    test::runUntil([] { return false; }, 0.1);
+    test::runFor(0.1);
 }
 
 // Focuses the entry and confirms, as a player does after moving onto it.
@@ -57,7 +57,7 @@ void choose(GUIScreen* screen, irr::gui::IGUIElement* entry)
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(entry, nullptr);
     screen->setFocusedElement(entry);
-    test::runUntil([] { return false; }, 0.1);
+    test::runFor(0.1);
     send(MenuConfirm);
 }
 

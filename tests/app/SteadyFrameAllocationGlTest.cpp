@@ -54,7 +54,6 @@ TEST_F(SteadyFrameAllocationGlTest, ASettledPhysicsDemoFrameDrawsWithoutAllocati
     std::size_t drawn = 0, updated = 0;
     counter->passes = 0;
     for (int i = 0; i < kFrames; ++i) {
-        m_clock.step(game.getDevice()->getTimer());
         std::size_t before = countedAllocations();
         game.update();
         updated += countedAllocations() - before;

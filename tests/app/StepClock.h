@@ -1,8 +1,5 @@
 #pragma once
-// The game's frame time on a clock the test moves one fixed step (a 60th of a second) before
-// each update, so that a level runs the same whatever the machine's speed. The engine's own
-// timer, which animated meshes play by, only moves when the device runs: a test that updates
-// the game without running the device moves it along by the same step.
+// The windowless game on the fixed time step, its sound mixed one step at a time.
 #include "GameRun.h"
 #include "core/Random.h"
 #include "core/RunState.h"
@@ -23,34 +20,16 @@
 
 namespace test {
 
-class StepClock final : public TimerClock
+// The game run on the fixed time step the tests play by (Game::setFixedTimeStep): every
+// update moves the game's frame time, the engine's clock that animated meshes play by and the
+// UI's clock by a 60th of a second, whatever the machine's speed.
+class StepClock final
 {
 public:
     static constexpr std::int64_t kStepMicroseconds = 16700;
-    static constexpr double kStepSeconds = kStepMicroseconds / 1e6;
+    static constexpr double kStepSeconds = kTestStepSeconds;
 
-    std::int64_t counter() const override { return m_now; }
-    std::int64_t frequency() const override { return 1000000; }
-    void install()
-    {
-        m_timer.update();
-        runState().gameTimer = &m_timer;
-    }
-    void step(irr::ITimer* engine = nullptr)
-    {
-        m_now += kStepMicroseconds;
-        m_timer.update();
-        if (engine) {
-            m_engineMicroseconds += kStepMicroseconds;
-            engine->setTime(engine->getTime() + static_cast<irr::u32>(m_engineMicroseconds / 1000));
-            m_engineMicroseconds %= 1000;
-        }
-    }
-
-private:
-    std::int64_t m_now = 1;
-    std::int64_t m_engineMicroseconds = 0;
-    Timer m_timer{0.0f, L"FixedStep", *this};
+    static void install() { game.setFixedTimeStep(kTestStepSeconds); }
 };
 
 // The windowless game whose sound has no output of its own: the test mixes it, so that the
@@ -135,7 +114,6 @@ protected:
     bool stepUntil(const std::function<bool()>& done, double seconds)
     {
         for (double t = 0.0; t < seconds; t += StepClock::kStepSeconds) {
-            m_clock.step(game.getDevice()->getTimer());
             mixStep();
             game.update();
             if (done())
@@ -162,7 +140,6 @@ protected:
     bool playUntil(const std::function<bool()>& done, double seconds)
     {
         for (double t = 0.0; t < seconds; t += StepClock::kStepSeconds) {
-            m_clock.step(game.getDevice()->getTimer());
             mixStep();
             game.update();
             game.render();

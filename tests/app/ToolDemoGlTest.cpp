@@ -222,7 +222,6 @@ TEST_F(ToolDemoGlTest, ASteadyTickWithTheToolsAndTheSauceAllocatesNothing)
     for (int window = 0; window < 3 && fewest > 0; ++window) {
         std::size_t updated = 0;
         for (int i = 0; i < 20; ++i) {
-            m_clock.step(game.getDevice()->getTimer());
             const std::size_t before = countedAllocations();
             game.update();
             updated += countedAllocations() - before;

@@ -48,7 +48,7 @@ using test::updateUntil;
 bool frameShows(const std::string& folder, double seconds, const char* frameVariable, const irr::core::vector3df& point,
                 const std::function<bool(irr::video::SColor)>& test)
 {
-    updateUntil([] { return false; }, seconds);
+    test::drawFor(seconds);
     game.getEffectHandler()->requestScreenshot(folder, "WorkshopFrame", ".png");
     for (int i = 0; i < 20 && game.getEffectHandler()->isScreenshotRequested(); ++i)
         frame();
@@ -84,7 +84,7 @@ TEST(WorkshopDemoGlTest, TheSampleListsWithItsPreviewStartsAndIsLetGoAtTheMenu)
     auto* screen = new WorkshopScreen(nullptr, game.getDevice()->getGUIEnvironment());
     ScreenManager::getInstance()->pushScreen(screen, nullptr);
     screen->drop();
-    updateUntil([] { return false; }, 1.0);
+    test::drawFor(1.0);
 
     ASSERT_EQ(workshopLevels().size(), 1u);
     const WorkshopEntry& entry = workshopLevels()[0];

@@ -57,7 +57,6 @@ protected:
     // window system's events count for the next step.
     void step()
     {
-        m_clock.step(game.getDevice()->getTimer());
         game.update();
         game.render();
     }
@@ -67,15 +66,11 @@ protected:
             step();
     }
     void seconds(double s) { steps(static_cast<int>(s / StepClock::kStepSeconds + 0.5)); }
-    // Steps until done answers true or the game's clock has run the seconds given.
+    // Steps until done answers true or the game's clock has run the seconds given (steps taken
+    // while a level loads or a checkpoint is written do not count).
     bool stepUntil(const std::function<bool()>& done, double s)
     {
-        for (double t = 0.0; t < s; t += StepClock::kStepSeconds) {
-            step();
-            if (done())
-                return true;
-        }
-        return false;
+        return stepGameUntil([this] { step(); }, done, s);
     }
 
     static irr::scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
