@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test (OpenGL tests under Xvfb).
+# Installs what is missing, builds everything and runs every test, as many at once as there are
+# cores; each OpenGL test starts an Xvfb display of its own (support/display).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$here"
@@ -8,4 +9,4 @@ scripts/configure.sh
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 cmake --build build
 cd build
-exec xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j "$(nproc)" "$@"
+exec ctest --output-on-failure -j "$(nproc)" "$@"

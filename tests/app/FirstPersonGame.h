@@ -23,9 +23,9 @@ protected:
             return;
         // The player has linked its prefab (second tick) and stands in the level.
         ASSERT_TRUE(stepUntil([] { return player() && player()->hasLinkedPrefab(); }, 5.0)) << "player 0 is built";
-        // Other games on the same display move the one pointer there is: this game neither
-        // turns its view by it nor pulls it back to its own middle (aiming uses the view's
-        // middle all the same while the first-person camera holds the cursor).
+        // The tests turn the view by hand (lookAt): the game neither turns it by the pointer
+        // nor pulls the pointer back to its own middle (aiming uses the view's middle all the
+        // same while the first-person camera holds the cursor).
         playerCamera()->setLookSensitivity(0.0f);
         InputManager::getInstance()->getMouse()->setMouseInputActive(false);
         seconds(1.0);
