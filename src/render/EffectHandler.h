@@ -366,6 +366,10 @@ protected:
     bool m_lightDirectionUsable = true;
     bool m_lightDirectionLogged = false;
     irr::video::ITexture* m_shadowTarget = nullptr;
+    // The atlas last cleared whole, and for how many cascades: while both hold, a frame clears
+    // only the quadrants its cascades draw into (the rest were cleared and stay so).
+    irr::video::ITexture* m_clearedAtlas = nullptr;
+    int m_clearedAtlasCascades = 0;
     CascadeSet m_shadowSet;
     CascadeSet m_weatherSet;
     CascadeSet m_rippleSet;

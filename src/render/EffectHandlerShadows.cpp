@@ -119,6 +119,7 @@ void EffectHandler::setShadowQuality(int quality)
     m_shadowQuality = quality;
     m_shadowView.size = size;
     m_shadowTarget = nullptr;
+    m_clearedAtlas = nullptr;
     if (m_driver && m_driver->getDriverType() != video::EDT_NULL) {
         const std::string name = "shadowCascadeRTT" + std::to_string(quality);
         m_shadowTarget = m_driver->findTexture(name.c_str());
@@ -539,9 +540,19 @@ void EffectHandler::runCascadePass(CascadeSet& set, EffectCamera* camera, const 
     const bool atlas = !weather;
     video::ITexture* target = weather ? getTarget("weatherRTT") : m_shadowTarget;
     const bool draw = target && (weather || (areShadowsActive() && !m_shadowTargetMissing));
-    // Cleared to the farthest depth: where nothing was drawn nothing is shadowed.
-    if (draw)
-        m_driver->setRenderTarget(target, true, true, video::SColor(255, 255, 255, 255));
+    // Cleared to the farthest depth: where nothing was drawn nothing is shadowed. The atlas has
+    // room for four cascades; with fewer, clearing it whole every frame would mostly clear
+    // texels nothing draws into (three quarters of them with one cascade). So it is cleared
+    // whole once for its cascade count, and then each cascade clears its own quadrant.
+    const bool quadrantsOnly = draw && atlas && m_driver->getDriverType() == video::EDT_OPENGL
+                               && target == m_clearedAtlas && set.count == m_clearedAtlasCascades;
+    if (draw) {
+        m_driver->setRenderTarget(target, !quadrantsOnly, !quadrantsOnly, video::SColor(255, 255, 255, 255));
+        if (atlas) {
+            m_clearedAtlas = target;
+            m_clearedAtlasCascades = set.count;
+        }
+    }
     const core::dimension2du size = target ? target->getSize() : core::dimension2du(1, 1);
     const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);
 
@@ -559,6 +570,8 @@ void EffectHandler::runCascadePass(CascadeSet& set, EffectCamera* camera, const 
         if (atlas) {
             const s32 qx = (i % 2) * (w / 2), qy = (i / 2) * (h / 2);
             m_driver->setViewPort(core::recti(qx, qy, qx + w / 2, qy + h / 2));
+            if (quadrantsOnly)
+                GlTextureUnit::clearViewport(1.0f, 1.0f, 1.0f, 1.0f);
         }
         m_driver->setTransform(video::ETS_VIEW, lightView);
         m_driver->setTransform(video::ETS_PROJECTION, ShadowMath::cropProjection(lightView, set.corners));

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,45 @@ protected:
         return n ? sum / n / 3.0 : 0.0;
     }
 
+    // A crate on lit ground under a sun a little off the vertical, seen from close by: the one
+    // cascade spans the view, so the crate covers many texels of the map.
+    static scene::IMeshSceneNode* addSunlitCrate()
+    {
+        scene::ISceneManager* smgr = s_device->getSceneManager();
+        scene::IAnimatedMesh* plane = smgr->addHillPlaneMesh("RenderPipelineGlTest_ground", {2, 2}, {20, 20});
+        scene::ISceneNode* ground = smgr->addMeshSceneNode(plane->getMesh(0));
+        scene::IMeshSceneNode* crate = smgr->addCubeSceneNode(2.0f, nullptr, -1, {0, 1, 0});
+        for (scene::ISceneNode* node : {ground, static_cast<scene::ISceneNode*>(crate)}) {
+            s_effects->addSceneCaster(node);
+            node->getMaterial(0).Lighting = true;
+            node->getMaterial(0).DiffuseColor.set(255, 200, 200, 200);
+        }
+        smgr->setAmbientLight(video::SColorf(0.15f, 0.15f, 0.15f));
+        // The sun straight above, a little to the side: the shadow falls around the crate's foot.
+        scene::ILightSceneNode* sun = smgr->addLightSceneNode(nullptr, {}, video::SColorf(0.9f, 0.9f, 0.9f));
+        sun->setLightType(video::ELT_DIRECTIONAL);
+        sun->setRotation({45, 30, 0});
+        smgr->addCameraSceneNode(nullptr, {2, 9, 10}, {0, 0, 1})->setFarValue(30.0f);
+        s_shaders->applyObjectShader(smgr->getRootSceneNode());
+        smgr->getRootSceneNode()->OnAnimate(0);
+        sun->OnRegisterSceneNode();
+        const core::vector3df travel = sun->getLightData().Direction;
+        EXPECT_LT(travel.Y, -0.5f);
+        s_effects->createEffectCameras(-travel);
+        return crate;
+    }
+    // Pixels of after clearly darker and any brighter than in before (green channel).
+    static void countChanges(video::IImage* before, video::IImage* after, u32& darker, u32& brighter)
+    {
+        for (u32 y = 0; y < 240; ++y)
+            for (u32 x = 0; x < 320; ++x) {
+                const int a = static_cast<int>(before->getPixel(x, y).getGreen());
+                const int b = static_cast<int>(after->getPixel(x, y).getGreen());
+                darker += b < a - 30 ? 1u : 0u;
+                brighter += b > a + 3 ? 1u : 0u;
+            }
+    }
+
     // A red cube 10 units ahead of a view at (0, 5, 0), handed to the pass as its ripple emitter.
     // The cube's parent is hidden, so only the ripple pass sees it.
     static scene::ISceneNode* addRippleEmitterAhead()
@@ -178,29 +218,7 @@ ShaderManager* RenderPipelineGlTest::s_shaders = nullptr;
 
 TEST_F(RenderPipelineGlTest, ACrateThrowsASunShadowOnTheGround)
 {
-    scene::ISceneManager* smgr = s_device->getSceneManager();
-    scene::IAnimatedMesh* plane = smgr->addHillPlaneMesh("RenderPipelineGlTest_ground", {2, 2}, {20, 20});
-    scene::ISceneNode* ground = smgr->addMeshSceneNode(plane->getMesh(0));
-    scene::IMeshSceneNode* crate = smgr->addCubeSceneNode(2.0f, nullptr, -1, {0, 1, 0});
-    for (scene::ISceneNode* node : {ground, static_cast<scene::ISceneNode*>(crate)}) {
-        s_effects->addSceneCaster(node);
-        node->getMaterial(0).Lighting = true;
-        node->getMaterial(0).DiffuseColor.set(255, 200, 200, 200);
-    }
-    smgr->setAmbientLight(video::SColorf(0.15f, 0.15f, 0.15f));
-    // The sun straight above, a little to the side: the shadow falls around the crate's foot.
-    scene::ILightSceneNode* sun = smgr->addLightSceneNode(nullptr, {}, video::SColorf(0.9f, 0.9f, 0.9f));
-    sun->setLightType(video::ELT_DIRECTIONAL);
-    sun->setRotation({45, 30, 0});
-    // A short view: the one cascade spans it, so the crate covers many texels of the map.
-    smgr->addCameraSceneNode(nullptr, {2, 9, 10}, {0, 0, 1})->setFarValue(30.0f);
-    s_shaders->applyObjectShader(smgr->getRootSceneNode());
-    smgr->getRootSceneNode()->OnAnimate(0);
-    sun->OnRegisterSceneNode();
-    const core::vector3df travel = sun->getLightData().Direction;
-    ASSERT_LT(travel.Y, -0.5f);
-    s_effects->createEffectCameras(-travel);
-
+    addSunlitCrate();
     s_effects->setShadowsEnabled(false);
     video::IImage* plain = drawFrame();
     s_effects->setShadowsEnabled(true);
@@ -210,13 +228,7 @@ TEST_F(RenderPipelineGlTest, ACrateThrowsASunShadowOnTheGround)
     EXPECT_FALSE(s_effects->isShadowTargetMissing());
     // The shadow: a patch of ground clearly darker; nothing gets brighter.
     u32 darker = 0, brighter = 0;
-    for (u32 y = 0; y < 240; ++y)
-        for (u32 x = 0; x < 320; ++x) {
-            const int a = static_cast<int>(plain->getPixel(x, y).getGreen());
-            const int b = static_cast<int>(shadowed->getPixel(x, y).getGreen());
-            darker += b < a - 30 ? 1u : 0u;
-            brighter += b > a + 3 ? 1u : 0u;
-        }
+    countChanges(plain, shadowed, darker, brighter);
     EXPECT_GT(darker, 300u);
     EXPECT_NEAR(s_effects->getShadowCamera()->getFOV(), 87.266464f, 1e-3f);
     s_effects->shadowWidthMultiplier = [] { return 2.0f; };
@@ -229,6 +241,46 @@ TEST_F(RenderPipelineGlTest, ACrateThrowsASunShadowOnTheGround)
     EXPECT_EQ(brighter, 0u);
     plain->drop();
     shadowed->drop();
+}
+
+// One cascade draws into one quadrant of the atlas, and each frame clears only that quadrant:
+// a caster that has gone leaves no shadow behind (the frame matches one drawn after the whole
+// atlas was cleared), and the quadrants no cascade uses stay at the farthest depth (white).
+TEST_F(RenderPipelineGlTest, OneCascadeClearsItsQuadrantAndTheOthersStayClear)
+{
+    scene::IMeshSceneNode* crate = addSunlitCrate();
+    for (int i = 0; i < 2; ++i) // the first frame clears the atlas whole, the second its quadrant
+        if (video::IImage* frame = drawFrame())
+            frame->drop();
+    ASSERT_EQ(s_effects->getCascadeCount(), 1);
+    crate->setVisible(false);
+    video::IImage* gone = drawFrame();
+    s_effects->setShadowQuality(s_effects->getShadowQuality()); // the next frame clears it whole
+    video::IImage* whole = drawFrame();
+    ASSERT_NE(gone, nullptr);
+    ASSERT_NE(whole, nullptr);
+    u32 darker = 0, brighter = 0;
+    countChanges(whole, gone, darker, brighter);
+    EXPECT_EQ(darker, 0u) << "no shadow of the crate is left";
+    EXPECT_EQ(brighter, 0u);
+    gone->drop();
+    whole->drop();
+
+    video::ITexture* atlas = s_effects->getShadowMap();
+    ASSERT_NE(atlas, nullptr);
+    const core::dimension2du size = atlas->getSize();
+    const auto* texels = static_cast<const u32*>(atlas->lock(video::ETLM_READ_ONLY));
+    ASSERT_NE(texels, nullptr);
+    // Texels short of the farthest depth in each quadrant (whichever way up the engine reads it).
+    u32 drawn[4] = {};
+    for (u32 y = 0; y < size.Height; y += 7)
+        for (u32 x = 0; x < size.Width; x += 7)
+            if ((texels[y * size.Width + x] & 0x00FFFFFFu) != 0x00FFFFFFu)
+                ++drawn[(y >= size.Height / 2 ? 2 : 0) + (x >= size.Width / 2 ? 1 : 0)];
+    atlas->unlock();
+    EXPECT_EQ(std::count(std::begin(drawn), std::end(drawn), 0u), 3) << "the unused quadrants are clear: " << drawn[0]
+                                                                      << " " << drawn[1] << " " << drawn[2] << " "
+                                                                      << drawn[3];
 }
 
 // Each cascade draws only the casters inside it: casters beyond every cascade cost no draw.
