@@ -86,7 +86,7 @@ void checkPatches(const GrassObject& grass)
         for (const GrassPatch* patch : row) {
             if (patch->blades.size() > GrassLimits::MaxQuadsPerPatch || patch->vertexCount() > 65536)
                 std::abort();
-            if (patch->buffer && patch->buffer->getIndexCount() != 12 * patch->blades.size())
+            if (patch->buffer && patch->buffer->getIndexCount() != 6 * patch->blades.size())
                 std::abort();
         }
     if (grass.getPatchGrid().size() > GrassLimits::MaxGridSize)

@@ -164,15 +164,17 @@ void GrassPatch::appendQuads(GrassPatch& patch, const GrassAtlas& atlas, s32 qua
     }
     const std::size_t reserved = std::max<std::size_t>(patch.reservedBlades, blades);
     patch.vertices.reserve(4 * reserved);
-    patch.indices.reserve(12 * reserved);
+    patch.indices.reserve(6 * reserved);
     // Whole quads only: a partly written one (never made here) is written again.
-    const std::size_t firstQuad = std::min(patch.vertices.size() / 4, patch.indices.size() / 12);
+    const std::size_t firstQuad = std::min(patch.vertices.size() / 4, patch.indices.size() / 6);
     patch.vertices.resize(4 * firstQuad);
-    patch.indices.resize(12 * firstQuad);
+    patch.indices.resize(6 * firstQuad);
     const u32 images = atlas.columns * atlas.rows;
     const bool atlasOk = images > 0 && atlas.leftU.size() >= images && atlas.rightU.size() >= images
                          && atlas.topV.size() >= images && atlas.bottomV.size() >= images;
-    static constexpr u16 kOrder[12] = {0, 2, 1, 0, 3, 2, 1, 2, 0, 2, 3, 0};
+    // Two triangles a quad: grass draws with back-face culling off, so the blade shows from
+    // both sides without a second, back-facing pair (which would draw every blade twice).
+    static constexpr u16 kOrder[6] = {0, 2, 1, 0, 3, 2};
     for (std::size_t q = firstQuad; q < blades; ++q) {
         const GrassBlade& blade = patch.blades[q];
         u32 image = 0;

@@ -194,11 +194,11 @@ TEST_F(GrassFixture, StoredBuildFillsTheGridAndVertices)
     ASSERT_NE(patch.buffer, nullptr);
     EXPECT_TRUE(patch.vertices.empty()); // moved into the buffer
     ASSERT_EQ(patch.buffer->getVertexCount(), 4u * 30u);
-    ASSERT_EQ(patch.buffer->getIndexCount(), 12u * 30u);
+    ASSERT_EQ(patch.buffer->getIndexCount(), 6u * 30u) << "one pair of triangles a blade, drawn unculled";
     EXPECT_EQ(patch.buffer->getHardwareMappingHint_Vertex(), scene::EHM_STATIC);
-    const u16 expected[12] = {0, 2, 1, 0, 3, 2, 1, 2, 0, 2, 3, 0};
-    for (u32 i = 0; i < 12; ++i)
-        EXPECT_EQ(patch.buffer->Indices[12 * 7 + i], 4 * 7 + expected[i]);
+    const u16 expected[6] = {0, 2, 1, 0, 3, 2};
+    for (u32 i = 0; i < 6; ++i)
+        EXPECT_EQ(patch.buffer->Indices[6 * 7 + i], 4 * 7 + expected[i]);
     for (u32 q = 0; q < 30; ++q) {
         const GrassBlade& blade = patch.blades[q];
         const video::S3DVertexTangents* v = &patch.buffer->Vertices[4 * q];
