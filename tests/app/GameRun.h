@@ -46,17 +46,20 @@ inline irr::scene::ISceneNode* find(const char* name)
 
 // Updates the game until done answers true or the time runs out: on a fixed time step, the
 // seconds of game time (steps taken while a level loads or a checkpoint is written do not
-// count); on the real clock, the wall clock's.
+// count) and, since the windowless game's sound plays on the mixer's own clock, as many of the
+// wall clock; on the real clock, the wall clock's.
 inline bool runUntil(const std::function<bool()>& done, double seconds)
 {
-    if (game.getFixedTimeStep() > 0.0f)
-        return stepGameUntil([] { game.update(); }, done, seconds);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const bool fixed = game.getFixedTimeStep() > 0.0f;
+    if (fixed && stepGameUntil([] { game.update(); }, done, seconds))
+        return true;
     while (std::chrono::steady_clock::now() < end) {
         game.update();
         if (done())
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        if (!fixed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
     return false;
 }
