@@ -85,10 +85,15 @@ void shiftPause()
     wait(0.1);
 }
 
-// Settings for a windowed 1280 x 720 run that keeps a stored size above the desktop's.
+// The window the tests play in: they read the game's state, not its pictures, and a small
+// window draws fast.
+const irr::core::dimension2du kWindow(640, 360);
+
+// Settings for a windowed run in kWindow that keeps a stored size above the desktop's.
 std::string entries(bool developer)
 {
-    return test::glWindowEntries() + "<bool name=\"Graphics_IgnoreDesktopResolution\" value=\"true\" />\n"
+    return test::glWindowEntries(static_cast<int>(kWindow.Width), static_cast<int>(kWindow.Height))
+           + "<bool name=\"Graphics_IgnoreDesktopResolution\" value=\"true\" />\n"
            + (developer ? "<bool name=\"Debug_DeveloperTools\" value=\"true\" />\n" : "");
 }
 
@@ -348,7 +353,7 @@ TEST_F(OptionsGlTest, DuringPlayTheGrassRebuildsAndANewResolutionWaitsBehindANot
     EXPECT_EQ(Settings::getInstance()->getInt("Graphics_ScreenWidth"), 1024);
     test::press(irr::KEY_RETURN);
     ASSERT_TRUE(becomesActive<OptionsScreen>()) << "the notice's one option takes the page away";
-    EXPECT_EQ(game.getVideoDriver()->getScreenSize(), irr::core::dimension2du(1280, 720)) << "no live switch";
+    EXPECT_EQ(game.getVideoDriver()->getScreenSize(), kWindow) << "no live switch";
     EXPECT_FALSE(game.isRestartRequested());
     EXPECT_TRUE(settledIn(kMeadow));
 }
