@@ -45,8 +45,12 @@ void Timer::setFixedStep(float seconds)
     }
     const bool leaving = step <= 0.0f;
     m_fixedStep = step;
-    if (leaving)
-        restartInterval(); // the clock has moved on meanwhile: a fresh schedule from it
+    if (leaving) {
+        // The clock has gone its own way meanwhile: totals go on from its time now, on a fresh
+        // schedule.
+        restartInterval();
+        m_lastCounter = m_intervalStart;
+    }
 }
 
 void Timer::update()

@@ -281,6 +281,7 @@ TEST(TimerTest, AFixedStepMovesEachUpdateByTheStepWhateverTheClock)
     }
     EXPECT_EQ(due, 5) << "a 20 ms cap over 10 ms steps";
 
+    const float stepped = timer.getSeconds();
     timer.setFixedStep(0.0f);
     clock.advanceMs(4);
     timer.update();
@@ -289,4 +290,5 @@ TEST(TimerTest, AFixedStepMovesEachUpdateByTheStepWhateverTheClock)
     timer.update();
     EXPECT_TRUE(timer.isDue());
     EXPECT_NEAR(timer.getElapsed(), 0.021f, 1e-6f);
+    EXPECT_NEAR(timer.getSeconds() - stepped, 0.021f, 1e-5f) << "the total goes on from the clock's time";
 }
