@@ -1,5 +1,6 @@
 // The credits file is outside input: any bytes give blocks whose sizes stay in range and whose
 // picture paths are empty or inside the content folder, without a crash.
+#include "core/util/FileUtils.h"
 #include "menus/CreditsScreen.h"
 
 #include <cstddef>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (value < 0 || value > CreditsScreen::kMaxPictureSize)
                 std::abort();
         for (const std::string& path : block.paths)
-            if (!path.empty() && (path.rfind("Content/", 0) != 0 || path.find("..") != std::string::npos))
+            if (!path.empty() && (path.rfind("Content/", 0) != 0 || hasParentComponent(path)))
                 std::abort();
         for (const std::wstring& name : block.nameList)
             if (name.empty() || name.find(L',') != std::wstring::npos)

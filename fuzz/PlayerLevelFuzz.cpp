@@ -15,6 +15,7 @@
 
 #include "core/RunState.h"
 #include "core/Timer.h"
+#include "core/util/FileUtils.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/LureSystem.h"
 #include "gameplay/PlayerColors.h"
@@ -51,7 +52,7 @@ std::unique_ptr<LevelManager> levels;
 // A file the input may write: under Content/, relative, of plain path characters, no "..".
 bool isWritablePath(const std::string& path)
 {
-    if (path.rfind("Content/", 0) != 0 || path.size() > 200 || path.find("..") != std::string::npos)
+    if (path.rfind("Content/", 0) != 0 || path.size() > 200 || hasParentComponent(path))
         return false;
     for (char c : path)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '-' || c == '.'))

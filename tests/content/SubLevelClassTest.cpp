@@ -145,7 +145,7 @@ TEST_F(SubLevelClassTest, FilesThatIncludeThemselvesAreRefusedDirectlyAndThrough
     const std::string a = "CycleTestA.irr", b = "CycleTestB.irr", self = "CycleTestSelf.irr";
     writeContentFile(a, subLevelFile("Content/Levels/" + b));
     writeContentFile(b, subLevelFile("Content/Levels/" + a));
-    writeContentFile(self, subLevelFile("content/levels/CYCLETESTSELF.irr"));
+    writeContentFile(self, subLevelFile("Content/Levels/CYCLETESTSELF.irr")); // the name in another case
     for (const std::string& file : {a, self}) {
         log.clear();
         root()->removeAll();

@@ -67,7 +67,11 @@ TEST(FileUtilsTest, ContentPathRule)
     const Case cases[] = {
         {"", true},
         {"Content/Levels/Demo.irr", true},
-        {"content\\Textures\\Wall.png", true},
+        {"Content\\Textures\\Wall.png", true},
+        {"content\\Textures\\Wall.png", false},
+        {"ContEnt/S", false},
+        {"Content/Textures/a..b.png", true},
+        {"Content\\..\\secret.txt", false},
         {"/etc/passwd", false},
         {"C:/Windows/win.ini", false},
         {"Content/../secret.txt", false},

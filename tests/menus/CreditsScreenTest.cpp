@@ -211,15 +211,18 @@ TEST_F(CreditsScreenTest, HideFlagsChooseWhichPicturesShowAndWhere)
 TEST_F(CreditsScreenTest, ARefusedPicturePathIsSkippedAndLogged)
 {
     test::CaughtLog log(device());
-    CreditsScreen* screen = openWith("<Image path=\"../Outside.dds,Content/In.dds\" width=\"10\" height=\"10\"/>");
+    // On Linux "ContEnt/" is another folder than "Content/".
+    CreditsScreen* screen =
+        openWith("<Image path=\"../Outside.dds,ContEnt/Outside.dds,Content/In.dds\" width=\"10\" height=\"10\"/>");
     const std::vector<gui::IGUIElement*> pictures = named(screen, "CreditsImage");
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_TRUE(log.contains("../Outside.dds")) << log.text();
+    EXPECT_TRUE(log.contains("ContEnt/Outside.dds")) << log.text();
     screenTick();
     screenTick();
     EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
                             [](const std::string& line) { return line.find("Outside") != std::string::npos; }),
-              1);
+              2);
 }
 
 TEST_F(CreditsScreenTest, AnEmptyColumnStillRollsByInAbout210SecondsAndCloses)

@@ -293,7 +293,7 @@ TEST_F(GUIMainScreenTest, TheBackgroundLevelIsQueuedOnlyWhenAnotherLevelIsLoaded
         bool queued;
     } cases[] = {
         {"Content/Levels/Demo.irr", true},
-        {"content/levels/MAINSCREEN_background.irr", false},
+        {"Content/Levels/MAINSCREEN_background.irr", false}, // the name in another case
     };
     for (const Case& c : cases) {
         levels->deleteLevelEvents();

@@ -20,7 +20,7 @@ MESH_ATTRIBUTES = ("Mesh", "MeshFileName", "ColMeshFileName")
 
 # Attribute kinds whose value is always a file path.
 PATH_KINDS = ("path", "texture")
-CONTENT_FOLDER = "content/"
+CONTENT_FOLDER = "Content/"
 
 # The node types of the engine's own factory, which read their transform unconditionally. The
 # game's own objects keep what a file leaves out at its default.
@@ -44,7 +44,8 @@ def path_refusal(path):
         return "':' in path"
     if ".." in text.split("/"):
         return "'..' in path"
-    if not (len(text) > len(CONTENT_FOLDER) and text[:len(CONTENT_FOLDER)].lower() == CONTENT_FOLDER):
+    # As written: on Linux "content/" is another folder.
+    if not (len(text) > len(CONTENT_FOLDER) and text.startswith(CONTENT_FOLDER)):
         return "outside Content/"
     return None
 
@@ -54,7 +55,8 @@ def names_a_file(entry):
     value = entry.get("value") or ""
     if entry.tag in PATH_KINDS or entry.get("name") in MESH_ATTRIBUTES:
         return True
-    return entry.tag == "string" and value.replace("\\", "/")[:len(CONTENT_FOLDER)].lower() == CONTENT_FOLDER
+    # Any casing counts as naming a file, so that a miscased folder is reported.
+    return entry.tag == "string" and value.replace("\\", "/")[:len(CONTENT_FOLDER)].lower() == CONTENT_FOLDER.lower()
 
 
 def node_faults(element, where):

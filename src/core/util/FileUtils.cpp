@@ -194,6 +194,20 @@ bool selectLowDetailVariant(core::stringc& path)
     return true;
 }
 
+bool hasParentComponent(std::string_view path)
+{
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t end = path.find_first_of("/\\", pos);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (path.substr(pos, end - pos) == "..")
+            return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
 bool isAllowedContentPath(const char* path, const char* sourceFile, const char* attributeName, const char* userFolder)
 {
     if (!path || !*path)
@@ -209,29 +223,13 @@ bool isAllowedContentPath(const char* path, const char* sourceFile, const char* 
         reason = "drive letter";
     else if (text.find(':') != std::string::npos)
         reason = "':' in path";
-    if (!reason) {
-        size_t pos = 0;
-        while (pos <= text.size()) {
-            size_t end = text.find('/', pos);
-            if (end == std::string::npos)
-                end = text.size();
-            if (text.compare(pos, end - pos, "..") == 0) {
-                reason = "'..' in path";
-                break;
-            }
-            pos = end + 1;
-        }
-    }
-    if (!reason) {
-        auto startsWithFolder = [&text](const char* folder) {
-            const size_t n = std::strlen(folder);
-            return n > 0 && text.size() > n && strncasecmp(text.c_str(), folder, n) == 0;
-        };
-        // A user-made level's own paths resolve inside its folder, which a relative path
-        // without ".." cannot leave.
-        if (!userFolder && !startsWithFolder("Content/"))
-            reason = "outside Content/";
-    }
+    else if (hasParentComponent(text))
+        reason = "'..' in path";
+    // A user-made level's own paths resolve inside its folder, which a relative path without
+    // ".." cannot leave. "Content/" is compared as written: on Linux "content/" is another
+    // folder.
+    if (!reason && !userFolder && !(text.size() > 8 && text.compare(0, 8, "Content/") == 0))
+        reason = "outside Content/";
     if (!reason)
         return true;
     logFormat("Warning: \"%s\": path \"%s\" of \"%s\" refused (%s); not loaded.", sourceFile ? sourceFile : "", path,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace irr::io {
 class IReadFile;
@@ -41,8 +42,11 @@ bool selectLowDetailVariant(irr::core::stringc& path);
 // not empty, and no "/", "\\", ":" or "..". Anything else would reach another folder.
 bool isPlainPathName(const char* name);
 
+// Whether a piece of the path ("/" or "\\" apart) is "..": "a..b" is a name, "a/../b" leaves.
+bool hasParentComponent(std::string_view path);
+
 // The content-path rule for paths taken from files: relative, no ".." piece, no drive
-// letter, and inside "Content/" (or, for a user-made level, resolved inside that level's
+// letter, and inside "Content/", as written (or, for a user-made level, resolved inside that level's
 // folder, given as userFolder). An empty path names nothing and passes. A path that
 // breaks the rule logs a warning naming the file and the attribute, and answers false.
 bool isAllowedContentPath(const char* path, const char* sourceFile, const char* attributeName,
