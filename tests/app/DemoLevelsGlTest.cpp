@@ -3,6 +3,7 @@
 // names, and fill a good part of the frame with what it is for.
 #include "CoveredView.h"
 #include "StartedConfig.h"
+#include "TestStep.h"
 #include "app/Game.h"
 #include "common/TempDir.h"
 #include "core/RunState.h"
@@ -65,6 +66,10 @@ struct FrameGrab
 
     void onTick()
     {
+        // The program's own start-up, on the tests' fixed time step from its first tick: every
+        // update is drawn, however slow the machine, and the game never sleeps for its clock.
+        if (ticks == 0)
+            game.setFixedTimeStep(test::kTestStepSeconds);
         ++ticks;
         LevelManager* levels = game.getLevelManager();
         if (!levels || ticks > 2000) {
