@@ -1,6 +1,6 @@
 #pragma once
 // Running the whole game in a test: finding a level's node by name and updating the game on
-// the real clock until something holds.
+// the tests' fixed time step (or the real clock) until something holds.
 #include "StartedConfig.h"
 #include "TestStep.h"
 #include "WindowlessFactory.h"
