@@ -96,11 +96,14 @@ public:
 
     // ---- shadows ----
     void setShadowsEnabled(bool enabled) { m_shadowsEnabled = enabled; }
-    // setting: 1 one cascade, 2 three cascades.
+    // setting: 1 one cascade, 2 three cascades. The map follows at the next setShadowQuality.
     void setShadowDistance(float distance) { m_shadowDistance = distance; }
-    // The shadow map is twice the quality on a side, within the driver's largest texture;
-    // its target is reused for the same quality.
+    // The cascades' atlas is twice the quality on a side (a quarter per cascade), within the
+    // driver's largest texture; with one cascade (distance 1) the map is that one quarter, the
+    // quality on a side. Its target is reused for the same quality and layout.
     void setShadowQuality(int quality);
+    // Whether the map holds one cascade over its whole area rather than the four quarters.
+    bool isShadowMapWhole() const { return m_shadowMapWhole; }
     // The quality a setting comes to: 512 for none, halved until its map fits the largest texture.
     static int clampShadowQuality(int quality, irr::u32 largestTexture);
     void setShadowsValid(bool valid) { m_shadowsValid = valid; }
@@ -366,10 +369,7 @@ protected:
     bool m_lightDirectionUsable = true;
     bool m_lightDirectionLogged = false;
     irr::video::ITexture* m_shadowTarget = nullptr;
-    // The atlas last cleared whole, and for how many cascades: while both hold, a frame clears
-    // only the quadrants its cascades draw into (the rest were cleared and stay so).
-    irr::video::ITexture* m_clearedAtlas = nullptr;
-    int m_clearedAtlasCascades = 0;
+    bool m_shadowMapWhole = false;
     CascadeSet m_shadowSet;
     CascadeSet m_weatherSet;
     CascadeSet m_rippleSet;

@@ -115,17 +115,22 @@ void EffectHandler::setShadowQuality(int quality)
         largest = std::min(limit.Width, limit.Height);
     }
     quality = clampShadowQuality(quality, largest);
-    const u32 size = static_cast<u32>(quality) * 2;
+    // One cascade fills a map of its own: clearing the three quarters of an atlas it would not
+    // use costs as much every frame as the cascade's own quarter three times over.
+    m_shadowMapWhole = m_shadowDistance != 2.0f;
+    const u32 size = static_cast<u32>(quality) * (m_shadowMapWhole ? 1u : 2u);
     m_shadowQuality = quality;
     m_shadowView.size = size;
     m_shadowTarget = nullptr;
-    m_clearedAtlas = nullptr;
     if (m_driver && m_driver->getDriverType() != video::EDT_NULL) {
-        const std::string name = "shadowCascadeRTT" + std::to_string(quality);
+        const std::string name = "shadowCascadeRTT" + std::to_string(quality) + (m_shadowMapWhole ? "x1" : "");
         m_shadowTarget = m_driver->findTexture(name.c_str());
         if (!m_shadowTarget)
             m_shadowTarget = m_driver->addRenderTargetTexture({size, size}, name.c_str(), video::ECF_A8R8G8B8);
     }
+    // The cascades are laid out again for the distance at the next shadow pass.
+    if (m_shadowCamera)
+        setPendingLightDirection(m_lightDirection);
     m_shadowTargetMissing = m_shadowTarget == nullptr;
     if (m_shadowTargetMissing && !m_shadowTargetLogged && m_driver && m_driver->getDriverType() != video::EDT_NULL) {
         m_shadowTargetLogged = true;
@@ -537,26 +542,19 @@ void EffectHandler::runCascadePass(CascadeSet& set, EffectCamera* camera, const 
     RenderLists::sort(m_shadowList);
     const core::recti viewport = m_driver->getViewPort();
     const core::matrix4 lightView = camera->getViewMatrix();
-    const bool atlas = !weather;
     video::ITexture* target = weather ? getTarget("weatherRTT") : m_shadowTarget;
+    // The sun's cascades share an atlas by quarters unless the map holds one cascade whole.
+    const bool atlas = !weather && !m_shadowMapWhole;
     const bool draw = target && (weather || (areShadowsActive() && !m_shadowTargetMissing));
-    // Cleared to the farthest depth: where nothing was drawn nothing is shadowed. The atlas has
-    // room for four cascades; with fewer, clearing it whole every frame would mostly clear
-    // texels nothing draws into (three quarters of them with one cascade). So it is cleared
-    // whole once for its cascade count, and then each cascade clears its own quadrant.
-    const bool quadrantsOnly = draw && atlas && m_driver->getDriverType() == video::EDT_OPENGL
-                               && target == m_clearedAtlas && set.count == m_clearedAtlasCascades;
-    if (draw) {
-        m_driver->setRenderTarget(target, !quadrantsOnly, !quadrantsOnly, video::SColor(255, 255, 255, 255));
-        if (atlas) {
-            m_clearedAtlas = target;
-            m_clearedAtlasCascades = set.count;
-        }
-    }
+    // Cleared to the farthest depth: where nothing was drawn nothing is shadowed.
+    if (draw)
+        m_driver->setRenderTarget(target, true, true, video::SColor(255, 255, 255, 255));
     const core::dimension2du size = target ? target->getSize() : core::dimension2du(1, 1);
     const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);
 
-    for (int i = 0; i < set.count; ++i) {
+    // A whole map holds one cascade (the cascades follow the distance at the next pass).
+    const int cascades = weather || atlas ? set.count : 1;
+    for (int i = 0; i < cascades; ++i) {
         ShadowMath::sliceCorners(*view, set.split[i], set.split[i + 1], 1.1f, set.corners);
         set.lightView[i] = lightView;
         set.cascade[i] = ShadowMath::cropProjection(lightView, set.corners) * lightView;
@@ -570,8 +568,6 @@ void EffectHandler::runCascadePass(CascadeSet& set, EffectCamera* camera, const 
         if (atlas) {
             const s32 qx = (i % 2) * (w / 2), qy = (i / 2) * (h / 2);
             m_driver->setViewPort(core::recti(qx, qy, qx + w / 2, qy + h / 2));
-            if (quadrantsOnly)
-                GlTextureUnit::clearViewport(1.0f, 1.0f, 1.0f, 1.0f);
         }
         m_driver->setTransform(video::ETS_VIEW, lightView);
         m_driver->setTransform(video::ETS_PROJECTION, ShadowMath::cropProjection(lightView, set.corners));

@@ -19,16 +19,6 @@ using BindTexture = void (*)(GLenum, GLuint);
 using GetInteger = void (*)(GLenum, GLint*);
 using ReadBuffer = void (*)(GLenum);
 using CopyTexSubImage = void (*)(GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei);
-using GetBoolean = void (*)(GLenum, GLboolean*);
-using GetFloat = void (*)(GLenum, GLfloat*);
-using Toggle = void (*)(GLenum);
-using IsEnabled = GLboolean (*)(GLenum);
-using Scissor = void (*)(GLint, GLint, GLsizei, GLsizei);
-using ColorMask = void (*)(GLboolean, GLboolean, GLboolean, GLboolean);
-using DepthMask = void (*)(GLboolean);
-using ClearColor = void (*)(GLfloat, GLfloat, GLfloat, GLfloat);
-using ClearDepth = void (*)(GLdouble);
-using Clear = void (*)(GLbitfield);
 
 // Looked up through the process's GL library, which the engine loaded with its context.
 void* glProc(const char* name)
@@ -133,50 +123,4 @@ void GlTextureUnit::textureNames(irr::video::IVideoDriver* driver, irr::video::I
     // The kept material holds no texture past the call.
     for (u32 i = 0; i < 4 && i < video::MATERIAL_MAX_TEXTURES; ++i)
         material.TextureLayer[i].Texture = nullptr;
-}
-
-bool GlTextureUnit::clearViewport(float r, float g, float b, float a)
-{
-    static auto getInteger = reinterpret_cast<GetInteger>(glProc("glGetIntegerv"));
-    static auto getBoolean = reinterpret_cast<GetBoolean>(glProc("glGetBooleanv"));
-    static auto getFloat = reinterpret_cast<GetFloat>(glProc("glGetFloatv"));
-    static auto isEnabled = reinterpret_cast<IsEnabled>(glProc("glIsEnabled"));
-    static auto enable = reinterpret_cast<Toggle>(glProc("glEnable"));
-    static auto disable = reinterpret_cast<Toggle>(glProc("glDisable"));
-    static auto scissor = reinterpret_cast<Scissor>(glProc("glScissor"));
-    static auto colorMask = reinterpret_cast<ColorMask>(glProc("glColorMask"));
-    static auto depthMask = reinterpret_cast<DepthMask>(glProc("glDepthMask"));
-    static auto clearColor = reinterpret_cast<ClearColor>(glProc("glClearColor"));
-    static auto clearDepth = reinterpret_cast<ClearDepth>(glProc("glClearDepth"));
-    static auto clear = reinterpret_cast<Clear>(glProc("glClear"));
-    if (!getInteger || !getBoolean || !getFloat || !isEnabled || !enable || !disable || !scissor || !colorMask
-        || !depthMask || !clearColor || !clearDepth || !clear)
-        return false;
-    GLint viewport[4] = {}, savedScissor[4] = {};
-    GLboolean savedColourMask[4] = {}, savedDepthMask = GL_TRUE;
-    GLfloat savedClearColour[4] = {}, savedClearDepth = 1.0f;
-    getInteger(GL_VIEWPORT, viewport);
-    getInteger(GL_SCISSOR_BOX, savedScissor);
-    getBoolean(GL_COLOR_WRITEMASK, savedColourMask);
-    getBoolean(GL_DEPTH_WRITEMASK, &savedDepthMask);
-    getFloat(GL_COLOR_CLEAR_VALUE, savedClearColour);
-    getFloat(GL_DEPTH_CLEAR_VALUE, &savedClearDepth);
-    const GLboolean scissored = isEnabled(GL_SCISSOR_TEST);
-
-    enable(GL_SCISSOR_TEST);
-    scissor(viewport[0], viewport[1], viewport[2], viewport[3]);
-    colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    depthMask(GL_TRUE);
-    clearColor(r, g, b, a);
-    clearDepth(1.0);
-    clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    scissor(savedScissor[0], savedScissor[1], savedScissor[2], savedScissor[3]);
-    if (!scissored)
-        disable(GL_SCISSOR_TEST);
-    colorMask(savedColourMask[0], savedColourMask[1], savedColourMask[2], savedColourMask[3]);
-    depthMask(savedDepthMask);
-    clearColor(savedClearColour[0], savedClearColour[1], savedClearColour[2], savedClearColour[3]);
-    clearDepth(savedClearDepth);
-    return true;
 }

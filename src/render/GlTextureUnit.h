@@ -23,8 +23,4 @@ bool copyBackBuffer(unsigned texture, unsigned width, unsigned height);
 // engine keeps its names to itself, so it is made to bind them to units 0 to 3 by drawing
 // nothing; the caller's next material binds its own textures there again.
 void textureNames(irr::video::IVideoDriver* driver, irr::video::ITexture* const textures[4], unsigned names[4]);
-// Clears the colour (to r, g, b, a in 0..1) and the depth of the bound target inside the current
-// viewport only (the engine's clear takes the whole target), leaving the scissor, clear and
-// write-mask state as it was. False without OpenGL.
-bool clearViewport(float r, float g, float b, float a);
 } // namespace GlTextureUnit

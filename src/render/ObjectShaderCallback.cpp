@@ -163,6 +163,7 @@ void ObjectShaderCallback::sendViewData(u32 flags)
         c.shadowMapInfo[0] = m_effects->getShadowViewValue();
         c.shadowMapInfo[1] = 1.0f / static_cast<float>(std::max(1u, m_effects->getShadowMapSize()));
     }
+    c.shadowMapInfo[3] = m_effects && m_effects->isShadowMapWhole() ? 1.0f : 0.0f;
     c.shadowMapInfo[2] = static_cast<float>(m_frameStamp) / 1000.0f;
     const RenderEnvironment& env = renderEnvironment();
     if ((flags & (ShaderFlag::Wind | ShaderFlag::Grass)) && env.levelLoaded)

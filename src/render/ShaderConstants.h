@@ -24,7 +24,7 @@ struct alignas(16) ShaderConstants
     float lights[3][16];     // the first three light entries
     // vfr
     float sunPosition[4];
-    float shadowMapInfo[4]; // shadow value, 1 / map size, seconds, -
+    float shadowMapInfo[4]; // shadow value, 1 / map size, seconds, 1 for a one-cascade map
     float playerPosition[4];
     // pobj
     float diffuseBaseColor[4];

@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,44 +242,51 @@ TEST_F(RenderPipelineGlTest, ACrateThrowsASunShadowOnTheGround)
     shadowed->drop();
 }
 
-// One cascade draws into one quadrant of the atlas, and each frame clears only that quadrant:
-// a caster that has gone leaves no shadow behind (the frame matches one drawn after the whole
-// atlas was cleared), and the quadrants no cascade uses stay at the farthest depth (white).
-TEST_F(RenderPipelineGlTest, OneCascadeClearsItsQuadrantAndTheOthersStayClear)
+// One cascade fills a map of its own, the quality on a side; three share the atlas of twice
+// the quality, a quarter each. The crate's shadow falls from either, and each layout keeps its
+// target when it comes back.
+TEST_F(RenderPipelineGlTest, OneCascadeFillsAMapOfItsOwnAndThreeShareTheAtlas)
 {
-    scene::IMeshSceneNode* crate = addSunlitCrate();
-    for (int i = 0; i < 2; ++i) // the first frame clears the atlas whole, the second its quadrant
-        if (video::IImage* frame = drawFrame())
-            frame->drop();
-    ASSERT_EQ(s_effects->getCascadeCount(), 1);
-    crate->setVisible(false);
-    video::IImage* gone = drawFrame();
-    s_effects->setShadowQuality(s_effects->getShadowQuality()); // the next frame clears it whole
-    video::IImage* whole = drawFrame();
-    ASSERT_NE(gone, nullptr);
+    addSunlitCrate();
+    const int quality = s_effects->getShadowQuality();
+    // Ground pixels clearly darker with the shadows on than off.
+    auto shadowedPixels = [this] {
+        video::IImage* on = drawFrame();
+        s_effects->setShadowsEnabled(false);
+        video::IImage* off = drawFrame();
+        s_effects->setShadowsEnabled(true);
+        u32 darker = 0, brighter = 0;
+        if (on && off)
+            countChanges(off, on, darker, brighter);
+        for (video::IImage* image : {on, off})
+            if (image)
+                image->drop();
+        return darker;
+    };
+    s_effects->setShadowQuality(quality);
+    video::ITexture* whole = s_effects->getShadowMap();
     ASSERT_NE(whole, nullptr);
-    u32 darker = 0, brighter = 0;
-    countChanges(whole, gone, darker, brighter);
-    EXPECT_EQ(darker, 0u) << "no shadow of the crate is left";
-    EXPECT_EQ(brighter, 0u);
-    gone->drop();
-    whole->drop();
+    EXPECT_TRUE(s_effects->isShadowMapWhole());
+    EXPECT_EQ(whole->getSize(), core::dimension2du(quality, quality));
+    EXPECT_EQ(s_effects->getShadowMapSize(), static_cast<u32>(quality));
+    EXPECT_EQ(s_device->getVideoDriver()->findTexture(("shadowCascadeRTT" + std::to_string(quality) + "x1").c_str()),
+              whole);
+    EXPECT_GT(shadowedPixels(), 300u) << "the crate's shadow from the whole map";
 
+    s_effects->setShadowDistance(2.0f);
+    s_effects->setShadowQuality(quality);
     video::ITexture* atlas = s_effects->getShadowMap();
     ASSERT_NE(atlas, nullptr);
-    const core::dimension2du size = atlas->getSize();
-    const auto* texels = static_cast<const u32*>(atlas->lock(video::ETLM_READ_ONLY));
-    ASSERT_NE(texels, nullptr);
-    // Texels short of the farthest depth in each quadrant (whichever way up the engine reads it).
-    u32 drawn[4] = {};
-    for (u32 y = 0; y < size.Height; y += 7)
-        for (u32 x = 0; x < size.Width; x += 7)
-            if ((texels[y * size.Width + x] & 0x00FFFFFFu) != 0x00FFFFFFu)
-                ++drawn[(y >= size.Height / 2 ? 2 : 0) + (x >= size.Width / 2 ? 1 : 0)];
-    atlas->unlock();
-    EXPECT_EQ(std::count(std::begin(drawn), std::end(drawn), 0u), 3) << "the unused quadrants are clear: " << drawn[0]
-                                                                      << " " << drawn[1] << " " << drawn[2] << " "
-                                                                      << drawn[3];
+    EXPECT_FALSE(s_effects->isShadowMapWhole());
+    EXPECT_EQ(atlas->getSize(), core::dimension2du(2 * quality, 2 * quality));
+    EXPECT_GT(shadowedPixels(), 100u) << "the crate's shadow from the atlas's first quarter";
+    EXPECT_EQ(s_effects->getCascadeCount(), 3) << "the cascades follow the distance";
+
+    s_effects->setShadowDistance(1.0f);
+    s_effects->setShadowQuality(quality);
+    EXPECT_EQ(s_effects->getShadowMap(), whole);
+    EXPECT_GT(shadowedPixels(), 300u);
+    EXPECT_EQ(s_effects->getCascadeCount(), 1);
 }
 
 // Each cascade draws only the casters inside it: casters beyond every cascade cost no draw.
@@ -291,6 +297,7 @@ TEST_F(RenderPipelineGlTest, CascadesDrawOnlyTheCastersInsideThem)
     scene::IMeshSceneNode* near = smgr->addCubeSceneNode(2.0f);
     s_effects->addSceneCaster(near);
     s_effects->setShadowDistance(2.0f);
+    s_effects->setShadowQuality(s_effects->getShadowQuality());
     s_effects->createEffectCameras({0.3f, 1.0f, 0.2f});
     s_shaders->applyObjectShader(smgr->getRootSceneNode());
     smgr->getRootSceneNode()->OnAnimate(0);
@@ -311,6 +318,7 @@ TEST_F(RenderPipelineGlTest, CascadesDrawOnlyTheCastersInsideThem)
     frame->drop();
     EXPECT_EQ(s_effects->getShadowDrawCount(), nearOnly);
     s_effects->setShadowDistance(1.0f);
+    s_effects->setShadowQuality(s_effects->getShadowQuality());
     s_effects->createEffectCameras({0.3f, 1.0f, 0.2f});
 }
 
@@ -476,6 +484,7 @@ TEST_F(RenderPipelineGlTest, RippleTargetIsClearedOnlyWhileItHasRipples)
 TEST_F(RenderPipelineGlTest, ShadowTargetsAreNamedByQualityAndReused)
 {
     video::IVideoDriver* driver = s_device->getVideoDriver();
+    s_effects->setShadowDistance(2.0f); // three cascades: the atlas
     s_effects->setShadowQuality(1024);
     video::ITexture* first = s_effects->getShadowMap();
     ASSERT_NE(first, nullptr);
@@ -486,6 +495,7 @@ TEST_F(RenderPipelineGlTest, ShadowTargetsAreNamedByQualityAndReused)
     EXPECT_FALSE(s_effects->isShadowTargetMissing());
     s_effects->setShadowsEnabled(false);
     EXPECT_EQ(s_effects->getShadowMap(), nullptr) << "objects draw unshadowed";
+    s_effects->setShadowDistance(1.0f);
     s_effects->setShadowQuality(1024);
 }
 

@@ -72,6 +72,12 @@ float sunLight()
         return 1.0;
     float d = distance(worldPosition, pfr.mCameraPosition.xyz);
     float lit = -1.0;
+    // A map of one cascade holds it over its whole area.
+    if (vfr.mShadowMapInfo.w > 0.5) {
+        if (d < pfr.mSplitDistance.x)
+            lit = cascadeLight(shadowPosition1, vec2(0.0, 0.0), vec2(1.0, 1.0));
+        return lit < 0.0 ? 1.0 : lit;
+    }
     if (d < pfr.mSplitDistance.x)
         lit = cascadeLight(shadowPosition1, vec2(0.0, 0.5), vec2(0.5, 1.0));
     if (lit < 0.0 && d < pfr.mSplitDistance.y)

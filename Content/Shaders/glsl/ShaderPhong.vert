@@ -7,7 +7,7 @@
 struct PerView
 {
     vec4 mSunPosition;
-    vec4 mShadowMapInfo; // shadow value, 1 / map size, seconds
+    vec4 mShadowMapInfo; // shadow value, 1 / map size, seconds, 1 for a one-cascade map
     vec4 mPlayerPosition;
 };
 struct PerViewObject
