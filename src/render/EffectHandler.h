@@ -416,6 +416,7 @@ protected:
     irr::video::SMaterial m_quadMaterial;
     int m_quadCursor = 0;
     int m_downresCursor = 0;
+    int m_halfCursor = 0;
     int m_downresLowCursor = 0;
     bool m_motionBlurSuppressed = false;
     irr::video::ITexture* m_identityLook = nullptr; // the grading's fallback, held by its entry

@@ -22,6 +22,8 @@ constexpr int kBloomGlow = 60;
 constexpr int kCamBlur = 53, kBloom = 48, kColourGrade = 54, kDof = 55, kBlurHDof = 51, kBlurVDof = 52, kSsao = 56,
               kSsaoHigh = 57, kBlurH = 49, kBlurV = 50, kSsaoCombine = 58;
 const core::dimension2du kLow(852, 480);
+// Level 2's occlusion: half the render size on each side (named by half of the high size).
+const core::dimension2du kHalf(960, 540);
 const core::dimension2du kHigh(1920, 1080);
 
 } // namespace
@@ -75,8 +77,11 @@ void EffectHandler::createPostEffectsList()
             PostEffectEntry& e = add(index, PostEffectPhase::Refraction, AmbientOcclusion, std::move(callback));
             e.setExtraTexture(jitter);
             e.targetLevel = aoLevel;
+            // Level 2 works out the occlusion and blurs it at half the render size on each side
+            // (a quarter of the pixels): the blurred result is as smooth, and the combine reads
+            // it filtered at full size.
             if (index != kSsaoCombine)
-                e.sizes = {{0, 0}, kLow, kHigh, kHigh};
+                e.sizes = {{0, 0}, kLow, kHalf, kHigh};
             if (index == kSsao)
                 e.allowed = {0, 1, 1, 0};
             if (index == kSsaoHigh)
@@ -215,6 +220,7 @@ video::ITexture* EffectHandler::nextPostTarget(core::dimension2du size)
     // The targets of each size in turn, as created: the first without a number.
     static const char* const lowNames[] = {"downresQuadLow", "downresQuadLow1"};
     static const char* const highNames[] = {"downresQuad", "downresQuad1"};
+    static const char* const halfNames[] = {"halfQuad", "halfQuad1"};
     static const char* const quadNames[] = {"screenQuad", "screenQuad1", "screenQuad2", "screenQuad3"};
     auto pick = [this](const char* const* names, int count, int& cursor) -> video::ITexture* {
         for (int tries = 0; tries < count; ++tries) {
@@ -230,6 +236,9 @@ video::ITexture* EffectHandler::nextPostTarget(core::dimension2du size)
             return t;
     if (size == kHigh)
         if (video::ITexture* t = pick(highNames, 2, m_downresCursor))
+            return t;
+    if (size == kHalf)
+        if (video::ITexture* t = pick(halfNames, 2, m_halfCursor))
             return t;
     return pick(quadNames, 4, m_quadCursor);
 }

@@ -134,7 +134,11 @@ class OcclusionConstants : public PostEffectConstants
 public:
     void onSetConstants(EffectHandler& effects, PostEffectEntry& entry, video::SMaterial& quad) override
     {
-        const core::dimension2du size = effects.currentTargetSize();
+        // The offsets are counted in texels of the frame at level 2, whose target is half the
+        // frame on each side: the occlusion spreads as far on the screen as at full size.
+        const video::ITexture* frame = quad.getTexture(1);
+        const core::dimension2du size =
+            entry.targetLevel == 2 && frame ? frame->getSize() : effects.currentTargetSize();
         float density = 0, fogMax = 1, nearValue, farValue, fov;
         fogOf(effects, density, fogMax);
         cameraRange(effects, nearValue, farValue, fov);
@@ -202,6 +206,12 @@ public:
             quad.TextureLayer[layer].TextureWrapU = quad.TextureLayer[layer].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
             quad.TextureLayer[layer].BilinearFilter = false;
         }
+        // The occlusion may come from a smaller target: read it filtered.
+        quad.TextureLayer[0].BilinearFilter = true;
+    }
+    void onSetMaterial(EffectHandler&, PostEffectEntry&, video::SMaterial& quad) override
+    {
+        quad.TextureLayer[0].BilinearFilter = false;
     }
 };
 

@@ -134,7 +134,7 @@ TEST_F(PostEffectsTest, MasksGroupsAndOcclusionLevels)
         core::dimension2du size;
     } levels[] = {
         {1, true, false, {852, 480}},
-        {2, true, false, {1920, 1080}},
+        {2, true, false, {960, 540}}, // half the render size
         {3, false, true, {1920, 1080}},
     };
     for (const auto& l : levels) {
