@@ -22,7 +22,13 @@ constexpr const char* kStrawberry = "Content/Definitions/Bugs/Strawberry.xml";
 class IslandCampGlTest : public test::IslandWalkTest
 {
 protected:
-    IslandCampGlTest() { m_level = kCamp; }
+    // The steps read state, not pictures: a small window draws them.
+    IslandCampGlTest()
+    {
+        m_level = kCamp;
+        m_width = 640;
+        m_height = 360;
+    }
     void SetUp() override
     {
         IslandWalkTest::SetUp();

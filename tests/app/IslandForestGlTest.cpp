@@ -17,7 +17,13 @@ using namespace irr;
 class IslandForestGlTest : public test::IslandWalkTest
 {
 protected:
-    IslandForestGlTest() { m_level = kForest; }
+    // The steps read state, not pictures: a small window draws them.
+    IslandForestGlTest()
+    {
+        m_level = kForest;
+        m_width = 640;
+        m_height = 360;
+    }
 };
 
 TEST_F(IslandForestGlTest, TheTrapIsTakenUpThePlumScannedAndTheGateLeadsToTheCamp)
