@@ -28,6 +28,7 @@ namespace {
 
 u32 runningUpdates = 0;
 s32 firingDepth = 0;
+s32 chainFirings = 0;
 bool chainReported = false;
 
 } // namespace
@@ -48,25 +49,35 @@ void countTriggerRunningUpdate()
 
 u32 getTriggerUpdateCounter() { return runningUpdates; }
 
-TriggerDepthGuard::TriggerDepthGuard(scene::ISceneNode* firing) : m_refused(firingDepth >= kMaxTriggerDepth)
+TriggerDepthGuard::TriggerDepthGuard(scene::ISceneNode* firing)
+    : m_refused(firingDepth >= kMaxTriggerDepth || chainFirings >= kMaxTriggerChainFirings)
 {
     if (!m_refused) {
         ++firingDepth;
+        ++chainFirings;
         return;
     }
     if (!chainReported) {
         chainReported = true;
-        char line[128];
-        std::snprintf(line, sizeof line, "ERROR: Triggers fired each other more than %d deep; the chain stops here.",
-                      kMaxTriggerDepth);
+        char line[160];
+        if (firingDepth >= kMaxTriggerDepth)
+            std::snprintf(line, sizeof line,
+                          "ERROR: Triggers fired each other more than %d deep; the chain stops here.",
+                          kMaxTriggerDepth);
+        else
+            std::snprintf(line, sizeof line,
+                          "ERROR: Triggers fired each other more than %d times in one chain; the chain stops here.",
+                          kMaxTriggerChainFirings);
         logWithObject(line, firing);
     }
 }
 
 TriggerDepthGuard::~TriggerDepthGuard()
 {
-    if (!m_refused && --firingDepth == 0)
+    if (!m_refused && --firingDepth == 0) {
         chainReported = false;
+        chainFirings = 0;
+    }
 }
 
 s32 TriggerDepthGuard::currentDepth() { return firingDepth; }

@@ -145,6 +145,26 @@ TEST_F(EventConditionTest, ATriggerAnsweringItsOwnEventStopsAtTheDepthGuard)
     EXPECT_EQ(actionRuns, 2 * kMaxTriggerDepth);
 }
 
+// Two triggers that each answer the event with itself would double the firings at every level
+// (2^32 under the depth cap): each listener's chain stops at its budget of firings, with one
+// error per chain, and the next send starts afresh.
+TEST_F(EventConditionTest, TwoTriggersEchoingEachOtherStopAtTheChainsBudget)
+{
+    echoedEvent = "Echo";
+    addListener("Echo", true);
+    addListener("Echo", true);
+    tick();
+    sendNamedEvent("Echo");
+    EXPECT_EQ(actionRuns, 2 * kMaxTriggerChainFirings);
+    EXPECT_EQ(TriggerDepthGuard::currentDepth(), 0);
+    int errors = 0;
+    for (const std::string& line : log())
+        errors += line.find("ERROR: Triggers fired each other more than") != std::string::npos;
+    EXPECT_EQ(errors, 2);
+    sendNamedEvent("Echo");
+    EXPECT_EQ(actionRuns, 4 * kMaxTriggerChainFirings);
+}
+
 TEST_F(EventConditionTest, TheHandlerLivesExactlyAsLongAsTheCondition)
 {
     const auto handlers = namedEvent().getHandlerCount();
