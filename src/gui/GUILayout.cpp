@@ -43,16 +43,23 @@ void settleAttributes(AttributeSet& attributes)
     auto clampInt = [](irr::s32 v) { return std::clamp(v, -kMaxGUILayoutValue, kMaxGUILayoutValue); };
     const irr::s32 count = static_cast<irr::s32>(attributes.getAttributeCount());
     for (irr::s32 i = 0; i < count; ++i) {
-        switch (attributes.getAttributeType(i)) {
-        case irr::io::EAT_INT: {
-            // The engine's lists, tables and menus make one entry per count, reading each
-            // entry's attributes by name: a count is held to what a layout really lists.
-            const std::string_view name = attributes.getAttributeName(i);
-            const bool isCount = name.size() >= 5 && name.substr(name.size() - 5) == "Count";
-            const irr::s32 v = attributes.getAttributeAsInt(i);
-            attributes.setAttribute(i, isCount ? std::clamp(v, 0, kMaxGUILayoutCount) : clampInt(v));
-            break;
+        // The engine's lists, tables and menus make one entry per count, reading each entry's
+        // attributes by name, and read every count as an int whatever kind the layout gave it
+        // (a string or a float counts too): a count is held to what a layout really lists.
+        const std::string_view name = attributes.getAttributeName(i);
+        if (name.size() >= 5 && name.substr(name.size() - 5) == "Count") {
+            irr::s32 v = 0;
+            if (attributes.getAttributeType(i) == irr::io::EAT_FLOAT) {
+                const float f = attributes.getAttributeAsFloat(i);
+                v = std::isfinite(f) ? static_cast<irr::s32>(std::clamp(f, 0.0f, float(kMaxGUILayoutCount))) : 0;
+            } else {
+                v = attributes.getAttributeAsInt(i);
+            }
+            attributes.setAttribute(i, std::clamp(v, 0, kMaxGUILayoutCount));
+            continue;
         }
+        switch (attributes.getAttributeType(i)) {
+        case irr::io::EAT_INT: attributes.setAttribute(i, clampInt(attributes.getAttributeAsInt(i))); break;
         case irr::io::EAT_FLOAT: {
             const float v = attributes.getAttributeAsFloat(i);
             const float limit = static_cast<float>(kMaxGUILayoutValue);

@@ -178,6 +178,27 @@ TEST_F(GUILayoutTest, NumbersAreHeldWhereTheEngineCannotOverflow)
     auto* made = static_cast<irr::gui::IGUITable*>(*root()->getChildren().begin());
     EXPECT_EQ(made->getColumnCount(), kMaxGUILayoutCount);
     EXPECT_EQ(made->getRowCount(), 0);
+
+    // The engine reads a count as an int whatever kind it was given: a string or a float too.
+    const struct
+    {
+        const char* attributes;
+        irr::s32 columns, rows;
+    } kinds[] = {
+        {R"(<string name="ColumnCount" value="1000000" /><float name="RowCount" value="1e30" />)",
+         kMaxGUILayoutCount, kMaxGUILayoutCount},
+        {R"(<float name="ColumnCount" value="nan" /><string name="RowCount" value="-7" />)", 0, 0},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.attributes);
+        env()->clear();
+        ASSERT_TRUE(loadGUILayoutFromBytes(
+            env(), std::string(R"(<irr_gui><element type="table"><attributes>)") + k.attributes + "</attributes></element></irr_gui>",
+            "kinds.xml"));
+        made = static_cast<irr::gui::IGUITable*>(*root()->getChildren().begin());
+        EXPECT_EQ(made->getColumnCount(), k.columns);
+        EXPECT_EQ(made->getRowCount(), k.rows);
+    }
 }
 
 TEST_F(GUILayoutTest, TheOptionsLayoutLoads)
