@@ -575,17 +575,15 @@ bool AnimatedMeshSceneNode::setFrameLoop(s32 begin, s32 end)
 {
     // Counted wide: a count past the int range (a damaged file's key frame) must not wrap.
     const s64 count = m_mesh ? static_cast<s64>(m_mesh->getFrameCount()) : 1;
-    const s32 max = static_cast<s32>(std::min<s64>(count, std::numeric_limits<s32>::max()) - 1);
-    if (end < begin) {
-        m_startFrame = core::s32_clamp(end, 0, max);
-        m_endFrame = core::s32_clamp(begin, m_startFrame, max);
-    } else {
-        m_startFrame = core::s32_clamp(begin, 0, max);
-        m_endFrame = core::s32_clamp(end, m_startFrame, max);
+    if (count <= 0) {
+        // An empty mesh has no frame at all; the range stays at 0.
+        m_startFrame = m_endFrame = 0;
+        setCurrentFrame(0.0f);
+        return true;
     }
-    // An empty mesh has no frame at all; the range stays at 0 instead of -1.
-    m_startFrame = std::max(m_startFrame, 0);
-    m_endFrame = std::max(m_endFrame, m_startFrame);
+    const s32 max = static_cast<s32>(std::min<s64>(count, std::numeric_limits<s32>::max()) - 1);
+    m_startFrame = std::clamp(std::min(begin, end), 0, max);
+    m_endFrame = std::clamp(std::max(begin, end), m_startFrame, max);
     setCurrentFrame(static_cast<f32>(m_framesPerMs < 0.f ? m_endFrame : m_startFrame));
     return true;
 }

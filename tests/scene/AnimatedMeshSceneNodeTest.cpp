@@ -19,6 +19,8 @@
 #include <SMeshBuffer.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -138,6 +140,21 @@ TEST_F(AnimatedMeshSceneNodeTest, TakesTheMeshRangeAndClampsFrameLoops)
     EXPECT_EQ(node->addShadowVolumeSceneNode(), nullptr);
     EXPECT_EQ(node->getMD3TagTransformation("tag"), nullptr);
     EXPECT_FALSE(node->setMD2Animation(scene::EMAT_RUN));
+
+    // A skinned mesh without frames (as a damaged cache gives) keeps the range at 0, whatever
+    // the loop asks for: the widest range would overflow a clamp to the last frame, -1.
+    scene::ISkinnedMesh* empty = smgr()->createSkinnedMesh();
+    empty->finalize();
+    ASSERT_EQ(empty->getFrameCount(), 0u);
+    AnimatedMeshSceneNode* still = addNode(empty);
+    for (const Case& c : {Case{5, std::numeric_limits<s32>::max(), 0, 0}, Case{std::numeric_limits<s32>::min(), -1, 0, 0}}) {
+        EXPECT_TRUE(still->setFrameLoop(c.begin, c.end));
+        EXPECT_EQ(still->getStartFrame(), 0);
+        EXPECT_EQ(still->getEndFrame(), 0);
+        EXPECT_FLOAT_EQ(still->getFrameNr(), 0.f);
+    }
+    still->remove();
+    empty->drop();
 }
 
 TEST_F(AnimatedMeshSceneNodeTest, TimeStampsDriveTheFrameOncePerStamp)
