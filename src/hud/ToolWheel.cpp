@@ -193,9 +193,16 @@ core::vector2df ToolWheel::pointerDirection(bool treatJustOpenedAsCentred)
     MouseDevice* mouse = firstMouse();
     if (!mouse)
         return {};
+    // In the UI's reference units, as the icons are placed and as the stick reaches: the dead
+    // zone and the limit hold on any screen height.
+    const RunState& state = runState();
     const core::position2di at = mouse->getCursorPosition();
-    return core::vector2df(static_cast<f32>(at.X) - static_cast<f32>(runState().screenWidth) * 0.5f,
-                           static_cast<f32>(at.Y) - static_cast<f32>(runState().screenHeight) * 0.5f);
+    const f32 toReference = state.screenHeight > 0 && state.uiReferenceHeight > 0.0f
+                                ? state.uiReferenceHeight / static_cast<f32>(state.screenHeight)
+                                : 1.0f;
+    return core::vector2df(static_cast<f32>(at.X) - static_cast<f32>(state.screenWidth) * 0.5f,
+                           static_cast<f32>(at.Y) - static_cast<f32>(state.screenHeight) * 0.5f)
+           * toReference;
 }
 
 core::vector2df ToolWheel::getWheelStickDirection(InputActionMap* map)

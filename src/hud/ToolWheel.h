@@ -51,9 +51,9 @@ public:
     void close();
     // The arrow's pre-draw step: it turns toward the pointer and hides near the centre.
     void updateArrow(GUIImage* arrow);
-    // -250 x the chosen stick's (left - right, up - down) in the reference units of the dead
-    // zones, or the mouse offset from the screen centre; zero while just opened when centred
-    // is asked.
+    // -250 x the chosen stick's (left - right, up - down), or the mouse offset from the screen
+    // centre, in the UI's reference units (a screen 1080 high) as the dead zones and the icons
+    // are; zero while just opened when centred is asked.
     irr::core::vector2df pointerDirection(bool treatJustOpenedAsCentred);
     // The look or walk stick, whichever started moving last (see the HUD's wheel rules).
     irr::core::vector2df getWheelStickDirection(InputActionMap* map);

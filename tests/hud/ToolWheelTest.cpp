@@ -2,6 +2,7 @@
 // and a click, and the game hold the wheel takes and gives back, on the null driver.
 #include "gui/GUIFixture.h"
 
+#include "core/RunState.h"
 #include "gameplay/PlayerObject.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
@@ -10,6 +11,7 @@
 #include "scene/PropertyDescriptor.h"
 
 #include <ICursorControl.h>
+#include <utility>
 #include <ISceneManager.h>
 #include <IVideoDriver.h>
 
@@ -283,8 +285,31 @@ TEST_F(ToolWheelTest, OpeningCentresThePointerAndItsFirstTickCountsAsCentred)
               irr::core::position2di(window.Width / 2, window.Height / 2));
     m_hud->setToolWheelOpen(true);
     EXPECT_FALSE(wheel.justOpened) << "only the tick it opened";
-    EXPECT_EQ(wheel.pointerDirection(true), vector2df(-540, -260)) << "the mouse less the screen's middle";
+    EXPECT_EQ(wheel.pointerDirection(true), vector2df(-810, -390))
+        << "the mouse less the screen's middle, in reference units (720 lines: x 1.5)";
     m_hud->setToolWheelOpen(false);
+}
+
+// The icons sit at a radius scaled to the screen; the pointer is measured the same way, so an
+// icon is within reach on a tall screen (1440 lines put it 307 pixels out, past 300).
+TEST_F(ToolWheelTest, OnATallScreenThePointerReachesTheIconsItSees)
+{
+    RunState& state = runState();
+    const auto width = state.screenWidth, height = state.screenHeight;
+    state.screenWidth = 2560;
+    state.screenHeight = 1440;
+    m_hud->setToolWheelOpen(true);
+    ToolWheel& wheel = m_hud->getToolWheel();
+    for (const auto& [x, y] : {std::pair{1280, 720 - 307}, std::pair{1280 + 307, 720}}) {
+        moveCursor(x, y);
+        tick();
+        const vector2df d = wheel.pointerDirection(false);
+        EXPECT_NEAR(d.getLength(), 230.0f, 0.5f);
+        EXPECT_GE(ToolWheel::pickWedge(d, false, 0xFFu), 0) << x << ", " << y;
+    }
+    m_hud->setToolWheelOpen(false);
+    state.screenWidth = width;
+    state.screenHeight = height;
 }
 
 TEST_F(ToolWheelTest, TheArrowTurnsToThePointerAndHidesNearTheCentreAndFarOut)
@@ -297,11 +322,12 @@ TEST_F(ToolWheelTest, TheArrowTurnsToThePointerAndHidesNearTheCentreAndFarOut)
         float rotation;
         irr::u32 alpha;
     } cases[] = {
+        // Pixels of a 720-line screen; the limits hold in reference units (x 1.5).
         {640, 260, 0, 255},   // 100 up
         {740, 360, 90, 255},  // 100 right
-        {640, 311, 0, 0},     // 49 up: too near
-        {640, 309, 0, 255},   // 51 up
-        {640, 59, 0, 0},      // 301 up: too far
+        {640, 327, 0, 0},     // 33 up (49.5): too near
+        {640, 326, 0, 255},   // 34 up (51)
+        {640, 159, 0, 0},     // 201 up (301.5): too far
     };
     for (const auto& c : cases) {
         moveCursor(c.x, c.y);
