@@ -210,23 +210,36 @@ void WorkshopScreen::showPreview(GUIButton* row)
         driver->removeTexture(old);
 }
 
-void WorkshopScreen::setPreviewObjectTexture(video::ITexture* picture)
+SceneObject* WorkshopScreen::findPreviewPanel(scene::ISceneNode*& holder) const
 {
+    holder = nullptr;
     LevelManager* levels = levelInfoManager();
     SceneObject* object = levels ? levels->findObjectById(kPreviewObjectId) : nullptr;
     if (!object)
-        return;
-    scene::ISceneNode* holder = object;
-    if (holder->getMaterialCount() == 0) {
-        holder = nullptr;
-        for (scene::ISceneNode* child : object->getChildren())
-            if (child->getMaterialCount() > 0) {
-                holder = child;
-                break;
-            }
+        return nullptr;
+    if (object->getMaterialCount() > 0) {
+        holder = object;
+        return object;
     }
-    if (!holder)
+    for (scene::ISceneNode* child : object->getChildren())
+        if (child->getMaterialCount() > 0) {
+            holder = child;
+            return object;
+        }
+    return nullptr;
+}
+
+void WorkshopScreen::setPreviewObjectTexture(video::ITexture* picture)
+{
+    scene::ISceneNode* holder = nullptr;
+    SceneObject* object = findPreviewPanel(holder);
+    if (!object)
         return;
+    if (!m_panelKept) {
+        m_panelKept = true;
+        m_panelTexture = holder->getMaterial(0).getTexture(0);
+        m_panelScale = object->getScale();
+    }
     holder->getMaterial(0).setTexture(0, picture);
     if (!picture)
         return;
@@ -235,6 +248,17 @@ void WorkshopScreen::setPreviewObjectTexture(video::ITexture* picture)
         return;
     const f32 across = 9.0f * static_cast<f32>(size.Width) / static_cast<f32>(size.Height);
     object->setScale(core::vector3df(across, 9.0f, across));
+}
+
+void WorkshopScreen::restorePreviewPanel()
+{
+    scene::ISceneNode* holder = nullptr;
+    SceneObject* object = findPreviewPanel(holder);
+    if (!m_panelKept || !object)
+        return;
+    holder->getMaterial(0).setTexture(0, m_panelTexture);
+    object->setScale(m_panelScale);
+    m_panelKept = false;
 }
 
 void WorkshopScreen::onLevelChosen(GUIButton* row)
@@ -292,11 +316,13 @@ void WorkshopScreen::back(irr::gui::IGUIElement*)
 void WorkshopScreen::close()
 {
     const std::string& action = getCloseAction();
-    if (action == "MainMenu" && m_previewTexture) {
-        // The object lets go of the picture before the driver does.
-        setPreviewObjectTexture(nullptr);
-        if (video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr)
-            driver->removeTexture(m_previewTexture);
+    if (action == "MainMenu") {
+        // The menu's panel as it was loaded; the object lets go of the picture before the
+        // driver does.
+        restorePreviewPanel();
+        if (m_previewTexture)
+            if (video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr)
+                driver->removeTexture(m_previewTexture);
         m_previewTexture = nullptr;
     }
     if (equalsIgnoringAsciiCase(action.c_str(), "Level")) {

@@ -7,15 +7,21 @@
 
 #include "gui/GUIMenuScreen.h"
 
+#include <vector3d.h>
+
 #include <vector>
 
 class DialogBox;
 class GUIButton;
 class GUIMenuOptionCycle;
+class SceneObject;
 struct DialogBoxOption;
 
 namespace irr::video {
 class ITexture;
+}
+namespace irr::scene {
+class ISceneNode;
 }
 
 class WorkshopScreen : public GUIMenuScreen
@@ -63,8 +69,12 @@ public:
 private:
     // Sets the picture on the preview object's first material (on the object or, for an object
     // that only holds a mesh, on its first child that has materials) and scales the object to
-    // the picture's aspect; null clears the texture.
+    // the picture's aspect. The first change keeps the panel as the level loaded it.
     void setPreviewObjectTexture(irr::video::ITexture* picture);
+    // Gives the panel back its loaded texture and scale.
+    void restorePreviewPanel();
+    // The preview object and the node holding its material, or null.
+    SceneObject* findPreviewPanel(irr::scene::ISceneNode*& holder) const;
 
     std::vector<GUIElementHandle<GUIMenuOptionCycle>> m_rows;
     GUIElementHandle<GUIMenuOptionCycle> m_chosenItem;
@@ -72,6 +82,10 @@ private:
     // Loaded by this screen for one level and removed from the driver when replaced; a texture
     // the driver already held (another screen's, the white stand-in) is never stored here.
     irr::video::ITexture* m_previewTexture = nullptr;
+    // The panel as loaded, kept at its first change.
+    bool m_panelKept = false;
+    irr::video::ITexture* m_panelTexture = nullptr;
+    irr::core::vector3df m_panelScale{1.0f, 1.0f, 1.0f};
     float m_rescanTimer = kRescanSeconds;
     int m_pendingDeleteIndex = -1;
 };

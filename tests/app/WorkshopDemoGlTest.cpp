@@ -81,10 +81,20 @@ TEST(WorkshopDemoGlTest, TheSampleListsWithItsPreviewStartsAndIsLetGoAtTheMenu)
     irr::io::IFileSystem* files = game.getDevice()->getFileSystem();
     const irr::u32 archivesAtMenu = files->getFileArchiveCount();
 
-    auto* screen = new WorkshopScreen(nullptr, game.getDevice()->getGUIEnvironment());
-    ScreenManager::getInstance()->pushScreen(screen, nullptr);
-    screen->drop();
-    test::drawFor(1.0);
+    // The menu level's panel as loaded: the screen gives it back so when it goes back to the menu.
+    SceneObject* loadedPanel = levels->findObjectById(WorkshopScreen::kPreviewObjectId);
+    ASSERT_NE(loadedPanel, nullptr);
+    ASSERT_GT(loadedPanel->getMaterialCount(), 0u);
+    irr::video::ITexture* const loadedTexture = loadedPanel->getMaterial(0).getTexture(0);
+    const irr::core::vector3df loadedScale = loadedPanel->getScale();
+    auto openWorkshop = [] {
+        auto* opened = new WorkshopScreen(nullptr, game.getDevice()->getGUIEnvironment());
+        ScreenManager::getInstance()->pushScreen(opened, nullptr);
+        opened->drop();
+        test::drawFor(1.0);
+        return opened;
+    };
+    WorkshopScreen* screen = openWorkshop();
 
     ASSERT_EQ(workshopLevels().size(), 1u);
     const WorkshopEntry& entry = workshopLevels()[0];
@@ -110,6 +120,20 @@ TEST(WorkshopDemoGlTest, TheSampleListsWithItsPreviewStartsAndIsLetGoAtTheMenu)
     EXPECT_TRUE(frameShows(shots, 0.5, "WORKSHOP_DEMO_FRAME", panel->getAbsolutePosition(), [](irr::video::SColor c) {
         return c.getRed() > 170 && c.getRed() > c.getBlue() + 50;
     })) << "the preview shows on the panel";
+
+    // Back at the menu the panel is as it was loaded: no stretched blank panel over the menu.
+    screen->back(nullptr);
+    ASSERT_TRUE(updateUntil(
+        [] { return !dynamic_cast<WorkshopScreen*>(ScreenManager::getInstance()->getActiveScreen()); }, 5.0));
+    test::drawFor(0.5);
+    EXPECT_EQ(panel->getMaterial(0).getTexture(0), loadedTexture);
+    EXPECT_EQ(panel->getScale(), loadedScale);
+    EXPECT_FALSE(frameShows(shots, 0.2, "WORKSHOP_MENU_FRAME", panel->getAbsolutePosition(), [](irr::video::SColor c) {
+        return c.getRed() > 230 && c.getGreen() > 230 && c.getBlue() > 230;
+    })) << "no white panel over the menu";
+    screen = openWorkshop();
+    ASSERT_NE(workshopLevels()[0].listItem.get(), nullptr);
+    EXPECT_EQ(panel->getMaterial(0).getTexture(0)->getOriginalSize(), irr::core::dimension2du(256, 144));
 
     testing::internal::CaptureStdout();
     tap(irr::KEY_RETURN);

@@ -200,6 +200,11 @@ TEST_F(WorkshopScreenTest, PreviewSwapsFreeTheOldPictureOnlyOnceTheNewOneIsSet)
     white->drop();
     ASSERT_NE(whiteTexture, nullptr);
 
+    // The panel as the menu's level loaded it.
+    ASSERT_NE(levels->findObjectById(WorkshopScreen::kPreviewObjectId), nullptr);
+    const core::vector3df loadedScale = levels->findObjectById(WorkshopScreen::kPreviewObjectId)->getScale();
+    video::ITexture* const loadedTexture = cubeTexture();
+
     WorkshopScreen* screen = openScreen();
     workshopLevels().clear();
     listEntries(screen, {level(L"Red", L"", L"Content/Workshop/Red/Pic.bmp"),
@@ -242,8 +247,11 @@ TEST_F(WorkshopScreenTest, PreviewSwapsFreeTheOldPictureOnlyOnceTheNewOneIsSet)
 
     screen->back(nullptr);
     EXPECT_EQ(screen->getCloseAction(), "MainMenu");
+    SceneObject* panel = levels->findObjectById(WorkshopScreen::kPreviewObjectId);
+    ASSERT_NE(panel, nullptr);
     screen->close();
-    EXPECT_EQ(cubeTexture(), nullptr);
+    EXPECT_EQ(cubeTexture(), loadedTexture) << "the panel's own texture is back";
+    EXPECT_EQ(panel->getScale(), loadedScale) << "and its own scale: no blank panel over the menu";
     EXPECT_EQ(screen->getPreviewTexture(), nullptr);
     EXPECT_EQ(driver()->getTextureCount(), baseCount) << "back at the menu the preview is dropped";
     EXPECT_TRUE(isLive(whiteTexture));
