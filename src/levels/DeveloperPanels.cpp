@@ -35,6 +35,7 @@
 #include <climits>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -497,9 +498,16 @@ void DeveloperTools::runCommand(const std::wstring& typed)
         if (pieces.empty() || !saves)
             return;
         std::string key = pieces[0];
-        if (services.findDefinitionPath)
-            if (std::string path = services.findDefinitionPath(key); !path.empty())
-                key = path;
+        if (services.findDefinitionPath) {
+            // Only a definition's name or path is an inventory key: anything else would be stored
+            // (and saved) as an item that does not exist.
+            std::string path = services.findDefinitionPath(key);
+            if (path.empty()) {
+                logFormat("Warning: inventory: no definition named \"%s\"; nothing added.", key.c_str());
+                return;
+            }
+            key = std::move(path);
+        }
         int delta = 0;
         if (pieces.size() == 1)
             delta = 1;

@@ -6,8 +6,11 @@
 #include "PlayedLevelGame.h"
 #include "app/Game.h"
 #include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
 #include "levels/DeveloperTools.h"
 #include "levels/LevelManager.h"
+#include "levels/SaveFile.h"
+#include "levels/SaveManager.h"
 
 #include <IGUIEditBox.h>
 #include <IGUIListBox.h>
@@ -268,6 +271,23 @@ TEST_F(DeveloperToolsGameTest, ALevelTypedAfterF4OrChosenAfterF8Loads)
     EXPECT_TRUE(tools()->isGameplayInputEnabled());
     ASSERT_FALSE(tools()->getCommandHistory().empty());
     EXPECT_EQ(tools()->getCommandHistory().back(), L"Forest_Inner");
+
+    // The forest holds a strawberry: its definition's name, typed as its file is spelt, adds to
+    // the pack under the definition's path; a name of no definition adds nothing.
+    SaveManager* saves = game.getSaveManager();
+    ASSERT_NE(saves, nullptr);
+    const char* strawberry = "Content/Definitions/Bugs/Strawberry.xml";
+    const int before = saves->getInventoryCount(strawberry);
+    for (const wchar_t* command : {L"inventory Strawberry 3", L"inventory Strawbery 2"}) {
+        tap(irr::KEY_F4);
+        type(command);
+        tap(irr::KEY_RETURN);
+    }
+    EXPECT_EQ(saves->getInventoryCount(strawberry), before + 3);
+    AttributeSet* pack = saves->getCategory(SC_Inventory);
+    ASSERT_NE(pack, nullptr);
+    for (const char* junk : {"Strawberry", "Strawbery"})
+        EXPECT_FALSE(pack->existsAttribute(junk)) << junk;
 
     tap(irr::KEY_F8);
     ASSERT_TRUE(tools()->isBrowserOpen());

@@ -261,7 +261,7 @@ TEST_F(DeveloperPanelTest, CommandsAreChosenByTheirWordsInOrder)
     EXPECT_TRUE(logHas("time command")) << "taken as a time command";
     m_tools->runCommand(L"Forest_inventory");
     EXPECT_EQ(m_levels->getQueuedLevelEventCount(), 0u);
-    EXPECT_EQ(m_saves->getInventoryCount("Forest_"), 1) << "taken as an inventory command";
+    EXPECT_TRUE(logHas("Warning: inventory: no definition named \"Forest_\"")) << "taken as an inventory command";
     EXPECT_EQ(m_tools->getCommandHistory().size(), 17u) << "every command is remembered";
 }
 
@@ -296,8 +296,10 @@ TEST_F(DeveloperPanelTest, InventoryAddsSaturatingAndSaves)
     EXPECT_EQ(m_saves->getInventoryCount(kStrawberry), 99) << "a definition's name stands for its path";
     m_tools->runCommand(L"inventory Strawberry");
     EXPECT_EQ(m_saves->getInventoryCount(kStrawberry), 100);
-    m_tools->runCommand(L"inventory Items\\Pear.xml -3");
+    // A name of no definition is refused, not stored and saved as an item.
+    m_tools->runCommand(L"inventory Items\\Pear.xml 3");
     EXPECT_EQ(m_saves->getInventoryCount("Items/Pear.xml"), 0);
+    EXPECT_TRUE(logHas("Warning: inventory: no definition named \"Items/Pear.xml\"; nothing added."));
 
     // Three pieces only save: an unsaved change survives the revert to the saved copy.
     m_saves->setInventoryCount(kStrawberry, 7);

@@ -11,6 +11,9 @@
 #include "sound/SubtitleTable.h"
 #include "triggers/TriggerObject.h"
 
+#include <algorithm>
+#include <string>
+
 void connectDeveloperCommandServices(Game& game)
 {
     DeveloperServices& services = developerServices();
@@ -47,7 +50,12 @@ void connectDeveloperCommandServices(Game& game)
     services.findDefinitionPath = [&game](const std::string& name) -> std::string {
         LevelManager* levels = game.getLevelManager();
         DefinitionCache* definitions = levels ? levels->getDefinitionCache() : nullptr;
-        const Definition* definition = definitions ? definitions->findByName(name.c_str()) : nullptr;
+        // The cache compares lower-cased paths with the name as given: a name typed as the
+        // definition's file is spelt ("Strawberry") is looked up in lower case.
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        const Definition* definition = definitions ? definitions->findByName(lower.c_str()) : nullptr;
         return definition ? definition->path.c_str() : std::string();
     };
 }
