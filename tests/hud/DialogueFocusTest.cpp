@@ -208,9 +208,11 @@ TEST_F(DialogueFocusTest, ThePlayerLooksByTheDistanceAndLetsGoNearZero)
     m_dialogue->updateCameraFocus();
     EXPECT_EQ(player->getDialogueFocusWeight(), 0.f);
     EXPECT_FALSE(m_dialogue->isFocusAllowed());
+    EXPECT_FALSE(player->isDialogueCamera()) << "the camera is the player's again";
     placeCamera(point + core::vector3df(0, 0, 9.f));
     m_dialogue->updateCameraFocus();
     EXPECT_EQ(player->getDialogueFocusWeight(), 0.f);
+    EXPECT_FALSE(player->isDialogueCamera());
     EXPECT_TRUE(m_dialogue->isCameraFocusing()) << "the point is still given";
 
     // A camera that draws into a texture is no view of the player's to turn.
@@ -231,6 +233,9 @@ TEST_F(DialogueFocusTest, ThePlayerLooksByTheDistanceAndLetsGoNearZero)
     m_dialogue->updateCameraFocus();
     EXPECT_FALSE(m_dialogue->isCameraFocusing()) << "no turn while a level change is queued";
     m_focus->unblockControls();
+    changingLevel = false;
+    m_dialogue->updateCameraFocus();
+    EXPECT_FALSE(player->isDialogueCamera()) << "with the controls back the flag is down";
 }
 
 } // namespace

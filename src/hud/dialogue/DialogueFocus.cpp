@@ -132,7 +132,10 @@ void GUIDialogue::updateCameraFocus()
     auto* player = dynamic_cast<PlayerObject*>(sceneObjectCast(player0, SOT_PLAYER));
     if (!player)
         return;
+    // Both say what this frame's focus does: nothing until it is worked out again below, so
+    // neither outlives the line or the focus that let go.
     player->setDialogueFocusWeight(0.f);
+    player->setDialogueCamera(false);
     const core::vector3df point = m_mainLine.getFocusPoint();
     const bool changingLevel = hudServices().isChangingLevel && hudServices().isChangingLevel();
     if (!m_controlsBlocked || changingLevel || point == core::vector3df())
@@ -158,6 +161,7 @@ void GUIDialogue::updateCameraFocus()
         if (weight > -kLetGoWeight) {
             weight = 0.f;
             m_focusAllowed = false;
+            player->setDialogueCamera(false);
         }
     }
     player->setDialogueFocusWeight(weight);
