@@ -155,12 +155,22 @@ WorkshopEntry scanArchive(const std::string& name, const std::string& absolutePa
         static_cast<WorkshopLevel&>(entry) = readWorkshopSettings(settings, fileName);
     entry.title = plainTitle(entry.title);
 
-    // The archive answers for the folder its level lies in, when that is a workshop folder.
-    std::string folder = workshopLevelFolderOf(text::wideToUtf8(entry.levelFilePath).c_str());
-    if (!folder.empty() && folder != archive->getLevelFolder()) {
-        archive->drop();
-        archive = WorkshopArchive::open(files, absolutePath, folder, reason);
-    }
+    // The archive answers for its own name's folder only: settings naming another workshop
+    // folder (another archive's) would take that folder from its owner. Such paths are read as
+    // the same names in the archive's own folder, where its bare names are found anyway.
+    const std::string& own = archive->getLevelFolder();
+    auto intoOwnFolder = [&](std::wstring& path, const char* what) {
+        std::string narrow = text::wideToUtf8(path);
+        std::replace(narrow.begin(), narrow.end(), '\\', '/');
+        const std::string folder = workshopLevelFolderOf(narrow.c_str());
+        if (folder.empty() || sameFoldedNarrow(folder, own))
+            return;
+        logFormat("Warning: workshop archive \"%s\": its %s %s lies outside its folder %s; read from there",
+                  absolutePath.c_str(), what, narrow.c_str(), own.c_str());
+        path = text::utf8ToWide(own + narrow.substr(folder.size()));
+    };
+    intoOwnFolder(entry.levelFilePath, "level");
+    intoOwnFolder(entry.imageFilePath, "picture");
     opened = archive;
     return entry;
 }

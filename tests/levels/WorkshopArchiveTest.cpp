@@ -124,15 +124,35 @@ TEST_F(WorkshopArchiveTest, SettingsEntryNamesTheLevelFolderAndAPlainTitle)
     scanWorkshopLevels();
     ASSERT_EQ(workshopLevels().size(), 1u);
     const WorkshopEntry& entry = workshopLevels()[0];
-    EXPECT_EQ(entry.levelFilePath, L"Content/Workshop/Castle/Keep.irr");
-    EXPECT_EQ(entry.levelFolder, "Content/Workshop/Castle/");
+    // The archive answers for its own name's folder only: the settings' folder is read as it.
+    EXPECT_EQ(entry.levelFilePath, L"Content/Workshop/Pack/Keep.irr");
+    EXPECT_EQ(entry.imageFilePath, L"Content/Workshop/Pack/Front.png");
+    EXPECT_EQ(entry.levelFolder, "Content/Workshop/Pack/");
+    EXPECT_TRUE(logHas("its level Content/Workshop/Castle/Keep.irr lies outside its folder Content/Workshop/Pack/"));
     EXPECT_EQ(entry.title.find(L'$'), std::wstring::npos);
     EXPECT_EQ(entry.title.find(L"/c"), std::wstring::npos);
     EXPECT_EQ(entry.title.substr(0, 5), L"Gold ");
     EXPECT_EQ(workshopLevelFolderOf("content/workshop/Castle/Keep.irr"), "Content/Workshop/Castle/");
-    EXPECT_EQ(open("Content/Workshop/Castle/Keep.irr"), "<irr_scene/>");
-    EXPECT_EQ(open("Content/Workshop/Castle/Front.png"), pngHeader(16, 16));
-    EXPECT_EQ(open("Content/Workshop/Pack/Keep.irr"), "<none>");
+    EXPECT_EQ(open("Content/Workshop/Pack/Keep.irr"), "<irr_scene/>");
+    EXPECT_EQ(open("Content/Workshop/Pack/Front.png"), pngHeader(16, 16));
+    EXPECT_EQ(open("Content/Workshop/Castle/Keep.irr"), "<none>");
+}
+
+// Settings that name another archive's folder take nothing from it: each archive is mounted
+// for its own name's folder and the real owner answers there.
+TEST_F(WorkshopArchiveTest, AnArchiveCannotClaimAnotherArchivesFolder)
+{
+    const std::string claim = "<s><ZipFilePath>x</ZipFilePath><LevelFilePath>Content/Workshop/Traversal/T.irr"
+                              "</LevelFilePath><Title>Claim</Title></s>";
+    put("Claim.zip", makeZip({{"WorkshopSettings.xml", claim}, {"T.irr", "<claim/>"}}));
+    put("Traversal.zip", makeZip({{"T.irr", "<real/>"}}));
+    scanWorkshopLevels();
+    ASSERT_EQ(workshopLevels().size(), 2u);
+    EXPECT_EQ(mounted(), 2);
+    for (const WorkshopEntry& entry : workshopLevels())
+        EXPECT_NE(entry.archive, nullptr) << entry.filePath;
+    EXPECT_EQ(open("Content/Workshop/Traversal/T.irr"), "<real/>");
+    EXPECT_EQ(open("Content/Workshop/Claim/T.irr"), "<claim/>");
 }
 
 TEST_F(WorkshopArchiveTest, ArchiveNeverAnswersTheGamesOwnPaths)
@@ -232,19 +252,20 @@ TEST_F(WorkshopArchiveTest, LoadKeepsOnlyThePlayedArchiveAndTheMenuUnmountsAll)
     EXPECT_EQ(open("Content/Workshop/B/B_Main.irr"), "<none>");
 }
 
+// Two archives whose names differ only in case (two files on Linux) share one folder: the
+// first in list order serves it.
 TEST_F(WorkshopArchiveTest, FolderClaimedTwiceIsServedByTheFirstArchive)
 {
-    const std::string settings =
-        "<s><ZipFilePath/><LevelFilePath>Content/Workshop/Shared/L.irr</LevelFilePath><Title>T</Title></s>";
-    put("One.zip", makeZip({{"WorkshopSettings.xml", settings}, {"L.irr", "<one/>"}}));
-    put("Two.zip", makeZip({{"WorkshopSettings.xml", settings}, {"L.irr", "<two/>"}}));
+    put("Shared.zip", makeZip({{"L.irr", "<one/>"}}));
+    put("shared.zip", makeZip({{"L.irr", "<two/>"}}));
     scanWorkshopLevels();
     ASSERT_EQ(workshopLevels().size(), 2u);
     EXPECT_EQ(mounted(), 1);
     EXPECT_NE(workshopLevels()[0].archive, nullptr);
     EXPECT_EQ(workshopLevels()[1].archive, nullptr);
-    EXPECT_EQ(open("Content/Workshop/Shared/L.irr"), "<one/>");
-    EXPECT_TRUE(logHas("Two.zip\" not mounted"));
+    const std::string first = workshopLevels()[0].filePath.find("Shared.zip") != std::string::npos ? "<one/>" : "<two/>";
+    EXPECT_EQ(open("Content/Workshop/Shared/L.irr"), first);
+    EXPECT_TRUE(logHas(".zip\" not mounted: its folder Content/Workshop/"));
 }
 
 TEST_F(WorkshopArchiveTest, DeleteRemovesOnlyAScannedArchive)
