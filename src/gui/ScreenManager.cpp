@@ -931,8 +931,9 @@ void ScreenManager::render()
     // The devices' own overlays (the touch pause button) lie over the GUI.
     if (InputManager::getInstance())
         notifyInputDevices();
-    if (!isGameBlocked())
-        renderOffscreenUI();
+    // The layers are drawn while a screen blocks the game too: a note over the journal explains
+    // the page it lies on, which may have changed the tick it came up. Pointer input stays off.
+    renderOffscreenUI();
 }
 
 irr::video::ITexture* ScreenManager::getOffscreenRenderTarget(int layer) const

@@ -14,6 +14,7 @@
 #include <IImage.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -36,6 +37,31 @@ protected:
         const core::recti area = pages();
         return core::recti(area.getCenter().X, area.UpperLeftCorner.Y, area.LowerRightCorner.X,
                            area.LowerRightCorner.Y);
+    }
+    // How alike two pictures' brightness runs over an area (Pearson's correlation, every second
+    // pixel): a dimmed copy of a page still correlates with the page, another page hardly does.
+    static double likeness(video::IImage* a, video::IImage* b, const core::recti& area)
+    {
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        int n = 0;
+        for (s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; y += 2)
+            for (s32 x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; x += 2) {
+                const double p = a->getPixel(static_cast<u32>(x), static_cast<u32>(y)).getLuminance();
+                const double q = b->getPixel(static_cast<u32>(x), static_cast<u32>(y)).getLuminance();
+                sa += p, sb += q, saa += p * p, sbb += q * q, sab += p * q;
+                ++n;
+            }
+        const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+        return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0.0;
+    }
+    // Lets the notes of the shown tab go by and lets the book settle.
+    void skipNotes()
+    {
+        for (int notes = 0; noteShown() && notes < 20; ++notes) {
+            tap(irr::KEY_SPACE);
+            seconds(0.3);
+        }
+        seconds(1.0);
     }
 };
 
@@ -92,6 +118,36 @@ TEST_F(Journal2DemoGlTest, ATutorialNoteDimsTheBookButItsHighlights)
               0.02)
         << "the note's panel";
     shot->drop();
+}
+
+// Each tab's first note lies over that tab's pages, not over the page turned from: under the
+// note the book is the page as it shows once the notes are gone (dimmed), and not the last.
+TEST_F(Journal2DemoGlTest, EachTabsFirstNoteLiesOverItsOwnPage)
+{
+    openJournal();
+    ASSERT_NE(journal(), nullptr);
+    skipNotes();
+    video::IImage* previous = fullShot("JOURNAL2_TAB_FRAME");
+    ASSERT_NE(previous, nullptr);
+    // The first two turns from the opening page: each its own first visit.
+    for (int turns = 0; turns < 2; ++turns) {
+        const int from = journal()->currentTab;
+        tap(irr::KEY_KEY_E);
+        ASSERT_TRUE(stepUntil([] { return noteShown(); }, 4.0)) << "a note on the tab after " << from;
+        seconds(1.0); // the turn's last bend settles under the note
+        const int tab = journal()->currentTab;
+        video::IImage* underNote = fullShot("JOURNAL2_TAB_NOTE_FRAME");
+        skipNotes();
+        video::IImage* page = fullShot("JOURNAL2_TAB_FRAME");
+        ASSERT_TRUE(underNote && page);
+        const double own = likeness(underNote, page, pages());
+        const double last = likeness(underNote, previous, pages());
+        EXPECT_GT(own, last + 0.2) << "tab " << tab << ": like its page " << own << ", like the last " << last;
+        underNote->drop();
+        previous->drop();
+        previous = page;
+    }
+    previous->drop();
 }
 
 TEST_F(Journal2DemoGlTest, MarnettasInterviewPageListsHerQuestions)
