@@ -127,7 +127,7 @@ TEST(GameInputGlTest, KeysReachTheActionMapAndRemappingSurvivesARestart)
 }
 
 // A key pressed and let go between two frames, as a short tap at a low frame rate is, counts
-// once as pressed for the key queries and for the action it is bound to.
+// once as pressed for the key queries and for the action it is bound to; so does a mouse click.
 TEST(GameInputGlTest, ATapBetweenTwoFramesIsPressedOnce)
 {
     test::TempDir tmp;
@@ -140,10 +140,14 @@ TEST(GameInputGlTest, ATapBetweenTwoFramesIsPressedOnce)
     {
         int keyPressedTicks = 0;
         int jumpPressedTicks = 0;
+        int leftPressedTicks = 0;
+        int pickPressedTicks = 0;
         void onTick()
         {
             keyPressedTicks += game.getInputManager()->wasKeyPressed(irr::KEY_SPACE) ? 1 : 0;
             jumpPressedTicks += playerMap().wasActionPressed(InputActionMap::JUMP) ? 1 : 0;
+            leftPressedTicks += game.getInputManager()->getMouse()->wasLeftButtonPressed() ? 1 : 0;
+            pickPressedTicks += playerMap().wasActionPressed(InputActionMap::NODE_PICK) ? 1 : 0;
         }
     } probe;
     runState().tick.addHandler(&probe, &Probe::onTick);
@@ -151,6 +155,9 @@ TEST(GameInputGlTest, ATapBetweenTwoFramesIsPressedOnce)
         if (frame == 3) {
             postKey(irr::KEY_SPACE, true);
             postKey(irr::KEY_SPACE, false);
+        } else if (frame == 5) {
+            postMouse(irr::EMIE_LMOUSE_PRESSED_DOWN);
+            postMouse(irr::EMIE_LMOUSE_LEFT_UP);
         } else if (frame == 8) {
             game.getDevice()->closeDevice();
         }
@@ -167,6 +174,8 @@ TEST(GameInputGlTest, ATapBetweenTwoFramesIsPressedOnce)
 
     EXPECT_EQ(probe.keyPressedTicks, 1);
     EXPECT_EQ(probe.jumpPressedTicks, 1);
+    EXPECT_EQ(probe.leftPressedTicks, 1);
+    EXPECT_EQ(probe.pickPressedTicks, 1);
 
     runState().tick.clear();
     runState().initialized.clear();

@@ -29,7 +29,14 @@ TEST_F(MouseTest, ButtonEdgesFollowTheFrames)
         {{}, ButtonState::Held},
         {{irr::EMIE_LMOUSE_LEFT_UP}, ButtonState::Released},
         {{}, ButtonState::Up},
-        {{irr::EMIE_LMOUSE_PRESSED_DOWN, irr::EMIE_LMOUSE_LEFT_UP}, ButtonState::Released},
+        // A click shorter than a frame is pressed for one tick and released in the next.
+        {{irr::EMIE_LMOUSE_PRESSED_DOWN, irr::EMIE_LMOUSE_LEFT_UP}, ButtonState::Pressed},
+        {{}, ButtonState::Released},
+        {{}, ButtonState::Up},
+        // Down, up and down again before a tick: one press, still held.
+        {{irr::EMIE_LMOUSE_PRESSED_DOWN, irr::EMIE_LMOUSE_LEFT_UP, irr::EMIE_LMOUSE_PRESSED_DOWN}, ButtonState::Pressed},
+        {{}, ButtonState::Held},
+        {{irr::EMIE_LMOUSE_LEFT_UP}, ButtonState::Released},
         {{}, ButtonState::Up},
     };
     for (const Step& step : steps) {
@@ -54,6 +61,16 @@ TEST_F(MouseTest, ExtraButtonsFollowTheStateBits)
     mouseEvent(irr::EMIE_MOUSE_MOVED, 0.0f, 0);
     beginTick();
     EXPECT_EQ(mouse().getMouseState(0)->buttons[MouseDevice::XBUTTON1], ButtonState::Released);
+    endTick();
+
+    // Set and cleared within one frame: pressed in the tick, released in the next.
+    mouseEvent(irr::EMIE_MOUSE_MOVED, 0.0f, irr::EMBSM_EXTRA2);
+    mouseEvent(irr::EMIE_MOUSE_MOVED, 0.0f, 0);
+    beginTick();
+    EXPECT_TRUE(mouse().wasPressed(bind(MouseDevice::XBUTTON2)));
+    endTick();
+    beginTick();
+    EXPECT_EQ(mouse().getMouseState(0)->buttons[MouseDevice::XBUTTON2], ButtonState::Released);
     endTick();
 }
 

@@ -113,6 +113,20 @@ TEST_F(RawMouseTest, EachMouseKeepsItsOwnRecordAndPlayersTheirOwnMouse)
     EXPECT_FALSE(mouse().hasMultiplePads());
 }
 
+TEST_F(RawMouseTest, AClickWithinOnePollIsPressedForOneTick)
+{
+    ScriptedMice::push(hid::RAW_MOUSE_BUTTON, 0, 0, 1);
+    ScriptedMice::push(hid::RAW_MOUSE_BUTTON, 0, 0, 0);
+    beginTick();
+    EXPECT_EQ(mouse().getMouseState(1)->buttons[MouseDevice::LEFT], ButtonState::Pressed);
+    endTick();
+    beginTick();
+    EXPECT_EQ(mouse().getMouseState(1)->buttons[MouseDevice::LEFT], ButtonState::Released);
+    endTick();
+    tick();
+    EXPECT_EQ(mouse().getMouseState(1)->buttons[MouseDevice::LEFT], ButtonState::Up);
+}
+
 TEST_F(RawMouseTest, AChangedCountRestartsAndResetsTheMice)
 {
     ScriptedMice::push(hid::RAW_MOUSE_BUTTON, 0, 0, 1);

@@ -50,14 +50,23 @@ constexpr irr::s32 kClipMargin = 40;
 
 bool isDown(ButtonState state) { return state == ButtonState::Held || state == ButtonState::Pressed; }
 
-void pressButton(ButtonState& state)
+void pressButton(MouseState& mouse, irr::s32 code)
 {
+    ButtonState& state = mouse.buttons[code];
+    if (mouse.releasePending[code]) {
+        // Released and pressed again before any tick saw the first press: one press.
+        mouse.releasePending[code] = false;
+        return;
+    }
     state = (state == ButtonState::Up || state == ButtonState::Released) ? ButtonState::Pressed : ButtonState::Held;
 }
 
-void releaseButton(ButtonState& state)
+void releaseButton(MouseState& mouse, irr::s32 code)
 {
-    if (state != ButtonState::Up)
+    ButtonState& state = mouse.buttons[code];
+    if (state == ButtonState::Pressed)
+        mouse.releasePending[code] = true; // no tick has seen this press yet: keep it for the next one
+    else if (state != ButtonState::Up)
         state = ButtonState::Released;
 }
 
@@ -73,6 +82,8 @@ void MouseState::reset(const irr::core::position2di* cursor, irr::s32 screenWidt
     middleHoldPrevious = false;
     for (ButtonState& state : buttons)
         state = ButtonState::Up;
+    for (bool& pending : releasePending)
+        pending = false;
     if (!cursor)
         return;
     cursorX = previousX = cursor->X;
@@ -145,9 +156,9 @@ void MouseDevice::pollRawMice()
             if (event.item < 0 || event.item > 2)
                 break;
             if (event.value == 1)
-                pressButton(state.buttons[codes[event.item]]);
+                pressButton(state, codes[event.item]);
             else if (event.value == 0)
-                releaseButton(state.buttons[codes[event.item]]);
+                releaseButton(state, codes[event.item]);
             break;
         }
         case hid::RAW_MOUSE_SCROLL: state.wheel += static_cast<irr::f32>(event.value); break;
@@ -313,20 +324,20 @@ bool MouseDevice::onEvent(const irr::SEvent& event)
     }
 
     switch (kind) {
-    case irr::EMIE_LMOUSE_PRESSED_DOWN: pressButton(state.buttons[ctrlClick ? RIGHT : LEFT]); break;
+    case irr::EMIE_LMOUSE_PRESSED_DOWN: pressButton(state, ctrlClick ? RIGHT : LEFT); break;
     case irr::EMIE_LMOUSE_LEFT_UP:
         if (m_ctrlClickActive) {
             // The release that ends a Ctrl click ends the right press it started.
-            releaseButton(state.buttons[RIGHT]);
+            releaseButton(state, RIGHT);
             m_ctrlClickActive = false;
         } else {
-            releaseButton(state.buttons[LEFT]);
+            releaseButton(state, LEFT);
         }
         break;
-    case irr::EMIE_MMOUSE_PRESSED_DOWN: pressButton(state.buttons[MIDDLE]); break;
-    case irr::EMIE_MMOUSE_LEFT_UP: releaseButton(state.buttons[MIDDLE]); break;
-    case irr::EMIE_RMOUSE_PRESSED_DOWN: pressButton(state.buttons[RIGHT]); break;
-    case irr::EMIE_RMOUSE_LEFT_UP: releaseButton(state.buttons[RIGHT]); break;
+    case irr::EMIE_MMOUSE_PRESSED_DOWN: pressButton(state, MIDDLE); break;
+    case irr::EMIE_MMOUSE_LEFT_UP: releaseButton(state, MIDDLE); break;
+    case irr::EMIE_RMOUSE_PRESSED_DOWN: pressButton(state, RIGHT); break;
+    case irr::EMIE_RMOUSE_LEFT_UP: releaseButton(state, RIGHT); break;
     default: break;
     }
 
@@ -340,11 +351,15 @@ bool MouseDevice::onEvent(const irr::SEvent& event)
     } extras[] = {{irr::EMBSM_EXTRA1, XBUTTON1}, {irr::EMBSM_EXTRA2, XBUTTON2}};
     for (const auto& extra : extras) {
         ButtonState& button = state.buttons[extra.code];
+        bool& pending = state.releasePending[extra.code];
         if ((bits & extra.mask) != 0) {
             if (button == ButtonState::Up)
                 button = ButtonState::Pressed;
+            pending = false;
         } else if (button == ButtonState::Held) {
             button = ButtonState::Released;
+        } else if (button == ButtonState::Pressed) {
+            pending = true;
         }
     }
     return false;
@@ -509,11 +524,13 @@ void MouseDevice::endFrame()
     m_severalMice = m_rawMouseEnabled && getConnectedPadCount() > 1;
     m_perPlayerMice = m_severalMice && m_manager && m_manager->getTotalMapCount() > 1;
     for (const std::unique_ptr<MouseState>& record : m_states) {
-        for (ButtonState& button : record->buttons) {
+        for (irr::s32 code = 0; code < MouseState::kButtonCount; ++code) {
+            ButtonState& button = record->buttons[code];
             if (button == ButtonState::Pressed)
-                button = ButtonState::Held;
+                button = record->releasePending[code] ? ButtonState::Released : ButtonState::Held;
             else if (button == ButtonState::Released)
                 button = ButtonState::Up;
+            record->releasePending[code] = false;
         }
         record->wheel = 0.0f;
     }

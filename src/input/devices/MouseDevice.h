@@ -28,6 +28,9 @@ struct MouseState
     void reset(const irr::core::position2di* cursor, irr::s32 screenWidth, irr::s32 screenHeight);
 
     ButtonState buttons[kButtonCount];
+    // A button that went up before any tick read its press: it stays Pressed for that tick
+    // and is Released after it, so a click shorter than a frame still counts once.
+    bool releasePending[kButtonCount] = {};
     irr::s32 cursorX = 0, cursorY = 0;
     irr::s32 previousX = 0, previousY = 0;
     irr::f32 motionX = 0.0f, motionY = 0.0f;
