@@ -113,7 +113,9 @@ void MunchkitsObject::OnAnimate(u32 timeMs)
         for (SceneObject* owner = getEnclosingClass(); owner && !gate; owner = owner->getEnclosingClass())
             gate = static_cast<TriggerObject*>(::findChildById(owner, kSpawnGateTriggerId, SOT_TRIGGER));
         if (gate) {
-            gate->updateTrigger();
+            // The gate's step is the creature's, taken here where its outcome is read.
+            gate->setSteppedBy(this);
+            gate->stepRunning();
             m_spawnGateOpen = gate->isActive();
         }
         if (!m_spawnGateOpen && !(m_nearTimer > 0.0f))

@@ -544,14 +544,8 @@ void TriggerObject::OnAnimate(u32 timeMs)
         return;
     if (!IsVisible)
         return;
-    if (runMode()) {
-        if (m_firstUpdatePending)
-            firstUpdate();
-        else if (!m_metSetOutside)
-            m_metLastFrame = m_conditionMet;
-        m_metSetOutside = false;
-        updateTrigger();
-    }
+    if (runMode() && !m_steppedBy.get())
+        stepRunning();
     if (m_action)
         m_action->update();
     if (m_body)
@@ -561,6 +555,16 @@ void TriggerObject::OnAnimate(u32 timeMs)
         SceneObject::OnAnimate(timeMs);
     else
         animateWithoutChildren(timeMs);
+}
+
+void TriggerObject::stepRunning()
+{
+    if (m_firstUpdatePending)
+        firstUpdate();
+    else if (!m_metSetOutside)
+        m_metLastFrame = m_conditionMet;
+    m_metSetOutside = false;
+    updateTrigger();
 }
 
 void TriggerObject::OnRegisterSceneNode()

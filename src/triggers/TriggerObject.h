@@ -85,6 +85,14 @@ public:
     // ---- firing
     // One update (a conditional trigger is driven by its parent instead).
     virtual void updateTrigger();
+    // The running frame's step: the first update (once) or the edge bookkeeping, then
+    // updateTrigger. The trigger's own frame runs it, unless an object steps the trigger
+    // itself (below).
+    void stepRunning();
+    // The object steps this trigger in its own frame, where it reads the outcome (a
+    // creature's spawn gate): while the object lives, the trigger's frame leaves the step to
+    // it, so that the trigger is stepped once a tick. Null gives the step back.
+    void setSteppedBy(SceneObject* stepper) { m_steppedBy.set(stepper); }
     // Fires for the event: the action, then the children.
     void runTriggerEvent(TriggerEventInfo& event);
     // Fires with an empty event.
@@ -305,6 +313,7 @@ protected:
     irr::core::stringc m_storeValue;
     ObjectReference m_surfaceRaycast;
     SceneObjectHandle m_surfaceObject; // what m_surfaceRaycast named at the first update
+    SceneObjectHandle m_steppedBy;     // the object that steps this trigger, when not itself
     irr::s32 m_limitPerObjectCount = 0;
     irr::f32 m_limitPerObjectDuration = 0.f;
     // Per-object limits, by handle so that a new object at a freed address starts afresh.

@@ -26,10 +26,13 @@
 #include "scene/Tags.h"
 #include "scene/VariableObject.h"
 #include "triggers/Action.h"
+#include "triggers/Condition.h"
 #include "triggers/TriggerObject.h"
+#include "triggers/TriggerSystem.h"
 
 #include <ICameraSceneNode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -972,6 +975,41 @@ TEST_F(MunchkitsBehaviorTest, OnlyTheClasssOwnGateDecides)
     Access::despawned(*made.bug) = true;
     EXPECT_EQ(respawnLines(made.bug).size(), 1u);
     EXPECT_TRUE(Access::spawnGateOpen(*made.bug));
+}
+
+} // namespace
+
+namespace {
+
+// The scene animates the class: the gate's own frame and the creature's run in one pass, and
+// the gate's timers and edges still count one step a frame.
+TEST_F(MunchkitsBehaviorTest, TheGateIsSteppedOnceAFrameWhenItsClassAnimates)
+{
+    Creature made = make();
+    io::IAttributes* settings = device()->getFileSystem()->createEmptyAttributes();
+    settings->addEnum("TriggerCondition", "Immediately", conditionTypeLiterals);
+    settings->addFloat("MinimumTimeUntilMet", 0.5f);
+    made.gate->deserializeAttributes(settings);
+    settings->drop();
+    ASSERT_EQ(made.gate->getID(), MunchkitsObject::kSpawnGateTriggerId);
+    while (getTriggerUpdateCounter() < kTriggerStartUpdate)
+        countTriggerRunningUpdate();
+    triggersRun.clear();
+    auto classFrame = [&] {
+        m_clock.setFrameDelta(0.05f);
+        m_timeMs += 50;
+        made.holder->OnAnimate(m_timeMs);
+    };
+    for (int f = 0; f < 4; ++f)
+        classFrame();
+    EXPECT_NEAR(made.gate->getPreCondTimer(), 0.2f, 1e-4f) << "four frames of 0.05 s";
+    EXPECT_FALSE(made.gate->isConditionMet());
+    for (int f = 0; f < 20; ++f)
+        classFrame();
+    EXPECT_TRUE(made.gate->isConditionMet());
+    EXPECT_EQ(std::count(triggersRun.begin(), triggersRun.end(), MunchkitsObject::kSpawnGateTriggerId), 1)
+        << "the rising edge fires once";
+    resetTriggerUpdateCounter(); // as the next level's load does
 }
 
 } // namespace
