@@ -378,8 +378,12 @@ void MunchkitsObject::setCaptured(bool captured)
         self.setObject(this);
         logConcat("Munchkits Captured: ", self.getText(), ELL_INFORMATION);
     }
-    if (VariableObject* captureTime = getTimeOfCaptureVariable(); captureTime && LevelInfo::getCurrent())
-        captureTime->setValue(static_cast<f32>(now()));
+    if (VariableObject* captureTime = getTimeOfCaptureVariable(); captureTime && LevelInfo::getCurrent()) {
+        // 0 in the variable means never caught (the class's and the save's value), so a capture
+        // in the clock's very first minute counts from its second.
+        const s32 minute = now();
+        captureTime->setValue(static_cast<f32>(minute == 0 ? 1 : minute));
+    }
     m_isCaptured = captured;
     m_netReachable = false;
     if (m_isPathVisible) {

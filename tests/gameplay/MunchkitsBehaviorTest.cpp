@@ -304,6 +304,41 @@ TEST_F(MunchkitsBehaviorTest, ACreatureCaughtWithoutARuleNeverComesBackByTime)
     EXPECT_EQ(made.captureTime->getValue(), 500.0f);
 }
 
+// A level whose day starts at midnight: its running clock stands at 0 until the first minute
+// has passed, and a capture in that minute is still a capture.
+TEST_F(MunchkitsBehaviorTest, ACaptureInTheClocksFirstMinuteIsACapture)
+{
+    m_info->remove();
+    m_info = new LevelInfo(smgr()->getRootSceneNode(), smgr());
+    m_info->drop();
+    io::IAttributes* midnight = device()->getFileSystem()->createEmptyAttributes();
+    midnight->addInt("GameTimeDefaultStart", 0);
+    m_info->deserializeAttributes(midnight);
+    midnight->drop();
+    ASSERT_EQ(LevelInfo::getCurrent(), m_info);
+    ASSERT_EQ(m_info->getRunningTimeInMinutes(), 0);
+
+    // One comes back 120 minutes after; one without a rule is caught for good.
+    Creature timed = make(), kept = make();
+    Access::respawnTimer(*timed.bug) = 120;
+    for (const Creature& c : {timed, kept}) {
+        c.bug->setCaptured(true);
+        c.bug->setVisible(false);
+        EXPECT_NE(c.bug->getTimeOfCapture(), 0);
+    }
+    m_info->setRunningTimeInMinutes(100);
+    EXPECT_TRUE(respawnLines(timed.bug).empty());
+    EXPECT_TRUE(timed.bug->isCaptured());
+    m_info->setRunningTimeInMinutes(200);
+    EXPECT_EQ(respawnLines(timed.bug).size(), 1u) << "the timer fell due";
+
+    // The one without a rule stays caught when its class is loaded again.
+    kept.bug->setVisible(true); // as the class's loaded state has it
+    kept.bug->postLoadSetup();
+    EXPECT_FALSE(kept.bug->isVisible());
+    EXPECT_TRUE(kept.bug->isCaptured());
+}
+
 TEST_F(MunchkitsBehaviorTest, EachKindOfReturnLogsItsOwnLine)
 {
     // Vanished unseen, no capture time: the plain line with spawn time -1.
