@@ -302,6 +302,9 @@ TEST_F(SubLevelClassTest, ASystemStepsOncePerGameFrameNotAgainWhenTheViewIsDrawn
     EXPECT_EQ(made->postUpdates, 1);
     cls->OnAnimate(30);
     EXPECT_EQ(made->updates, 2);
+    // The system counts its release into this test's local: it goes before the local does.
+    root()->removeAll();
+    EXPECT_EQ(released, 1);
 }
 
 TEST_F(SubLevelClassTest, StartingSystemsReleasesReplacedOnesAndTheInventoryNeverGoesNegative)
@@ -338,6 +341,8 @@ TEST_F(SubLevelClassTest, StartingSystemsReleasesReplacedOnesAndTheInventoryNeve
     ASSERT_NE(cls->getHeldByClassVariable(), nullptr);
     EXPECT_EQ(std::string(cls->getHeldByClassVariable()->getTags()), "HeldByClass");
     runState().runtimeActive = false;
+    root()->removeAll();
+    EXPECT_EQ(released, 2) << "the kept system goes with its instance, before the count it writes to";
 }
 
 TEST_F(SubLevelClassTest, CachedDataObjectClearsWhenItGoes)
