@@ -11,8 +11,12 @@ namespace snd {
 namespace {
 
 std::atomic<DeviceChangedFunction> g_changed{nullptr};
-std::mutex g_mutex;
+// Guards the device set, which SDL's callback reads under SDL's own event-watch lock: it is
+// never held across a call into SDL that takes that lock, or the two would wait on each other.
+std::mutex g_devicesMutex;
 OutputDeviceSet g_devices;
+// Orders installing and removing the watch between callers; the callback never takes it.
+std::mutex g_installMutex;
 bool g_installed = false;
 
 std::vector<std::string> currentOutputDevices()
@@ -34,7 +38,7 @@ int onSdlEvent(void*, SDL_Event* event)
         return 0;
     bool changed = false;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_devicesMutex);
         changed = g_devices.update(currentOutputDevices());
     }
     if (changed)
@@ -57,9 +61,12 @@ bool OutputDeviceSet::update(std::vector<std::string> names)
 void watchAudioDevices(DeviceChangedFunction changed)
 {
     g_changed.store(changed);
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> install(g_installMutex);
     if (changed && !g_installed) {
-        g_devices.forget();
+        {
+            std::lock_guard<std::mutex> lock(g_devicesMutex);
+            g_devices.forget();
+        }
         SDL_AddEventWatch(&onSdlEvent, nullptr);
         g_installed = true;
     } else if (!changed && g_installed) {
