@@ -35,6 +35,11 @@ void PxActor::setActorFlag(PxActorFlag::Enum flag, bool value)
         m_actorFlags.clear(flag);
 }
 
+std::unique_lock<std::recursive_mutex> PxActor::lockAgainstStep() const
+{
+    return m_scene ? m_scene->internals().lockAgainstStep() : std::unique_lock<std::recursive_mutex>();
+}
+
 void PxActor::setActorFlags(PxActorFlags flags)
 {
     for (PxU8 bit = 1; bit; bit <<= 1)
@@ -224,9 +229,7 @@ void PxRigidStatic::setGlobalPose(const PxTransform& pose, bool)
     }
     // The step moves the broadphase's tree under the same objects: a pose set while a step
     // runs on a worker waits for it to end.
-    std::unique_lock<std::mutex> lock;
-    if (m_scene)
-        lock = m_scene->internals().lockAgainstStep();
+    const auto lock = lockAgainstStep();
     m_pose = pose.getNormalized();
     if (!m_scene)
         return;
@@ -253,6 +256,7 @@ PxRigidBody::~PxRigidBody() = default;
 
 PxTransform PxRigidBody::getGlobalPose() const
 {
+    const auto lock = lockAgainstStep();
     return bt::fromBt(m_body->getWorldTransform()) * m_cmass.getInverse();
 }
 
@@ -262,9 +266,7 @@ void PxRigidBody::setGlobalPose(const PxTransform& pose, bool autowake)
         PX_REPORT(eINVALID_PARAMETER, "setGlobalPose: invalid pose");
         return;
     }
-    std::unique_lock<std::mutex> lock;
-    if (m_scene)
-        lock = m_scene->internals().lockAgainstStep();
+    const auto lock = lockAgainstStep();
     const btTransform t = bt::toBt(pose.getNormalized() * m_cmass);
     m_body->setWorldTransform(t);
     m_body->setInterpolationWorldTransform(t);
@@ -352,6 +354,7 @@ void PxRigidBody::removeFromWorld()
 
 void PxRigidBody::shapesChanged()
 {
+    const auto lock = lockAgainstStep();
     if (!m_scene) {
         rebuildCollisionShape();
         return;
@@ -385,6 +388,7 @@ void PxRigidBody::setMass(PxReal mass)
         PX_REPORT(eINVALID_PARAMETER, "setMass: mass must be finite and not negative");
         return;
     }
+    const auto lock = lockAgainstStep();
     m_mass = mass;
     refreshMassProperties();
 }
@@ -395,6 +399,7 @@ void PxRigidBody::setMassSpaceInertiaTensor(const PxVec3& m)
         PX_REPORT(eINVALID_PARAMETER, "setMassSpaceInertiaTensor: components must be finite and not negative");
         return;
     }
+    const auto lock = lockAgainstStep();
     m_inertia = m;
     refreshMassProperties();
 }
@@ -405,6 +410,7 @@ void PxRigidBody::setCMassLocalPose(const PxTransform& pose)
         PX_REPORT(eINVALID_PARAMETER, "setCMassLocalPose: invalid pose");
         return;
     }
+    const auto lock = lockAgainstStep();
     const PxTransform global = getGlobalPose();
     m_cmass = pose.getNormalized();
     const btTransform t = bt::toBt(global * m_cmass);
@@ -413,11 +419,41 @@ void PxRigidBody::setCMassLocalPose(const PxTransform& pose)
     shapesChanged();
 }
 
-PxVec3 PxRigidBody::getLinearVelocity() const { return bt::fromBt(m_body->getLinearVelocity()); }
-PxVec3 PxRigidBody::getAngularVelocity() const { return bt::fromBt(m_body->getAngularVelocity()); }
+PxVec3 PxRigidBody::getLinearVelocity() const
+{
+    const auto lock = lockAgainstStep();
+    return bt::fromBt(m_body->getLinearVelocity());
+}
+
+PxVec3 PxRigidBody::getAngularVelocity() const
+{
+    const auto lock = lockAgainstStep();
+    return bt::fromBt(m_body->getAngularVelocity());
+}
+
+void PxRigidBody::setLinearDamping(PxReal d)
+{
+    const auto lock = lockAgainstStep();
+    m_linearDamping = d;
+    m_dampingDt = -1;
+}
+
+void PxRigidBody::setAngularDamping(PxReal d)
+{
+    const auto lock = lockAgainstStep();
+    m_angularDamping = d;
+    m_dampingDt = -1;
+}
+
+void PxRigidBody::setMaxAngularVelocity(PxReal v)
+{
+    const auto lock = lockAgainstStep();
+    m_maxAngularVelocity = v;
+}
 
 void PxRigidBody::setLinearVelocity(const PxVec3& v, bool autowake)
 {
+    const auto lock = lockAgainstStep();
     m_body->setLinearVelocity(bt::toBt(v));
     if (autowake && !v.isZero() && !isKinematic())
         m_body->activate(true);
@@ -425,6 +461,7 @@ void PxRigidBody::setLinearVelocity(const PxVec3& v, bool autowake)
 
 void PxRigidBody::setAngularVelocity(const PxVec3& v, bool autowake)
 {
+    const auto lock = lockAgainstStep();
     m_body->setAngularVelocity(bt::toBt(v));
     if (autowake && !v.isZero() && !isKinematic())
         m_body->activate(true);
@@ -440,6 +477,7 @@ void PxRigidBody::addForce(const PxVec3& f, PxForceMode::Enum mode, bool autowak
         PX_REPORT(eINVALID_PARAMETER, "addForce: force is not finite");
         return;
     }
+    const auto lock = lockAgainstStep();
     switch (mode) {
     case PxForceMode::eFORCE: m_body->applyCentralForce(bt::toBt(f)); break;
     case PxForceMode::eIMPULSE: m_body->applyCentralImpulse(bt::toBt(f)); break;
@@ -460,6 +498,7 @@ void PxRigidBody::addTorque(const PxVec3& t, PxForceMode::Enum mode, bool autowa
         PX_REPORT(eINVALID_PARAMETER, "addTorque: torque is not finite");
         return;
     }
+    const auto lock = lockAgainstStep();
     switch (mode) {
     case PxForceMode::eFORCE: m_body->applyTorque(bt::toBt(t)); break;
     case PxForceMode::eIMPULSE: m_body->applyTorqueImpulse(bt::toBt(t)); break;
@@ -478,6 +517,7 @@ void PxRigidBody::addTorque(const PxVec3& t, PxForceMode::Enum mode, bool autowa
 
 void PxRigidBody::clearForce(PxForceMode::Enum)
 {
+    const auto lock = lockAgainstStep();
     const btVector3 torque = m_body->getTotalTorque();
     m_body->clearForces();
     m_body->applyTorque(torque);
@@ -485,6 +525,7 @@ void PxRigidBody::clearForce(PxForceMode::Enum)
 
 void PxRigidBody::clearTorque(PxForceMode::Enum)
 {
+    const auto lock = lockAgainstStep();
     const btVector3 force = m_body->getTotalForce();
     m_body->clearForces();
     m_body->applyCentralForce(force);
@@ -492,6 +533,7 @@ void PxRigidBody::clearTorque(PxForceMode::Enum)
 
 void PxRigidBody::setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value)
 {
+    const auto lock = lockAgainstStep();
     const bool wasKinematic = isKinematic();
     if (value)
         m_bodyFlags.set(flag);
@@ -526,6 +568,7 @@ void PxRigidBody::setRigidBodyFlags(PxRigidBodyFlags flags)
 
 void PxRigidBody::setActorFlag(PxActorFlag::Enum flag, bool value)
 {
+    const auto lock = lockAgainstStep();
     PxActor::setActorFlag(flag, value);
     if (flag == PxActorFlag::eDISABLE_GRAVITY) {
         if (value) {
@@ -594,12 +637,15 @@ void PxRigidDynamic::setKinematicTarget(const PxTransform& destination)
         PX_REPORT(eINVALID_PARAMETER, "setKinematicTarget: invalid pose");
         return;
     }
+    // The step's preStep moves the body to the target and clears it.
+    const auto lock = lockAgainstStep();
     m_target = destination.getNormalized();
     m_hasTarget = true;
 }
 
 bool PxRigidDynamic::getKinematicTarget(PxTransform& target) const
 {
+    const auto lock = lockAgainstStep();
     if (!m_hasTarget)
         return false;
     target = m_target;
@@ -608,17 +654,20 @@ bool PxRigidDynamic::getKinematicTarget(PxTransform& target) const
 
 bool PxRigidDynamic::isSleeping() const
 {
+    const auto lock = lockAgainstStep();
     return m_body->getActivationState() == ISLAND_SLEEPING || (!m_body->getBroadphaseHandle() && !isKinematic());
 }
 
 void PxRigidDynamic::wakeUp()
 {
+    const auto lock = lockAgainstStep();
     if (!isKinematic())
         m_body->activate(true);
 }
 
 void PxRigidDynamic::putToSleep()
 {
+    const auto lock = lockAgainstStep();
     if (isKinematic())
         return;
     m_body->setLinearVelocity(btVector3(0, 0, 0));
@@ -629,6 +678,7 @@ void PxRigidDynamic::putToSleep()
 
 void PxRigidDynamic::setSleepThreshold(PxReal threshold)
 {
+    const auto lock = lockAgainstStep();
     m_sleepThreshold = threshold;
     // The threshold is a kinetic energy per unit mass; Bullet compares speeds.
     const PxReal v = std::sqrt(std::max(0.0f, 2.0f * threshold));
@@ -637,6 +687,7 @@ void PxRigidDynamic::setSleepThreshold(PxReal threshold)
 
 void PxRigidDynamic::setSolverIterationCounts(PxU32 positionIters, PxU32 velocityIters)
 {
+    const auto lock = lockAgainstStep();
     m_positionIters = std::clamp<PxU32>(positionIters, 1, 255);
     m_velocityIters = std::clamp<PxU32>(velocityIters, 1, 255);
 }

@@ -3,6 +3,7 @@
 // and dynamic bodies (simulated or kinematic).
 #include "platform/physics/PxShape.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
 
 protected:
     explicit PxActor(PxU16 type) : PxBase(type), m_actorFlags(PxActorFlag::eVISUALIZATION) {}
+    // Every call that reads or writes what a step reads or writes holds this: it waits for a
+    // step running on another thread and keeps the next one from starting. It holds nothing
+    // outside a scene or on the stepping thread, and may be taken again on the same thread.
+    std::unique_lock<std::recursive_mutex> lockAgainstStep() const;
     PxScene* m_scene = nullptr;
     PxActorFlags m_actorFlags;
     const char* m_name = nullptr;
@@ -162,19 +167,11 @@ public:
     void setLinearVelocity(const PxVec3& v, bool autowake = true);
     PxVec3 getAngularVelocity() const;
     void setAngularVelocity(const PxVec3& v, bool autowake = true);
-    void setLinearDamping(PxReal d)
-    {
-        m_linearDamping = d;
-        m_dampingDt = -1;
-    }
+    void setLinearDamping(PxReal d);
     PxReal getLinearDamping() const { return m_linearDamping; }
-    void setAngularDamping(PxReal d)
-    {
-        m_angularDamping = d;
-        m_dampingDt = -1;
-    }
+    void setAngularDamping(PxReal d);
     PxReal getAngularDamping() const { return m_angularDamping; }
-    void setMaxAngularVelocity(PxReal v) { m_maxAngularVelocity = v; }
+    void setMaxAngularVelocity(PxReal v);
     PxReal getMaxAngularVelocity() const { return m_maxAngularVelocity; }
     void setMaxDepenetrationVelocity(PxReal v) { m_maxDepenetrationVelocity = v; }
     PxReal getMaxDepenetrationVelocity() const { return m_maxDepenetrationVelocity; }

@@ -595,9 +595,9 @@ void SceneInternals::letTogether(const PxRigidActor* a, const PxRigidActor* b, b
         }
 }
 
-std::unique_lock<std::mutex> SceneInternals::lockAgainstStep()
+StepLock SceneInternals::lockAgainstStep()
 {
-    std::unique_lock<std::mutex> lock(stepMutex, std::defer_lock);
+    StepLock lock(stepMutex, std::defer_lock);
     if (!isSteppingThread())
         lock.lock();
     return lock;
@@ -714,7 +714,7 @@ void SceneInternals::afterStep(PxReal dt)
 
 void SceneInternals::runStep()
 {
-    std::lock_guard<std::mutex> stepLock(stepMutex);
+    std::lock_guard<std::recursive_mutex> stepLock(stepMutex);
     tStepping = true;
     const PxReal dt = elapsed;
     stats = PxSimulationStatistics();
@@ -1037,7 +1037,12 @@ bool PxScene::fetchResults(bool block, PxU32* errorState)
     return true;
 }
 
-void PxScene::getSimulationStatistics(PxSimulationStatistics& stats) const { stats = m_in->stats; }
+void PxScene::getSimulationStatistics(PxSimulationStatistics& stats) const
+{
+    // The step writes them as it goes.
+    const auto lock = m_in->lockAgainstStep();
+    stats = m_in->stats;
+}
 PxTaskManager* PxScene::getTaskManager() const { return m_in->taskManager.get(); }
 PxCpuDispatcher* PxScene::getCpuDispatcher() const { return m_desc.cpuDispatcher; }
 

@@ -109,6 +109,8 @@ struct PendingContact
     PxU32 order = 0;
 };
 
+using StepLock = std::unique_lock<std::recursive_mutex>;
+
 struct SceneInternals
 {
     explicit SceneInternals(PxScene& s);
@@ -143,9 +145,9 @@ struct SceneInternals
     std::unique_ptr<PxTaskManager> taskManager;
     StepTask stepTask{*this};
     mutable std::mutex mutex;
-    // Held for the whole of a step; queries from other threads wait on it rather than read a
-    // world that is being stepped.
-    mutable std::mutex stepMutex;
+    // Held for the whole of a step; queries and body calls from other threads wait on it rather
+    // than read a world that is being stepped. Recursive: a query reads poses under it.
+    mutable std::recursive_mutex stepMutex;
     std::condition_variable done;
     bool simulating = false;
     bool resultsReady = false;
@@ -160,8 +162,8 @@ struct SceneInternals
 
     // Waits until a step running on another thread is over and keeps the next one from
     // starting; on the stepping thread itself it holds nothing. Anything outside a step that
-    // touches the pairs, the reports or the broadphase takes it.
-    std::unique_lock<std::mutex> lockAgainstStep();
+    // touches the pairs, the reports, the broadphase, a body or the statistics takes it.
+    StepLock lockAgainstStep();
     // The pair record of two shapes, made (running the filter shader) when missing.
     PairRecord* pairFor(PxShape* a, PxShape* b);
     PairRecord* findPair(const PxShape* a, const PxShape* b);

@@ -143,7 +143,7 @@ private:
 };
 
 // Blocks while a step runs on another thread.
-std::unique_lock<std::mutex> queryLock(SceneInternals& in) { return in.lockAgainstStep(); }
+StepLock queryLock(SceneInternals& in) { return in.lockAgainstStep(); }
 
 PxTransform shapePose(const PxShape* s) { return s->getActor()->getGlobalPose() * s->getLocalPose(); }
 bt::ShapeAt shapeAt(const PxShape* s, const PxTransform& pose)

@@ -192,7 +192,7 @@ void PxShape::setFlags(PxShapeFlags flags)
                                   != (m_flags & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE));
     {
         // The step reads the flags and the Bullet object's response flags.
-        std::unique_lock<std::mutex> lock;
+        StepLock lock;
         if (m_actor && m_actor->getScene())
             lock = m_actor->getScene()->internals().lockAgainstStep();
         m_flags = flags;
