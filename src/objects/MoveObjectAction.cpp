@@ -404,7 +404,7 @@ void MoveObjectAction::stepMove(MoveRecord& record)
     if (record.mode != MM_REFERENCE_NODE || target) {
         f32 e = 1.f;
         if (m_moveDuration > 0.f)
-            e = applyEasing(1.f - record.remaining / m_moveDuration, m_easeType, m_easeCurve);
+            e = applyEasing(1.f - record.remaining / m_moveDuration, m_easeCurve, m_easeType);
         record.currentPosition = record.startPosition * (1.f - e) + record.targetPosition * e;
         record.currentRotation = core::vector3df();
         if (!m_ignoreRotation) {
@@ -490,8 +490,12 @@ void MoveObjectAction::serializeAttributes(io::IAttributes* out, io::SAttributeR
         out->addBool("IgnoreRotation", m_ignoreRotation);
         out->addBool("DisableColWhileMoving", m_disableColWhileMoving);
         if (m_moveDuration != 0.f) {
-            out->addEnum("EaseCurve", easeCurveLiterals[std::clamp(m_easeCurve, 0, 11)], easeCurveLiterals);
-            out->addEnum("EaseType", easeTypeLiterals[std::clamp(m_easeType, 0, 2)], easeTypeLiterals);
+            // The animators' naming: "EaseCurve" is the function (easeTypeLiterals, 12
+            // entries), "EaseType" the direction (easeCurveLiterals, 3 entries).
+            out->addEnum("EaseCurve", easeTypeLiterals[std::clamp<s32>(m_easeCurve, EASE_NONE, EASE_SINE)],
+                         easeTypeLiterals);
+            out->addEnum("EaseType", easeCurveLiterals[std::clamp<s32>(m_easeType, EASE_IN_OUT, EASE_OUT)],
+                         easeCurveLiterals);
         }
         if (m_disableColWhileMoving)
             out->addBool("CollideTriggersWhileMoving", m_collideTriggersWhileMoving);
@@ -546,11 +550,11 @@ void MoveObjectAction::deserializeAttributes(io::IAttributes* in, io::SAttribute
     // A literal not found reads as the first.
     if (in->existsAttribute("EaseCurve")) {
         m_easeCurve = 0;
-        readEnumLiteral(in, "EaseCurve", easeCurveLiterals, m_easeCurve);
+        readEnumLiteral(in, "EaseCurve", easeTypeLiterals, m_easeCurve);
     }
     if (in->existsAttribute("EaseType")) {
         m_easeType = 0;
-        readEnumLiteral(in, "EaseType", easeTypeLiterals, m_easeType);
+        readEnumLiteral(in, "EaseType", easeCurveLiterals, m_easeType);
     }
     readExpressionText(in, "EventRequiredTags", m_eventRequiredTags);
     for (auto [name, value] :

@@ -87,8 +87,8 @@ private:
     SceneObjectHandle m_target;
     ObjectReference m_targetReference;
     irr::f32 m_moveDuration = 1.f;
-    irr::s32 m_easeCurve = 0;
-    irr::s32 m_easeType = 0;
+    irr::s32 m_easeCurve = 0; // "EaseCurve": the easing function, an index of easeTypeLiterals
+    irr::s32 m_easeType = 0;  // "EaseType": the eased end, an index of easeCurveLiterals
     bool m_ignoreRotation = false;
     bool m_ignorePosition = false;
     bool m_disableColWhileMoving = false;

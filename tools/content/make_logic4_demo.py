@@ -103,8 +103,8 @@ def timed(name, ident, delay, action, settings):
 def move(objects, to, turn, seconds):
     return [("expression", "ObjectIDs", str(objects)), ("enum", "MoveMode", "Manual"),
             ("vector3d", "TargetPosition", vec(*to)), ("vector3d", "TargetRotation", vec(*turn)),
-            ("float", "MoveDuration", "%f" % seconds), ("enum", "EaseCurve", "Ease In/Out"),
-            ("enum", "EaseType", "Linear")]
+            ("float", "MoveDuration", "%f" % seconds), ("enum", "EaseCurve", "Linear"),
+            ("enum", "EaseType", "Ease In/Out")]
 
 
 def controls(enabled):
