@@ -118,6 +118,9 @@ void CharacterObject::setMeshControlled(bool controlled)
 
 void CharacterObject::teleport(const core::vector3df& position)
 {
+    // A walked teleport is asked for one teleport at a time.
+    const bool smooth = m_smoothTeleport;
+    m_smoothTeleport = false;
     if (!finite(position)) {
         logWithObject("ERROR: Character teleport refused: the position is not finite.", this, true, ELL_ERROR);
         return;
@@ -132,14 +135,45 @@ void CharacterObject::teleport(const core::vector3df& position)
         PhysicsObject::teleport(position);
         return;
     }
-    m_motor->land();
-    m_motorFall = false;
-    m_controller->setPosition(vector3ToPxExtended(position));
-    refreshFootPosition();
-    m_lastControllerPosition = position;
+    core::vector3df reached = position;
+    if (smooth && IsVisible && m_controllerActive) {
+        // Walked there like an animator's move: the controller stops at what it meets, and
+        // with gravity on keeps its height to the fall.
+        core::vector3df displacement = position - getControllerPosition();
+        if (m_applyGravityToAnimators) {
+            displacement.Y = 0.0f;
+            m_motor->launchIfGrounded();
+            displacement += m_motor->stepVertical(getCharacterFrameDelta(), true).stepDisplacement;
+        }
+        if (moveAndProbe(displacement, 0) & CollisionDown)
+            m_motor->land();
+        reached = getControllerPosition();
+    } else {
+        m_motor->land();
+        m_motorFall = false;
+        m_controller->setPosition(vector3ToPxExtended(position));
+        refreshFootPosition();
+    }
+    m_lastControllerPosition = reached;
     m_positionPending = false;
-    setWorldPosition(position);
+    setWorldPosition(reached);
     updateAbsolutePosition();
+}
+
+void CharacterObject::teleportMoving(const core::vector3df& position, float duration, bool resolveCollisions,
+                                     bool applyGravity)
+{
+    m_moveDuration = duration;
+    if (!resolveCollisions) {
+        teleport(position);
+        return;
+    }
+    // The move's own gravity switch holds for this step only.
+    const bool ownGravity = m_applyGravityToAnimators;
+    m_applyGravityToAnimators = applyGravity;
+    m_smoothTeleport = true;
+    teleport(position);
+    m_applyGravityToAnimators = ownGravity;
 }
 
 void CharacterObject::teleportRotation(const core::vector3df& rotationDegrees)

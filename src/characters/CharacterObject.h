@@ -177,6 +177,10 @@ public:
     void createCollisionShapes(const px::PxQuat& rotation) override;
     void teleport(const irr::core::vector3df& position) override;
     void teleportRotation(const irr::core::vector3df& rotationDegrees) override;
+    void teleportMoving(const irr::core::vector3df& position, float duration, bool resolveCollisions,
+                        bool applyGravity) override;
+    // The duration of the scripted move that last moved the character.
+    float getMoveDuration() const { return m_moveDuration; }
     void alignCollision() override {}
     void setDynamicState(bool kinematic) override;
     void serializeAttributes(irr::io::IAttributes* out,
@@ -1201,6 +1205,9 @@ protected:
     float m_idleDelay = 15.0f;
     float m_turnValue = 0.5f;
     float m_teleportCameraValue = 0.0f;
+    float m_moveDuration = 0.0f;
+    // The next teleport walks the controller to the position instead of setting it there.
+    bool m_smoothTeleport = false;
     float m_uprightFactor = 1.0f;
     float m_pushImpulse = 0.0f;
     irr::s32 m_isTalking = 0;

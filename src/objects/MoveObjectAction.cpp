@@ -423,11 +423,18 @@ void MoveObjectAction::stepMove(MoveRecord& record)
             record.currentRotation = pose.getRotationDegrees();
         }
 
-        if (body) {
+        if (body && !body->isCharacter() && !(record.duration > 0.f)) {
+            // An instant move sets the body's pose once and takes its subtree along at once.
+            body->teleportPose(m_ignorePosition ? nullptr : &record.currentPosition,
+                               m_ignoreRotation ? nullptr : &record.currentRotation);
+            updateAbsolutePositionTree(body);
+        } else if (body) {
             if (!m_ignoreRotation)
                 body->teleportRotation(record.currentRotation);
             if (!m_ignorePosition)
-                body->teleport(record.currentPosition);
+                body->teleportMoving(record.currentPosition, record.duration,
+                                     m_resolveCharacterColWhileMoving && body->isCharacter(),
+                                     m_applyGravityToCharacters);
             body->updateAbsolutePosition();
         } else {
             if (!m_ignoreRotation)
@@ -451,7 +458,16 @@ void MoveObjectAction::stepMove(MoveRecord& record)
     if (record.remaining != 0.f)
         return;
     record.remaining = -1.f;
-    object->updateAbsolutePosition();
+    // The moved subtree catches up now rather than in the next frame: bodies below the object
+    // follow it at once.
+    forEachSceneNode(
+        [](scene::ISceneNode* node, int) {
+            if (auto* physics = dynamic_cast<PhysicsObject*>(node))
+                physics->refreshAfterMove();
+            else
+                node->updateAbsolutePosition();
+        },
+        0, object);
     if (body) {
         giveBackCollision(record);
         if (body->getPhysicsState() == PS_DYNAMIC) {
@@ -462,6 +478,10 @@ void MoveObjectAction::stepMove(MoveRecord& record)
             body->setRespawnPosition(object->getAbsolutePosition());
             body->setRespawnRotation(absoluteRotation(object));
         }
+        // A kinematic body that jumped has not moved in the simulation's sense: turned
+        // dynamic later, it must not take the jump as its velocity.
+        if (!(record.duration > 0.f))
+            body->storePhysicsPosition();
     }
 }
 

@@ -272,6 +272,22 @@ public:
     // nothing (its root moves it).
     virtual void teleport(const irr::core::vector3df& position);
     virtual void teleportRotation(const irr::core::vector3df& rotationDegrees);
+    // One step of a scripted move that takes the seconds given: a body teleports. Characters
+    // keep the duration and, with resolveCollisions, walk their controller to the position,
+    // stopping at what it meets and falling meanwhile when applyGravity is set.
+    virtual void teleportMoving(const irr::core::vector3df& position, float /*duration*/, bool /*resolveCollisions*/,
+                                bool /*applyGravity*/)
+    {
+        teleport(position);
+    }
+    // Either or both of a new position and rotation, at once.
+    void teleportPose(const irr::core::vector3df* position, const irr::core::vector3df* rotationDegrees);
+    // After a scripted move of the object or one above it: the node's transform, and a
+    // kinematic body of its own on the node's pose now rather than at the next tick.
+    void refreshAfterMove();
+    // For a kinematic body: the node's position becomes the body's last known one, so that a
+    // body that jumped does not take the jump as its velocity when it turns dynamic.
+    void storePhysicsPosition();
     // Teleports the object and everything joined to it, keeping their poses relative to it.
     void teleportGroup(const irr::core::vector3df* position, const irr::core::vector3df* rotationDegrees);
     // A kinematic body follows its node when the node moved.

@@ -515,6 +515,39 @@ void PhysicsObject::teleportRotation(const core::vector3df& rotationDegrees)
     body->setAngularVelocity(px::PxVec3(0, 0, 0));
 }
 
+void PhysicsObject::teleportPose(const core::vector3df* position, const core::vector3df* rotationDegrees)
+{
+    if (position)
+        teleport(*position);
+    if (rotationDegrees)
+        teleportRotation(*rotationDegrees);
+    // A kinematic body would sweep to its target through the next step and leave with the
+    // sweep's speed; a jump puts it there at once.
+    px::PxRigidDynamic* body = getRigidDynamic();
+    if (!body || !body->isKinematic() || getPhysicsParent() || m_boundType == BT_MESH)
+        return;
+    const core::vector3df rotation =
+        getScale().X == 0.0f ? core::vector3df() : getAbsoluteTransformation().getRotationDegrees();
+    body->setGlobalPose(px::PxTransform(convertVec3(getAbsolutePosition()), rotationToPxQuat(rotation)));
+}
+
+void PhysicsObject::refreshAfterMove()
+{
+    updateAbsolutePosition();
+    if (getPhysicsState() == PS_KINEMATIC)
+        updateKinematicTarget();
+}
+
+void PhysicsObject::storePhysicsPosition()
+{
+    // The body may be kinematic still while a switch to dynamic waits for the next tick.
+    px::PxRigidDynamic* body = getRigidDynamic();
+    if (getPhysicsState() != PS_KINEMATIC && !(body && body->isKinematic()))
+        return;
+    updateAbsolutePosition();
+    m_lastPosition = getAbsolutePosition();
+}
+
 void PhysicsObject::teleportGroup(const core::vector3df* position, const core::vector3df* rotationDegrees)
 {
     updateAbsolutePosition();
