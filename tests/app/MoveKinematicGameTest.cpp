@@ -18,31 +18,35 @@ class MoveKinematicGameTest : public test::ClassLevelGameTest
 
 TEST_F(MoveKinematicGameTest, AKinematicCrateThatJumpsAndTurnsDynamicRestsWhereItLanded)
 {
-    const std::string level = write(
-        "JumpCrate",
-        "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"Floor\" /><int name=\"Id\" value=\"100\" />"
-        "<vector3d name=\"Position\" value=\"0, -0.5, 0\" /><enum name=\"BoundType\" value=\"Box\" />"
-        "<vector3d name=\"BoxExtents\" value=\"60, 1, 60\" /><enum name=\"PhysicsState\" value=\"Static\" />"
-        "</attributes></node>\n"
-        "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"Crate\" /><int name=\"Id\" value=\"20\" />"
-        "<vector3d name=\"Position\" value=\"0, 0.5, 0\" /><enum name=\"BoundType\" value=\"Box\" />"
-        "<vector3d name=\"BoxExtents\" value=\"1, 1, 1\" /><enum name=\"PhysicsState\" value=\"Kinematic\" />"
-        "</attributes></node>\n"
-        "<node type=\"TriggerObject\"><attributes><string name=\"Name\" value=\"Mover\" />"
-        "<int name=\"Id\" value=\"5\" /><enum name=\"TriggerCondition\" value=\"Immediately\" />"
-        "<enum name=\"OnTriggerEvent\" value=\"Nothing\" /></attributes>\n"
-        "<node type=\"TriggerEventObject\"><attributes><string name=\"Name\" value=\"Jump\" />"
-        "<int name=\"Id\" value=\"6\" /><bool name=\"Visible\" value=\"true\" /><float name=\"EventDelay\" value=\"0.5\" />"
-        "<enum name=\"OnTriggerEvent\" value=\"Move Object\" />"
-        "<expression name=\"ObjectIDs\" value=\"20\" /><enum name=\"MoveMode\" value=\"Manual\" />"
-        "<vector3d name=\"TargetPosition\" value=\"10, 0.5, 0\" /><float name=\"MoveDuration\" value=\"0\" />"
-        "</attributes></node>\n"
-        "<node type=\"TriggerEventObject\"><attributes><string name=\"Name\" value=\"Drop\" />"
-        "<int name=\"Id\" value=\"7\" /><bool name=\"Visible\" value=\"true\" /><float name=\"EventDelay\" value=\"0.5\" />"
-        "<enum name=\"OnTriggerEvent\" value=\"Set Object Property\" />"
-        "<expression name=\"ObjectIDs\" value=\"20\" /><enum name=\"PropertyName\" value=\"Kinematic\" />"
-        "<bool name=\"PropertyValue\" value=\"false\" />"
-        "</attributes></node>\n</node>\n");
+    const std::string level =
+        write("JumpCrate",
+              "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"Floor\" /><int name=\"Id\" "
+              "value=\"100\" />"
+              "<vector3d name=\"Position\" value=\"0, -0.5, 0\" /><enum name=\"BoundType\" value=\"Box\" />"
+              "<vector3d name=\"BoxExtents\" value=\"60, 1, 60\" /><enum name=\"PhysicsState\" value=\"Static\" />"
+              "</attributes></node>\n"
+              "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"Crate\" /><int name=\"Id\" "
+              "value=\"20\" />"
+              "<vector3d name=\"Position\" value=\"0, 0.5, 0\" /><enum name=\"BoundType\" value=\"Box\" />"
+              "<vector3d name=\"BoxExtents\" value=\"1, 1, 1\" /><enum name=\"PhysicsState\" value=\"Kinematic\" />"
+              "</attributes></node>\n"
+              "<node type=\"TriggerObject\"><attributes><string name=\"Name\" value=\"Mover\" />"
+              "<int name=\"Id\" value=\"5\" /><enum name=\"TriggerCondition\" value=\"Immediately\" />"
+              "<enum name=\"OnTriggerEvent\" value=\"Nothing\" /></attributes>\n"
+              "<node type=\"TriggerEventObject\"><attributes><string name=\"Name\" value=\"Jump\" />"
+              "<int name=\"Id\" value=\"6\" /><bool name=\"Visible\" value=\"true\" /><float name=\"EventDelay\" "
+              "value=\"0.5\" />"
+              "<enum name=\"OnTriggerEvent\" value=\"Move Object\" />"
+              "<expression name=\"ObjectIDs\" value=\"20\" /><enum name=\"MoveMode\" value=\"Manual\" />"
+              "<vector3d name=\"TargetPosition\" value=\"10, 0.5, 0\" /><float name=\"MoveDuration\" value=\"0\" />"
+              "</attributes></node>\n"
+              "<node type=\"TriggerEventObject\"><attributes><string name=\"Name\" value=\"Drop\" />"
+              "<int name=\"Id\" value=\"7\" /><bool name=\"Visible\" value=\"true\" /><float name=\"EventDelay\" "
+              "value=\"0.5\" />"
+              "<enum name=\"OnTriggerEvent\" value=\"Set Object Property\" />"
+              "<expression name=\"ObjectIDs\" value=\"20\" /><enum name=\"PropertyName\" value=\"Kinematic\" />"
+              "<bool name=\"PropertyValue\" value=\"false\" />"
+              "</attributes></node>\n</node>\n");
     enter(level.c_str());
     auto* crate = dynamic_cast<PhysicsObject*>(test::find("Crate"));
     ASSERT_NE(crate, nullptr);

@@ -61,8 +61,8 @@ protected:
         std::string nodes;
         for (int id : {20, 21})
             nodes += "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\""
-                     + std::string(id == 20 ? "Plain" : "Eased") + "\" /><int name=\"Id\" value=\""
-                     + std::to_string(id) + "\" /></attributes></node>\n";
+                     + std::string(id == 20 ? "Plain" : "Eased") + "\" /><int name=\"Id\" value=\"" + std::to_string(id)
+                     + "\" /></attributes></node>\n";
         nodes += "<node type=\"TriggerObject\"><attributes><string name=\"Name\" value=\"Opener\" />"
                  "<int name=\"Id\" value=\"5\" /><enum name=\"TriggerCondition\" value=\"Immediately\" />"
                  "<enum name=\"OnTriggerEvent\" value=\"Nothing\" /></attributes>\n";
