@@ -2,6 +2,7 @@
 
 #include "core/Event.h"
 #include "core/RunState.h"
+#include "core/jobs/WorkerPool.h"
 #include "core/util/FileUtils.h"
 #include "gameplay/PlayerObject.h"
 #include "gui/TimerSticker.h"
@@ -228,8 +229,16 @@ void ToolSystem::onInventoryChanged(const c8* item, s32 delta, s32)
         return;
     const SceneServices& services = sceneServices();
     io::IAttributes* definition = services.getDefinitionAttributes ? services.getDefinitionAttributes(item) : nullptr;
+    if (!definition)
+        return;
+    // The taken creature will soon be shown with its own animations: its profile is read now,
+    // while the catch plays, not on the frame that shows it.
+    const core::stringc profile = definition->getAttributeAsString("CharacterProfilePath");
+    if (!profile.empty())
+        if (WorkerPool* pool = WorkerPool::getInstance())
+            pool->getCharacterProfile(profile.c_str());
     ClassObject* owner = getClassObject();
-    if (!definition || !owner)
+    if (!owner)
         return;
     if (definition->getAttributeAsString("InventoryMeshPath").empty())
         return;
