@@ -385,7 +385,9 @@ void PlayerObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRead
         && playerServices().getStartCamera(position, rotation)) {
         if (ClassObject* playerClass = getPlayerClass()) {
             playerClass->setWorldPosition(position);
-            playerClass->setWorldRotation(rotation);
+            // Only the camera's heading: a prefab tilted with the camera's pitch would stand
+            // the player's body and arms askew.
+            playerClass->setWorldRotation(vector3df(0.0f, rotation.Y, 0.0f));
             playerClass->updateAbsolutePosition();
         }
         m_startedFromCamera = true;

@@ -126,11 +126,17 @@ void DeveloperTools::tick()
     updateCommandPanel();
 }
 
+namespace {
+bool isShiftDown(const InputManager& input)
+{
+    return input.isKeyDown(kKeyLeftShift) || input.isKeyDown(kKeyRightShift) || input.isKeyDown(kKeyShift);
+}
+} // namespace
+
 void DeveloperTools::toggleOverlay()
 {
     InputManager* input = InputManager::getInstance();
-    if (input && input->wasKeyPressed(kKeyPause)
-        && (input->isKeyDown(kKeyLeftShift) || input->isKeyDown(kKeyRightShift) || input->isKeyDown(kKeyShift)))
+    if (input && input->wasKeyPressed(kKeyPause) && isShiftDown(*input))
         runState().developerOverlay = !runState().developerOverlay;
 }
 
@@ -158,8 +164,16 @@ void DeveloperTools::updateHotkeys()
         if (runState().runtimeActive) {
             if (input->wasKeyPressed(kKeyCompleteQuest) && services.completePinnedQuest)
                 services.completePinnedQuest();
-            if (input->wasKeyPressed(kKeyRestart) && !ask(services.isGamePaused))
+            if (input->wasKeyPressed(kKeyRestart) && !ask(services.isGamePaused)) {
+                // With Shift and the free camera on, the level starts again with the player
+                // where the free camera is.
+                irr::core::vector3df position;
+                irr::core::vector3df rotation;
+                if (isShiftDown(*input) && ask(services.isFreeCameraActive) && services.activeCameraPose
+                    && services.activeCameraPose(position, rotation))
+                    m_levels.setStartFromCamera(position, rotation);
                 m_levels.restartLevel(true);
+            }
         }
     }
     if (runState().runtimeActive && input->wasKeyPressed(kKeyMainMenu) && !ask(services.isMenuCoveringGame)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The developers' aids while the game runs, made only in developer mode: Shift+Pause flips the
-// developer overlay (off at start); while it is on, hotkeys restart, save, return to the main
-// menu, move the player to the free camera, switch the physics lines, check for duplicate object
+// developer overlay (off at start); while it is on, hotkeys restart (Shift+F1 with the free
+// camera on: with the player where the free camera is), save, return to the main menu, move
+// the player to the free camera, switch the physics lines, check for duplicate object
 // ids, fast-forward (period), freeze and step (comma), and open the test-command panel (F4) and
 // the level browser (F8). The level manager owns the one object and runs it in both its ticks.
 

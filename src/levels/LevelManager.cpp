@@ -866,9 +866,26 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
         device->clearSystemMessages();
     }
     applyLevelDefinitions();
+    m_startFromCamera = false;
     m_levelReady = true;
     m_loading = false;
     return readFailed ? -1 : 0;
+}
+
+void LevelManager::setStartFromCamera(const core::vector3df& position, const core::vector3df& rotation)
+{
+    m_startFromCamera = true;
+    m_startCameraPosition = position;
+    m_startCameraRotation = rotation;
+}
+
+bool LevelManager::getStartCamera(core::vector3df& position, core::vector3df& rotation) const
+{
+    if (!m_startFromCamera)
+        return false;
+    position = m_startCameraPosition;
+    rotation = m_startCameraRotation;
+    return true;
 }
 
 void LevelManager::ensureLevelObjects()

@@ -235,6 +235,13 @@ public:
     SceneObject* getLevelInfo() const { return m_levelInfo.get(); }
     // Also raises the expected node count of the load progress to the LevelInfo's object count.
     void setLevelInfo(SceneObject* levelInfo, int objectCount = 0);
+    // Start from a camera: the next level read places the player's prefab at the stored pose
+    // (a developer's way of playing from where the free camera looks). The flag holds for the
+    // one load that follows and is cleared when that load ends.
+    void setStartFromCamera(const irr::core::vector3df& position, const irr::core::vector3df& rotation);
+    bool isStartFromCamera() const { return m_startFromCamera; }
+    // The stored pose while the flag is set; false otherwise.
+    bool getStartCamera(irr::core::vector3df& position, irr::core::vector3df& rotation) const;
     SceneObject* getNodePickObject() const { return m_nodePick.get(); }
     void setNodePickObject(SceneObject* object) { m_nodePick.set(object); }
     // A level without a picker gets one while the runtime runs (made by type id).
@@ -367,6 +374,9 @@ protected:
     bool m_noPlayTime = false;
     bool m_recordPlayTime = true;
     bool m_debugTimeScaleActive = false;
+    bool m_startFromCamera = false;
+    irr::core::vector3df m_startCameraPosition;
+    irr::core::vector3df m_startCameraRotation;
     float m_saveDelay = -1.0f;
     float m_caughtTimer = 0.0f;
     bool m_fpsAutotest = false;

@@ -277,9 +277,14 @@ bool SubLevelObject::loadSubLevel()
     m_physicsObjects.clear();
     m_lightsDirty = true;
 
+    // The contents may place their sub-level while they are read (a player started at a stored
+    // camera places its prefab, before its own body is made there): that place is kept.
+    const bool placedByContents = getPosition() != position || getRotation() != rotation;
     setScale(scale);
-    setRotation(rotation);
-    setPosition(position);
+    if (!placedByContents) {
+        setRotation(rotation);
+        setPosition(position);
+    }
     updateAbsolutePosition();
     afterLoad();
     m_loaded = true;

@@ -5,6 +5,7 @@
 // browses the levels.
 #include "PlayedLevelGame.h"
 #include "app/Game.h"
+#include "camera/CameraManager.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "levels/DeveloperTools.h"
@@ -12,8 +13,10 @@
 #include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
 
+#include <ICameraSceneNode.h>
 #include <IGUIEditBox.h>
 #include <IGUIListBox.h>
+#include <ISceneManager.h>
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
@@ -309,3 +312,51 @@ TEST_F(DeveloperToolsGameTest, ALevelTypedAfterF4OrChosenAfterF8Loads)
 }
 
 } // namespace
+
+// Shift+F1 with the free camera on starts the level again with the player's prefab where the
+// free camera was; the next plain F1 starts it at the level's own place once more.
+TEST_F(DeveloperToolsGameTest, ShiftF1StartsTheLevelAgainWhereTheFreeCameraIs)
+{
+    enterTwinsLevel(true);
+    shiftPause();
+    ASSERT_TRUE(runState().developerOverlay);
+    auto playerStart = [] {
+        irr::scene::ISceneNode* start = test::find("PlayerStart");
+        return start ? start->getAbsolutePosition() : irr::core::vector3df(-999.0f);
+    };
+    const irr::core::vector3df levelStart = playerStart();
+    ASSERT_FALSE(player()->getAttribute("StartedFromCamera").get<bool>());
+
+    tap(irr::KEY_F9);
+    ASSERT_TRUE(CameraManager::forPlayer(0)->isFreeCameraOn()) << "F9 hands the view to the free camera";
+    // The free camera flies ahead and up, away from where the level puts the player.
+    post(irr::KEY_UP, true);
+    post(irr::KEY_KEY_E, true);
+    seconds(1.0);
+    post(irr::KEY_UP, false);
+    post(irr::KEY_KEY_E, false);
+    seconds(0.1);
+    irr::scene::ICameraSceneNode* camera = game.getSceneManager()->getActiveCamera();
+    const irr::core::vector3df flown = camera->getAbsolutePosition();
+    ASSERT_GT(flown.getDistanceFrom(levelStart), 3.0f) << "the free camera moved";
+
+    post(irr::KEY_LSHIFT, true, 0, true);
+    seconds(0.05);
+    post(irr::KEY_F1, true, 0, true);
+    seconds(0.05);
+    post(irr::KEY_F1, false, 0, true);
+    post(irr::KEY_LSHIFT, false);
+    ASSERT_TRUE(reached(m_twinsLevel));
+    ASSERT_NE(player(), nullptr);
+    EXPECT_TRUE(player()->getAttribute("StartedFromCamera").get<bool>());
+    EXPECT_LT(playerStart().getDistanceFrom(flown), 0.01f) << "the prefab stands where the free camera was";
+    // The player falls from there; across the ground it stays under the camera's place.
+    const irr::core::vector3df body = player()->getAbsolutePosition();
+    EXPECT_LT(irr::core::vector2df(body.X - flown.X, body.Z - flown.Z).getLength(), 0.5f) << "and the player in it";
+    EXPECT_FALSE(levels()->isStartFromCamera()) << "the stored camera serves one start";
+
+    tap(irr::KEY_F1);
+    ASSERT_TRUE(reached(m_twinsLevel));
+    EXPECT_FALSE(player()->getAttribute("StartedFromCamera").get<bool>());
+    EXPECT_LT(playerStart().getDistanceFrom(levelStart), 0.01f) << "a plain restart starts at the level's place";
+}

@@ -467,7 +467,7 @@ TEST_F(PlayerObjectTest, AStartCameraPlacesThePlayersClassWhenTheLevelIsRead)
     PlayerObject* player = makePlayer(prefab);
     playerServices().getStartCamera = [](vector3df& position, vector3df& rotation) {
         position.set(10.0f, 4.0f, -2.0f);
-        rotation.set(0.0f, 90.0f, 0.0f);
+        rotation.set(25.0f, 90.0f, 5.0f);
         return true;
     };
     io::IAttributes* in = fileSystem()->createEmptyAttributes(driver());
@@ -477,6 +477,8 @@ TEST_F(PlayerObjectTest, AStartCameraPlacesThePlayersClassWhenTheLevelIsRead)
     EXPECT_TRUE(started);
     EXPECT_EQ(prefab->getAbsolutePosition(), vector3df(10.0f, 4.0f, -2.0f));
     EXPECT_NEAR(prefab->getRotation().Y, 90.0f, 0.001f);
+    EXPECT_NEAR(prefab->getRotation().X, 0.0f, 0.001f) << "the camera's pitch does not tilt the player";
+    EXPECT_NEAR(prefab->getRotation().Z, 0.0f, 0.001f);
 
     // Outside run mode the stored camera is ignored.
     runState().runtimeActive = false;

@@ -96,7 +96,10 @@ void connectGameplayWiring(Game& game)
             decals->addDecal(texture ? texture : "", position, 0xFFFFFFFF, size, normal, rotation, nullptr, lifetime,
                              0.0f, false, true);
     };
-    player.getStartCamera = [](irr::core::vector3df&, irr::core::vector3df&) { return false; };
+    player.getStartCamera = [&game](irr::core::vector3df& position, irr::core::vector3df& rotation) {
+        const LevelManager* levels = game.getLevelManager();
+        return levels && levels->getStartCamera(position, rotation);
+    };
 
     // The HUD takes the crosshair, the prompt, the exit name, the pickup counter, the capture
     // card, the lure panel and the tool sounds; without a HUD each hook gives its "none" answer.
