@@ -63,6 +63,12 @@ PhysicsObject* makeAuxiliaryModel(scene::ISceneNode* parent, scene::ISceneManage
     return model;
 }
 
+void makeShadowOnly(PhysicsObject* body)
+{
+    body->setMainPassHidden(true);
+    body->setVisible(true);
+}
+
 } // namespace
 
 PlayerServices& playerServices()
@@ -202,12 +208,13 @@ void PlayerObject::createAuxiliaryNodes()
     preview->setAlphaOverride(0.3f);
     m_placementPreview.set(preview);
 
-    // The body seen only in shadows. The render pipeline has no shadow-only pass yet, so the
-    // shadow bodies stay hidden rather than draw the legs and arms into the first-person view.
+    // The body seen only in shadows: shown, so that it joins the shadow casters, but left out of
+    // the main view, where it would stand inside the first-person camera.
     PhysicsObject* legs = makeAuxiliaryModel(m_ignoreNode, manager, "BlorvinShadowLegs", kShadowLegsMesh, false);
     legs->setUseAnimationFrom(kShadowLegsAnimation);
     legs->setAnimFps(0.0f);
     legs->setAutomaticCulling(scene::EAC_OFF);
+    makeShadowOnly(legs);
     m_shadowLegs.set(legs);
 
     auto* holder = new SceneObject(m_ignoreNode, manager, -1);
@@ -228,6 +235,7 @@ void PlayerObject::createAuxiliaryNodes()
     arms->setUseAnimationFrom(kShadowArmsMesh);
     arms->setRotation(vector3df(0.0f, 180.0f, 0.0f));
     arms->setAutomaticCulling(scene::EAC_OFF);
+    makeShadowOnly(arms);
     m_shadowArms.set(arms);
     innerHolder->drop();
     holder->drop();

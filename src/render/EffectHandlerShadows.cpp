@@ -637,6 +637,14 @@ void EffectHandler::drawEntryNode(const RenderListEntry& entry, int materialType
     scene::ISceneNode* node = entry.node ? entry.node : entry.sceneNode;
     if (!node)
         return;
+    // The depth shader finds its object (a skinned mesh's joint matrices) through the node
+    // being drawn.
+    struct DrawnNode
+    {
+        scene::ISceneNode* previous = getDrawnNode();
+        explicit DrawnNode(scene::ISceneNode* now) { setDrawnNode(now); }
+        ~DrawnNode() { setDrawnNode(previous); }
+    } drawn(node);
     auto bind = [&](const video::SMaterial& source) {
         const bool changed = m_sharedMaterial.MaterialType != materialType
                              || m_sharedMaterial.BackfaceCulling != source.BackfaceCulling

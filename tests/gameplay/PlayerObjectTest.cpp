@@ -151,20 +151,23 @@ TEST_F(PlayerObjectTest, RunModeBuildsTheAuxiliaryNodesAndAimAnimators)
     EXPECT_TRUE(player->getAimRotator()->rotateAway);
     EXPECT_EQ(raycast->getAnimators().size(), 2u);
 
+    // The tool models wait hidden; the shadow bodies are shown, but only to the shadow pass.
     const struct
     {
         SceneObject* model;
         const char* name;
-    } models[] = {{player->getPlacementPreview(), "PreviewTool"},
-                  {player->getThrownToolVisual(), "ThrowTool"},
-                  {player->getHeldObjectModel(), "PickupTool"},
-                  {player->getShadowLegs(), "BlorvinShadowLegs"},
-                  {player->getShadowArms(), "BlorvinShadowArms"}};
+        bool shadowOnly;
+    } models[] = {{player->getPlacementPreview(), "PreviewTool", false},
+                  {player->getThrownToolVisual(), "ThrowTool", false},
+                  {player->getHeldObjectModel(), "PickupTool", false},
+                  {player->getShadowLegs(), "BlorvinShadowLegs", true},
+                  {player->getShadowArms(), "BlorvinShadowArms", true}};
     for (const auto& m : models) {
         ASSERT_NE(m.model, nullptr) << m.name;
         EXPECT_STREQ(m.model->getName(), m.name);
         EXPECT_TRUE(m.model->isDebugObject()) << m.name;
-        EXPECT_FALSE(m.model->isVisible()) << m.name;
+        EXPECT_EQ(m.model->isVisible(), m.shadowOnly) << m.name;
+        EXPECT_EQ(static_cast<PhysicsObject*>(m.model)->isMainPassHidden(), m.shadowOnly) << m.name;
     }
     auto* preview = static_cast<PhysicsObject*>(player->getPlacementPreview());
     EXPECT_FLOAT_EQ(preview->getAlphaOverride(), 0.3f);
