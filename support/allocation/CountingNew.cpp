@@ -3,6 +3,19 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_THREAD__)
+#define GAME_COUNTING_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GAME_COUNTING_NEW 0
+#endif
+#endif
+#ifndef GAME_COUNTING_NEW
+#define GAME_COUNTING_NEW 1
+#endif
+
+#if GAME_COUNTING_NEW
+
 namespace {
 
 // Per thread, so that counting adds no locked instruction to every allocation: the
@@ -18,6 +31,7 @@ void* countedAllocation(std::size_t size)
 } // namespace
 
 std::size_t countedAllocations() { return allocations; }
+bool allocationCountingAvailable() { return true; }
 
 // Every allocation of the program (the engine's included) passes through these.
 void* operator new(std::size_t size)
@@ -35,3 +49,12 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+#else
+
+// ThreadSanitizer's runtime defines operator new and delete itself; a second definition does
+// not link.
+std::size_t countedAllocations() { return 0; }
+bool allocationCountingAvailable() { return false; }
+
+#endif

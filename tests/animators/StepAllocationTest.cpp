@@ -94,6 +94,7 @@ TEST_F(StepAllocationTest, SteadyStepsOfEveryTypeAllocateNothing)
         setFrameDelta(0.016f);
         node->OnAnimate(static_cast<u32>(i * 16));
     }
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 3; i < 13; ++i) {
         setFrameDelta(0.016f);

@@ -53,6 +53,7 @@ TEST_F(SteadyFrameAllocationGlTest, ASettledPhysicsDemoFrameDrawsWithoutAllocati
     constexpr int kFrames = 20;
     std::size_t drawn = 0, updated = 0;
     counter->passes = 0;
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (int i = 0; i < kFrames; ++i) {
         std::size_t before = countedAllocations();
         game.update();

@@ -219,6 +219,7 @@ TEST_F(ToolDemoGlTest, ASteadyTickWithTheToolsAndTheSauceAllocatesNothing)
     // What the steady ticks allocate shows in every window of ticks; a one-off (a worker's job
     // handed back, a sound finishing) only in one of them.
     std::size_t fewest = ~std::size_t(0);
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (int window = 0; window < 3 && fewest > 0; ++window) {
         std::size_t updated = 0;
         for (int i = 0; i < 20; ++i) {

@@ -336,6 +336,7 @@ TEST_F(CharacterAfterPhysicsGroundTest, ASteadyUpdateAllocatesNothing)
         walking->updateCharacter();
     }
     std::size_t allocations = 0;
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (int i = 0; i < 60; ++i) {
         tick(1);
         const std::size_t before = countedAllocations();

@@ -244,6 +244,7 @@ TEST_F(CharacterBlendAnimationTest, ASteadyFrameWithOverlayLegsAndHeldJointsAllo
     // The body is posed from its joints (legs and overlay laid over it), the skip list's
     // joints held on their keys.
     std::size_t allocations = 0;
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (int frame = 0; frame < 40; ++frame) {
         const std::size_t before = countedAllocations();
         main->setCurrentFrame(51.0f + static_cast<f32>(frame % 9) + 0.5f);

@@ -306,6 +306,7 @@ TEST_F(CharacterMoveTest, ContactBookkeepingOfAStandingCharacterAllocatesNothing
     }
     ASSERT_FALSE(c->touchingList().empty()) << "the crate and the ground touch it";
     std::size_t counted = 0;
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (int i = 0; i < 30; ++i) {
         steps(c, 1);
         const std::size_t before = countedAllocations();

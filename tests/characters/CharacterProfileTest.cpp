@@ -118,6 +118,7 @@ TEST_F(CharacterProfileTest, LookUpsAllocateNothing)
     // Characters look clips and sounds up by name every frame.
     const CharacterProfile& p = read(R"(<Animation name="Walk" startFrame="1" endFrame="30" nextAnimation="Stop"/>
         <Sound name="Step" path="event:/Step"/>)");
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     int found = 0;
     for (int i = 0; i < 100; ++i) {

@@ -209,6 +209,7 @@ TEST_F(CharacterStateMachineTest, ChangingStatesBackAndForthAllocatesNothing)
     CharacterObject* character = loadCharacter();
     character->setState(CS_WALKING, false);
     character->setState(CS_STOPPED, false);
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 10; ++i) {
         character->setState(CS_WALKING, false);

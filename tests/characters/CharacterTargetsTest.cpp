@@ -402,6 +402,7 @@ TEST_F(CharacterTargetsTest, ASteadyRefreshAllocatesNothing)
     bug->setTargets(&list);
     bug->refreshTargets();
     ASSERT_EQ(bug->getCurrentTargets().size(), 2u);
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 10; ++i) {
         bug->refreshTargets();
@@ -434,6 +435,7 @@ TEST_F(CharacterTargetsTest, ATargetComingAndGoingAllocatesNothingOnceSeen)
     };
     moveTo({0, 0, 4});
     moveTo({0, 0, 40});
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 10; ++i) {
         moveTo({0, 0, 4});

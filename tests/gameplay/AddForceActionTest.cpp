@@ -312,6 +312,7 @@ TEST_F(AddForceActionTest, ASteadyContinuousPushAllocatesNothing)
         tick();
     }
     std::size_t allocations = 0;
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (int i = 0; i < 30; ++i) {
         const std::size_t before = countedAllocations();
         action->update();

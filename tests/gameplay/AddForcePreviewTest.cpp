@@ -212,6 +212,7 @@ TEST_F(AddForcePreviewTest, ASteadyPreviewTickAllocatesNothing)
     for (int i = 0; i < 5; ++i)
         sample();
     ASSERT_TRUE(action->getPreviewHit());
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 20; ++i)
         action->updatePreview();

@@ -190,6 +190,7 @@ TEST_F(FlavorAndElementsSystemTest, ASteadyUpdateAllocatesNothing)
     m_partA->setTags("Elements, OnFire, Ketchup");
     tick();
     tick();
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 10; ++i)
         m_system->update(m_timeMs);

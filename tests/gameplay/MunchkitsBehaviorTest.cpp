@@ -982,6 +982,7 @@ TEST_F(MunchkitsNetTest, ASteadyFrameAllocatesNothing)
     ASSERT_TRUE(bug->isNetReachable());
 
     const int cursorsBefore = cursors;
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 30; ++i)
         bug->OnAnimate(m_timeMs += 16);

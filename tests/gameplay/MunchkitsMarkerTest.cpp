@@ -501,6 +501,7 @@ TEST_F(MunchkitsMarkerTest, ASteadyMarkerFrameAllocatesNothing)
     MunchkitsTestAccess::cameraDistance(*c) = 20.0f;
     c->showEmoji(kLove, 0.0f);
     run(c, 3.0f); // the pop-in and its tween are over
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 30; ++i) {
         c->scaleMarkerByDistance();

@@ -560,6 +560,7 @@ TEST_F(PickedConditionTest, ASteadyUpdateAllocatesNothing)
                                                       {"MaxPickDistance", "20"}});
     step(*condition, ahead, true);
     step(*condition, ahead, true);
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 20; ++i)
         condition->update();

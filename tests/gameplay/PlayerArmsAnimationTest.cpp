@@ -356,6 +356,7 @@ TEST_F(PlayerArmsAnimationTest, ASteadyTickAllocatesNothing)
     inHand->drop();
     sling->rebuildRegistry();
     // Empty hands, then a snap trap ready in them.
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (s32 expected : {0, 13}) {
         SCOPED_TRACE(expected);
         if (expected == 13)

@@ -512,6 +512,7 @@ TEST_F(PlayerObjectTest, ASteadyTickAllocatesNothing)
     ASSERT_TRUE(player->hasLinkedPrefab());
     ASSERT_EQ(m_levels->getNodePickObject(), picker);
     std::size_t allocations = 0;
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (int i = 0; i < 60; ++i) {
         const std::size_t before = countedAllocations();
         frame();

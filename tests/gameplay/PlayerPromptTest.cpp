@@ -440,6 +440,7 @@ TEST_F(PlayerPromptTest, ASteadyPromptAndExitCheckAllocateNothing)
     ASSERT_EQ(m_shown.kind, 2);
     ASSERT_EQ(m_exitText, L"Far Shore");
 
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 30; ++i) {
         m_player->updateInteractionPrompt();

@@ -425,6 +425,7 @@ TEST_F(PlayerScreensTest, ASteadyTickOfTheScreenStepsAllocatesNothing)
 {
     setScope(1.0f, 1.0f);
     tick();
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 30; ++i)
         tick();

@@ -482,6 +482,7 @@ TEST_F(PlayerTickTest, ASteadyTickAllocatesNothing)
     ASSERT_TRUE(p->isSprinting());
     ASSERT_TRUE(p->isUnderShelter());
     std::size_t allocations = 0;
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (int i = 0; i < 60; ++i) {
         inputFrame();
         const std::size_t before = countedAllocations();

@@ -672,6 +672,7 @@ TEST_F(SlingTest, SteadyTicksAllocateNothing)
         p->updateLureSling();
         p->updateTrapControl();
     }
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 10; ++i) {
         p->updateToolUse();

@@ -172,6 +172,7 @@ TEST_F(QuestProgressTest, SteadyTicksAllocateNothing)
     quests->update();
     ASSERT_EQ(quests->getPinnedQuest(), &quest("Q"));
 
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int tick = 0; tick < 100; ++tick) {
         quests->update();

@@ -544,6 +544,7 @@ TEST_F(ToolSystemTest, ASteadyToolTickAllocatesNothing)
         step();
     ToolSystem* first = tool("Trap");
     ToolSystem* copy = tool("Copy");
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 10; ++i) {
         first->update(0);

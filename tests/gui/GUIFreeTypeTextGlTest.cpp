@@ -249,6 +249,7 @@ TEST_F(GUIFreeTypeTextGlTest, DrawingALaidOutTextAllocatesNothing)
     GUIFreeTypeText* single = text(L"One line, right aligned", recti(10, 10, 390, 60));
     single->setTextAlignment(irr::gui::EGUIA_LOWERRIGHT, irr::gui::EGUIA_UPPERLEFT);
     std::size_t counted = 0;
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (int frame = 0; frame < 5; ++frame) {
         m_driver->beginScene(true, true, SColor(255, 0, 0, 0));
         const std::size_t before = countedAllocations();

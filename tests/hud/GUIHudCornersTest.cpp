@@ -533,6 +533,7 @@ TEST_F(HudCornersTest, ASteadyFrameOfTheCornersAllocatesNothing)
     };
     frame();
     frame();
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 10; ++i)
         frame();

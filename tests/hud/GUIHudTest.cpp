@@ -511,6 +511,7 @@ TEST_F(HudTest, ASteadyTickAndDrawAllocateNothing)
     const auto aim = [&] { m_hud->requestCursor(6); };
     run(0.5f, aim);
     std::size_t allocations = 0;
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (int i = 0; i < 20; ++i) {
         const std::size_t before = countedAllocations();
         m_clock.setFrameDelta(0.05f);

@@ -650,6 +650,7 @@ TEST_F(JournalPreviewTest, SteadyTickAllocatesNothing)
     };
     for (int i = 0; i < 25; ++i)
         step();
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     step();
     EXPECT_EQ(countedAllocations(), before);

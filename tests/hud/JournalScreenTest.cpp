@@ -503,6 +503,7 @@ TEST_F(JournalScreenTest, SteadyTickAndPageDrawAllocateNothing)
         drawLayer(journal, 1);
         drawLayer(journal, 2);
     }
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 10; ++i) {
         journal->update();

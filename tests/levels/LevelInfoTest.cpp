@@ -859,6 +859,7 @@ TEST_F(LevelInfoTest, ResidentTimersFollowTheirNamesAndAllocateNothingOnSteadyTi
     EXPECT_EQ(queued("Pip"), 1) << "named after its file";
 
     // A day of one-minute ticks, each resident crossing its minute once.
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (s32 minute = 1; minute < 1440; ++minute)
         info->updateResidentTimers(minute, minute + 1);

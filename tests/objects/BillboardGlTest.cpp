@@ -157,6 +157,7 @@ TEST_F(BillboardGlTest, DrawingAgainAllocatesNothing)
     ASSERT_GT(drawAndCount().lit, 0);
     // The renderer makes its own code for each new state while the first frames draw.
     std::size_t counted = 0;
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (int frame = 0; frame < 3; ++frame) {
         m_driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
         camera->render();

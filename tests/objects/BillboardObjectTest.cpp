@@ -631,6 +631,7 @@ TEST_F(BillboardObjectTest, ASteadyFrameOfEveryModeAllocatesNothing)
     // (once a second) on its own.
     std::size_t steady = 0;
     int changes = 0;
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (int i = 20; i < 40; ++i) {
         wchar_t shown[16] = {};
         std::wcsncpy(shown, timer->getTimerSticker()->getLabel(), 15);

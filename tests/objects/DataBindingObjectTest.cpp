@@ -350,6 +350,7 @@ TEST_F(DataBindingObjectTest, HiddenBindingRestsAndASteadyTickAllocatesNothing)
     tick(2);
     ASSERT_EQ(std::wstring(shown->getValueText()), L"01:05");
 
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 10; ++i) {
         source->level = static_cast<f32>(i * 10);

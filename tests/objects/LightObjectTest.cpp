@@ -336,6 +336,7 @@ TEST_F(LightObjectTest, ASteadyFrameOfLightsAllocatesNothing)
     };
     for (int i = 0; i < 3; ++i)
         frame();
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 10; ++i)
         frame();

@@ -375,6 +375,7 @@ TEST_F(NodePickObjectTest, ASteadyPickingFrameAllocatesNothing)
         frame(true);
     ASSERT_NE(pick->getJoint(), nullptr) << "holding";
     ASSERT_EQ(pick->getHoveredObject(), crate);
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 10; ++i) {
         runState().tick.fire();

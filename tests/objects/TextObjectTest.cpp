@@ -412,6 +412,7 @@ TEST_F(TextObjectTest, ASteadyFrameAllocatesNothing)
         smgr()->getRootSceneNode()->OnAnimate(frame * 16);
         smgr()->drawAll();
     }
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int frame = 3; frame < 6; ++frame) {
         m_camera->setPosition(core::vector3df(static_cast<f32>(frame), 0, -50));

@@ -343,6 +343,7 @@ TEST_F(FrameAllocationGlTest, SteadyFramesAllocateOnlyWhatTheEngineCostsPerScene
         bool toTarget;
     };
     const Case cases[] = {{false, 1, false}, {true, 1, false}, {true, 4, false}, {true, 1, true}, {false, 3, true}};
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.full ? "full look" : "plain look") + ", " + std::to_string(c.views) + " views"
                      + (c.toTarget ? ", into a frame target" : ""));

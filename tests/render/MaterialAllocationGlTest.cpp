@@ -81,6 +81,7 @@ protected:
 
 TEST_F(MaterialAllocationGlTest, MaterialsWithMatricesAreHandedOverWithoutAllocating)
 {
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     video::SMaterial scrolling;
     scrolling.getTextureMatrix(0).setTextureTranslate(0.25f, 0.0f);
     const video::SMaterial plain;
@@ -111,6 +112,7 @@ TEST_F(MaterialAllocationGlTest, MaterialsWithMatricesAreHandedOverWithoutAlloca
 // material itself at the start of every scene).
 TEST_F(MaterialAllocationGlTest, APreparedLevelDrawsWithoutAllocating)
 {
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t empty = drawAllocations();
 
     scene::ISceneNode* root = smgr->getRootSceneNode();

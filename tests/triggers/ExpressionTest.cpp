@@ -358,6 +358,7 @@ TEST_F(ExpressionTest, AClosestObjectVariableUpdatedEveryFrameAllocatesNothing)
     registerAll();
     for (int frame = 0; frame < 3; ++frame)
         closest->OnAnimate(0);
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     const std::size_t before = countedAllocations();
     for (int frame = 0; frame < 10; ++frame)
         closest->OnAnimate(0);
