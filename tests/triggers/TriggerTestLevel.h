@@ -68,6 +68,8 @@ protected:
             if (auto* c = dynamic_cast<TestClassObject*>(owner))
                 c->registry.removeFromTagList(object, tag);
         };
+        // A destroyed object leaves every level-wide tag list, as the level manager sees to.
+        s.removeFromLevelTagLists = [this](SceneObject* object) { m_level.removeFromTagLists(object); };
         triggerServices() = TriggerServices();
     }
     void TearDown() override
