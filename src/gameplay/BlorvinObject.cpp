@@ -379,11 +379,11 @@ void BlorvinObject::OnAnimate(u32 timeMs)
     if (getMeshNode() && !isBodyBuilt())
         setUp();
 
-    // A fresh save forgets what the resident had eaten in the game before.
-    if (!m_bugsFedList.empty()) {
-        SaveManager* saves = residentSaves();
-        const io::IAttributes* eaten = saves ? saves->getCategory(SC_Blorvin) : nullptr;
-        if (eaten && eaten->getAttributeCount() == 0) {
+    // A new game forgets what the resident had eaten in the game before. A user-made level
+    // records nothing in the save, so what its residents eat is theirs to keep.
+    if (!m_bugsFedList.empty() && !isUserLevelRunning()) {
+        const SaveManager* saves = residentSaves();
+        if (saves && saves->isFreshNewGame()) {
             m_bugsFedList = "";
             m_savedTransform = "";
             removeBodyParts();

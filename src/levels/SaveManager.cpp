@@ -303,7 +303,11 @@ void SaveManager::fillSceneServices()
     s.setInventoryCount = [this](const c8* item, s32 count) { setInventoryCount(item, count); };
 }
 
-void SaveManager::replaced() { ++m_generation; }
+void SaveManager::replaced()
+{
+    ++m_generation;
+    m_freshNewGame = false;
+}
 
 void SaveManager::setActiveSlot(int slot)
 {
@@ -408,6 +412,12 @@ void SaveManager::clearProgress()
     replaced();
     progressCleared.fire();
     save();
+}
+
+void SaveManager::startNewGame()
+{
+    clearProgress();
+    m_freshNewGame = true;
 }
 
 void SaveManager::clearBlorvinCategory()
@@ -891,8 +901,10 @@ void SaveManager::getBlorvinString(const char* name, core::stringc& out) const
 
 void SaveManager::setBlorvinString(const char* name, const char* value)
 {
-    if (AttributeSet* set = name ? liveSet(SC_Blorvin) : nullptr)
+    if (AttributeSet* set = name ? liveSet(SC_Blorvin) : nullptr) {
         setString(set, name, value ? value : "");
+        m_freshNewGame = false;
+    }
 }
 
 void SaveManager::getBlorvinHistory(const char* name, core::stringc& out) const

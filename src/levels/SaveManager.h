@@ -98,6 +98,10 @@ public:
     void revertToSaved();
     void resetAllSlots();
     void clearProgress();
+    // New game: the active slot's progress cleared. The save stays a fresh new game until a
+    // resident's feeding is first recorded in it or another save replaces it.
+    void startNewGame();
+    bool isFreshNewGame() const { return m_freshNewGame; }
     void clearBlorvinCategory();
     // A number that changes whenever the active slot's live data is replaced.
     irr::u32 getGeneration() const { return m_generation; }
@@ -230,4 +234,5 @@ protected:
     int m_creatureCount = 0;
     int m_toolCount = 0;
     irr::u32 m_generation = 1;
+    bool m_freshNewGame = false;
 };

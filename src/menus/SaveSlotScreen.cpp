@@ -350,7 +350,7 @@ void SaveSlotScreen::closeToLevel(int slot)
             return;
         }
         saves->setSavingEnabled(false);
-        saves->clearProgress();
+        saves->startNewGame();
         saves->setAutoSavePath(path.c_str());
         saves->setAutoSavePathAndTime(path.c_str());
         saves->setLastSaveDate();

@@ -5,8 +5,10 @@
 #include "app/Game.h"
 #include "content/scene/LevelSerializer.h"
 #include "core/attributes/AttributeSet.h"
+#include "gameplay/BlorvinObject.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
+#include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
 #include "levels/Workshop.h"
 #include "objects/CheckpointObject.h"
@@ -130,6 +132,34 @@ TEST_F(UserLevelGameTest, ItsEndLeavesTheSlotsResumePointAlone)
     ASSERT_TRUE(test::runUntil([&] { return game.getLevelManager()->getLevelPath() == level.c_str(); }, 20.0));
     ASSERT_TRUE(reachesLevel(LevelManager::kInitialLevelPath)) << game.getLevelManager()->getLevelPath().c_str();
     expectSlotInStory("after the level's end");
+}
+
+// A resident fed in a user-made level keeps what it ate: the level writes nothing into the
+// player's save, and an empty record there is no new game.
+TEST_F(UserLevelGameTest, AResidentKeepsWhatItAteThere)
+{
+    const std::string level =
+        writeLevel("Feeding", "<node type=\"BlorvinObject\"><attributes><string name=\"Name\" value=\"Tavro\" />"
+                              "<int name=\"Id\" value=\"700\" />"
+                              "<string name=\"MeshFileName\" value=\"Content/Models/Creatures/Bunlet/Bunlet.x\" />"
+                              "</attributes></node>\n");
+    startAsWorkshop(level);
+    ASSERT_TRUE(reachesLevel(level)) << game.getLevelManager()->getLevelPath().c_str();
+    auto* tavro = dynamic_cast<BlorvinObject*>(test::find("Tavro"));
+    ASSERT_NE(tavro, nullptr);
+    ASSERT_TRUE(test::runUntil([tavro] { return tavro->isBodyBuilt(); }, 10.0));
+
+    // Fed as the feeding screen feeds, the nose chosen.
+    tavro->setBeingFed(true);
+    tavro->setNextFeedPart(BPS_NOSE);
+    tavro->feed("Bunlet", false, true);
+    ASSERT_TRUE(test::runUntil([tavro] { return tavro->getPartDefinition(BPS_NOSE).find("Bugs") >= 0; }, 5.0));
+    test::runFor(1.0);
+    EXPECT_STREQ(tavro->getBugsFedList().c_str(), "Bunlet;");
+    EXPECT_GE(tavro->getPartDefinition(BPS_NOSE).find("Bunlet"), 0) << "the nose stays the bun's";
+    const AttributeSet* eaten = game.getSaveManager()->getCategory(SC_Blorvin);
+    ASSERT_NE(eaten, nullptr);
+    EXPECT_EQ(eaten->getAttributeCount(), 0u) << "nothing of the level reaches the save";
 }
 
 } // namespace

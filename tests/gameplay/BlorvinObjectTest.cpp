@@ -454,23 +454,37 @@ TEST_F(BlorvinObjectTest, ResidentTimersEmptyTheQueueOfAResidentInTheLevel)
     tavro->drop();
 }
 
-// A new game (no resident in the save's Blorvin records) forgets what a checkpoint said was eaten.
-TEST_F(BlorvinObjectTest, AFreshSaveForgetsTheEatenList)
+// A new game forgets what a checkpoint said was eaten, until a resident's feeding is recorded
+// in it; a save that merely holds no resident records (a user-made level writes none) is no
+// new game.
+TEST_F(BlorvinObjectTest, ANewGameForgetsTheEatenList)
 {
     const struct
     {
-        bool saveHasRecords;
+        const char* what;
+        bool newGame, recordedSince;
         const char* listAfter;
-    } cases[] = {{false, ""}, {true, "Zorb;"}};
+    } cases[] = {
+        {"a new game", true, false, ""},
+        {"a new game that has recorded a feeding", true, true, "Zorb;"},
+        {"an empty record", false, false, "Zorb;"},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         m_saves->setBlorvinString("Quendle", " ;");
         BlorvinObject* resident = load("<string name=\"BugsFedList\" value=\"Zorb;\" />");
         ASSERT_NE(resident, nullptr);
         ASSERT_EQ(resident->getBugsFedList(), "Zorb;");
-        if (!c.saveHasRecords)
+        if (c.newGame)
+            m_saves->startNewGame();
+        else
             m_saves->getCategory(SC_Blorvin)->clear();
+        if (c.recordedSince)
+            m_saves->setBlorvinString("Tavro", " ;");
         tick();
-        EXPECT_EQ(resident->getBugsFedList(), c.listAfter) << c.saveHasRecords;
+        tick();
+        EXPECT_EQ(resident->getBugsFedList(), c.listAfter);
+        EXPECT_EQ(m_saves->isFreshNewGame(), c.newGame && !c.recordedSince);
     }
 }
 
