@@ -165,11 +165,14 @@ void JointObject::OnAnimate(u32 timeMs)
     SceneObject::OnAnimate(timeMs);
 
     // Named references are looked up again every frame until the joint exists; plain ids once.
+    // Two static bodies stay refused until the references mean other objects (or a body
+    // changes its state), so that the refusal is neither rebuilt nor logged every frame.
     if (m_refreshPending || (!m_joint && (named(m_objectId1) || named(m_objectId2)))) {
+        const bool reread = m_refreshPending;
         m_refreshPending = false;
         resolveObjects();
-        if (runState().runtimeActive && m_jointEnabled)
-            enableJoint();
+        if (runState().runtimeActive && m_jointEnabled && (reread || !isRefusedPairUnchanged()))
+            createJoint();
     }
 
     if (m_jointEnabled && m_breakTimer >= 0.0f) {
@@ -464,10 +467,24 @@ bool JointObject::checkBodies()
         return false;
     }
     if (object2 && isStatic(object1->getActor()) && isStatic(object2->getActor())) {
-        logWithLabel("ERROR: JointObject cannot joint 2 static bodies: ", this);
+        if (!m_loggedStaticPair)
+            logWithLabel("ERROR: JointObject cannot joint 2 static bodies: ", this);
+        m_loggedStaticPair = true;
+        m_refused1.set(object1);
+        m_refused2.set(object2);
         return false;
     }
+    m_refused1.reset();
+    m_refused2.reset();
     return true;
+}
+
+bool JointObject::isRefusedPairUnchanged() const
+{
+    auto* refused1 = static_cast<PhysicsObject*>(m_refused1.get());
+    auto* refused2 = static_cast<PhysicsObject*>(m_refused2.get());
+    return refused1 && refused2 && refused1 == getObject1() && refused2 == getObject2()
+           && isStatic(refused1->getActor()) && isStatic(refused2->getActor());
 }
 
 px::PxTransform JointObject::localFrameIn(SceneObject* object, const px::PxTransform& world)
@@ -559,6 +576,7 @@ bool JointObject::createJoint()
         return false;
     }
     m_loggedNoBodies = false;
+    m_loggedStaticPair = false;
 
     if (m_settings.breakForce != 0.0f || m_settings.breakTorque != 0.0f)
         for (px::PxRigidActor* body : {body0, body1})

@@ -243,4 +243,9 @@ protected:
     bool m_allowOneMarkerTwoObjects = true;
     // "ObjectID1/2" were found to name objects without two bodies; logged once.
     bool m_loggedNoBodies = false;
+    // The two static bodies last refused, logged once: named references are not tried again
+    // until they mean other objects or one of the bodies is static no longer.
+    SceneObjectHandle m_refused1, m_refused2;
+    bool m_loggedStaticPair = false;
+    bool isRefusedPairUnchanged() const;
 };
