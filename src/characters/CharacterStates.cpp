@@ -246,7 +246,9 @@ void CharacterObject::executeStateCommon()
     core::vector3df up = getUpDirection();
     motorStep(up, true);
     motorMoveInPlace();
-    // The protect step comes with path following.
+    // A guard keeps watching whatever state it is in.
+    if (m_pathBehavior == kPathBehaviorProtect)
+        protectStep();
 }
 
 void CharacterObject::exitStateCommon(CharacterStateBase& /*state*/)
@@ -327,6 +329,9 @@ void CharacterObject::stoppedStep()
     // Turning on the spot (or no longer): the legs play the turn, or follow the body again.
     if (m_turnDirection != legsMode)
         playLegsTurnAnimation();
+    // A guard standing still walks back out when its target leaves the guarded segment.
+    if (m_pathBehavior == kPathBehaviorProtect)
+        protectStep();
     if (m_controller) {
         motorMoveInPlace();
         core::vector3df up = getUpDirection();

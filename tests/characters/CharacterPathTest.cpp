@@ -360,4 +360,37 @@ TEST_F(CharacterSmoothPathTest, TheWalkerFollowsThePointRunningAheadAlongTheCurv
     EXPECT_GT(walker->getInterpolatedPathTime(), 0.5f);
 }
 
+// Run by its states, a guard that has come to a stand on its segment walks out again as soon as
+// its target draws it along the segment.
+TEST_F(CharacterPathTest, AStandingGuardWalksOutWhenItsTargetMoves)
+{
+    staticWall({5, -0.5f, 0}, {40, 1, 40});
+    path(100, {{0, 0, 0}, {10, 0, 0}});
+    SceneObject* prey = addTagged("Prey", {5, 3, 10});
+    CharacterObject* guard = addWalker("Guard", {5, 1.2f, 0}, [](io::IAttributes* a) {
+        a->addEnum("PathBehavior", "Protect", pathBehaviorLiterals);
+        a->addString("ParentWaypointID", "100");
+    });
+    registerIds();
+    std::vector<TargetSelector> list{selector("#Prey", 0.0f)};
+    guard->setTargets(&list);
+    guard->attachToPath(false);
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            frame(1.0f / 60.0f);
+            guard->updateCharacter();
+        }
+    };
+    run(10);
+    ASSERT_EQ(guard->getStateId(), CS_STOPPED) << "on its guard point it stands";
+    run(30);
+    ASSERT_EQ(guard->getStateId(), CS_STOPPED);
+
+    prey->setPosition(vector3df(9, 3, 10));
+    prey->updateAbsolutePosition();
+    run(1);
+    EXPECT_EQ(guard->getStateId(), CS_WALKING);
+    EXPECT_EQ(guard->getPathPoint(), vector3df(9, 0, 0));
+}
+
 } // namespace
