@@ -76,6 +76,9 @@ void CharacterObject::updateCharacter()
     if (!isVisible()) {
         m_characterVelocity = vector3df(0, 0, 0);
         m_steeringVelocity = vector3df(0, 0, 0);
+        // A hidden character may be carried about by its node; its body is measured from there.
+        if (getActor())
+            setRecordedPosition(getAbsolutePosition());
         return;
     }
 

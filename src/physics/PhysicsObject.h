@@ -299,6 +299,10 @@ public:
     void setPropagatedFlag(bool ignoreParent);
     bool getPropagatedFlag() const { return m_ignoreParentTransform; }
     irr::core::vector3df getPhysicsPosition() const;
+    // The position recorded at the last pose change: a switch to Dynamic measures the body's
+    // starting velocity from it.
+    const irr::core::vector3df& getRecordedPosition() const { return m_lastPosition; }
+    void setRecordedPosition(const irr::core::vector3df& position) { m_lastPosition = position; }
     irr::core::vector3df getPhysicsRotation() const;
 
     // ---- parenting ----

@@ -192,6 +192,12 @@ TEST_F(CharacterAfterPhysicsTest, HiddenOrSimulatedCharactersRunNoState)
     EXPECT_EQ(counting.steps, 1);
     EXPECT_EQ(character->getCharacterVelocity(), vector3df(0, 0, 0));
     EXPECT_EQ(character->m_steeringVelocity, vector3df(0, 0, 0));
+    // Carried off while hidden, as an action moves it: its body's record follows the node, so
+    // that a switch to Dynamic measures no flight from where it was.
+    character->setPosition(vector3df(7, 3, -4));
+    character->updateAbsolutePosition();
+    character->updateCharacter();
+    EXPECT_TRUE(character->getRecordedPosition().equals(vector3df(7, 3, -4), 1e-4f));
     character->setVisible(true);
 
     // Moved by the simulation: the physics moves it, its state stands still.
