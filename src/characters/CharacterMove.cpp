@@ -10,10 +10,14 @@
 #include "physics/PhysicsFilter.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsUserData.h"
+#include "platform/physics/PxExtensions.h"
 #include "platform/physics/PxGeometry.h"
+#include "platform/physics/PxGeometryQuery.h"
 #include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxShape.h"
+#include "scene/Tags.h"
 #include "triggers/Expression.h"
+#include "triggers/TriggerObject.h"
 
 #include <cmath>
 
@@ -26,6 +30,8 @@ namespace {
 constexpr float kFallingFastSpeed = 20.0f;
 // A player hanging still for longer than this has landed.
 constexpr float kHangingLanded = 0.5f;
+// The ground material a landing in water sounds as.
+constexpr irr::s32 kWaterMaterial = 3;
 constexpr float kProbeLength = 4.0f;
 // How far a grounded character is pressed down each step.
 constexpr float kGroundStick = 0.05f;
@@ -369,7 +375,7 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool start)
                     return result;
                 // The player hears every landing of a jump or a real drop at the moment it
                 // touches down; stepping off a kerb stays silent.
-                if (m_playerControlled && (!m_motorFall || motor.airTime > kHangingLanded)) {
+                if (m_playerControlled && !m_splashSounded && (!m_motorFall || motor.airTime > kHangingLanded)) {
                     playLandingSound();
                     if (keep.removed())
                         return result;
@@ -405,10 +411,21 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool start)
         if (keep.removed())
             return result;
         m_splashChecked = true;
-        // Until liquid volumes can be found here, a splash plays like any landing.
+        // About to come down hard in water: the landing sounds as water, whatever lies below.
+        if ((result & CollisionDown) && fallingFast && !isOnSteepSlope() && isInWaterVolume()) {
+            const s32 ground = m_groundMaterial;
+            m_groundMaterial = kWaterMaterial;
+            playLandingSound();
+            if (keep.removed())
+                return result;
+            m_groundMaterial = ground;
+            m_splashSounded = true;
+        }
     }
-    if (!motor.airborne)
+    if (!motor.airborne) {
         m_splashChecked = false;
+        m_splashSounded = false;
+    }
 
     if (m_rotateToFloorNormal && !skipRealign && (fallingFast || (motor.airborne && motor.airTime > 0.1f))) {
         const core::vector3df previousUp = getUpDirection();
@@ -423,6 +440,38 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool start)
         refreshFootPosition();
     }
     return result;
+}
+
+bool CharacterObject::isInWaterVolume() const
+{
+    if (!m_controller)
+        return false;
+    static TagRef lavaTag("Lava");
+    const float radius = 0.95f * getRadius();
+    const float halfHeight = 0.95f * getControllerHeight() * 0.5f;
+    if (!(radius > 0.0f) || !std::isfinite(halfHeight))
+        return false;
+    // Capsules lie along X: turn X onto the controller's up axis.
+    const px::PxCapsuleGeometry capsule(radius, std::max(0.0f, halfHeight));
+    const px::PxTransform pose(convertVec3(getControllerPosition()),
+                               px::PxQuat::fromTo(px::PxVec3(1, 0, 0), convertVec3(getUpDirection())));
+    for (PhysicsObject* liquid : PhysicsObject::liquidObjects()) {
+        if (liquid->hasTag(lavaTag.get("Lava")))
+            continue;
+        auto* volume = dynamic_cast<TriggerObject*>(liquid->getLiquidTrigger(true));
+        px::PxRigidDynamic* actor = volume && volume->isActive() ? volume->getShapeActor() : nullptr;
+        if (!actor)
+            continue;
+        for (px::PxU32 i = 0; i < actor->getNbShapes(); ++i) {
+            px::PxShape* shape = nullptr;
+            actor->getShapes(&shape, 1, i);
+            if (shape
+                && px::PxGeometryQuery::overlap(capsule, pose, shape->getGeometry().any(),
+                                                px::PxShapeExt::getGlobalPose(*shape, *actor)))
+                return true;
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -329,6 +329,10 @@ protected:
     bool m_controllerHeightReduced = false;
     bool m_meshControlPending = false;
     bool m_splashChecked = false;
+    // This fall's landing already sounded as a splash: the touchdown makes no second sound.
+    bool m_splashSounded = false;
+    // Whether the controller's capsule, shrunk a little, overlaps a water volume of the level.
+    bool isInWaterVolume() const;
     // The motor's airborne phase is a fall begun by the controller step (else a jump or a
     // launch from outside, which rises with the jump speed).
     bool m_motorFall = false;

@@ -123,6 +123,8 @@ TriggerObject::~TriggerObject()
 
 bool TriggerObject::hasPhysicsShape() const { return m_body && m_body->exists(); }
 
+px::PxRigidDynamic* TriggerObject::getShapeActor() const { return m_body ? m_body->getActor() : nullptr; }
+
 void TriggerObject::rebuildShape()
 {
     m_contacts.clear();

@@ -18,6 +18,9 @@ class Action;
 class AnchorSceneNode;
 class Condition;
 class TriggerBody;
+namespace px {
+class PxRigidDynamic;
+}
 namespace irr::scene {
 class IMeshSceneNode;
 }
@@ -112,6 +115,8 @@ public:
     const TriggerContactList& getContactList() const;
     // Whether the bound shape exists in the physics scene.
     bool hasPhysicsShape() const;
+    // The actor of the bound shape; null while there is none.
+    px::PxRigidDynamic* getShapeActor() const;
     // Builds the bound shape again for the node's present scale (the shape is baked at its
     // size when built) and empties the contact lists, whose entries the old shape reported.
     // A trigger whose condition reads no contacts keeps having no shape.
