@@ -486,7 +486,9 @@ bool CharacterObject::isBlocked()
         }
         return false;
     }
-    if (m_stoppedTime > 2.0f)
+    // Only a character that means to move can be stuck; a stopped one is waiting.
+    const s32 state = getStateId();
+    if ((state == CS_WALKING || state == CS_FLYING) && m_stoppedTime > 2.0f)
         m_stuck = true;
     return false;
 }

@@ -16,6 +16,9 @@ using namespace irr;
 
 namespace {
 
+// The PathBehavior index of wandering.
+constexpr s32 kWanderBehavior = 10;
+
 // Every physics object at and below the node, the node first.
 void collectPhysicsObjects(scene::ISceneNode* node, std::vector<SceneObjectHandle>& out)
 {
@@ -58,9 +61,17 @@ void CharacterObject::postLoadSetup()
                 m_footstepDecalScale = value;
         }
     }
+    // A wanderer sets off in a direction of its own rather than straight ahead. As every later
+    // draw, a walker's turns only about its up axis, so that it never heads into the ground.
+    if (m_pathBehavior == kWanderBehavior) {
+        const core::vector3df up = m_controller ? getUpDirection() : core::vector3df(0, 1, 0);
+        const core::vector3df limits =
+            isFlying() ? m_wanderMaxAngleChange : core::vector3df(0, m_wanderMaxAngleChange.Y, 0);
+        m_wander.timeRange = m_wanderTimeRange;
+        m_wander.nextChange = m_wander.nextDirection(m_heading, getForwardDirection(), up, limits);
+    }
     // The behaviour registry (again while baking, where behaviours come and go), then in play
-    // the default behaviour. The wander direction and the camera of a player-controlled class
-    // come with the planner and the player.
+    // the default behaviour. The camera of a player-controlled class comes with the player.
     if (m_behaviorRegistry.empty() || !runState().runtimeActive)
         buildBehaviorRegistry(this);
     if (!runState().runtimeActive)
