@@ -44,11 +44,12 @@ protected:
 
 TEST_F(JointLevelGameTest, TwoStaticBodiesAreRefusedOnceUntilAReferenceChanges)
 {
-    const std::string level = write(
-        "JointedPosts", box("Post", 1, 0, "Static") + box("Pillar", 2, 3, "Static") + box("Crate", 3, 6, "Dynamic")
-                            + variable("First", 11, 1) + variable("Second", 12, 2) + "<node type=\"JointObject\"><attributes><string name=\"Name\" value=\"Tie\" />"
-                              "<int name=\"Id\" value=\"4\" /><ids name=\"ObjectID1\" value=\"First\" />"
-                              "<ids name=\"ObjectID2\" value=\"Second\" /></attributes></node>\n");
+    const std::string level =
+        write("JointedPosts", box("Post", 1, 0, "Static") + box("Pillar", 2, 3, "Static")
+                                  + box("Crate", 3, 6, "Dynamic") + variable("First", 11, 1) + variable("Second", 12, 2)
+                                  + "<node type=\"JointObject\"><attributes><string name=\"Name\" value=\"Tie\" />"
+                                    "<int name=\"Id\" value=\"4\" /><ids name=\"ObjectID1\" value=\"First\" />"
+                                    "<ids name=\"ObjectID2\" value=\"Second\" /></attributes></node>\n");
     testing::internal::CaptureStdout();
     enter(level.c_str());
     auto* tie = dynamic_cast<JointObject*>(test::find("Tie"));
