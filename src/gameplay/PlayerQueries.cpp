@@ -102,14 +102,12 @@ float PlayerObject::getScopeOpenDelay()
     SceneObject* trigger = scope ? scope->findChildById(1007, SOT_TRIGGER) : nullptr;
     if (!trigger)
         return 1.0f;
-    bool found = false;
+    // A sequence trigger without events has nothing to wait for: the scope opens at once.
     float longest = 0.0f;
     for (scene::ISceneNode* child : trigger->getChildren())
-        if (SceneObject* event = sceneObjectCast(child, SOT_TRIGGER_EVENT)) {
+        if (SceneObject* event = sceneObjectCast(child, SOT_TRIGGER_EVENT))
             longest = std::max(longest, static_cast<TriggerEventObject*>(event)->getEventDelay());
-            found = true;
-        }
-    return found ? longest : 1.0f;
+    return longest;
 }
 
 s32 PlayerObject::getHeldToolIndex() const

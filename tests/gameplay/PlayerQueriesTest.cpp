@@ -180,9 +180,9 @@ TEST_F(PlayerQueriesTest, TheScopeOpensAfterItsTriggersLongestEventDelay)
     player->useScopeClass(scope);
     EXPECT_FLOAT_EQ(player->getScopeOpenDelay(), 1.75f);
 
-    // A trigger without events, or none at all, opens after a second.
+    // A trigger without events opens at once; without the trigger it takes a second.
     trigger->removeAll();
-    EXPECT_FLOAT_EQ(player->getScopeOpenDelay(), 1.0f);
+    EXPECT_FLOAT_EQ(player->getScopeOpenDelay(), 0.0f);
     trigger->drop();
     scope->drop();
     scope->remove();
