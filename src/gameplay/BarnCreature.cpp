@@ -22,6 +22,7 @@
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneSearch.h"
 #include "scene/VariableObject.h"
+#include "sound/SoundObject.h"
 #include "triggers/Expression.h"
 
 #include <IAnimatedMeshSceneNode.h>
@@ -38,6 +39,8 @@ namespace {
 constexpr s32 kLidAnimatorId = -100;
 constexpr s32 kLidObjectId = 3002;
 constexpr f32 kDefaultBarnWalkSpeed = 3.f;
+constexpr const c8* kBarnParameter = "IsBarn";
+constexpr const c8* kBarnVariableReference = "8002";
 constexpr const c8* kIdleNames[] = {"BarnIdle", "Idle", "StoppedDefault", "DefaultIdle", "SurfaceIdle"};
 constexpr const c8* kWalkNames[] = {"Walk", "Walking", "WalkingDefault", "DefaultWalk", "SurfaceWalk"};
 // Character state kinds of the state animations.
@@ -184,6 +187,10 @@ void becomeBarnCreature(ClassObject* display, const char* definitionPath, bool k
     }
     if (!idle.empty())
         creature->setStateAnimation(kStoppedKind, idle.c_str(), false);
+    // The creature's cries and voice sound as in the barn while the level's barn variable says so.
+    for (SceneObject* voice : {creature->getReactionSound(), creature->getVoiceSound()})
+        if (auto* sound = static_cast<SoundObject*>(sceneObjectCast(voice, SOT_SOUND)))
+            sound->setParameterFromVariable(kBarnParameter, kBarnVariableReference, true);
     if (!walk.empty())
         creature->setStateAnimation(kWalkingKind, walk.c_str(), false);
     if (auto* wander = dynamic_cast<CharacterBehaviorObject*>(creature->findBehavior("Wander"))) {

@@ -4,9 +4,13 @@
 #include "app/Game.h"
 #include "core/attributes/AttributeSet.h"
 #include "gameplay/CustomLogicAction.h"
+#include "gameplay/MunchkitsObject.h"
 #include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
 #include "scene/ClassObject.h"
+#include "scene/SceneObjectTypes.h"
+#include "scene/SceneSearch.h"
+#include "sound/SoundObject.h"
 #include "triggers/TriggerObject.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +67,9 @@ TEST_F(CustomLogicGameTest, TheBarnShowsTheDonatedCreatureAndATriggerSuspendsSav
     const std::string level = write(
         "GameBarn", instance("PlayerStart", 50, "Content/Classes/Player.irr", 0) + display("Pen1", 300, bug)
                         + display("Pen2", 301, bug)
+                        + "<node type=\"VariableObject\"><attributes><string name=\"Name\" value=\"InBarn\" />"
+                          "<int name=\"Id\" value=\"8002\" /><enum name=\"VariableType\" value=\"Float\" />"
+                          "<float name=\"VariableValue\" value=\"1\" /></attributes></node>\n"
                         + "<node type=\"TriggerObject\"><attributes><string name=\"Name\" value=\"NoSaves\" />"
                           "<int name=\"Id\" value=\"5\" /><enum name=\"TriggerCondition\" value=\"Immediately\" />"
                           "<enum name=\"OnTriggerEvent\" value=\"Custom Logic\" />"
@@ -76,6 +83,15 @@ TEST_F(CustomLogicGameTest, TheBarnShowsTheDonatedCreatureAndATriggerSuspendsSav
         auto* instance = dynamic_cast<ClassObject*>(test::find(pen));
         ASSERT_NE(instance, nullptr) << pen;
         EXPECT_EQ(std::string(instance->getDefinitionOverridePath()), donated) << pen;
+        // Both of the creature's sound objects follow the level's barn variable.
+        auto* creature = dynamic_cast<MunchkitsObject*>(findSceneNodeByType(instance, SOT_MUNCHKITS));
+        ASSERT_NE(creature, nullptr) << pen;
+        for (SceneObject* voice : {creature->getReactionSound(), creature->getVoiceSound()}) {
+            auto* sound = dynamic_cast<SoundObject*>(voice);
+            ASSERT_NE(sound, nullptr) << pen;
+            EXPECT_EQ(std::string(sound->getParameterName().c_str()), "IsBarn") << pen;
+            EXPECT_EQ(sound->getVariableValue(), 1.0f) << pen;
+        }
     }
     auto* trigger = dynamic_cast<TriggerObject*>(test::find("NoSaves"));
     ASSERT_NE(trigger, nullptr);
