@@ -374,6 +374,9 @@ void AddForceAction::onRenderPass(int pass)
         return;
     if (m_previewPoints.empty() || !m_showTrajectoryLine || !m_previewLine)
         return;
+    // The holder hands the preview material out through its material queries, where animators
+    // and attribute changes edit it: the line draws with it as it is now.
+    m_previewLine->setMaterial(m_previewMaterial);
     m_previewLine->setPoints(m_previewPoints);
     m_lineWorldBox = m_previewLine->getMeshBuffer()->getBoundingBox();
     m_previewBox = m_lineWorldBox;
