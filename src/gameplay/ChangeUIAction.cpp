@@ -4,6 +4,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "core/util/FileUtils.h"
 #include "gameplay/PlayerObject.h"
+#include "gui/GUIScreen.h"
 #include "gui/InventoryDialogBox.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelInfo.h"
@@ -109,8 +110,10 @@ void ChangeUIAction::execute(TriggerEventInfo& event)
         } else if (screens) {
             screens->setUIState(command, show);
         }
-        // The feeding screen comes with the feeding game; until then "AllowBack" has nothing
-        // to switch off.
+        // A feeding screen that must be finished keeps its player in: no going back from it.
+        if (m_element == FeedingMenu && !m_allowBack && screens)
+            if (GUIScreen* feeding = screens->findFeedingScreen())
+                feeding->setBackEnabled(false);
         break;
     }
     case ToolWheel:

@@ -11,8 +11,12 @@
 #include "gui/ScreenManager.h"
 #include "levels/LoadingOverlay.h"
 #include "levels/LoadingScreen.h"
+#include "menus/FeedingScreen.h"
 
 #include <gtest/gtest.h>
+
+#include <IEventReceiver.h>
+#include <IrrlichtDevice.h>
 
 #include <string>
 
@@ -63,6 +67,52 @@ TEST_F(PresentationActionsGameTest, TriggersSwitchTheViewOpenACardRunAnEffectAnd
         10.0);
     EXPECT_TRUE(reached);
     EXPECT_EQ(overlay->getOwnScreen()->getOverlays().front().type, 11);
+}
+
+// A feeding menu opened by a trigger that forbids going back stays open through the back key;
+// one that allows it closes.
+TEST_F(PresentationActionsGameTest, TheFeedingMenuGoesBackOnlyWhenTheTriggerAllowsIt)
+{
+    // Whole frames, updated and drawn: a key counts as pressed from one drawn frame to the next.
+    const auto frames = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            game.update();
+            game.render();
+        }
+    };
+    const auto feedingShown = [] { return FeedingScreen::getInstance() && FeedingScreen::getInstance()->isShown(); };
+    for (const bool allowBack : {true, false}) {
+        SCOPED_TRACE(allowBack);
+        const std::string level =
+            write(allowBack ? "FeedingBack" : "FeedingNoBack",
+                  trigger(30, "Change UI",
+                          std::string("<enum name=\"UIElement\" value=\"Feeding Menu\" />"
+                                      "<enum name=\"UIAction\" value=\"Show\" /><bool name=\"AllowBack\" value=\"")
+                              + (allowBack ? "true" : "false") + "\" />"));
+        enter(level.c_str());
+        ASSERT_TRUE(test::runUntil(
+            [&] {
+                game.render();
+                return feedingShown();
+            },
+            5.0))
+            << "the trigger opens the feeding menu";
+        for (const bool down : {true, false}) {
+            irr::SEvent event{};
+            event.EventType = irr::EET_KEY_INPUT_EVENT;
+            event.KeyInput.Key = irr::KEY_BACK;
+            event.KeyInput.PressedDown = down;
+            game.getDevice()->postEventFromUser(event);
+            frames(2);
+        }
+        const bool closed = test::runUntil(
+            [] {
+                game.render();
+                return FeedingScreen::getInstance() == nullptr;
+            },
+            3.0);
+        EXPECT_EQ(closed, allowBack) << "the back key leaves the feeding menu only when allowed";
+    }
 }
 
 } // namespace
