@@ -53,6 +53,16 @@ void Timer::setFixedStep(float seconds)
     }
 }
 
+void Timer::setClock(const TimerClock& timerClock)
+{
+    m_clock = &timerClock;
+    m_frequency = m_clock->frequency();
+    if (m_frequency <= 0)
+        m_frequency = 1;
+    restartInterval();
+    m_lastCounter = m_intervalStart;
+}
+
 void Timer::update()
 {
     if (m_fixedStep > 0.0f) {

@@ -56,6 +56,9 @@ public:
     // a frame takes to compute (scripted runs, tests, benchmarks). The clock is not read again
     // until the step is turned off, when the schedule restarts from the clock's time.
     void setFixedStep(float seconds);
+    // Reads another clock from now on, which must outlive the timer (tests step time by hand);
+    // the schedule starts again from that clock's time.
+    void setClock(const TimerClock& clock);
     float getFixedStep() const { return m_fixedStep; }
     float getSectionTotal() const { return m_sectionTotal; }
     float getAverageTotal() const { return m_averageTotal; }

@@ -69,6 +69,9 @@ bool equalsIgnoringCase(const char* a, const char* b)
 
 constexpr const char* kWorkshopContentFolder = "Content/Workshop/";
 
+// Frames left undrawn after a load while the new level's first updates settle it.
+constexpr int kFramesSkippedAfterLoad = 5;
+
 // A level path inside the user-made levels' virtual folder (letters A to Z folded, "\\" as "/").
 bool liesUnderWorkshop(const char* path)
 {
@@ -861,14 +864,19 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     if (WorkerPool* pool = WorkerPool::getInstance())
         pool->preloadForLevel();
     onLevelDeserialized();
-    if (device) {
+    if (device)
         device->getTimer()->start();
+    if (m_hooks.settleFrameClock)
+        m_hooks.settleFrameClock(kFramesSkippedAfterLoad);
+    if (device)
         device->clearSystemMessages();
-    }
     applyLevelDefinitions();
     m_startFromCamera = false;
     m_levelReady = true;
     m_loading = false;
+    // The level's own start-up above took time too.
+    if (m_hooks.settleFrameClock)
+        m_hooks.settleFrameClock(0);
     return readFailed ? -1 : 0;
 }
 

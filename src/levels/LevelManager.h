@@ -80,6 +80,9 @@ struct LevelHooks
     // every unload before the scene goes.
     std::function<void()> prepareDecals;
     std::function<void()> clearDecals;
+    // The game's frame clock forgets the time a load took, so that no tick is handed it as its
+    // frame time; with a count, that many following frames are not drawn while the level settles.
+    std::function<void(int skipFrames)> settleFrameClock;
 };
 
 class DeveloperTools;

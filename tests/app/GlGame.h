@@ -51,6 +51,14 @@ inline std::string glWindowEntries(int width = 1280, int height = 720)
              "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n";
 }
 
+// The frames the game leaves undrawn after a load, drawn (and skipped) as the game's own loop
+// would, so that the next render draws.
+inline void passSkippedFrames()
+{
+    for (int i = 0; i < 16 && game.getFrameSkip() > 0; ++i)
+        game.render();
+}
+
 // Writes a settings file of this build holding the entries into the folder and starts the game
 // on it. Answers the start-up status (0 when it started).
 inline int startGlGame(const std::string& settingsFolder, const std::string& entries)
@@ -68,6 +76,7 @@ inline int startGlGame(const std::string& settingsFolder, const std::string& ent
         game.getGameTimer()->setInterval(0.0f);
         game.setFixedTimeStep(kTestStepSeconds);
         game.update();
+        passSkippedFrames();
     }
     return status;
 }
@@ -130,8 +139,10 @@ inline bool enterLevel(const char* path, double seconds = 60.0)
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         game.update();
-        if (std::string(game.getLevelManager()->getLevelPath().c_str()) == path && !loading->isTransitionActive())
+        if (std::string(game.getLevelManager()->getLevelPath().c_str()) == path && !loading->isTransitionActive()) {
+            passSkippedFrames();
             return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;

@@ -7,6 +7,7 @@
 #include "content/scene/DefinitionCache.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/Timer.h"
 #include "core/log/LogManager.h"
 #include "gameplay/PlayerObject.h"
 #include "gui/ScreenManager.h"
@@ -46,6 +47,19 @@ void Game::connectLevelHooks()
     hooks.renderLoadingFrame = [this] {
         if (m_screenManager)
             m_screenManager->renderLoadingFrame();
+    };
+    // Two updates: the first ends the tick that the load stalled, the second starts one from
+    // now, so the time left in the tick that loaded is nil and the next tick is a plain frame.
+    hooks.settleFrameClock = [this](int skipFrames) {
+        if (m_gameTimer) {
+            m_gameTimer->update();
+            m_gameTimer->update();
+        }
+        if (skipFrames > 0) {
+            setFrameSkip(skipFrames);
+            if (m_settings)
+                m_settings->updateWindowCaption(m_device);
+        }
     };
     hooks.resetPhysicsTicks = [this] {
         if (m_physicsManager)
