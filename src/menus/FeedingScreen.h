@@ -339,6 +339,7 @@ protected:
     irr::core::vector3df m_right;
     irr::core::vector3df m_archOffset{0.0f, 1.0f, 0.0f};
     float m_stageScale = 1.0f; // see kStageDesignHeight
+    float m_frontReach = 0.0f; // how far the resident's bounds reach out before its position
     std::array<float, 4> m_savedExtraData1{};
     irr::video::ITexture* m_background = nullptr; // held by a reference
     SceneObjectHandle m_foodHolder;

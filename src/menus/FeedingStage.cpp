@@ -290,7 +290,7 @@ void FeedingScreen::buildStage()
     resident->updateAbsolutePosition();
     const core::vector3df at = resident->getAbsolutePosition();
     core::vector3df feet = at;
-    float frontReach = 0.f;
+    m_frontReach = 0.f;
     m_stageScale = 1.f;
     if (scene::ISceneNode* mesh = resident->getMeshNode()) {
         mesh->updateAbsolutePosition();
@@ -303,9 +303,9 @@ void FeedingScreen::buildStage()
             core::vector3df corners[8];
             bounds.getEdges(corners);
             for (const core::vector3df& corner : corners)
-                frontReach = std::max(frontReach, (corner - at).dotProduct(front));
-            if (!std::isfinite(frontReach))
-                frontReach = 0.f;
+                m_frontReach = std::max(m_frontReach, (corner - at).dotProduct(front));
+            if (!std::isfinite(m_frontReach))
+                m_frontReach = 0.f;
         }
     }
     m_targetPoint = feet + kTargetLift * m_stageScale;
@@ -318,7 +318,7 @@ void FeedingScreen::buildStage()
         if (size.Height > 0)
             aspect = static_cast<float>(size.Width) / static_cast<float>(size.Height);
     }
-    m_cameraPosition = m_targetPoint + h * (cameraDistanceForAspect(aspect) * m_stageScale + frontReach);
+    m_cameraPosition = m_targetPoint + h * (cameraDistanceForAspect(aspect) * m_stageScale + m_frontReach);
 
     if (!m_feedingCamera.get()) {
         auto* camera = new CameraObject(root, smgr, -1);
@@ -699,7 +699,8 @@ void FeedingScreen::slideFoodAway()
     core::vector3df towards = m_cameraPosition - resident->getAbsolutePosition();
     if (CameraObject* camera = getFeedingCamera())
         towards = camera->getAbsolutePosition() - resident->getAbsolutePosition();
-    quadVector(holder, 0.5f, "Position", flat(towards) * (20.f * m_stageScale));
+    // As far past the camera as made: the camera stands back by the resident's front reach.
+    quadVector(holder, 0.5f, "Position", flat(towards) * (20.f * m_stageScale + m_frontReach));
     m_foodHolderAway = true;
 }
 
