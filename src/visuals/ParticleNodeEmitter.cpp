@@ -266,7 +266,31 @@ void ParticleNodePointEmitter::buildSplinePoints(SplineObject* spline)
     }
 }
 
+void ParticleNodePointEmitter::snapshotVelocities()
+{
+    if (m_addNodeVelocity == 0.0f) {
+        m_lentVelocities.clear();
+        return;
+    }
+    collectCandidates();
+    m_lentVelocities.resize(m_candidates.size());
+    for (std::size_t i = 0; i < m_candidates.size(); ++i) {
+        m_lentVelocities[i].object.set(m_candidates[i]);
+        m_lentVelocities[i].velocity = readInheritedVelocity(m_candidates[i]);
+    }
+}
+
 vector3df ParticleNodePointEmitter::inheritedVelocity(SceneObject* object) const
+{
+    if (m_addNodeVelocity == 0.0f)
+        return {};
+    for (const LentVelocity& lent : m_lentVelocities)
+        if (lent.object.get() == object)
+            return lent.velocity;
+    return {};
+}
+
+vector3df ParticleNodePointEmitter::readInheritedVelocity(SceneObject* object) const
 {
     const VisualsServices& services = visualsServices();
     if (m_addNodeVelocity == 0.0f || !services.runningFrameCount

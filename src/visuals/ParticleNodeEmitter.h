@@ -7,6 +7,7 @@
 // Spline mode: the first selected spline emits at points "SpacingDistance" apart along it, one
 // point after the other; facing the normal, the points drop onto the ground below them.
 
+#include "scene/SceneObjectHandle.h"
 #include "visuals/ParticleEmitters.h"
 #include "visuals/VisualsServices.h"
 
@@ -39,6 +40,10 @@ public:
     void setFaceNormal(bool faceNormal) { m_faceNormal = faceNormal; }
     void setOffset(const irr::core::vector3df& offset) { m_offset = offset; }
     void setAddNodeVelocity(irr::f32 share) { m_addNodeVelocity = share; }
+    // Reads the velocity each candidate lends its particles. The owner calls it in the tick,
+    // after the physics step was fetched: the draw that emits runs while physics steps again,
+    // so emission uses these values and never asks a body itself.
+    void snapshotVelocities();
     void setGlobal(bool global) { m_global = global; }
     bool isGlobal() const { return m_global; }
     void setSpacingDistance(irr::f32 distance) { m_spacingDistance = distance; }
@@ -67,7 +72,9 @@ private:
     // no unrotated mesh node.
     bool emitFromMesh(SceneObject* object, irr::u32 now, irr::u32 timeSinceLastCall);
     void buildSplinePoints(SplineObject* spline);
+    // The candidate's velocity as the last snapshot read it; none for an object it did not see.
     irr::core::vector3df inheritedVelocity(SceneObject* object) const;
+    irr::core::vector3df readInheritedVelocity(SceneObject* object) const;
     irr::core::vector3df positionInBox(const irr::core::aabbox3df& box) const;
     bool full() const { return m_particles.size() >= kMaxParticlesPerSystem; }
 
@@ -89,6 +96,12 @@ private:
     bool m_global = true;
     irr::f32 m_spacingDistance = 1.0f;
     std::vector<SceneObject*> m_sources;
+    struct LentVelocity
+    {
+        SceneObjectHandle object;
+        irr::core::vector3df velocity; // units per millisecond, the share included
+    };
+    std::vector<LentVelocity> m_lentVelocities; // by the last snapshot
     ParticleMeshEmitter* m_meshEmitter = nullptr; // owned (one reference)
     irr::core::vector3df m_boxScale;
     irr::f32 m_boxBotScale = 1.0f;

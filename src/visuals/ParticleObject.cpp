@@ -119,6 +119,11 @@ void ParticleObject::OnAnimate(u32 timeMs)
                     ->setPivotPoint(target->getAbsolutePosition());
     }
 
+    // The tick runs between the physics fetch and the next step, while the bodies hold still;
+    // the children's animation may emit already.
+    if (auto* nodes = m_particleSystemNode ? dynamic_cast<ParticleNodePointEmitter*>(m_particleSystemNode->getEmitter())
+                                           : nullptr)
+        nodes->snapshotVelocities();
     SceneObject::OnAnimate(timeMs);
 
     ParticleEmitter* emitter = m_particleSystemNode ? m_particleSystemNode->getEmitter() : nullptr;

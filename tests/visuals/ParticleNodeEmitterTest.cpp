@@ -406,6 +406,9 @@ TEST_F(ParticleBodyEmitterTest, MovingBodiesLendTheirVelocity)
     for (const Case& c : cases) {
         moving->setLinearVelocity(c.velocity);
         frames = c.frames;
+        e->snapshotVelocities(); // the owner's tick, after the physics fetch
+        // The draw emits while physics steps again: what the body does meanwhile is not read.
+        moving->setLinearVelocity(vector3df(0, 0, -30));
         const std::vector<Particle> out = emit(*e, now += 120, 120);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_TRUE(out[0].velocity.equals(vector3df(0, 0.01f, 0) + c.inherited, 1e-5f))
@@ -415,6 +418,7 @@ TEST_F(ParticleBodyEmitterTest, MovingBodiesLendTheirVelocity)
     PhysicsObject* still = crate("Static", {5, 0, 0});
     chosen = {still};
     e->setAddNodeVelocity(1.0f);
+    e->snapshotVelocities();
     EXPECT_TRUE(emit(*e, now += 120, 120).at(0).velocity.equals(vector3df(0, 0.01f, 0))) << "static bodies lend none";
 }
 
