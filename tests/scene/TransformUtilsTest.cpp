@@ -167,7 +167,9 @@ TEST_F(TransformUtilsTest, ProjectionInFrontAndBehindTheCamera)
     expectNear(getMainCameraPosition(smgr()), {0, 0, 0});
 
     scene::ICameraSceneNode* camera = smgr()->addCameraSceneNode(nullptr, {0, 0, -10}, {0, 0, 0});
+    camera->updateAbsolutePosition();
     camera->OnRegisterSceneNode();
+    camera->render(); // the view matrix, as the draw sets it
     const core::dimension2du size = driver()->getCurrentRenderTargetSize();
     ASSERT_TRUE(worldToScreen(smgr(), {0, 0, 0}, x, y));
     EXPECT_EQ(x, static_cast<s32>(size.Width) / 2);
@@ -187,6 +189,15 @@ TEST_F(TransformUtilsTest, ProjectionInFrontAndBehindTheCamera)
     EXPECT_GT(x, static_cast<s32>(size.Width) / 2);
     EXPECT_FALSE(worldToScreen(smgr(), {-3, 0, -20}, x, y));
     EXPECT_LT(x, static_cast<s32>(size.Width) / 2);
+
+    // Almost in the camera's own plane: nowhere on the screen. A little in front of it and far
+    // to the side: far off the right edge, however far.
+    EXPECT_FALSE(worldToScreen(smgr(), {5, 0, -10.f + 1e-6f}, x, y));
+    EXPECT_EQ(x, -1000);
+    EXPECT_EQ(y, -1000);
+    ASSERT_TRUE(worldToScreen(smgr(), {1e6f, 0, -9.99f}, x, y));
+    EXPECT_GT(x, static_cast<s32>(size.Width));
+    EXPECT_EQ(y, static_cast<s32>(size.Height) / 2);
 
     expectNear(getMainCameraPosition(smgr()), {0, 0, -10});
     setMainCameraPositionSource([](vector3df& p) {

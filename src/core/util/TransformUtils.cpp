@@ -268,6 +268,22 @@ void quaternionToMatrixTransposed(const core::quaternion& q, matrix4& out)
         out[2] = -1.f;
 }
 
+namespace {
+
+// A point nearer the camera's own plane than this (in view depth) has no place on the screen.
+constexpr f32 kMinScreenDepth = 1.0e-4f;
+
+// A pixel offset as an int; points far off the screen stay far off without leaving the range.
+s32 pixelOffset(f32 offset)
+{
+    constexpr f32 kLimit = 1.0e7f;
+    if (!(offset > -kLimit))
+        return static_cast<s32>(-kLimit);
+    return static_cast<s32>(std::floor(std::min(offset, kLimit) + 0.5f));
+}
+
+} // namespace
+
 bool worldToScreen(scene::ISceneManager* manager, const vector3df& point, s32& x, s32& y)
 {
     video::IVideoDriver* driver = manager ? manager->getVideoDriver() : nullptr;
@@ -282,9 +298,13 @@ bool worldToScreen(scene::ISceneManager* manager, const vector3df& point, s32& x
     f32 px, py, pw;
     project(camera->getProjectionMatrix() * camera->getViewMatrix(), point, px, py, pw);
     if (pw >= 0.f) {
-        const f32 z = pw == 0.f ? 1.f : 1.f / pw;
-        x = hw + static_cast<s32>(std::floor(z * px * hw + 0.5f));
-        y = hh - static_cast<s32>(std::floor(z * py * hh + 0.5f));
+        if (pw < kMinScreenDepth) {
+            x = y = -1000;
+            return false;
+        }
+        const f32 z = 1.f / pw;
+        x = hw + pixelOffset(z * px * static_cast<f32>(hw));
+        y = hh - pixelOffset(z * py * static_cast<f32>(hh));
         return true;
     }
     // Behind the camera the projection flips; seen from the target back towards the camera,
@@ -292,8 +312,8 @@ bool worldToScreen(scene::ISceneManager* manager, const vector3df& point, s32& x
     matrix4 back;
     back.buildCameraLookAtMatrixLH(camera->getTarget(), camera->getAbsolutePosition(), camera->getUpVector());
     project(camera->getProjectionMatrix() * back, point, px, py, pw);
-    const f32 z = pw == 0.f ? 1.f : 1.f / pw;
-    x = hw - static_cast<s32>(std::floor(z * px * hw + 0.5f));
+    const f32 z = std::fabs(pw) < kMinScreenDepth ? 1.f : 1.f / pw;
+    x = hw - pixelOffset(z * px * static_cast<f32>(hw));
     y = static_cast<s32>(size.Height);
     return false;
 }
