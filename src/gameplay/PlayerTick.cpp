@@ -19,7 +19,7 @@
 #include "input/InputManager.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
-#include "levels/LoadingOverlay.h"
+#include "gui/LoadingOverlayInterface.h"
 #include "levels/LoadingScreen.h"
 #include "objects/PickRay.h"
 #include "physics/PhysicsConversions.h"
@@ -66,15 +66,14 @@ LevelInfo* currentLevelInfo()
 }
 
 // Kind 1 of the screen manager's overlays keeps a loading screen of its own for fades over
-// the game; null while there is none. The screen manager's overlays are all LoadingOverlays
-// (ScreenServices::createLoadingOverlay makes them), so the interface is turned back into one.
+// the game; null while there is none.
 LoadingScreen* rainOverlayScreen()
 {
     ScreenManager* screens = ScreenManager::getInstance();
     LoadingOverlayInterface* overlay = screens ? screens->getLoadingOverlay(1) : nullptr;
     if (!overlay || overlay->getOverlayKind() != 1)
         return nullptr;
-    return static_cast<LoadingOverlay*>(overlay)->getOwnScreen();
+    return overlay->getOwnScreen();
 }
 
 // The mesh node of a scene object as an animated mesh node, or null.

@@ -10,6 +10,7 @@
 namespace irr::gui {
 class IGUIElement;
 }
+class LoadingScreen;
 
 class LoadingOverlayInterface
 {
@@ -17,4 +18,7 @@ public:
     virtual ~LoadingOverlayInterface() = default;
     virtual int getOverlayKind() const = 0;
     virtual irr::gui::IGUIElement* getOverlayElement() = 0;
+    // The loading screen this overlay keeps for fades of its own (kind 1); null for one that
+    // keeps none.
+    virtual LoadingScreen* getOwnScreen() const { return nullptr; }
 };

@@ -30,7 +30,7 @@ public:
     // The screen it draws now: its own for kind 1; for kinds 0 and 2 the level manager's
     // while its transition is of this kind's type; else null.
     LoadingScreen* getLoadingScreen() const;
-    LoadingScreen* getOwnScreen() const { return m_ownScreen.get(); }
+    LoadingScreen* getOwnScreen() const override { return m_ownScreen.get(); }
     // Whether this kind draws the level manager's transition of that type.
     bool servesTransitionType(int type) const;
 

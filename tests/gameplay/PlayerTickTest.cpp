@@ -6,6 +6,11 @@
 #include "PlayerMovementSupport.h"
 
 #include "core/attributes/AttributeSet.h"
+#include "gui/LoadingOverlayInterface.h"
+#include "gui/ScreenManager.h"
+
+#include <IGUIElement.h>
+#include <IGUIEnvironment.h>
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "levels/LevelInfo.h"
@@ -334,6 +339,54 @@ TEST_F(PlayerTickTest, RainFallsAfterSevenSecondsAndStopsWhereItCannotReach)
         screen.update();
     EXPECT_FALSE(screen.isOverlayTransitionActive(11));
     EXPECT_FALSE(PlayerObject::runRainTransition(screen, false));
+}
+
+// The screen manager's overlay of kind 1 is asked through its interface for the screen it keeps;
+// any overlay of that kind will do, and one that keeps none gets no rain.
+struct ScreenKeepingOverlay : irr::gui::IGUIElement, LoadingOverlayInterface
+{
+    ScreenKeepingOverlay(int kind, irr::gui::IGUIEnvironment* env, irr::gui::IGUIElement* parent, int id)
+        : irr::gui::IGUIElement(irr::gui::EGUIET_ELEMENT, env, parent, id, irr::core::recti(0, 0, 0, 0)), kind(kind)
+    {}
+    int getOverlayKind() const override { return kind; }
+    irr::gui::IGUIElement* getOverlayElement() override { return this; }
+    LoadingScreen* getOwnScreen() const override { return screen; }
+    int kind;
+    LoadingScreen* screen = nullptr;
+};
+
+TEST_F(PlayerTickTest, TheRainFallsOnTheScreenTheOverlayKeeps)
+{
+    auto* timeManager = new ClassObject(smgr()->getRootSceneNode(), smgr(), 90);
+    timeManager->drop();
+    timeManager->setFileName(LevelInfo::kTimeManagerPath);
+    auto* info = new LevelInfo(smgr()->getRootSceneNode(), smgr(), 91);
+    info->drop();
+    ASSERT_NE(info->findTimeManager(), nullptr);
+    info->setWeather(WEATHER_RAIN);
+    info->advanceClock(0.0f);
+    info->advanceClock(6.9f);
+    info->advanceClock(0.2f);
+    TestPlayer* p = standingPlayer();
+    ASSERT_TRUE(p->isRainScreenWanted());
+
+    ScreenManager screens(device()->getGUIEnvironment());
+    screens.getServices().createLoadingOverlay = [](int kind, irr::gui::IGUIEnvironment* e,
+                                                    irr::gui::IGUIElement* parent, int id) -> LoadingOverlayInterface* {
+        auto* overlay = new ScreenKeepingOverlay(kind, e, parent, id);
+        overlay->drop();
+        return overlay;
+    };
+    screens.init();
+    ASSERT_EQ(ScreenManager::getInstance(), &screens);
+    auto* overlay = dynamic_cast<ScreenKeepingOverlay*>(screens.getLoadingOverlay(1));
+    ASSERT_NE(overlay, nullptr);
+    p->updateRainScreen(); // keeps no screen: nothing to rain on
+
+    LoadingScreen screen;
+    overlay->screen = &screen;
+    p->updateRainScreen();
+    EXPECT_TRUE(screen.isOverlayTransitionActive(11));
 }
 
 TEST_F(PlayerTickTest, TheOceanIsProbedFiftyUnitsUpARiverTen)
