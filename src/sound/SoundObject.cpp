@@ -424,6 +424,7 @@ bool SoundObject::isPlaying() const
 
 void SoundObject::play(f32 fadeIn, bool handover)
 {
+    m_lipSyncTrackKnown = false; // a new line: its track is looked up again
     if (!getSpeaker() && !m_voiceoverTrack.empty())
         findSpeaker();
     SceneObject* enclosing = getEnclosingClass();
@@ -1296,19 +1297,26 @@ f32 SoundObject::getLipSyncLevel()
     SoundManager* sound = manager();
     if (!sound)
         return 0.f;
-    const std::vector<f32>* track = nullptr;
-    if (WorkerPool* pool = WorkerPool::getInstance()) {
-        // Tracks are kept under the event path with or without "event:/".
-        track = pool->getVoiceoverAmplitudes(m_eventName);
-        if (!track) {
-            core::stringc other;
-            if (m_eventName.find("event:/") == 0)
-                other = m_eventName.subString(7, m_eventName.size() - 7);
-            else
-                other = core::stringc("event:/") + m_eventName;
-            track = pool->getVoiceoverAmplitudes(other);
+    WorkerPool* pool = WorkerPool::getInstance();
+    if (!m_lipSyncTrackKnown || m_lipSyncTrackPool != pool || m_lipSyncTrackEvent != m_eventName) {
+        m_lipSyncTrack = nullptr;
+        if (pool) {
+            // Tracks are kept under the event path with or without "event:/".
+            m_lipSyncTrack = pool->getVoiceoverAmplitudes(m_eventName);
+            if (!m_lipSyncTrack) {
+                core::stringc other;
+                if (m_eventName.find("event:/") == 0)
+                    other = m_eventName.subString(7, m_eventName.size() - 7);
+                else
+                    other = core::stringc("event:/") + m_eventName;
+                m_lipSyncTrack = pool->getVoiceoverAmplitudes(other);
+            }
         }
+        m_lipSyncTrackEvent = m_eventName;
+        m_lipSyncTrackPool = pool;
+        m_lipSyncTrackKnown = true;
     }
+    const std::vector<f32>* track = m_lipSyncTrack;
     if (!track) {
         const f32 level = sound->getEventLevelSum(m_eventInstance);
         return m_currentVolume != 0.f ? level / m_currentVolume : level;

@@ -248,6 +248,12 @@ private:
     void unregisterTrack();
 
     irr::core::stringc m_eventName;
+    // The voice-over amplitude track of the line, looked up once for the event name (and the
+    // pool that keeps the table): the mouths read it every frame.
+    const std::vector<irr::f32>* m_lipSyncTrack = nullptr;
+    irr::core::stringc m_lipSyncTrackEvent;
+    const void* m_lipSyncTrackPool = nullptr;
+    bool m_lipSyncTrackKnown = false;
     irr::f32 m_volume = 100.f;
     bool m_looping = false;
     irr::core::vector2df m_loopTimerRange{5.f, 5.f};

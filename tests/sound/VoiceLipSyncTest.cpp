@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "CountingNew.h"
+
 using namespace irr;
 
 namespace {
@@ -84,6 +86,12 @@ TEST_F(VoiceLipSyncTest, ALineWithATrackReadsItAndOneWithoutTheSignal)
     SoundObject* tracked = addVoice("Ann", "event:/Voiceovers/A");
     tracked->play();
     EXPECT_NEAR(tracked->getLipSyncLevel(), 0.5f, 1e-4f) << "found without its \"event:/\"";
+    // The mouth reads the level every frame while the line runs: the track is looked up once.
+    run(0.05f);
+    const std::size_t before = countedAllocations();
+    const float talking = tracked->getLipSyncLevel();
+    EXPECT_EQ(countedAllocations() - before, 0u) << "a steady talking frame";
+    EXPECT_NEAR(talking, 0.5f, 1e-4f);
     run(0.5f);
     EXPECT_EQ(tracked->getLipSyncLevel(), 0.f) << "past the track's last sample";
 
