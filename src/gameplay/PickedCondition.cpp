@@ -227,11 +227,11 @@ bool ObjectPickedCondition::raycastTest(SceneObject* object)
     return ray.cast(hit) && hit.object == object;
 }
 
-void ObjectPickedCondition::fireFor(SceneObject* object)
+bool ObjectPickedCondition::fireFor(SceneObject* object)
 {
     TriggerObject* trigger = getTrigger();
     if (!trigger)
-        return;
+        return true;
     TriggerEventInfo event(object);
     if (PhysicsObject* body = asPhysics(object)) {
         if (const px::PxRigidDynamic* dynamic = body->getRigidDynamic())
@@ -241,7 +241,7 @@ void ObjectPickedCondition::fireFor(SceneObject* object)
     }
     event.normal.set(0.f, 1.f, 0.f);
     event.delayTimer = -1.f;
-    trigger->runTriggerEvent(event);
+    return fireTrigger(*trigger, event);
 }
 
 void ObjectPickedCondition::update()
@@ -345,8 +345,8 @@ void ObjectPickedCondition::update()
         if (hit && (m_pickAction != PA_ON_PICKED || !m_interactRequired || interactionShown)) {
             met = true;
             setTriggeringObject(s);
-            if (m_applyEventPerObject)
-                fireFor(o);
+            if (m_applyEventPerObject && !fireFor(o))
+                return;
         }
     }
     m_candidatesInUse = nested;

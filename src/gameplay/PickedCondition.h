@@ -73,7 +73,8 @@ public:
 
 private:
     bool inReach(const NodePickObject& picker) const;
-    void fireFor(SceneObject* object);
+    // False when the firing destroyed this condition (see fireTrigger).
+    bool fireFor(SceneObject* object);
     // Reads a literal's index plus the offset; an unknown literal is logged and leaves it.
     void readLiteral(irr::io::IAttributes* in, const irr::c8* name, const irr::c8* const* literals, irr::s32 offset,
                      irr::s32& value);

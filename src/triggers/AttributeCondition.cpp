@@ -235,8 +235,6 @@ ObjectAttributeCondition::ObjectAttributeCondition(SceneObject* owner) : Conditi
 ObjectAttributeCondition::~ObjectAttributeCondition()
 {
     leaveWatchLists();
-    for (AliveMark* mark = m_aliveMarks; mark; mark = mark->outer)
-        mark->alive = false;
 }
 
 void ObjectAttributeCondition::start()
@@ -424,9 +422,6 @@ bool ObjectAttributeCondition::fireQueued()
     list.clear();
     list.swap(m_queuedEventObjects);
     m_firingInUse = true;
-    AliveMark mark;
-    mark.outer = m_aliveMarks;
-    m_aliveMarks = &mark;
     for (size_t i = 0; i < list.size(); ++i) {
         SceneObject* object = list[i].get();
         TriggerObject* trigger = getTrigger();
@@ -436,11 +431,9 @@ bool ObjectAttributeCondition::fireQueued()
         event.triggeringObject = object;
         event.position = object->getAbsolutePosition();
         event.normal.set(0.f, 1.f, 0.f);
-        trigger->runTriggerEvent(event);
-        if (!mark.alive)
-            return false; // this condition, its lists and its marks went with the firing
+        if (!fireTrigger(*trigger, event))
+            return false; // this condition and its lists went with the firing
     }
-    m_aliveMarks = mark.outer;
     list.clear();
     m_firingInUse = nested;
     return true;

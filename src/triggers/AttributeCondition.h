@@ -89,13 +89,6 @@ private:
         bool inRange = false;
         bool resetPending = false;
     };
-    // Cleared by the destructor while a firing of this condition is under way.
-    struct AliveMark
-    {
-        bool alive = true;
-        AliveMark* outer = nullptr;
-    };
-
     bool objectTest(SceneObject* object, bool result);
     bool listTest(const std::vector<SceneObject*>& objects, bool testAll);
     bool excluded(SceneObject* object) const;
@@ -149,7 +142,6 @@ private:
     // The queue as a firing walks it; swapped with the queue so both keep their capacity.
     std::vector<SceneObjectHandle> m_firing;
     bool m_firingInUse = false;
-    AliveMark* m_aliveMarks = nullptr;
 };
 
 // Enters the attribute condition into the condition factory.

@@ -244,7 +244,8 @@ void ObjectCollisionCondition::update()
             event.position = contact.position;
             event.normal = contact.normal;
             event.separation = contact.separation;
-            trigger->runTriggerEvent(event);
+            if (!fireTrigger(*trigger, event))
+                return;
             collidersStale = true;
             if (trigger->getOnceCondMetAlwaysMet())
                 break;

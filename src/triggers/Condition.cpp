@@ -61,7 +61,23 @@ Condition* createCondition(s32 typeIndex, SceneObject* owner)
 
 Condition::Condition(SceneObject* owner) { setOwner(owner); }
 
-Condition::~Condition() = default;
+Condition::~Condition()
+{
+    for (AliveMark* mark = m_aliveMarks; mark; mark = mark->outer)
+        mark->alive = false;
+}
+
+bool Condition::fireTrigger(TriggerObject& trigger, TriggerEventInfo& event)
+{
+    AliveMark mark;
+    mark.outer = m_aliveMarks;
+    m_aliveMarks = &mark;
+    trigger.runTriggerEvent(event);
+    if (!mark.alive)
+        return false; // this condition, its lists and its marks went with the firing
+    m_aliveMarks = mark.outer;
+    return true;
+}
 
 void Condition::setOwner(SceneObject* owner) { m_owner.set(owner); }
 
@@ -143,7 +159,8 @@ void Condition::fireQueuedEvents()
         event.triggeringObject = object;
         event.position = object->getAbsolutePosition();
         event.normal.set(0.f, 1.f, 0.f);
-        trigger->runTriggerEvent(event);
+        if (!fireTrigger(*trigger, event))
+            return;
     }
 }
 

@@ -16,6 +16,7 @@ class AttributeFilter;
 class ExpressionNode;
 class SceneObject;
 class TriggerObject;
+struct TriggerEventInfo;
 
 // The condition types of "TriggerCondition", by index.
 enum ConditionType : irr::s32
@@ -114,6 +115,12 @@ public:
     void log(const irr::c8* message) const;
 
 protected:
+    // Runs the trigger's event from inside this condition's own work (its update walking its
+    // lists, a tag it heard). The firing runs scripts, and one may replace the trigger's
+    // condition, which destroys this one: the answer is then false, and the caller returns at
+    // once without touching a member or a reference into one.
+    bool fireTrigger(TriggerObject& trigger, TriggerEventInfo& event);
+
     SceneObjectHandle m_owner;
     SceneObjectHandle m_triggeringObject;
     SceneObjectHandle m_objectFromParent;
@@ -127,6 +134,15 @@ protected:
     bool m_usesBoundShape = false;
     bool m_applyEventPerObject = false;
     bool m_logAdditionalInfo = false;
+
+private:
+    // One for each firing of this condition under way; the destructor clears them all.
+    struct AliveMark
+    {
+        bool alive = true;
+        AliveMark* outer = nullptr;
+    };
+    AliveMark* m_aliveMarks = nullptr;
 };
 
 // Makes a condition of a type; the caller owns it. Types not registered yet give a base

@@ -149,7 +149,8 @@ void ObjectPhysicsStateCondition::update()
             event.triggeringObject = object;
             event.position = posePosition(body);
             event.normal.set(0.f, 1.f, 0.f);
-            trigger->runTriggerEvent(event);
+            if (!fireTrigger(*trigger, event))
+                return;
         }
     }
     m_objectsInUse = nested;

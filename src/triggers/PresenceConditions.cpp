@@ -216,7 +216,8 @@ void ObjectInsideCondition::update()
             }
             std::erase_if(m_deferredObjects, [object](const SceneObjectHandle& h) { return h.get() == object; });
             TriggerEventInfo event = eventFor(object, &c);
-            trigger->runTriggerEvent(event);
+            if (!fireTrigger(*trigger, event))
+                return;
             if (once) {
                 m_firedOnce = true;
                 met = true;
@@ -343,7 +344,8 @@ void ObjectOutsideCondition::update()
         if (!selectedBy(m_objectIds, object) || !trigger->passesRequiredTags(object))
             continue;
         TriggerEventInfo event(object);
-        trigger->runTriggerEvent(event);
+        if (!fireTrigger(*trigger, event))
+            return;
         result = true;
         if (once) {
             m_met = true;

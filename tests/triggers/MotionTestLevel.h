@@ -41,6 +41,14 @@ inline bool& destroyOnFiring()
     return destroy;
 }
 
+// Whether the recording action also gives its trigger another condition (as a script that
+// rewrites its own trigger would), destroying the condition that fired.
+inline bool& replaceConditionOnFiring()
+{
+    static bool replace = false;
+    return replace;
+}
+
 class RecordingFiringAction : public Action
 {
 public:
@@ -50,6 +58,9 @@ public:
         recordedFirings().push_back({event.triggeringObject, event.otherObject, event.position, event.normal});
         if (destroyOnFiring() && event.triggeringObject)
             event.triggeringObject->remove();
+        if (replaceConditionOnFiring())
+            if (TriggerObject* trigger = getTrigger())
+                trigger->setTriggerCondition(CT_MANUAL_ACTIVATION_ONLY);
     }
 };
 
@@ -69,6 +80,7 @@ protected:
         registerActionType(AT_SEND_EVENT, [](SceneObject* o) -> Action* { return new RecordingFiringAction(o); });
         recordedFirings().clear();
         destroyOnFiring() = false;
+        replaceConditionOnFiring() = false;
         resetTriggerUpdateCounter();
     }
     void TearDown() override
@@ -80,6 +92,7 @@ protected:
         registerTriggerTypes();
         recordedFirings().clear();
         destroyOnFiring() = false;
+        replaceConditionOnFiring() = false;
         TriggerTestLevel::TearDown();
     }
 
