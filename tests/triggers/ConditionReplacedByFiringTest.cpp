@@ -1,6 +1,7 @@
 // A firing whose script gives the trigger another condition destroys the condition that fired,
 // while that condition is still walking the objects of its update: the walk ends there, and
-// nothing of the old condition is touched again.
+// nothing of the old condition is touched again (a build with GAME_SANITIZER=address reports
+// any touch of the freed condition).
 #include "triggers/MotionTestLevel.h"
 
 #include <gtest/gtest.h>
