@@ -125,9 +125,11 @@ struct ContactQuery
     bool touchingLists = false; // the touching lists, else the lists of this tick
     int mode = 2;               // 0 the first list of the pair, 1 the second, 2 both
     std::vector<SceneObject*> candidates;
-    // Whether an object passes the tag expression (empty: every object). The condition
-    // passes the tag of the touched surface's material along when its text asks for one.
+    // Whether an object passes the tag expression (empty: every object).
     std::function<bool(SceneObject*)> accepts;
+    // The expression names a surface material: each object is asked with the tag of its
+    // material where it is touched ("MaterialWood", ...) lent to it for the test.
+    bool lendSurfaceMaterial = false;
     std::vector<SceneObject*> excluded;
     float minimumImpact = 0.0f;
     bool bySpeed = false; // compare the contact speed, else the impact
@@ -694,6 +696,8 @@ public:
     // The first listed object that passes the query, every passing one appended to the
     // query's output (once); null for none.
     SceneObject* collectContacts(const ContactQuery& query);
+    // The query's tag test of a touching object, with its surface material lent when asked.
+    bool acceptsWithSurfaceMaterial(const ContactQuery& query, SceneObject* object);
     // Fastens the referenced physics object to this one with a locked joint; the reference
     // "0" releases this object's temporary joints (those whose partner passes the filter
     // when one is given).

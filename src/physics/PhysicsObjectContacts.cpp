@@ -403,6 +403,24 @@ void PhysicsObject::recordContact(SceneObject* other, const CollisionInfo& info)
     m_maxImpactThisTick = std::max(m_maxImpactThisTick, impact);
 }
 
+bool PhysicsObject::acceptsWithSurfaceMaterial(const ContactQuery& query, SceneObject* object)
+{
+    auto* other = query.lendSurfaceMaterial ? dynamic_cast<PhysicsObject*>(object) : nullptr;
+    if (!other)
+        return query.accepts(object);
+    // Terrain answers for the layer under the contact point, other objects with their first
+    // material; the contact is known when it is this object's latest.
+    const CollisionInfo* contact = m_lastContactObject.get() == object ? &m_lastContact : nullptr;
+    const s32 tag = soundMaterialTag(other->getSoundMaterial(getContactMaterialIndex(other, contact, "Material")));
+    const bool lend = tag != 0 && !object->hasTag(tag);
+    if (lend)
+        object->appendTagId(tag);
+    const bool accepted = query.accepts(object);
+    if (lend)
+        object->removeTagId(tag);
+    return accepted;
+}
+
 SceneObject* PhysicsObject::collectContacts(const ContactQuery& query)
 {
     // Walks the kept lists in place: a condition asks every tick, and nothing is copied.
@@ -414,7 +432,7 @@ SceneObject* PhysicsObject::collectContacts(const ContactQuery& query)
             return;
         if (candidate && isPhysicsOrCharacter(candidate) && object != candidate)
             return;
-        if (query.accepts && !query.accepts(object))
+        if (query.accepts && !acceptsWithSurfaceMaterial(query, object))
             return;
         if (std::find(query.excluded.begin(), query.excluded.end(), object) != query.excluded.end())
             return;

@@ -16,6 +16,7 @@
 #include <IAttributes.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace irr;
 
@@ -162,6 +163,7 @@ void ObjectCollisionCondition::update()
                 TriggerObject* t = getTrigger();
                 return !t || t->passesRequiredTags(object);
             };
+        query.lendSurfaceMaterial = std::strstr(trigger->getRequiredTagsText(), "Material") != nullptr;
         query.touchingLists = m_collisionAction == IsColliding;
         query.mode = m_thresholdType;
         query.minimumImpact = m_threshold;

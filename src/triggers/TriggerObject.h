@@ -130,6 +130,7 @@ public:
     void setLastContactPosition(const irr::core::vector3df& position) { m_lastContactPosition = position; }
     bool passesObjectLimits(SceneObject* object);
     bool passesRequiredTags(SceneObject* object);
+    const irr::c8* getRequiredTagsText() const { return m_requiredTags.getText(); }
     // Whether the surface of "SurfaceRaycastID" lies at most 10 units (50 over an ocean) above
     // the object's foot; true without a surface or for an object that is no physics object.
     bool passesSurfaceTest(SceneObject* object);

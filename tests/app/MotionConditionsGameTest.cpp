@@ -90,4 +90,51 @@ TEST_F(MotionConditionsGameTest, ALevelsCollisionVelocityAndStateTriggersCountIn
     EXPECT_EQ(drops->getValue(), 1.f);
 }
 
+// A collision trigger whose required tags name a surface material sees the material of what
+// its target landed on: a ball dropped on a wooden deck counts for "MaterialWood", one dropped
+// on a rock ledge does not, and counts for "MaterialRock".
+TEST_F(MotionConditionsGameTest, RequiredTagsThatNameAMaterialTestTheSurfaceTouched)
+{
+    struct Case
+    {
+        const char* name;
+        int ball;
+        const char* tags;
+        float count;
+    };
+    const Case cases[] = {
+        {"WoodOnWood", 2, "MaterialWood", 1.f},
+        {"WoodOnRock", 3, "MaterialWood", 0.f},
+        {"RockOnRock", 3, "MaterialRock", 1.f},
+        {"NotRockOnWood", 2, "!MaterialRock", 1.f},
+    };
+    std::string nodes =
+        physicsNode(
+            "Deck", 1, "-10, -0.5, 0", "Static",
+            "<vector3d name=\"BoxExtents\" value=\"8, 1, 8\" /><enum name=\"SoundMaterial01\" value=\"Wood\" />")
+        + physicsNode(
+            "Ledge", 4, "10, -0.5, 0", "Static",
+            "<vector3d name=\"BoxExtents\" value=\"8, 1, 8\" /><enum name=\"SoundMaterial01\" value=\"Rock\" />")
+        + physicsNode("DeckBall", 2, "-10, 3, 0", "Dynamic") + physicsNode("LedgeBall", 3, "10, 3, 0", "Dynamic");
+    int id = 30;
+    for (const Case& c : cases) {
+        nodes += counterNode((std::string("Count") + c.name).c_str(), id + 1);
+        nodes += countingTrigger(c.name, id, "On Object Collision",
+                                 "<string name=\"TargetObjectIDs\" value=\"" + std::to_string(c.ball)
+                                     + "\" /><enum name=\"CollisionAction\" value=\"Is Colliding\" />"
+                                       "<expression name=\"RequiredTags\" value=\""
+                                     + c.tags + "\" />",
+                                 id + 1);
+        id += 2;
+    }
+    enter(write("SurfaceTags", nodes).c_str());
+    // Both balls have landed and rest well within two seconds.
+    test::runFor(2.0);
+    for (const Case& c : cases) {
+        auto* counter = dynamic_cast<VariableObject*>(test::find((std::string("Count") + c.name).c_str()));
+        ASSERT_NE(counter, nullptr) << c.name;
+        EXPECT_EQ(counter->getValue(), c.count) << c.name;
+    }
+}
+
 } // namespace
