@@ -644,6 +644,47 @@ void WaypointObject::dropEditorVisuals()
         }
 }
 
+const std::vector<core::line3df>& WaypointObject::collectDebugLines()
+{
+    m_debugLines.clear();
+    if (m_useNavGraph && m_graph) {
+        for (int i = 0; i < m_graph->getNodeCount(); ++i) {
+            WaypointObject* node = m_graph->getNode(i);
+            if (!node || node->m_graphIndex == -1)
+                continue;
+            for (const WaypointEdge& edge : m_graph->getEdges(i))
+                if (WaypointObject* to = m_graph->getNode(edge.to))
+                    m_debugLines.emplace_back(node->getAbsolutePosition(), to->getAbsolutePosition());
+        }
+        return m_debugLines;
+    }
+    WaypointObject* first = isPathMember() ? getFirstChildWaypoint(Parent) : nullptr;
+    if (!first)
+        return m_debugLines;
+    if (m_useLinearInterpolation) {
+        // A linear path is its control points joined straight.
+        const WaypointObject* previous = nullptr;
+        for (scene::ISceneNode* child : Parent->getChildren()) {
+            auto* point = dynamic_cast<WaypointObject*>(child);
+            if (!point)
+                continue;
+            if (previous)
+                m_debugLines.emplace_back(previous->getAbsolutePosition(), point->getAbsolutePosition());
+            previous = point;
+        }
+        return m_debugLines;
+    }
+    // The curve the characters walk, sampled at even steps of its time.
+    constexpr f32 step = 1.0f / static_cast<f32>(DebugCurveSegments);
+    core::vector3df from = first->getPositionAtTime(0.0f);
+    for (int i = 0; i < DebugCurveSegments; ++i) {
+        const core::vector3df to = first->getPositionAtTime(static_cast<f32>(i + 1) * step);
+        m_debugLines.emplace_back(from, to);
+        from = to;
+    }
+    return m_debugLines;
+}
+
 void WaypointObject::drawDebugLines()
 {
     video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
@@ -654,31 +695,8 @@ void WaypointObject::drawDebugLines()
     plain.Lighting = false;
     driver->setMaterial(plain);
     const video::SColor colour(DebugLineColour);
-    const WaypointObject* first = isPathMember() ? getFirstChildWaypoint(Parent) : nullptr;
-    if (m_useNavGraph && m_graph) {
-        for (int i = 0; i < m_graph->getNodeCount(); ++i) {
-            WaypointObject* node = m_graph->getNode(i);
-            if (!node || node->m_graphIndex == -1)
-                continue;
-            for (const WaypointEdge& edge : m_graph->getEdges(i))
-                if (WaypointObject* to = m_graph->getNode(edge.to))
-                    driver->draw3DLine(node->getAbsolutePosition(), to->getAbsolutePosition(), colour);
-        }
-        return;
-    }
-    // The control points in order. Without the spline's curve evaluation the waypoint draws
-    // its points joined straight, which linear interpolation also gives.
-    if (!first)
-        return;
-    const WaypointObject* previous = nullptr;
-    for (scene::ISceneNode* child : Parent->getChildren()) {
-        auto* point = dynamic_cast<WaypointObject*>(child);
-        if (!point)
-            continue;
-        if (previous)
-            driver->draw3DLine(previous->getAbsolutePosition(), point->getAbsolutePosition(), colour);
-        previous = point;
-    }
+    for (const core::line3df& line : collectDebugLines())
+        driver->draw3DLine(line.start, line.end, colour);
 }
 
 void WaypointObject::pathLineAlphas(float fade, s32& effectFirst, s32& effectSecond, s32& other)

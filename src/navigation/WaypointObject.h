@@ -6,6 +6,7 @@
 #include "triggers/ConditionalTrigger.h"
 
 #include <SMaterial.h>
+#include <line3d.h>
 
 #include <functional>
 #include <memory>
@@ -143,8 +144,13 @@ public:
     // Fits the cylinder to Radius and Height, shows or hides it with its selector, and marks a
     // waypoint that leads a nested path.
     void updateEditorVisuals();
-    // The path's graph edges or the lines between its points, in the editing pass.
+    // The path's graph edges, the straight joins of a linear path, or else its curve in 100
+    // segments, in the editing pass.
     void drawDebugLines();
+    // What drawDebugLines draws; the list is kept and refilled, so a steady frame allocates
+    // nothing.
+    const std::vector<irr::core::line3df>& collectDebugLines();
+    static constexpr int DebugCurveSegments = 100;
     irr::scene::IMeshSceneNode* getEditorMarker() const { return m_marker; }
     irr::scene::IMeshSceneNode* getEditorCylinder() const { return m_cylinder; }
     bool isDebugVisible() const { return m_debugVisible; }
@@ -176,6 +182,7 @@ private:
     float m_height = 12.0f;
     float m_highlight = 0.0f;
     bool m_debugVisible = false;
+    std::vector<irr::core::line3df> m_debugLines;
     bool m_ignoreNavMesh = false;
     bool m_visualizePath = false;
     std::shared_ptr<WaypointPathLine> m_pathLine;

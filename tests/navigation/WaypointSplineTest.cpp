@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace irr;
@@ -160,6 +161,43 @@ TEST_F(WaypointSplineTest, ABreakingBranchStopsTheRestOfTheReachingsEvents)
     w->onReached(event);
     EXPECT_FALSE(before->isVisible());
     EXPECT_FALSE(after->isVisible());
+}
+
+// The editor's lines of a path: the curve the characters walk, in even steps of its time, from
+// its first point to its last; a linear path its points joined straight.
+TEST_F(WaypointSplineTest, TheDebugLinesFollowThePathsCurve)
+{
+    const std::vector<core::vector3df> corner = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}};
+    // The distance of a point from the straight joins of the corner.
+    auto offJoins = [](const core::vector3df& v) {
+        const core::line3df a({0, 0, 0}, {10, 0, 0}), b({10, 0, 0}, {10, 0, 10});
+        return std::min(a.getClosestPoint(v).getDistanceFrom(v), b.getClosestPoint(v).getDistanceFrom(v));
+    };
+    for (bool linear : {false, true}) {
+        SCOPED_TRACE(linear ? "linear" : "curved");
+        std::vector<WaypointObject*> p = path(corner);
+        for (WaypointObject* w : p)
+            w->setUseLinearInterpolation(linear);
+        p[0]->getPathLength(); // sets the path up, as the first frame would
+        const std::vector<core::line3df>& lines = p[1]->collectDebugLines();
+        ASSERT_EQ(lines.size(), linear ? 2u : static_cast<size_t>(WaypointObject::DebugCurveSegments));
+        EXPECT_TRUE(lines.front().start.equals(corner.front(), 0.01f));
+        EXPECT_TRUE(lines.back().end.equals(corner.back(), 0.01f));
+        float widest = 0.f;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                EXPECT_TRUE(lines[i].start.equals(lines[i - 1].end)) << "segment " << i;
+            widest = std::max(widest, offJoins(lines[i].end));
+        }
+        if (linear)
+            EXPECT_LT(widest, 0.001f);
+        else
+            EXPECT_GT(widest, 0.5f) << "the curve rounds the corner";
+        // The curve's points are those a walker on the path is sent to.
+        if (!linear)
+            EXPECT_TRUE(lines[49].end.equals(p[0]->getPositionAtTime(0.5f), 0.001f));
+        root()->removeAll();
+    }
 }
 
 } // namespace
