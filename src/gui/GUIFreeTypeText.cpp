@@ -259,6 +259,18 @@ void GUIFreeTypeText::loadFont(const std::string& oldPath, s32 oldSize, s32 oldT
     rebuildLineCaches();
 }
 
+// A font is shared by every text of its face and size, and each text has its own kerning: the
+// font takes this text's before measuring, laying out or drawing for it, so that the recorded
+// lines, the measures they are aligned by and the outline under them agree whichever text used
+// the font last.
+void GUIFreeTypeText::useOwnKerning() const
+{
+    if (m_mainFont)
+        m_mainFont->setKerningWidth(m_kerningWidth);
+    if (m_outlineFont)
+        m_outlineFont->setKerningWidth(m_kerningWidth);
+}
+
 void GUIFreeTypeText::setOverrideFont(irr::gui::IGUIFont* font)
 {
     auto* trueType = font && font->getType() == irr::gui::EGFT_CUSTOM ? static_cast<CGUITTFont*>(font) : nullptr;
@@ -367,6 +379,7 @@ std::vector<std::wstring> GUIFreeTypeText::breakTextAtWidth(s32 limit)
     std::vector<std::wstring> lines;
     if (!m_mainFont)
         return lines;
+    useOwnKerning();
     // A CR LF pair is one break: the line feed leaves the text.
     std::wstring text = Text.c_str();
     for (std::size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n", at))
@@ -464,6 +477,7 @@ void GUIFreeTypeText::measureText()
         m_textHeight = GUIStaticText::getTextHeight();
         return;
     }
+    useOwnKerning();
     s32 widest = 0;
     for (const std::wstring& line : shownLines())
         widest = std::max(widest, static_cast<s32>(m_mainFont->getDimension(line.c_str()).Width));
@@ -619,6 +633,7 @@ void GUIFreeTypeText::buildLineCache(CGUITTFont* font, std::vector<TTLineLayout>
 {
     if (!font)
         return;
+    useOwnKerning();
     const std::vector<std::wstring> lines = shownLines();
     m_drawLines.assign(lines.size(), irr::core::stringw());
     caches.resize(lines.size());
@@ -664,6 +679,7 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
         m_strikeRuns.clear();
     if (!font || Text.size() == 0 || colour.getAlpha() == 0)
         return;
+    useOwnKerning();
     std::vector<TTLineLayout>& caches = outline ? m_outlineCaches : m_mainCaches;
     if (caches.empty())
         buildLineCache(font, caches);

@@ -113,6 +113,7 @@ public:
 
 protected:
     void loadFont(const std::string& oldPath, irr::s32 oldSize, irr::s32 oldThickness);
+    void useOwnKerning() const;
     void measureText();
     void fitText();
     TextMarkupHooks markupHooks() const;

@@ -1,0 +1,168 @@
+// Menu texts as a new player sees them at 1280 x 720, looked at in the drawn frame: an option
+// value stays one clean word with its outline after the menus around it changed (the display
+// page after the resolution list, the device on the key-remap page). MENUTEXT_FRAME names a
+// picture file for a look at the last frame taken.
+#include "GlGame.h"
+#include "MenuDrive.h"
+#include "gui/GUIFreeTypeText.h"
+#include "gui/GUIOptionCycle.h"
+#include "gui/ScreenManager.h"
+#include "menus/ControlsScreen.h"
+#include "menus/DisplayOptionsScreen.h"
+#include "menus/KeyRemapScreen.h"
+#include "menus/MainMenuScreen.h"
+#include "menus/OptionsScreen.h"
+#include "render/EffectHandler.h"
+
+#include <IImage.h>
+#include <IVideoDriver.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using irr::core::recti;
+using irr::video::SColor;
+using test::activeAs;
+using test::choose;
+using test::settledIn;
+using test::updateUntil;
+using test::wait;
+
+template <class T>
+bool becomesActive(double seconds = 30.0)
+{
+    return updateUntil([] { return activeAs<T>() != nullptr && activeAs<T>()->isShown(); }, seconds);
+}
+
+// The whole next frame, the screens over the view, as the game's own screenshot takes it. The
+// caller drops it.
+irr::video::IImage* frameShot(const std::string& folder)
+{
+    wait(0.3);
+    game.getEffectHandler()->requestScreenshot(folder, "MenuTextFrame", ".png");
+    for (int i = 0; i < 20 && game.getEffectHandler()->isScreenshotRequested(); ++i)
+        test::frame();
+    irr::video::IImage* shot = game.getVideoDriver()->createImageFromFile((folder + "MenuTextFrame.png").c_str());
+    if (shot)
+        if (const char* path = std::getenv("MENUTEXT_FRAME"))
+            game.getVideoDriver()->writeImageToFile(shot, path);
+    return shot;
+}
+
+bool white(SColor c) { return std::min({c.getRed(), c.getGreen(), c.getBlue()}) >= 200; }
+
+struct Columns
+{
+    int first = INT_MAX;
+    int last = INT_MIN;
+    void add(int x) { first = std::min(first, x), last = std::max(last, x); }
+    bool any() const { return last >= first; }
+};
+
+// An unfocused option value is white letters on a blue outline, with a blue shadow straight
+// below, right-aligned in its box. Drawn as one word, the outline starts just before the
+// letters and ends after them; a layer laid out with other glyph spacing than the rest stands
+// apart from them on one side.
+void expectOneCleanValue(irr::video::IImage* picture, GUIOptionCycle* row, const char* what)
+{
+    ASSERT_NE(row, nullptr) << what;
+    GUIFreeTypeText* value = row->getValueText();
+    const recti box = value->getAbsolutePosition();
+    const int right = box.LowerRightCorner.X;
+    // Wide enough for a layer that strays, narrow enough to leave the row's arrows out.
+    const recti area(right - value->getScaledTextWidth() - 4, box.UpperLeftCorner.Y, right + 6,
+                     box.LowerRightCorner.Y);
+    Columns letters, outline;
+    for (int y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; ++y)
+        for (int x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; ++x) {
+            const SColor c = picture->getPixel(static_cast<irr::u32>(x), static_cast<irr::u32>(y));
+            if (white(c))
+                letters.add(x);
+            else if (c.getBlue() > c.getRed() + 50)
+                outline.add(x);
+        }
+    ASSERT_TRUE(letters.any() && outline.any()) << what << " is not drawn";
+    EXPECT_LE(letters.first - outline.first, 3) << what << ": the outline starts apart from the letters";
+    EXPECT_LE(letters.last, outline.last) << what << ": the letters run out of their outline";
+}
+
+void startAtMainMenu(const std::filesystem::path& settings)
+{
+    ASSERT_EQ(test::startGlGame(settings.string(), test::glWindowEntries(1280, 720)), 0);
+    ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0));
+    ASSERT_TRUE(updateUntil(test::promptShown, 10.0));
+    test::press(irr::KEY_RETURN);
+    ASSERT_TRUE(becomesActive<MainMenuScreen>());
+}
+
+template <class T>
+T* openOptionPage(irr::s32 entryId)
+{
+    MainMenuScreen* menu = MainMenuScreen::getInstance();
+    choose(menu, menu->getOptionsEntry());
+    EXPECT_TRUE(becomesActive<OptionsScreen>());
+    OptionsScreen* options = activeAs<OptionsScreen>();
+    if (!options)
+        return nullptr;
+    choose(options, options->findEntry(entryId));
+    EXPECT_TRUE(becomesActive<T>()) << entryId;
+    return activeAs<T>();
+}
+
+class MenuTextGlTest : public test::MenuGlTest
+{};
+
+TEST_F(MenuTextGlTest, DisplayValuesStayCleanAfterTheResolutionList)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+    auto* display = openOptionPage<DisplayOptionsScreen>(OptionsScreen::kDisplayId);
+    ASSERT_NE(display, nullptr);
+    // The resolution row opens the list; its first entry comes back to the page.
+    display->setFocusedElement(display->getResolutionRow());
+    wait(0.1);
+    test::press(irr::KEY_RIGHT);
+    ASSERT_TRUE(becomesActive<ResolutionListScreen>());
+    ResolutionListScreen* list = activeAs<ResolutionListScreen>();
+    choose(list, list->getOption(0));
+    ASSERT_TRUE(becomesActive<DisplayOptionsScreen>());
+    ASSERT_STREQ(display->getResolutionRow()->getValueText()->getText(), L"1024x768");
+    // Down to the fullscreen row, so that the two rows above show their plain colours.
+    test::press(irr::KEY_DOWN);
+    ASSERT_EQ(display->getFocusedElement(), display->getFullscreenRow());
+
+    irr::video::IImage* shot = frameShot(m_shots);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_STREQ(display->getDriverRow()->getValueText()->getText(), L"OpenGL");
+    expectOneCleanValue(shot, display->getDriverRow(), "OpenGL");
+    expectOneCleanValue(shot, display->getResolutionRow(), "1024x768");
+    shot->drop();
+}
+
+TEST_F(MenuTextGlTest, TheKeyRemapPagesDeviceIsOneCleanName)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+    auto* controls = openOptionPage<ControlsScreen>(OptionsScreen::kControlsId);
+    ASSERT_NE(controls, nullptr);
+    choose(controls, controls->getRow(0));
+    ASSERT_TRUE(becomesActive<KeyRemapScreen>());
+    KeyRemapScreen* remap = activeAs<KeyRemapScreen>();
+    GUIOptionCycle* device = remap->getDeviceSelector();
+    ASSERT_NE(device, nullptr);
+    ASSERT_STREQ(device->getValueText()->getText(), L"Keyboard and Mouse");
+    // Down to the first binding, so that the device row shows its plain colours.
+    test::press(irr::KEY_DOWN);
+    ASSERT_NE(remap->getFocusedElement(), device);
+
+    irr::video::IImage* shot = frameShot(m_shots);
+    ASSERT_NE(shot, nullptr);
+    expectOneCleanValue(shot, device, "Keyboard and Mouse");
+    shot->drop();
+}
+
+} // namespace
