@@ -40,6 +40,10 @@ const video::SColor kShadowBlack(230, 0, 0, 0);
 const video::SColor kNotesWhite(230, 255, 255, 255);
 const video::SColor kVersionGrey(60, 255, 255, 255);
 
+// The top of the version line's box, in reference pixels above the screen's bottom edge; the
+// build notes end there, so that the two never share a line.
+constexpr s32 kVersionLineTop = 60;
+
 // Where a player whose driver lacks shader model 3 finds help updating it.
 constexpr const wchar_t* kDriverHelpAddress = L"https://www.khronos.org/opengl/wiki/Getting_Started";
 
@@ -118,7 +122,8 @@ GUIMainScreen::GUIMainScreen(GUIScreen* parentScreen, gui::IGUIEnvironment* envi
     const s32 hs = runState().screenHeight;
     auto* versionText = new GUIFreeTypeText(
         version.c_str(), false, Environment, this, -1,
-        core::recti(scaled(15) + scaled(30), hs - scaled(60), scaled(30) + scaled(600), hs - scaled(60) + scaled(30)));
+        core::recti(scaled(15) + scaled(30), hs - scaled(kVersionLineTop), scaled(30) + scaled(600),
+                    hs - scaled(kVersionLineTop) + scaled(30)));
     versionText->drop(); // the screen holds it
     versionText->setTextAlignment(gui::EGUIA_UPPERLEFT, gui::EGUIA_LOWERRIGHT);
     versionText->setColor(kVersionGrey);
@@ -181,8 +186,8 @@ void GUIMainScreen::placeBuildNotes()
     // The vertical overscan is a margin inside the screen's bottom edge, so it lifts the notes.
     ScreenManager* screens = ScreenManager::getInstance();
     const s32 oy = screens ? screens->getOverscanOffset().Y : 0;
-    text->setRelativePosition(core::position2di(scaled(15), h - textHeight - oy - scaled(30)));
-    shadow->setRelativePosition(core::position2di(scaled(16), h - textHeight - oy - scaled(31)));
+    text->setRelativePosition(core::position2di(scaled(15), h - textHeight - oy - scaled(kVersionLineTop)));
+    shadow->setRelativePosition(core::position2di(scaled(16), h - textHeight - oy - scaled(kVersionLineTop + 1)));
 }
 
 std::wstring GUIMainScreen::installWarningText(bool pixelShader3Reported)

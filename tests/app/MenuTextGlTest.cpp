@@ -1,7 +1,9 @@
-// Menu texts as a new player sees them at 1280 x 720, looked at in the drawn frame: an option
-// value stays one clean word with its outline after the menus around it changed (the display
-// page after the resolution list, the device on the key-remap page). MENUTEXT_FRAME names a
-// picture file for a look at the last frame taken.
+// Menu texts as a new player sees them at 1280 x 720, looked at in the drawn frame: the title
+// screen's build notes stand clear of the version line, and an option value stays one clean
+// word with its outline after the menus around it changed (the display page after the
+// resolution list, the device on the key-remap page). MENUTEXT_FRAME names a picture file for a
+// look at the last frame taken.
+#include "CoveredView.h"
 #include "GlGame.h"
 #include "MenuDrive.h"
 #include "gui/GUIFreeTypeText.h"
@@ -9,6 +11,7 @@
 #include "gui/ScreenManager.h"
 #include "menus/ControlsScreen.h"
 #include "menus/DisplayOptionsScreen.h"
+#include "menus/GUIMainScreen.h"
 #include "menus/KeyRemapScreen.h"
 #include "menus/MainMenuScreen.h"
 #include "menus/OptionsScreen.h"
@@ -53,6 +56,12 @@ irr::video::IImage* frameShot(const std::string& folder)
         if (const char* path = std::getenv("MENUTEXT_FRAME"))
             game.getVideoDriver()->writeImageToFile(shot, path);
     return shot;
+}
+
+// Where a text is drawn on the screen: its text rectangle inside its element.
+recti drawnRect(GUIFreeTypeText* text)
+{
+    return text->getTextRect() + text->getAbsolutePosition().UpperLeftCorner;
 }
 
 bool white(SColor c) { return std::min({c.getRed(), c.getGreen(), c.getBlue()}) >= 200; }
@@ -117,6 +126,29 @@ T* openOptionPage(irr::s32 entryId)
 
 class MenuTextGlTest : public test::MenuGlTest
 {};
+
+TEST_F(MenuTextGlTest, TheTitleScreensBuildNotesStandAboveTheVersionLine)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+    GUIMainScreen* title = nullptr;
+    for (GUIScreen* screen : game.getScreenManager()->getStack(0))
+        title = title ? title : dynamic_cast<GUIMainScreen*>(screen);
+    ASSERT_NE(title, nullptr);
+    GUIFreeTypeText* notes = title->getBuildNotesText();
+    GUIFreeTypeText* version = title->getVersionText();
+    ASSERT_STREQ(notes->getText(), L"Demo build in two languages.");
+    ASSERT_STRNE(version->getText(), L"");
+
+    irr::video::IImage* shot = frameShot(m_shots);
+    ASSERT_NE(shot, nullptr);
+    // The notes are near-white, the version line a faint grey: in the version line's band no
+    // letter of the notes may show, and the notes show in their own.
+    const double notesInVersion = test::partIn(shot, drawnRect(version), white);
+    const double notesInOwn = test::partIn(shot, drawnRect(notes), white);
+    shot->drop();
+    EXPECT_EQ(notesInVersion, 0.0) << "the notes lie on the version line";
+    EXPECT_GT(notesInOwn, 0.02) << "the notes are drawn";
+}
 
 TEST_F(MenuTextGlTest, DisplayValuesStayCleanAfterTheResolutionList)
 {

@@ -173,7 +173,8 @@ TEST_F(GUIMainScreenTest, BuildNotesShowAtTheBottomLeftOutsideDemoMode)
             EXPECT_EQ(shadow->getSourceText(), L"Early build");
             const core::recti r = notes->getRelativePosition();
             EXPECT_EQ(r.UpperLeftCorner.X, screen->scaled(15));
-            EXPECT_EQ(r.UpperLeftCorner.Y, 720 - notes->getTextHeight() - screen->scaled(30));
+            EXPECT_EQ(r.UpperLeftCorner.Y, 720 - notes->getTextHeight() - screen->scaled(60))
+                << "the notes end where the version line begins";
             EXPECT_EQ(r.getWidth(), screen->scaled(885)) << "the first layout must not stretch the notes";
             EXPECT_EQ(shadow->getRelativePosition().UpperLeftCorner.Y, r.UpperLeftCorner.Y - 1);
         }
