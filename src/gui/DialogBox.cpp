@@ -473,6 +473,8 @@ void NoticeDialogBox::buildNoticeLayout()
     m_bodyText = makeText(this, Environment, m_panel, m_body.c_str(),
                           recti(scaled(25), scaled(20), w - scaled(25), h - scaled(100)), "MenuMedium", "Body");
     GUIFreeTypeText* body = m_bodyText;
+    // Centred in the panel, below the title that stands over the panel's top edge.
+    alignElement(body, 2, 2, 0, 0);
     body->moveY(-scaled(15));
     body->setWordWrap(true);
     body->setBalancedWrap(true);

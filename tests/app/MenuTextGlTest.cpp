@@ -1,13 +1,16 @@
 // Menu texts as a new player sees them at 1280 x 720, looked at in the drawn frame: the title
-// screen's build notes stand clear of the version line, and an option value stays one clean
-// word with its outline after the menus around it changed (the display page after the
-// resolution list, the device on the key-remap page). MENUTEXT_FRAME names a picture file for a
-// look at the last frame taken.
+// screen's build notes stand clear of the version line, an option value stays one clean word
+// with its outline after the menus around it changed (the display page after the resolution
+// list, the device on the key-remap page), and the pause menu's "Are you sure?" box keeps its
+// title off the message. MENUTEXT_FRAME names a picture file for a look at the last frame taken.
 #include "CoveredView.h"
 #include "GlGame.h"
 #include "MenuDrive.h"
+#include "gui/DialogBox.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIOptionCycle.h"
+#include "gui/GUIPalette.h"
+#include "gui/PauseScreen.h"
 #include "gui/ScreenManager.h"
 #include "menus/ControlsScreen.h"
 #include "menus/DisplayOptionsScreen.h"
@@ -195,6 +198,37 @@ TEST_F(MenuTextGlTest, TheKeyRemapPagesDeviceIsOneCleanName)
     ASSERT_NE(shot, nullptr);
     expectOneCleanValue(shot, device, "Keyboard and Mouse");
     shot->drop();
+}
+
+TEST_F(MenuTextGlTest, ThePauseMenusConfirmationKeepsItsTitleOffTheMessage)
+{
+    ASSERT_EQ(test::startGlGame(m_settings.string(), test::glWindowEntries(1280, 720)), 0);
+    ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0));
+    game.getScreenManager()->clearAllStacks();
+    ASSERT_TRUE(test::enterLevel("Content/Levels/PlayerDemo.irr", 120.0));
+    wait(0.5);
+    test::press(irr::KEY_ESCAPE);
+    ASSERT_TRUE(becomesActive<PauseScreen>());
+    PauseScreen* pause = activeAs<PauseScreen>();
+    choose(pause, pause->getEntry(PauseScreen::kMainMenuText));
+    ASSERT_TRUE(becomesActive<NoticeDialogBox>());
+    auto* box = activeAs<NoticeDialogBox>();
+    ASSERT_NE(box->getTitleBacking(), nullptr) << "the box has its title";
+    GUIFreeTypeText* body = box->getBodyText();
+    ASSERT_EQ(std::wstring(body->getText()).rfind(L"Progress since the last save will be lost.", 0), 0u);
+
+    irr::video::IImage* shot = frameShot(m_shots);
+    ASSERT_NE(shot, nullptr);
+    // The title's backing is the box's blue; the message is dark blue on the light panel.
+    const SColor blue(palette::kBlue);
+    auto titleBlue = [&blue](SColor c) {
+        auto off = [](irr::u32 p, irr::u32 q) { return p > q ? p - q : q - p; };
+        return off(c.getRed(), blue.getRed()) < 20 && off(c.getGreen(), blue.getGreen()) < 20
+               && off(c.getBlue(), blue.getBlue()) < 20;
+    };
+    const double titleOverMessage = test::partIn(shot, drawnRect(body), titleBlue);
+    shot->drop();
+    EXPECT_EQ(titleOverMessage, 0.0) << "the title's backing lies on the message";
 }
 
 } // namespace
