@@ -120,10 +120,10 @@ GUIMainScreen::GUIMainScreen(GUIScreen* parentScreen, gui::IGUIEnvironment* envi
 
     const std::wstring version = text::utf8ToWide(services.buildVersion ? services.buildVersion() : std::string());
     const s32 hs = runState().screenHeight;
-    auto* versionText = new GUIFreeTypeText(
-        version.c_str(), false, Environment, this, -1,
-        core::recti(scaled(15) + scaled(30), hs - scaled(kVersionLineTop), scaled(30) + scaled(600),
-                    hs - scaled(kVersionLineTop) + scaled(30)));
+    auto* versionText =
+        new GUIFreeTypeText(version.c_str(), false, Environment, this, -1,
+                            core::recti(scaled(15) + scaled(30), hs - scaled(kVersionLineTop), scaled(30) + scaled(600),
+                                        hs - scaled(kVersionLineTop) + scaled(30)));
     versionText->drop(); // the screen holds it
     versionText->setTextAlignment(gui::EGUIA_UPPERLEFT, gui::EGUIA_LOWERRIGHT);
     versionText->setColor(kVersionGrey);

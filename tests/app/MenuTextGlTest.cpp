@@ -62,10 +62,7 @@ irr::video::IImage* frameShot(const std::string& folder)
 }
 
 // Where a text is drawn on the screen: its text rectangle inside its element.
-recti drawnRect(GUIFreeTypeText* text)
-{
-    return text->getTextRect() + text->getAbsolutePosition().UpperLeftCorner;
-}
+recti drawnRect(GUIFreeTypeText* text) { return text->getTextRect() + text->getAbsolutePosition().UpperLeftCorner; }
 
 bool white(SColor c) { return std::min({c.getRed(), c.getGreen(), c.getBlue()}) >= 200; }
 
@@ -88,8 +85,7 @@ void expectOneCleanValue(irr::video::IImage* picture, GUIOptionCycle* row, const
     const recti box = value->getAbsolutePosition();
     const int right = box.LowerRightCorner.X;
     // Wide enough for a layer that strays, narrow enough to leave the row's arrows out.
-    const recti area(right - value->getScaledTextWidth() - 4, box.UpperLeftCorner.Y, right + 6,
-                     box.LowerRightCorner.Y);
+    const recti area(right - value->getScaledTextWidth() - 4, box.UpperLeftCorner.Y, right + 6, box.LowerRightCorner.Y);
     Columns letters, outline;
     for (int y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; ++y)
         for (int x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; ++x) {
