@@ -1065,6 +1065,19 @@ public:
     // The tag under which contact queries name a sound material ("MaterialGrass" for 1 up to
     // "MaterialIce" for 9); 0 for None, Default and anything else.
     static irr::s32 soundMaterialTag(irr::s32 material);
+    // Asks `accepts(object)` with the tag lent to the object for the question only (0 lends
+    // nothing; a tag it already has stays).
+    template <class Accepts>
+    static bool acceptsWithLentTag(SceneObject* object, irr::s32 tag, Accepts&& accepts)
+    {
+        const bool lend = tag != 0 && !object->hasTag(tag);
+        if (lend)
+            object->appendTagId(tag);
+        const bool accepted = accepts(object);
+        if (lend)
+            object->removeTagId(tag);
+        return accepted;
+    }
 
     // A River or Ocean object, or one tagged "Lava", makes (once) the pair of triggers that
     // tag what enters and leaves it; later readings only configure them again.

@@ -412,13 +412,7 @@ bool PhysicsObject::acceptsWithSurfaceMaterial(const ContactQuery& query, SceneO
     // material; the contact is known when it is this object's latest.
     const CollisionInfo* contact = m_lastContactObject.get() == object ? &m_lastContact : nullptr;
     const s32 tag = soundMaterialTag(other->getSoundMaterial(getContactMaterialIndex(other, contact, "Material")));
-    const bool lend = tag != 0 && !object->hasTag(tag);
-    if (lend)
-        object->appendTagId(tag);
-    const bool accepted = query.accepts(object);
-    if (lend)
-        object->removeTagId(tag);
-    return accepted;
+    return acceptsWithLentTag(object, tag, [&](SceneObject* o) { return query.accepts(o); });
 }
 
 SceneObject* PhysicsObject::collectContacts(const ContactQuery& query)

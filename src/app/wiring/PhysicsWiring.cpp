@@ -128,13 +128,8 @@ void connectPhysicsWiring(Game& game)
             (look == MO_TERRAIN || look == MO_TERRAIN_HEIGHT) && physicsObject->getPhysicsState() == PS_STATIC;
         const irr::s32 tag =
             PhysicsObject::soundMaterialTag(physicsObject->getSoundMaterial(terrain ? materialKey : 0));
-        const bool lend = tag != 0 && !object->hasTag(tag);
-        if (lend)
-            object->appendTagId(tag);
-        const bool accepted = expression.acceptObject(object);
-        if (lend)
-            object->removeTagId(tag);
-        return accepted;
+        return PhysicsObject::acceptsWithLentTag(object, tag,
+                                                 [&](SceneObject* o) { return expression.acceptObject(o); });
     };
     connectCharacterPhysics();
 }
