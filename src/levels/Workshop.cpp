@@ -6,6 +6,7 @@
 #include "core/log/Log.h"
 #include "levels/SaveManager.h"
 #include "levels/WorkshopArchive.h"
+#include "levels/WorkshopZip.h"
 
 #include <IFileSystem.h>
 #include <IrrlichtDevice.h>
@@ -99,15 +100,17 @@ bool listFolder(const std::string& folder, std::vector<std::string>& names)
     return true;
 }
 
-// The canonical path of an item that is (or links to) a regular file directly inside the
-// canonical folder; empty for folders, devices and links that lead elsewhere.
-std::string regularFileInside(const fs::path& item, const fs::path& canonicalFolder)
+// The path of an item that is itself a regular file inside the canonical folder; empty for
+// folders, devices and links. A link is not followed even to a file of the same folder: the
+// entry would carry the target's path, and deleting the link's row would delete the target.
+std::string regularFileInside(const std::string& name, const fs::path& canonicalFolder)
 {
     std::error_code error;
-    const fs::path real = fs::canonical(item, error);
-    if (error || real.parent_path() != canonicalFolder || !fs::is_regular_file(real, error) || error)
+    const fs::path item = canonicalFolder / name;
+    const fs::file_status status = fs::symlink_status(item, error);
+    if (error || !fs::is_regular_file(status))
         return {};
-    return real.string();
+    return item.string();
 }
 
 // Titles are shown as typed: the characters the text markup would read as a key ("$Name") or a
@@ -132,6 +135,19 @@ std::wstring plainTitle(const std::wstring& title)
     return out;
 }
 
+// The title as the list keeps it: plain, and no longer than kWorkshopTitleCap characters.
+std::wstring listedTitle(const std::wstring& title, const std::string& absolutePath)
+{
+    std::wstring out =
+        plainTitle(title.size() > 4 * kWorkshopTitleCap ? title.substr(0, 4 * kWorkshopTitleCap) : title);
+    if (out.size() > kWorkshopTitleCap) {
+        logFormat("Warning: workshop archive \"%s\": its title of %zu characters is cut to %zu", absolutePath.c_str(),
+                  title.size(), kWorkshopTitleCap);
+        out.resize(kWorkshopTitleCap);
+    }
+    return out;
+}
+
 WorkshopEntry scanArchive(const std::string& name, const std::string& absolutePath, irr::io::IFileSystem* files,
                           WorkshopArchive*& opened)
 {
@@ -147,13 +163,13 @@ WorkshopEntry scanArchive(const std::string& name, const std::string& absolutePa
     if (!archive) {
         if (files && state().refusedLogged.insert(absolutePath).second)
             logFormat("Warning: workshop archive \"%s\" refused: %s", absolutePath.c_str(), reason.c_str());
-        entry.title = plainTitle(entry.title);
+        entry.title = listedTitle(entry.title, absolutePath);
         return entry;
     }
     std::string settings;
     if (archive->readEntry("WorkshopSettings.xml", settings))
         static_cast<WorkshopLevel&>(entry) = readWorkshopSettings(settings, fileName);
-    entry.title = plainTitle(entry.title);
+    entry.title = listedTitle(entry.title, absolutePath);
 
     // The archive answers for its own name's folder only: settings naming another workshop
     // folder (another archive's) would take that folder from its owner. Such paths are read as
@@ -237,7 +253,7 @@ void scanWorkshopLevels()
     for (const std::string& name : names) {
         if (!isArchiveName(name))
             continue;
-        const std::string path = regularFileInside(fs::path(folder) / name, canonicalFolder);
+        const std::string path = regularFileInside(name, canonicalFolder);
         if (path.empty())
             continue;
         WorkshopArchive* archive = nullptr;

@@ -47,7 +47,9 @@ int workshopItemCount();
 bool isWorkshopListSorted();
 void setWorkshopListSorted(bool sorted);
 // Rebuilds the list from the folder (by absolute path: the working directory never changes) and
-// mounts every accepted archive; a refused archive keeps its default entry, unmounted, logged.
+// mounts every accepted archive; a refused archive keeps its default entry, unmounted, logged
+// once in one line naming the archive and what was refused. Only regular files are listed:
+// links are skipped, whatever they point at.
 void scanWorkshopLevels();
 // The folder's item count as the scan counts it, without mounting anything (-1 when it cannot be
 // listed).

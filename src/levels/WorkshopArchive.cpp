@@ -42,6 +42,40 @@ std::string extensionOf(std::string_view name)
 
 bool isPicture(const std::string& extension) { return extension == "png" || extension == "jpg" || extension == "jpeg"; }
 
+// An entry's bytes as the engine reads them. Unlike the engine's memory file it refuses a seek
+// before the start (a sniffer that seeks to "size - footer" of a short file would read in front
+// of the bytes) as well as one past the end.
+class EntryReadFile : public irr::io::IReadFile
+{
+public:
+    EntryReadFile(std::string bytes, const irr::io::path& name) : m_bytes(std::move(bytes)), m_name(name) {}
+
+    irr::s32 read(void* buffer, irr::u32 sizeToRead) override
+    {
+        const std::size_t count = std::min<std::size_t>(sizeToRead, m_bytes.size() - m_position);
+        if (count > 0)
+            std::memcpy(buffer, m_bytes.data() + m_position, count);
+        m_position += count;
+        return static_cast<irr::s32>(count);
+    }
+    bool seek(long finalPos, bool relativeMovement) override
+    {
+        const long long target = (relativeMovement ? static_cast<long long>(m_position) : 0LL) + finalPos;
+        if (target < 0 || static_cast<unsigned long long>(target) > m_bytes.size())
+            return false;
+        m_position = static_cast<std::size_t>(target);
+        return true;
+    }
+    long getSize() const override { return static_cast<long>(m_bytes.size()); }
+    long getPos() const override { return static_cast<long>(m_position); }
+    const irr::io::path& getFileName() const override { return m_name; }
+
+private:
+    std::string m_bytes;
+    std::size_t m_position = 0;
+    irr::io::path m_name;
+};
+
 bool readAt(int fd, std::uint64_t offset, void* out, std::size_t count)
 {
     auto* bytes = static_cast<char*>(out);
@@ -57,6 +91,11 @@ bool readAt(int fd, std::uint64_t offset, void* out, std::size_t count)
 }
 
 } // namespace
+
+irr::io::IReadFile* createWorkshopReadFile(std::string bytes, const irr::io::path& name)
+{
+    return new EntryReadFile(std::move(bytes), name);
+}
 
 bool readWorkshopZipEntry(const WorkshopZipReader& read, const WorkshopZipEntry& entry, char* out, std::string& reason)
 {
@@ -189,14 +228,7 @@ WorkshopArchive::~WorkshopArchive()
         ::close(m_fd);
 }
 
-bool WorkshopArchive::isServedType(std::string_view name)
-{
-    static const char* const kServed[] = {"irr",      "irrblvl", "xml", "dds", "objcache", "xcache",
-                                          "daecache", "bank",    "png", "jpg", "jpeg"};
-    const std::string extension = extensionOf(name);
-    return std::any_of(std::begin(kServed), std::end(kServed),
-                       [&extension](const char* served) { return extension == served; });
-}
+bool WorkshopArchive::isServedType(std::string_view name) { return isWorkshopServedType(name); }
 
 const WorkshopZipEntry* WorkshopArchive::findBare(std::string_view bareName) const
 {
@@ -238,21 +270,18 @@ bool WorkshopArchive::readEntry(std::string_view bareName, std::string& bytes)
 
 irr::io::IReadFile* WorkshopArchive::openEntry(const WorkshopZipEntry& entry, const irr::io::path& name)
 {
-    // Inflated straight into the buffer the memory file owns; the engine frees it with delete[]
-    // when the file is dropped.
-    const std::size_t size = static_cast<std::size_t>(entry.size);
-    auto* buffer = new irr::c8[std::max<std::size_t>(size, 1)];
-    bool served = readInto(entry, buffer);
-    if (served && isPicture(extensionOf(entry.name)) && !isAcceptedPreviewImage(std::string_view(buffer, size))) {
-        logFormat("Warning: workshop archive \"%s\": picture \"%s\" refused: not a PNG or JPEG of at most 4096 x 4096",
-                  m_filePath.c_str(), entry.name.c_str());
-        served = false;
-    }
-    if (!served) {
-        delete[] buffer;
+    std::string bytes(static_cast<std::size_t>(entry.size), '\0');
+    if (!readInto(entry, bytes.data()))
+        return nullptr;
+    // A picture reaches the engine's loaders only when it is whole: one that fails its own
+    // loader would be offered to every other loader of the engine in turn.
+    std::string reason;
+    if (isPicture(extensionOf(entry.name)) && checkWorkshopPicture(bytes, reason) == WorkshopPicture::None) {
+        logFormat("Warning: workshop archive \"%s\": picture \"%s\" refused: %s", m_filePath.c_str(),
+                  entry.name.c_str(), reason.c_str());
         return nullptr;
     }
-    return m_fileSystem->createMemoryReadFile(buffer, static_cast<irr::s32>(size), name, true);
+    return createWorkshopReadFile(std::move(bytes), name);
 }
 
 irr::io::IReadFile* WorkshopArchive::createAndOpenFile(const irr::io::path& filename)

@@ -6,8 +6,8 @@
 // holds it, letters compared without case. A name anywhere else (every file of the game) is
 // never answered, so a mounted archive cannot shadow the game's own files even though the file
 // system asks archives first. Only what the game's checked readers decode is served: levels,
-// XML, DDS textures, mesh caches, sound banks, and PNG/JPEG pictures whose header says at most
-// 4096 x 4096. The directory passed scanWorkshopZip before anything else is read.
+// XML, DDS textures, mesh caches, sound banks, and PNG/JPEG pictures that pass
+// checkWorkshopPicture. The directory passed scanWorkshopZip before anything else is read.
 
 #include "levels/WorkshopZip.h"
 
@@ -66,6 +66,11 @@ private:
     irr::io::IFileList* m_fileList = nullptr;                  // held; dropped in the destructor
     std::mutex m_readLock;                                     // loader jobs may read while the game thread does
 };
+
+// A file over bytes in memory, as an archive serves its entries: reads stop at the end, and a
+// seek before the start or past the end is refused and leaves the position. The caller owns one
+// reference.
+irr::io::IReadFile* createWorkshopReadFile(std::string bytes, const irr::io::path& name);
 
 // Reads one entry of an accepted archive through the reader: stored bytes as they are, deflated
 // bytes inflated into exactly the entry's declared size. False, with reason, on a short read, an

@@ -19,6 +19,7 @@
 #include "levels/LoadingScreen.h"
 #include "levels/LoadingTransition.h"
 #include "levels/Workshop.h"
+#include "levels/WorkshopPreview.h"
 #include "levels/WorkshopZip.h"
 #include "scene/SceneObject.h"
 
@@ -194,7 +195,8 @@ void WorkshopScreen::showPreview(GUIButton* row)
         && isAllowedContentPath(image.c_str(), narrow(entry->title).c_str(), "ImageFilePath",
                                 entry->levelFolder.empty() ? nullptr : entry->levelFolder.c_str())) {
         const u32 before = driver->getTextureCount();
-        picture = driver->getTexture(image);
+        // Decoded only by the loader of the kind its bytes are, never offered to the others.
+        picture = loadWorkshopPreview(driver, Environment->getFileSystem(), image);
         // Only a texture this load added is ours to remove later; one the driver already held
         // may be drawn elsewhere.
         owned = picture && (picture == m_previewTexture || driver->getTextureCount() > before);

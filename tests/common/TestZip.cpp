@@ -41,7 +41,7 @@ std::string makeZip(const std::vector<ZipFile>& files)
     for (const ZipFile& file : files) {
         const auto offset = static_cast<std::uint32_t>(out.size());
         const bool deflated = file.method == 8;
-        const std::string packed = deflated ? rawDeflate(file.data) : file.data;
+        const std::string packed = !file.packed.empty() ? file.packed : deflated ? rawDeflate(file.data) : file.data;
         const std::uint32_t size = file.claimedSize ? file.claimedSize : static_cast<std::uint32_t>(file.data.size());
         const std::uint32_t compressed =
             file.claimedSize && !deflated ? file.claimedSize : static_cast<std::uint32_t>(packed.size());
@@ -83,6 +83,90 @@ std::string makeZip(const std::vector<ZipFile>& files)
     put32(out, static_cast<std::uint32_t>(directory.size()));
     put32(out, directoryOffset);
     put16(out, 0);
+    return out;
+}
+
+std::string deflatedZeros(std::uint64_t size)
+{
+    auto pack = [](std::uint64_t count, int flush) {
+        z_stream stream{};
+        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        const std::string zeros(static_cast<std::size_t>(count), '\0');
+        std::string out(deflateBound(&stream, zeros.size()) + 16, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(zeros.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream, flush);
+        out.resize(stream.total_out);
+        deflateEnd(&stream);
+        return out;
+    };
+    constexpr std::uint64_t kChunk = 1u << 20;
+    const std::string chunk = pack(kChunk, Z_FULL_FLUSH);
+    std::string out;
+    for (std::uint64_t left = size; left >= kChunk; left -= kChunk)
+        out += chunk;
+    return out + pack(size % kChunk, Z_FINISH);
+}
+
+std::string repeatFirstRecord(const std::string& zip, int copies)
+{
+    auto le = [&zip](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(zip[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    const std::size_t end = zip.size() - 22;
+    const std::size_t directory = le(end + 16, 4);
+    const std::size_t recordSize = 46 + le(directory + 28, 2) + le(directory + 30, 2) + le(directory + 32, 2);
+    const std::string record = zip.substr(directory, recordSize);
+    std::string out = zip.substr(0, end);
+    for (int i = 1; i < copies; ++i)
+        out.insert(directory, record);
+    std::string tail = zip.substr(end);
+    const std::uint32_t count = le(end + 10, 2) + static_cast<std::uint32_t>(copies - 1);
+    const std::uint32_t size = le(end + 12, 4) + static_cast<std::uint32_t>((copies - 1) * recordSize);
+    tail[8] = tail[10] = static_cast<char>(count & 0xFF);
+    tail[9] = tail[11] = static_cast<char>(count >> 8);
+    for (int i = 0; i < 4; ++i)
+        tail[12 + static_cast<std::size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    return out + tail;
+}
+
+std::string pngPicture(std::uint32_t width, std::uint32_t height, std::uint8_t shade)
+{
+    auto be32 = [](std::string& out, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    auto chunk = [&be32](std::string& out, const char* type, const std::string& body) {
+        be32(out, static_cast<std::uint32_t>(body.size()));
+        const std::string named = type + body;
+        out += named;
+        be32(out, static_cast<std::uint32_t>(
+                      ::crc32(0L, reinterpret_cast<const Bytef*>(named.data()), static_cast<uInt>(named.size()))));
+    };
+    std::string header;
+    be32(header, width);
+    be32(header, height);
+    header += std::string("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, not interlaced
+    std::string rows;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows += '\0';
+        for (std::uint32_t x = 0; x < width; ++x)
+            rows += std::string{static_cast<char>(shade), '\0', '\0'};
+    }
+    std::string packed(compressBound(static_cast<uLong>(rows.size())), '\0');
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
+             static_cast<uLong>(rows.size()));
+    packed.resize(packedSize);
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    chunk(out, "IHDR", header);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", "");
     return out;
 }
 

@@ -47,33 +47,6 @@ std::string menuLevel()
            "<int name=\"Id\" value=\"15011\" /></attributes></node></node>\n</irr_scene>\n";
 }
 
-// A 2 x 1 picture in the simplest format the engine reads.
-std::string bitmap(std::uint8_t shade)
-{
-    auto put32 = [](std::string& out, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    auto put16 = [](std::string& out, std::uint32_t v) {
-        out += static_cast<char>(v & 0xFF);
-        out += static_cast<char>((v >> 8) & 0xFF);
-    };
-    std::string out = "BM";
-    put32(out, 54 + 8);
-    put32(out, 0);
-    put32(out, 54);
-    put32(out, 40);
-    put32(out, 2);
-    put32(out, 1);
-    put16(out, 1);
-    put16(out, 24);
-    for (int i = 0; i < 6; ++i)
-        put32(out, 0);
-    out.append(6, static_cast<char>(shade));
-    out.append(2, '\0'); // rows end on four bytes
-    return out;
-}
-
 class WorkshopScreenTest : public test::GUITest
 {
 protected:
@@ -191,8 +164,8 @@ TEST_F(WorkshopScreenTest, ListsTitlesFoldedWithAPrefixFirst)
 TEST_F(WorkshopScreenTest, PreviewSwapsFreeTheOldPictureOnlyOnceTheNewOneIsSet)
 {
     // The pictures lie in a mounted folder, as an archive answers its level's names.
-    tmp().write("Mount/Content/Workshop/Red/Pic.bmp", bitmap(200));
-    tmp().write("Mount/Content/Workshop/Blue/Pic.bmp", bitmap(40));
+    tmp().write("Mount/Content/Workshop/Red/Pic.png", test::pngPicture(2, 1, 200));
+    tmp().write("Mount/Content/Workshop/Blue/Pic.png", test::pngPicture(2, 1, 40));
     ASSERT_TRUE(fileSystem()->addFileArchive((tmp().file("Mount") + "/").c_str(), true, false, io::EFAT_FOLDER));
     // The white stand-in as the game's content holds it, shared with other screens.
     video::IImage* white = driver()->createImage(video::ECF_A8R8G8B8, core::dimension2du(1, 1));
@@ -207,9 +180,9 @@ TEST_F(WorkshopScreenTest, PreviewSwapsFreeTheOldPictureOnlyOnceTheNewOneIsSet)
 
     WorkshopScreen* screen = openScreen();
     workshopLevels().clear();
-    listEntries(screen, {level(L"Red", L"", L"Content/Workshop/Red/Pic.bmp"),
-                         level(L"Blue", L"", L"Content/Workshop/Blue/Pic.bmp"),
-                         level(L"Green", L"", L"Content/Workshop/Green/Missing.bmp"),
+    listEntries(screen, {level(L"Red", L"", L"Content/Workshop/Red/Pic.png"),
+                         level(L"Blue", L"", L"Content/Workshop/Blue/Pic.png"),
+                         level(L"Green", L"", L"Content/Workshop/Green/Missing.png"),
                          // A level naming a picture of the game's own: shown, never freed.
                          level(L"Plain", L"", L"Content/Models/Editor/White.dds")});
     const std::vector<GUIMenuOptionCycle*> rows = screen->getRows(); // Blue, Green, Plain, Red
