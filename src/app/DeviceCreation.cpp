@@ -1,5 +1,7 @@
 #include "app/DeviceCreation.h"
 
+#include "app/DesktopSize.h"
+
 #include "core/DeviceAccess.h"
 #include "core/Settings.h"
 #include "core/log/Log.h"
@@ -54,6 +56,19 @@ std::unique_ptr<DisplayConnection> DisplayConnection::open()
 }
 
 DisplayConnection::~DisplayConnection() { XCloseDisplay(m_display); }
+
+irr::core::dimension2du readDesktopSize()
+{
+    // A connection of its own for the question: the game's DisplayConnection keeps the server up.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return irr::core::dimension2du(0, 0);
+    const int screen = DefaultScreen(display);
+    const irr::core::dimension2du size(static_cast<irr::u32>(DisplayWidth(display, screen)),
+                                       static_cast<irr::u32>(DisplayHeight(display, screen)));
+    XCloseDisplay(display);
+    return size;
+}
 
 irr::SIrrlichtCreationParameters buildDeviceParameters(DeviceCreationContext& context)
 {

@@ -5,6 +5,7 @@
 #include "animators/AnimatorTypes.h"
 #include "animators/SplineAnimators.h"
 #include "app/BuildInfo.h"
+#include "app/DesktopSize.h"
 #include "app/DeviceCreation.h"
 #include "app/LoadingScreenConnection.h"
 #include "app/ManagerFactory.h"
@@ -27,6 +28,7 @@
 #include "content/texture/TextureAlpha.h"
 #include "content/texture/TextureAnimation.h"
 #include "core/DeviceAccess.h"
+#include "core/InstanceLock.h"
 #include "core/ProfilingManager.h"
 #include "core/Random.h"
 #include "core/RunState.h"
@@ -146,6 +148,13 @@ bool isSecretCommandLineKey(const irr::core::stringc& key) { return key == "AUTH
 
 bool isPrefixCharacter(char c) { return c == '-' || c == ',' || c == '/' || c == '+'; }
 
+// The data folder's lock, one for the process like the game itself; it survives restarts.
+InstanceLock& instanceLock()
+{
+    static InstanceLock lock;
+    return lock;
+}
+
 } // namespace
 
 Game::Game() : m_managerFactory(std::make_unique<ManagerFactory>()) {}
@@ -262,6 +271,20 @@ int Game::init()
         std::fprintf(stderr, "ERROR: Cannot start: there is no folder for the settings. %s\n", reason.c_str());
         return -1;
     }
+    // A second copy on the same data folder would write the same settings, saves and log as the
+    // first: it stops here, before it opens any of them, and says why where a terminal shows it.
+    // A lock file that cannot be made (a read-only folder) does not keep the game from starting.
+    const std::string lockPath = getSettingsFilePath(InstanceLock::kFileName);
+    if (!lockPath.empty()) {
+        const InstanceLock::Result locked = instanceLock().acquire(lockPath, reason);
+        if (locked == InstanceLock::Result::HeldElsewhere) {
+            std::fprintf(stderr, "ERROR: Cannot start: %s\n", reason.c_str());
+            return -1;
+        }
+        if (locked == InstanceLock::Result::Failed)
+            std::fprintf(stderr, "Warning: %s Two copies of the game on this folder are not kept apart.\n",
+                         reason.c_str());
+    }
     // Held before the first device opens and through restarts, so that the devices made one
     // after another never leave the X server without a client.
     if (!m_displayConnection)
@@ -318,6 +341,11 @@ int Game::preInit()
     m_settings = std::make_unique<Settings>(getBuildDate().c_str());
     Settings::setInstance(m_settings.get());
     m_settings->load(false);
+    // A window larger than the screen would show a part of the picture: a size from an older
+    // settings file or another machine is brought down to the screen's.
+    if (consoleArgument.empty())
+        if (const irr::core::dimension2du desktop = readDesktopSize(); desktop.Width > 0 && desktop.Height > 0)
+            m_settings->fitScreenToDesktop(desktop);
     refreshDeveloperMode();
     if (m_settings->isQuitRequested())
         m_quitRequested = true;
@@ -1799,8 +1827,10 @@ int Game::shutdown()
         setDevice(nullptr);
         old->drop();
     }
-    if (!m_restartRequested)
+    if (!m_restartRequested) {
         m_displayConnection.reset();
+        instanceLock().release();
+    }
     clearReferencePools();
     return 0;
 }

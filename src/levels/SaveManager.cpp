@@ -10,16 +10,20 @@
 #include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
 #include "levels/LevelManager.h"
+#include "levels/SaveEvents.h"
 #include "scene/SceneServices.h"
 
 #include <algorithm>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <system_error>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace irr;
 
@@ -39,6 +43,7 @@ public:
     std::string backupPath;
     std::shared_ptr<std::atomic<bool>> checkpointFlag;
     std::shared_ptr<std::atomic<bool>> result;
+    bool ok = true;
 };
 
 bool writeBackup(const std::string& folder, const std::string& path, const std::string& xml)
@@ -61,9 +66,56 @@ void runSaveJob(WorkerJob* base)
     if (!job->backupPath.empty())
         ok = writeBackup(job->backupFolder, job->backupPath, job->xml) && ok;
     logMessage("Worker Job: Save File Complete");
+    job->ok = ok;
     job->result->store(ok);
     if (job->checkpointFlag)
         job->checkpointFlag->store(false);
+}
+
+// Removes the temporary files that a save killed mid-write left behind in the save folder, the
+// settings folder and the backup folders: one copy of the game runs on a data folder, so only
+// this process writes there and every other process's temporary is stale.
+void removeStaleTemporaries(const std::string& saveFolder)
+{
+    // writeFileAtomically names its temporary "<file>.<process id>.tmp"; only those are taken,
+    // and none of this process's own, which a write under way may still be filling.
+    const std::string own = "." + std::to_string(getpid()) + ".tmp";
+    auto isTemporary = [&own](const std::string& name) {
+        const std::size_t end = name.size() >= 4 ? name.size() - 4 : std::string::npos;
+        if (end == std::string::npos || name.compare(end, 4, ".tmp") != 0)
+            return false;
+        if (name.size() > own.size() && name.compare(name.size() - own.size(), own.size(), own) == 0)
+            return false;
+        std::size_t start = end;
+        while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9')
+            --start;
+        return start < end && start > 1 && name[start - 1] == '.';
+    };
+    std::vector<std::filesystem::path> folders = {saveFolder, saveFolder + "Settings"};
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(saveFolder + "Settings", error), end; !error && it != end;
+         it.increment(error))
+        if (it->path().filename().string().rfind("SaveBackup", 0) == 0 && it->is_directory(error)) {
+            std::error_code inner;
+            for (std::filesystem::directory_iterator date(it->path(), inner), last; !inner && date != last;
+                 date.increment(inner))
+                if (date->is_directory(inner))
+                    folders.push_back(date->path());
+        }
+    for (const std::filesystem::path& folder : folders) {
+        std::error_code listing;
+        for (std::filesystem::directory_iterator it(folder, listing), end; !listing && it != end;
+             it.increment(listing)) {
+            std::error_code removed;
+            if (!isTemporary(it->path().filename().string()) || !it->is_regular_file(removed))
+                continue;
+            if (std::filesystem::remove(it->path(), removed))
+                logFormat("Save File: removed \"%s\", left by a write that never finished.", it->path().c_str());
+            else
+                logFormat("Warning: could not remove the unfinished write \"%s\": %s", it->path().c_str(),
+                          removed.message().c_str());
+        }
+    }
 }
 
 std::string numbered(const char* name, int slot)
@@ -133,6 +185,12 @@ Definition* findDefinition(LevelManager* levels, const char* key)
 }
 
 } // namespace
+
+Event<>& saveFailedEvent()
+{
+    static Event<> event;
+    return event;
+}
 
 SaveSlot::SaveSlot() = default;
 
@@ -235,10 +293,12 @@ void SaveManager::init()
 {
     if (m_folder.empty())
         m_folder = findSaveFolder();
-    if (!m_folder.empty())
+    if (!m_folder.empty()) {
         createDirectories(m_folder.c_str());
-    else
+        removeStaleTemporaries(m_folder);
+    } else {
         logMessage("ERROR: There is no home folder to keep save files in; progress will not be saved.");
+    }
     const int entry = m_activeSlot;
     bool firstSaveNeeded = false;
     for (int i = 0; i < kSlotCount; ++i) {
@@ -519,6 +579,7 @@ bool SaveManager::save()
         m_lastSaveOk->store(false);
         if (m_checkpointPending && m_checkpointFlag)
             m_checkpointFlag->store(false);
+        saveFailedEvent().fire();
         return false;
     }
     m_lastSaveSize = static_cast<int>(xml.size());
@@ -564,6 +625,8 @@ bool SaveManager::writeBlocking(const std::string& xml)
         m_checkpointFlag->store(false);
         m_checkpointFlag.reset();
     }
+    if (!ok)
+        saveFailedEvent().fire();
     return ok;
 }
 
@@ -591,7 +654,11 @@ bool SaveManager::postSaveJob(std::string xml)
     }
     job->work = runSaveJob;
     fireSettingsEvent(&Settings::beforeSave, 1);
-    job->completed = [](WorkerJob*) { fireSettingsEvent(&Settings::afterLoadOrSave, 1); };
+    job->completed = [](WorkerJob* done) {
+        fireSettingsEvent(&Settings::afterLoadOrSave, 1);
+        if (!static_cast<SaveFileJob*>(done)->ok)
+            saveFailedEvent().fire();
+    };
     WorkerPool::getInstance()->post(job, JobQueueId::Content);
     return true;
 }

@@ -65,6 +65,20 @@ int sizeAttribute(const XmlReader& reader, const char* name)
     return static_cast<int>(std::clamp<long>(parsed, 0, CreditsScreen::kMaxPictureSize));
 }
 
+// A heading written as a key ("$CreditsMadeBy") in the current language; everything else, and a
+// key no language knows, as written: names are shown exactly as they stand in the file.
+void localize(std::wstring& text)
+{
+    if (text.size() < 2 || text[0] != L'$')
+        return;
+    LanguageManager* language = LanguageManager::getInstance();
+    if (!language)
+        return;
+    const irr::core::stringw& found = language->getLocalizedText(text.c_str());
+    if (!found.empty())
+        text = found.c_str();
+}
+
 InputActionMap* playerMap()
 {
     InputManager* input = InputManager::getInstance();
@@ -254,6 +268,12 @@ void CreditsScreen::buildColumn(const std::string& path)
     // A missing file leaves an empty column that still rolls by and closes.
     if (readWholeFile(path, bytes, 1u << 20, "credits file"))
         blocks = parseCredits(bytes, path);
+    for (CreditBlock& block : blocks) {
+        localize(block.title);
+        localize(block.names);
+        for (std::wstring& name : block.nameList)
+            localize(name);
+    }
 
     const s32 w = rect.getWidth();
     for (const CreditBlock& block : blocks) {

@@ -18,6 +18,7 @@
 #include <IVideoModeList.h>
 #include <IrrlichtDevice.h>
 
+#include <algorithm>
 #include <cmath>
 
 using irr::s32;
@@ -51,7 +52,7 @@ irr::core::stringw DisplayOptionsScreen::entryText(ResolutionEntry entry)
 }
 
 std::vector<DisplayOptionsScreen::ResolutionEntry>
-DisplayOptionsScreen::buildResolutionList(const irr::video::IVideoModeList* modes)
+DisplayOptionsScreen::buildResolutionList(const irr::video::IVideoModeList* modes, irr::core::dimension2du desktop)
 {
     std::vector<ResolutionEntry> list;
     for (const auto& size : kFixedSizes)
@@ -85,6 +86,16 @@ DisplayOptionsScreen::buildResolutionList(const irr::video::IVideoModeList* mode
             list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())),
                         makeEntry(mode.Width, mode.Height));
     }
+    if (desktop.Width == 0 || desktop.Height == 0)
+        return list;
+    std::erase_if(list, [&](ResolutionEntry entry) {
+        return entryWidth(entry) > desktop.Width || entryHeight(entry) > desktop.Height;
+    });
+    const bool listed = std::any_of(list.begin(), list.end(), [&](ResolutionEntry entry) {
+        return entryWidth(entry) == desktop.Width && entryHeight(entry) == desktop.Height;
+    });
+    if (!listed)
+        list.push_back(makeEntry(desktop.Width, desktop.Height));
     return list;
 }
 
@@ -113,7 +124,10 @@ s32 DisplayOptionsScreen::storedResolutionIndex() const
 void DisplayOptionsScreen::fillResolutionRow()
 {
     irr::video::IVideoModeList* modes = menuServices().videoModeList ? menuServices().videoModeList() : nullptr;
-    m_resolutions = buildResolutionList(modes);
+    // The setting that keeps a stored size above the desktop's offers every size as well.
+    Settings* store = settings();
+    const bool ignoreDesktop = store && store->getBool("Graphics_IgnoreDesktopResolution");
+    m_resolutions = buildResolutionList(modes, ignoreDesktop ? irr::core::dimension2du(0, 0) : desktopSize);
     if (!m_resolutionRow)
         return;
     m_resolutionRow->clearValues();

@@ -7,6 +7,8 @@
 
 #include "menus/OptionPage.h"
 
+#include <dimension2d.h>
+
 #include <vector>
 
 class GUIOptionCycle;
@@ -38,8 +40,11 @@ public:
 
     // The fixed sizes merged with the device's modes (ascending, as the device lists them):
     // sorted by width then height, no duplicates, nothing below 800x600 and, once the last
-    // (largest) mode is merged, nothing beyond it. Null or empty modes: the fixed sizes.
-    static std::vector<ResolutionEntry> buildResolutionList(const irr::video::IVideoModeList* modes);
+    // (largest) mode is merged, nothing beyond it. Null or empty modes: the fixed sizes. A known
+    // desktop (not 0 x 0) keeps only the sizes it holds, and offers its own size where that is not
+    // among them: a window larger than the screen shows a part of the picture.
+    static std::vector<ResolutionEntry> buildResolutionList(const irr::video::IVideoModeList* modes,
+                                                            irr::core::dimension2du desktop = {0, 0});
 
     DisplayOptionsScreen(GUIScreen* parentScreen, irr::gui::IGUIEnvironment* environment, bool isFrontEnd);
 

@@ -30,6 +30,7 @@
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +38,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -180,6 +182,49 @@ TEST_F(FrontEndGlTest, TheCreditsRollFromTheMenu)
     wait(2.0);
     EXPECT_NE(credits->getScrollY(), startY) << "the column moves";
     EXPECT_EQ(MainMenuScreen::getInstance(), menu);
+}
+
+// The headings come in the language the player chose; the names stay as written.
+TEST_F(FrontEndGlTest, TheCreditsHeadingsFollowTheLanguage)
+{
+    struct Case
+    {
+        const char* language;
+        const wchar_t* firstHeading;
+        const wchar_t* thanks;
+    };
+    const Case cases[] = {{"English", L"Made by", L"Everyone who played"},
+                          {"Russian", L"Авторы игры", L"Всем, кто играл"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_EQ(test::startGlGame(m_settings.string(), test::glWindowEntries(640, 360)
+                                                             + "<string name=\"Game_Language\" value=\"" + c.language
+                                                             + "\" />\n<string name=\"Game_Client_Language\" value=\"\" />\n"),
+                  0);
+        ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0));
+        ASSERT_TRUE(updateUntil(promptShown, 10.0));
+        tap(irr::KEY_RETURN);
+        ASSERT_TRUE(updateUntil(
+            [] { return MainMenuScreen::getInstance() && active() == MainMenuScreen::getInstance(); }, 5.0));
+        MainMenuScreen* menu = MainMenuScreen::getInstance();
+        ASSERT_NO_FATAL_FAILURE(choose(menu, menu->getCreditsEntry()));
+        ASSERT_TRUE(updateUntil([] { return activeAs<CreditsScreen>() != nullptr; }, 5.0));
+        std::vector<std::wstring> headings;
+        std::vector<std::wstring> names;
+        for (irr::gui::IGUIElement* child : activeAs<CreditsScreen>()->getContent()->getChildren())
+            if (auto* text = dynamic_cast<GUIFreeTypeText*>(child)) {
+                if (std::string(child->getName()) == "TitleText")
+                    headings.push_back(text->getText());
+                else if (std::string(child->getName()) == "NamesText")
+                    names.push_back(text->getText());
+            }
+        ASSERT_FALSE(headings.empty());
+        EXPECT_EQ(headings.front(), c.firstHeading);
+        for (const std::wstring& heading : headings)
+            EXPECT_NE(heading[0], L'$') << "a heading shows its text, not its key";
+        EXPECT_NE(std::find(names.begin(), names.end(), std::wstring(c.thanks)), names.end());
+        test::stopGlGame();
+    }
 }
 
 TEST_F(FrontEndGlTest, UserLevelsStartTheSampleAndTheThanksPictureHandsBackToTheMenu)

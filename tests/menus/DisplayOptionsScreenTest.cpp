@@ -139,6 +139,25 @@ TEST(ResolutionListTest, MergesTheDeviceModesIntoTheFixedSizes)
     EXPECT_EQ(texts(DisplayOptionsScreen::buildResolutionList(nullptr)), kFixed) << "no mode list";
 }
 
+TEST(ResolutionListTest, AKnownScreenKeepsOnlyTheSizesItHoldsAndOffersItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        irr::core::dimension2du desktop;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a screen of a fixed size ends the list there; 1024x768 is too tall", {1280, 720}, {"1280x720"}},
+        {"a screen between the fixed sizes is added as the last", {1366, 768}, {"1024x768", "1280x720", "1366x768"}},
+        {"a small screen offers only itself", {800, 600}, {"800x600"}},
+        {"a screen below the smallest window still offers itself", {640, 480}, {"640x480"}},
+        {"an unknown screen keeps every size", {0, 0}, kFixed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(texts(DisplayOptionsScreen::buildResolutionList(nullptr, c.desktop)), c.expected) << c.name;
+}
+
 TEST_F(DisplayOptionsScreenTest, BuildsSixRowsFromTheStoreAndWritesNothing)
 {
     m_settings->setInt("System_VideoDriver", 6); // a Direct3D value from an older Config.xml

@@ -7,7 +7,7 @@
     Content/Screens/Credits/Island.dds   128 x 96: a small green island in a calm sea, shown
         in the credits unless the save's "IslandPictureHidden" is set
     Content/Config/Credits.xml   the credits: a team of twelve, two small blocks, a voice and
-        the island picture
+        the island picture; its headings are keys of Content/Language/*/SubstituteLiterals.xml
     Content/Screens/Backgrounds/MainTitle.dds   512 x 256: the title card on the menu level's
         billboard (the root screen fades it in with the main menu)
     Content/Screens/Objects/Box01.dds, BoxOutline01.dds   a white rounded card and its outline
@@ -20,12 +20,14 @@
     Content/Screens/Journal/Levels/<level>.dds   256 x 144: a painted card for every level of
         Content/Config/Levels.xml that is not hidden, shown on the save-slot cards
     Content/Language/*/StringLiterals.xml   the front end's texts in both demo languages
+    Content/Language/*/Notifications.xml   the notice that a save could not be written
 
     tools/content/make_frontend_content.py [REPO_ROOT]
 
 Everything is drawn from formulas here, so the same tool gives the same bytes."""
 import colorsys
 import math
+import re
 import sys
 import xml.etree.ElementTree as ElementTree
 import zlib
@@ -34,7 +36,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import make_bitmap_font  # noqa: E402
 import write_dds  # noqa: E402
-from irr_scene import write_string_literals  # noqa: E402
+from irr_scene import add_lines, write_string_literals  # noqa: E402
 from make_hud_content import CLEAR, WHITE, Canvas, save  # noqa: E402
 
 
@@ -108,17 +110,44 @@ TEAM = ["Ana Pellworth", "Bram Oyelaran", "Cass Delmare", "Dario Finchley", "Edd
         "Kaia Brennick", "Lev Ostrander"]
 
 
+# The credits' headings in each language: the credits file names them by key, the people by name.
+CREDIT_TEXTS = {
+    "English": {"$CreditsMadeBy": "Made by", "$CreditsSound": "Music and sound", "$CreditsVoices": "Voices",
+                "$CreditsKeeper": "The Lighthouse Keeper", "$CreditsThanks": "Thank you",
+                "$CreditsEveryone": "Everyone who played"},
+    "Russian": {"$CreditsMadeBy": "Авторы игры", "$CreditsSound": "Музыка и звук", "$CreditsVoices": "Голоса",
+                "$CreditsKeeper": "Смотритель маяка", "$CreditsThanks": "Спасибо",
+                "$CreditsEveryone": "Всем, кто играл"},
+}
+
+
+def substitute_id(line):
+    found = re.search(r'<SubstituteLiteral id="([^"]+)"', line)
+    return found.group(1) if found else None
+
+
+def write_credit_texts(root):
+    from xml.sax.saxutils import quoteattr
+    made = []
+    for language, texts in CREDIT_TEXTS.items():
+        rows = {key: "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr(key), quoteattr(text))
+                for key, text in texts.items()}
+        made.append(add_lines(Path(root) / "Content/Language" / language / "SubstituteLiterals.xml",
+                              "</SubstituteLiterals>", rows, substitute_id))
+    return made
+
+
 def credits_xml():
     lines = [
         '<?xml version="1.0" encoding="utf-8"?>',
         "<Credits>",
-        '  <Credit title="Made by" names="%s"/>' % ",".join(TEAM),
-        '  <Credit title="Music and sound" names="Mira Solberg,Tobin Achterberg"/>',
-        '  <Credit title="Voices" names=""/>',
-        '  <Voice character="The Lighthouse Keeper" names="Rosalind Harrowgate"/>',
+        '  <Credit title="$CreditsMadeBy" names="%s"/>' % ",".join(TEAM),
+        '  <Credit title="$CreditsSound" names="Mira Solberg,Tobin Achterberg"/>',
+        '  <Credit title="$CreditsVoices" names=""/>',
+        '  <Voice character="$CreditsKeeper" names="Rosalind Harrowgate"/>',
         '  <Image path="Content/Screens/Credits/Island.dds" width="384" height="288" cropHeight="300"'
         ' hideIf="IslandPictureHidden"/>',
-        '  <Credit title="Thank you" names="Everyone who played"/>',
+        '  <Credit title="$CreditsThanks" names="$CreditsEveryone"/>',
         "</Credits>",
         "",
     ]
@@ -367,6 +396,32 @@ def write_strings(root):
     return write_string_literals(root, STRINGS)
 
 
+# Shown at the top of the screen when a save could not be written; the log names the file and why.
+SAVE_FAILED = {
+    "English": "The game could not be saved. Check that the save folder can be written and the disk has room."
+               " Your progress is kept and saved at the next chance.",
+    "Russian": "Не удалось сохранить игру. Проверьте, что в папку сохранений можно писать и на диске есть место."
+               " Прогресс не потерян и будет сохранён при следующей возможности.",
+}
+
+
+def notification_name(line):
+    found = re.search(r'<Notification name="([^"]+)"', line)
+    return found.group(1) if found else None
+
+
+def write_notifications(root):
+    from xml.sax.saxutils import quoteattr
+    made = []
+    for language, text in SAVE_FAILED.items():
+        rows = {"SaveFailed": '  <Notification name="SaveFailed" device="Mouse" text=%s textFont="MenuMedium"'
+                              ' textFontSize="30"/>\n  <Notification name="SaveFailed" device="Gamepad"/>'
+                              % quoteattr(text)}
+        made.append(add_lines(Path(root) / "Content/Language" / language / "Notifications.xml", "</Notifications>",
+                              rows, notification_name))
+    return made
+
+
 def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
     out = root / "Content" / "Screens" / "Backgrounds"
@@ -389,6 +444,8 @@ def main():
     debug_font(root)
     level_pictures(root)
     write_strings(root)
+    write_notifications(root)
+    write_credit_texts(root)
 
 
 if __name__ == "__main__":

@@ -11,14 +11,16 @@
 #include "gameplay/PlayerObject.h"
 #include "gameplay/QuestManager.h"
 #include "gui/GUIImage.h"
+#include "gui/GUINotification.h"
 #include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
-#include "hud/journal/JournalScreen.h"
 #include "hud/HudServices.h"
 #include "hud/ObjectivePanel.h"
 #include "hud/dialogue/GUIDialogue.h"
+#include "hud/journal/JournalScreen.h"
 #include "levels/LevelLoadProgress.h"
 #include "levels/LevelManager.h"
+#include "levels/SaveEvents.h"
 #include "levels/SaveManager.h"
 #include "render/ShaderManager.h"
 #include "triggers/TriggerServices.h"
@@ -29,6 +31,22 @@ namespace {
 
 // The save manager's save start reaches the screen manager's save sticker through this.
 std::unique_ptr<OwnerLinkList> s_saveLinks;
+
+// A save could not be written: the player is told at the top centre, clear of the level's own
+// hints at the right, for a while; the log names the file and the reason.
+constexpr const char* kSaveFailedNotification = "SaveFailed";
+constexpr float kSaveFailedSeconds = 8.0f;
+
+void showSaveFailure()
+{
+    ScreenManager* screens = ScreenManager::getInstance();
+    GUINotification* notification = screens ? screens->findNotification(kSaveFailedNotification) : nullptr;
+    if (!notification)
+        return;
+    notification->setAlignment(1, 0, 1, 0);
+    notification->setName(kSaveFailedNotification);
+    screens->showNotification(notification, kSaveFailedSeconds);
+}
 
 // The quests' look at the HUD: whatever HUD is up now, so that a HUD made again by the screen
 // manager (or gone) never leaves the quests a stale pointer.
@@ -139,8 +157,10 @@ void connectHudWiring(Game& game)
     services.frameDelta = [] { return runState().getDeltaTime(); };
     // Every save that starts shows the save sticker.
     s_saveLinks = std::make_unique<OwnerLinkList>();
+    // A save that failed says so on the screen; the log names the file and the reason.
     if (SaveManager* saves = game.getSaveManager())
         saves->beforeSave.addHandler(Callback<>(screens, &ScreenManager::startSaveSticker), s_saveLinks.get());
+    saveFailedEvent().addHandler(Callback<>(&showSaveFailure), s_saveLinks.get());
 
     // The GUI root holds the screen; the screen manager grabs it beside, so the creation
     // reference goes here.
