@@ -195,7 +195,8 @@ u32 ParticleEmitterCore::takeTimedAmount(u32 timeSinceLastCall)
     return static_cast<u32>(std::min(amount, most));
 }
 
-void ParticleEmitterCore::initParticle(Particle& p, u32 now, bool oneSidedSpread, bool withStartRotation) const
+void ParticleEmitterCore::initParticle(Particle& p, u32 now, bool oneSidedSpread, bool withStartRotation,
+                                       const vector3df* spreadPivot) const
 {
     p.startTime = now;
     p.angle = 0.0f;
@@ -203,9 +204,17 @@ void ParticleEmitterCore::initParticle(Particle& p, u32 now, bool oneSidedSpread
     if (m_maxAngleDegrees != 0) {
         const double a = m_maxAngleDegrees;
         const auto angle = [&] { return (oneSidedSpread ? frand() * a : (frand() - 0.5) * 2.0 * a) * kDegToRad; };
-        rotateXY(p.velocity, angle());
-        rotateYZ(p.velocity, angle());
-        rotateXZ(p.velocity, angle());
+        // Each plane turn goes about the pivot: a velocity turned about a far pivot gains the
+        // pivot's distance as speed, which is how a ring flings its particles.
+        const vector3df pivot = spreadPivot ? *spreadPivot : vector3df();
+        const auto turn = [&](void (*rotate)(vector3df&, double)) {
+            p.velocity -= pivot;
+            rotate(p.velocity, angle());
+            p.velocity += pivot;
+        };
+        turn(rotateXY);
+        turn(rotateYZ);
+        turn(rotateXZ);
     }
 
     p.endTime = now + m_minLifeTime;
@@ -240,12 +249,12 @@ void ParticleEmitterCore::initParticle(Particle& p, u32 now, bool oneSidedSpread
 }
 
 Particle& ParticleEmitterCore::appendParticle(u32 now, const vector3df& position, const vector3df& velocity,
-                                              bool oneSidedSpread, bool withStartRotation)
+                                              bool oneSidedSpread, bool withStartRotation, const vector3df* spreadPivot)
 {
     Particle& p = m_particles.emplace_back();
     p.position = position;
     p.velocity = velocity;
-    initParticle(p, now, oneSidedSpread, withStartRotation);
+    initParticle(p, now, oneSidedSpread, withStartRotation, spreadPivot);
     return p;
 }
 
@@ -493,9 +502,9 @@ s32 ParticleRingEmitter::emit(u32 now, u32 timeSinceLastCall, Particle*& outArra
             d += m_radius;
         vector3df p(m_center.X + d, m_center.Y, m_center.Z + d);
         rotateXZAbout(p, m_center, frand() * 360.0f * kDegToRad);
-        // The direction is spread about the origin like every other kind's: a direction turned
-        // about the ring's centre would pick up the centre's distance as speed.
-        appendParticle(now, p, m_direction);
+        // The ring spreads its direction about its centre, so a ring away from the origin
+        // throws its particles faster and wider than its direction alone says.
+        appendParticle(now, p, m_direction, false, true, &m_center);
     }
     return finish(outArray);
 }

@@ -81,10 +81,13 @@ protected:
     static irr::f32 intervalOf(irr::f32 rate);
     // The timed batch: how many steps this call makes (0 = none yet); empties the output.
     irr::u32 takeTimedAmount(irr::u32 timeSinceLastCall);
-    // Appends a record at position with the given velocity, spread and initialised.
+    // Appends a record at position with the given velocity, spread and initialised. The spread
+    // turns the velocity about spreadPivot (null: the origin).
     Particle& appendParticle(irr::u32 now, const irr::core::vector3df& position, const irr::core::vector3df& velocity,
-                             bool oneSidedSpread = false, bool withStartRotation = true);
-    void initParticle(Particle& p, irr::u32 now, bool oneSidedSpread, bool withStartRotation) const;
+                             bool oneSidedSpread = false, bool withStartRotation = true,
+                             const irr::core::vector3df* spreadPivot = nullptr);
+    void initParticle(Particle& p, irr::u32 now, bool oneSidedSpread, bool withStartRotation,
+                      const irr::core::vector3df* spreadPivot = nullptr) const;
     irr::s32 finish(Particle*& outArray);
 
     irr::core::vector3df m_direction;

@@ -173,12 +173,30 @@ TEST_F(ParticleEmittersTest, DirectionSpreadKeepsSpeedWithinTheAngle)
     EXPECT_GT(widest, 20.0f);
     EXPECT_TRUE(left && right); // symmetric
 
-    // A ring far from the origin spreads its direction like every other kind: speed unchanged.
-    Ref<ParticleRingEmitter> ring(new ParticleRingEmitter({500.0f, 0.0f, -300.0f}, 5.0f, 1.0f, e));
-    const s32 m = ring->emit(1000, 1000, out);
-    ASSERT_GT(m, 0);
-    for (s32 i = 0; i < m; ++i)
-        EXPECT_NEAR(out[i].velocity.getLength(), 0.01f, 1e-6f);
+    // A ring turns its spread about its centre: every velocity keeps its distance from the
+    // centre, so a ring away from the origin throws its particles far faster than its direction.
+    // On the origin that is the plain spread.
+    struct RingCase
+    {
+        vector3df center;
+        bool faster;
+    };
+    for (const RingCase& c : {RingCase{{0.0f, 0.0f, 0.0f}, false}, RingCase{{5.0f, 0.0f, -3.0f}, true}}) {
+        SCOPED_TRACE(c.center.X);
+        Ref<ParticleRingEmitter> ring(new ParticleRingEmitter(c.center, 5.0f, 1.0f, e));
+        const s32 m = ring->emit(1000, 1000, out);
+        ASSERT_GT(m, 0);
+        const f32 reach = (e.direction - c.center).getLength();
+        f32 fastest = 0.0f;
+        for (s32 i = 0; i < m; ++i) {
+            EXPECT_NEAR((out[i].velocity - c.center).getLength(), reach, 1e-4f);
+            fastest = std::max(fastest, out[i].velocity.getLength());
+        }
+        if (c.faster)
+            EXPECT_GT(fastest, 1.0f);
+        else
+            EXPECT_NEAR(fastest, 0.01f, 1e-6f);
+    }
 }
 
 TEST_F(ParticleEmittersTest, StartRotationGivesWholeNumbersBelowTheWidth)
