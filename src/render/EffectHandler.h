@@ -186,6 +186,10 @@ public:
     void listSceneCasters();
     // Whether the frame needs the scene's depth.
     bool isDepthPassNeeded() const;
+    // A drawer that reads the scene depth (a soft particle) says so while the scene registers
+    // for drawing; the frame's depth pass then runs. Each frame's pre-passes clear the request.
+    void requestSceneDepth() { m_sceneDepthRequested = true; }
+    bool isSceneDepthRequested() const { return m_sceneDepthRequested; }
     void setDepthPassVeto(bool veto) { m_depthVeto = veto; }
 
     // ---- post effects ----
@@ -410,6 +414,7 @@ protected:
     std::unordered_map<irr::scene::ISceneNode*, std::size_t> m_sceneCasterIndex;
     bool m_depthVeto = false;
     bool m_depthCleared = false;
+    bool m_sceneDepthRequested = false;
 
     // Post effects.
     std::vector<PostEffectEntry> m_postEffects;

@@ -401,6 +401,7 @@ void EffectHandler::runPrePasses()
     renderShadows();
     const Clock::time_point shadowsDone = Clock::now();
     runDepthPass();
+    m_sceneDepthRequested = false;
     m_passTimes.shadowMs = std::chrono::duration<double, std::milli>(shadowsDone - start).count();
     m_passTimes.depthMs = std::chrono::duration<double, std::milli>(Clock::now() - shadowsDone).count();
     m_shadowList.clear();
@@ -712,8 +713,11 @@ bool EffectHandler::isDepthPassNeeded() const
     auto on = [this](int group) {
         return isPostEffectAvailable(group) && isPostEffectEnabled(group) && isPostEffectActive(group);
     };
+    // Soft particles fade against the depth only at the top particle setting, and only a
+    // frame that draws one pays for the pass.
     const Settings* settings = Settings::getInstance();
-    const bool particles = settings && settings->getInt("Graphics_Particles") == 3;
+    const bool particles =
+        m_sceneDepthRequested && settings && settings->getInt("Graphics_Particles") == 3;
     return on(AmbientOcclusion) || (on(DepthOfField) && renderEnvironment().dofStrength != 0.0f) || on(MotionBlur)
            || particles || !m_refractiveObjects.empty();
 }
@@ -729,6 +733,7 @@ void EffectHandler::runDepthPass()
             m_driver->setRenderTarget(m_frameTargetNow, false, false);
             m_depthCleared = true;
         }
+        shaderFrame().sceneDepthFar = 0.0f;
         return;
     }
     m_depthCleared = false;
@@ -737,6 +742,7 @@ void EffectHandler::runDepthPass()
         return;
     camera->render();
     shaderFrame().depthViewProj = camera->getProjectionMatrix() * camera->getViewMatrix();
+    shaderFrame().sceneDepthFar = camera->getFarValue();
     RenderLists::sort(m_depthList);
     runDepthListPass(depth, camera->getFarValue(), 0.5f);
 }

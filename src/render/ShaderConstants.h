@@ -87,6 +87,9 @@ struct ShaderFrame
     irr::core::matrix4 viewProj;
     // The view-projection of the depth or shadow view being drawn into.
     irr::core::matrix4 depthViewProj;
+    // The far value that the scene depth ("depthRTT") was last written with: its texels hold
+    // view depth / this. 0 while the target holds no depth of the scene.
+    float sceneDepthFar = 0.0f;
     irr::core::matrix4 shadow[3];
     irr::core::matrix4 reflectionView;
     irr::core::matrix4 weatherViewProj;

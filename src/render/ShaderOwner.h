@@ -15,7 +15,11 @@
 namespace irr::scene {
 class ISceneNode;
 }
+namespace irr::video {
+class SMaterial;
+}
 class EffectHandler;
+struct MaterialSide;
 
 class ShaderOwner
 {
@@ -104,6 +108,14 @@ public:
     virtual bool drawScreenTexture() { return false; }
     // The GL name of the texture the reflection shader samples (0: none).
     virtual unsigned reflectionTextureName() const { return 0; }
+    // Texture layers 4 to 15 that the owner keeps itself for the material it draws (GL names,
+    // bound to the unit of the layer's number); false when it keeps none.
+    virtual bool ownMaterialSide(const irr::video::SMaterial& material, MaterialSide& out) const
+    {
+        (void)material;
+        (void)out;
+        return false;
+    }
     // The screen-texture step, second part: an object that reads the drawn frame adds its depth entries
     // (false: its node is drawn whole) and draws its batch (false: its node's own render).
     virtual bool addScreenTextureDepth(EffectHandler& effects)

@@ -2,6 +2,7 @@
 
 #include "render/EffectHandler.h"
 #include "render/GlTextureUnit.h"
+#include "render/MaterialSide.h"
 #include "render/RenderEnvironment.h"
 #include "render/ShaderCatalogue.h"
 #include "render/ShaderManager.h"
@@ -215,12 +216,16 @@ void EffectShaderCallback::OnSetConstants(video::IMaterialRendererServices* serv
                    ? 1.0f
                    : 0.0f;
     const float maxD = m_effects ? m_effects->getPassValue() : 0.0f;
-    const float depthFade = m_material.MaterialTypeParam2;
+    // Without the scene depth in layer 2 (or before a depth pass wrote it) nothing fades.
+    const bool depthAtHand = m_material.getTexture(2) && shaderFrame().sceneDepthFar > 0.0f;
+    const float depthFade = depthAtHand ? m_material.MaterialTypeParam2 : 0.0f;
+    const float depthFar = shaderFrame().sceneDepthFar;
     SpecialCallbacks::sendLayerSamplers(services, m_material, 4);
     services->setVertexShaderConstant("mWorldViewProj", wvp.pointer(), 16);
     services->setPixelShaderConstant("additive", &additive, 1);
     services->setVertexShaderConstant("MaxD", &maxD, 1);
     services->setPixelShaderConstant("mDepthFade", &depthFade, 1);
+    services->setPixelShaderConstant("mDepthFar", &depthFar, 1);
     if (isOpenGl(services))
         services->setVertexShaderConstant("mClipPlane", shaderFrame().clipPlane, 4);
 }
@@ -340,6 +345,21 @@ void SkyShaderCallback::OnSetConstants(video::IMaterialRendererServices* service
     send(gl ? "mTextureTranslation" : "vobj.mTextureTranslation", c.textureTranslation, 4);
     send(gl ? "mTextureRotate" : "vobj.mTextureRotate", c.textureRotate, 4);
     SpecialCallbacks::sendLayerSamplers(services, m_material, 8);
+    // Layers the sky keeps beside its material (the moon on 6) go to the units of their number.
+    if (gl) {
+        restoreSideUnits();
+        MaterialSide side;
+        if (sky && sky->ownMaterialSide(m_material, side)) {
+            bindSideUnits(side);
+            static const char* const names[] = {"Texture5Sampler",  "Texture6Sampler",  "Texture7Sampler",
+                                                "Texture8Sampler",  "Texture9Sampler",  "Texture10Sampler",
+                                                "Texture11Sampler", "Texture12Sampler", "Texture13Sampler",
+                                                "Texture14Sampler", "Texture15Sampler", "Texture16Sampler"};
+            for (int i = 0; i < MaterialSide::LayerCount; ++i)
+                if (side.layerNames[i])
+                    sendInt(names[i], MaterialSide::FirstLayer + i);
+        }
+    }
 }
 
 TransitionShaderCallback::TransitionShaderCallback(const EffectHandler* effects) : m_effects(effects)

@@ -5,6 +5,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "platform/physics/PxParticleBase.h"
+#include "render/EffectHandler.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneSearch.h"
 #include "visuals/ParticleEmitters.h"
@@ -712,6 +713,13 @@ void ParticleSystemNode::OnRegisterSceneNode()
         const u32 now = particleDeviceTime();
         if (now != m_lastEmitTime || m_lastEmitTime == 0)
             doParticleSystem(now);
+    }
+    if (isVisible() && !m_particles.empty()) {
+        // Soft particles (also those a parent system draws) need the scene depth this frame.
+        const video::SMaterial& m = m_buffer->Material;
+        if (!m.Lighting && m.MaterialTypeParam2 > 0.0f && m.getTexture(2))
+            if (EffectHandler* effects = objectEffectHandler())
+                effects->requestSceneDepth();
     }
     if (isVisible() && !m_particles.empty() && !m_drawnByParent) {
         if (SceneManager)

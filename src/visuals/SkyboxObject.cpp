@@ -3,6 +3,8 @@
 #include "core/log/Log.h"
 #include "physics/PhysicsObject.h"
 #include "render/EffectHandler.h"
+#include "render/GlTextureUnit.h"
+#include "render/MaterialSide.h"
 #include "render/ShaderManager.h"
 #include "scene/AttributeFilter.h"
 #include "scene/NodeLabels.h"
@@ -321,6 +323,14 @@ void SkyboxObject::updateMaterialTypes()
             m.MaterialType = static_cast<video::E_MATERIAL_TYPE>(type);
 }
 
+bool SkyboxObject::ownMaterialSide(const video::SMaterial&, MaterialSide& out) const
+{
+    if (m_overrideMaterial != Layered || !m_singleDrawCall || m_moonName == 0)
+        return false;
+    out.layerNames[MoonLayer - MaterialSide::FirstLayer] = m_moonName;
+    return true;
+}
+
 void SkyboxObject::setMoonTexture(video::ITexture* texture)
 {
     if (texture == m_moonTexture)
@@ -330,6 +340,7 @@ void SkyboxObject::setMoonTexture(video::ITexture* texture)
     if (m_moonTexture)
         m_moonTexture->drop();
     m_moonTexture = texture;
+    m_moonNameOf = nullptr; // learnt again at the next draw
 }
 
 // ---- drawing ---------------------------------------------------------------------------------
@@ -402,10 +413,18 @@ void SkyboxObject::renderPerspective(video::IVideoDriver* driver, scene::ICamera
             m_drawMaterial = m;
             if (!m_clearTexture)
                 m_clearTexture = makeClearTexture(driver);
-            for (u32 layer = 1; layer < MoonDrawLayer; ++layer)
+            // Clouds and stars read layers 1 and 2; the moon comes on unit 6 (ownMaterialSide).
+            for (u32 layer = 1; layer < 3; ++layer)
                 if (!m_drawMaterial.getTexture(layer))
                     m_drawMaterial.setTexture(layer, m_clearTexture);
-            m_drawMaterial.setTexture(MoonDrawLayer, m_moonTexture ? m_moonTexture : m_clearTexture);
+            video::ITexture* moon = m_moonTexture ? m_moonTexture : m_clearTexture;
+            if (moon != m_moonNameOf) {
+                video::ITexture* const textures[4] = {moon, nullptr, nullptr, nullptr};
+                unsigned names[4];
+                GlTextureUnit::textureNames(driver, textures, names);
+                m_moonName = names[0];
+                m_moonNameOf = moon;
+            }
             // The dome is seen from its centre, every texel nearly face on: anisotropic
             // filtering has nothing to sharpen there, and on a software rasteriser it made the
             // dome the costliest draw of the frame.

@@ -43,10 +43,9 @@ public:
     static constexpr int SkyShader = 45;
     static constexpr int CloudsShader = 46;
     static constexpr int LayeredShader = 47;
-    // The moon belongs in layer 6 of material 0; the engine's materials have four layers, so
-    // the object keeps it and the layered draw hands it to the shader on the last one.
+    // The moon belongs in layer 6 of material 0. The engine's materials have four layers, so
+    // the object keeps it beside its material and the sky shader finds it on unit 6.
     static constexpr irr::u32 MoonLayer = 6;
-    static constexpr irr::u32 MoonDrawLayer = 3;
 
     SkyboxObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1);
     ~SkyboxObject() override;
@@ -77,6 +76,7 @@ public:
     // 0: (CloudCover, GradientBlend, StarFade, AlphaOverride); 1: OceanColor.
     irr::video::SColorf skyColour(int index) const override;
     float cloudSpeed() const override { return m_rotationSpeed; }
+    bool ownMaterialSide(const irr::video::SMaterial& material, MaterialSide& out) const override;
 
     // ---- own operations
     // Texture coordinates of both buffers from material 0's texture width and the draw mode.
@@ -126,6 +126,10 @@ private:
     // A clear texel for the layered draw's empty layers (held), so that the dome's shader never
     // reads the sky texture in place of clouds, stars or a moon it was not given.
     irr::video::ITexture* m_clearTexture = nullptr;
+    // GL names of the moon (or the clear stand-in) for layer 6, learnt while drawing, and the
+    // texture they were learnt for.
+    unsigned m_moonName = 0;
+    const irr::video::ITexture* m_moonNameOf = nullptr;
     irr::f32 m_alphaOverride = 1.0f;
     irr::s32 m_overrideMaterial = Default;
     irr::f32 m_cloudCover = 0.5f;

@@ -3,7 +3,10 @@
 #include "content/texture/TextureAnimation.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
+#include "physics/PhysicsObject.h"
 #include "render/EffectHandler.h"
+#include "render/ShaderConstants.h"
 #include "render/ShaderManager.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
@@ -164,6 +167,97 @@ TEST_F(ParticleRenderGlTest, QuadsAppearThroughTheParticleShader)
     const video::SColor between = pixelAt(image, 0.0f);
     EXPECT_LT(between.getRed() + between.getGreen() + between.getBlue(), 10u);
     image->drop();
+}
+
+// Soft particles through the whole frame: the effect handler runs the depth pass because a
+// soft particle is drawn, and the particle shader fades each quad by how far it stands in front
+// of the wall behind it. Without a soft particle the frame runs no depth pass.
+TEST_F(ParticleRenderGlTest, SoftParticlesFadeWhereTheyMeetTheWall)
+{
+    Settings settings;
+    settings.load(false); // no file: the defaults, the top particle setting among them
+    ASSERT_EQ(settings.getInt("Graphics_Particles"), 3);
+    Settings::setInstance(&settings);
+    setObjectEffectHandler(m_effects);
+    m_effects->createRenderTargets();
+    ASSERT_NE(m_effects->getTarget("depthRTT"), nullptr);
+    video::ITexture* frame = m_driver->addRenderTargetTexture({320, 240}, "softFrame", video::ECF_A8R8G8B8);
+    ASSERT_NE(frame, nullptr);
+    m_effects->setFrameTarget(frame);
+
+    // A dark wall whose front face lies on z = 0, facing the camera.
+    video::IImage* dark = m_driver->createImage(video::ECF_A8R8G8B8, {4, 4});
+    dark->fill(video::SColor(255, 40, 40, 40));
+    video::ITexture* wallTexture = m_driver->addTexture("softWall", dark);
+    dark->drop();
+    scene::IMeshSceneNode* wall = m_smgr->addCubeSceneNode(1.0f, nullptr, -1, {0, 0, 0.5f}, {}, {40, 40, 1});
+    wall->setMaterialFlag(video::EMF_LIGHTING, false);
+    wall->setMaterialTexture(0, wallTexture);
+    m_effects->addSceneCaster(wall);
+
+    // One quad 0.25 in front of the wall, one 4 in front; "DepthFade" 1 reaches the material
+    // (and the scene depth its layer 2) through the object's own frame step.
+    GlTestObject* object = addObject();
+    ParticleSystemNode* node = object->node();
+    node->setAutomaticCulling(scene::EAC_OFF);
+    const u32 now = m_device->getTimer()->getTime();
+    object->getSettings().depthFade = 1.0f;
+    object->OnAnimate(now);
+    const video::SMaterial& material = node->getMaterial(0);
+    ASSERT_EQ(material.getTexture(2), m_effects->getTarget("depthRTT"));
+    ASSERT_EQ(material.MaterialTypeParam2, 1.0f);
+    auto lasting = [now](Particle p) {
+        p.startTime = now;
+        p.endTime = now + 1000000;
+        return p;
+    };
+    const video::SColor white(255, 255, 255, 255);
+    node->getParticles() = {lasting(particleAt({-3, 0, -0.25f}, white, 1.5f)),
+                            lasting(particleAt({3, 0, -4.0f}, white, 1.0f))};
+
+    auto drawFrame = [&]() -> video::IImage* {
+        m_device->run();
+        m_driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+        m_effects->render();
+        m_driver->endScene();
+        video::IImage* image = nullptr;
+        if (void* pixels = frame->lock(video::ETLM_READ_ONLY)) {
+            image = m_driver->createImageFromData(frame->getColorFormat(), frame->getSize(), pixels, false, false);
+            frame->unlock();
+        }
+        return image;
+    };
+    auto pixelOf = [&](video::IImage* image, const core::vector3df& at) {
+        const core::position2di p = m_smgr->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(at, m_camera);
+        return image->getPixel(static_cast<u32>(p.X), 120); // the middle row either way up
+    };
+
+    video::IImage* soft = drawFrame();
+    ASSERT_NE(soft, nullptr);
+    EXPECT_GT(shaderFrame().sceneDepthFar, 0.0f) << "a soft particle asked for the scene depth";
+    const video::SColor nearWall = pixelOf(soft, {-3, 0, -0.25f});
+    const video::SColor farFromWall = pixelOf(soft, {3, 0, -4.0f});
+    const video::SColor bare = pixelOf(soft, {0, 0, 0});
+    EXPECT_NEAR(bare.getGreen(), 40, 3) << "the wall itself";
+    // Within the fade distance of the wall: mostly faded into it, yet still there.
+    EXPECT_LT(nearWall.getGreen(), 40 + (255 - 40) / 2) << std::hex << nearWall.color;
+    EXPECT_GT(nearWall.getGreen(), 40 + 3) << std::hex << nearWall.color;
+    EXPECT_GT(farFromWall.getGreen(), 245u) << "four units clear of the wall: whole";
+    soft->drop();
+
+    // The same quads with no fade distance: both whole, and the frame skips the depth pass.
+    object->getSettings().depthFade = 0.0f;
+    object->OnAnimate(now);
+    video::IImage* hard = drawFrame();
+    ASSERT_NE(hard, nullptr);
+    EXPECT_EQ(shaderFrame().sceneDepthFar, 0.0f) << "no soft particle, no depth pass";
+    EXPECT_GT(pixelOf(hard, {-3, 0, -0.25f}).getGreen(), 245u);
+    hard->drop();
+
+    m_effects->setFrameTarget(nullptr);
+    m_driver->removeTexture(frame);
+    setObjectEffectHandler(nullptr);
+    Settings::setInstance(nullptr);
 }
 
 // The additive particle shader weighs colour by alpha only when the shader callbacks know the

@@ -3,6 +3,7 @@
 #include "core/DeviceAccess.h"
 #include "core/attributes/AttributeSet.h"
 #include "render/EffectHandler.h"
+#include "render/GlTextureUnit.h"
 #include "render/RenderEnvironment.h"
 #include "render/ShaderConstants.h"
 #include "render/ShaderManager.h"
@@ -187,6 +188,12 @@ TEST_F(SkyboxGlTest, TheLayeredSkyShowsTheMoonAtMidnight)
     ASSERT_NE(image, nullptr);
     const video::SColor moon = image->getPixel(160, 120);
     EXPECT_GT(moon.getGreen(), 150u) << "the full moon's grey-white over the red sky";
+    // The moon lies in layer 6: the sky shader read it from unit 6.
+    video::ITexture* const moonTextures[4] = {sky->getMoonTexture(), nullptr, nullptr, nullptr};
+    unsigned moonNames[4];
+    GlTextureUnit::textureNames(m_driver, moonTextures, moonNames);
+    ASSERT_NE(moonNames[0], 0u);
+    EXPECT_EQ(GlTextureUnit::boundTexture(SkyboxObject::MoonLayer), moonNames[0]);
     // Around it the red sky, whole: no cloud layer was given, so none darkens it.
     EXPECT_GT(image->getPixel(5, 5).getRed(), 200u);
     EXPECT_LT(image->getPixel(5, 5).getGreen(), 30u);

@@ -1,11 +1,13 @@
 // The sky's texture; USE_SKINNING here marks the gradient sky, USE_WIND the drifting clouds,
 // USE_INSTANCING the layered dome. The sky values arrive as mHighlightColor: cloud cover,
 // gradient blend, star fade and the alpha factor.
-// Layers: 1 the sky, 2 clouds or stars, 3 stars of the layered dome, 4 its moon.
+// Layers: 1 the sky, 2 clouds or stars, 3 stars of the layered dome, 7 its moon (unit 6).
 uniform sampler2D Texture1Sampler;
 uniform sampler2D Texture2Sampler;
 uniform sampler2D Texture3Sampler;
-uniform sampler2D Texture4Sampler;
+#ifdef USE_INSTANCING
+uniform sampler2D Texture7Sampler;
+#endif
 uniform float mTime;
 uniform vec4 mHighlightColor;
 #ifdef USE_INSTANCING
@@ -59,7 +61,7 @@ void main()
         vec3 moon = moonFrame * inverseLength;
         vec2 disc = moon.xy * 6.0;
         if (moon.z > 0.0 && dot(disc, disc) < 1.0) {
-            vec4 lit = texture2D(Texture4Sampler, disc * 0.5 + 0.5);
+            vec4 lit = texture2D(Texture7Sampler, disc * 0.5 + 0.5);
             colour.rgb = mix(colour.rgb, lit.rgb, lit.a * (1.0 - daylight));
         }
     }
