@@ -427,8 +427,10 @@ void PlayerObject::updateWater()
     m_isUnderwater = false;
     if (!hasTag(m_inWaterTag.get("InWater")) || !SceneManager)
         return;
+    // The eye is the camera the player looks through now (the free camera while it flies), so
+    // the rain stops wherever the view dips under water.
     CameraManager* cameras = CameraManager::forPlayer(0);
-    scene::ICameraSceneNode* camera = cameras ? cameras->getMainCameraNode() : SceneManager->getActiveCamera();
+    scene::ICameraSceneNode* camera = cameras ? cameras->getActiveCameraNode() : SceneManager->getActiveCamera();
     if (!camera)
         return;
     const vector3df eye = camera->getAbsolutePosition();

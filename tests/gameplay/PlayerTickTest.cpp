@@ -442,6 +442,23 @@ TEST_F(PlayerTickTest, TheOceanIsProbedFiftyUnitsUpARiverTen)
         p->updateWater();
         EXPECT_EQ(p->isUnderwater(), c.underwater) << "the kept selector answers the same";
 
+        // The eye is the camera looked through: the free camera, flown up out of the water
+        // (or down into it), decides while it is on.
+        m_camera->toggleFreeCamera();
+        scene::ICameraSceneNode* free = m_camera->getActiveCameraNode();
+        ASSERT_NE(free, m_camera->getMainCameraNode());
+        free->setPosition(eye + vector3df(0, c.underwater ? c.above + 1.0f : 0.0f, 0));
+        free->updateAbsolutePosition();
+        p->updateWater();
+        EXPECT_FALSE(p->isUnderwater()) << "the free camera above the surface, the player's eye below";
+        free->setPosition(eye + vector3df(0, c.above - 5.0f, 0));
+        free->updateAbsolutePosition();
+        p->updateWater();
+        EXPECT_TRUE(p->isUnderwater()) << "the free camera under the surface";
+        m_camera->toggleFreeCamera();
+        m_camera->toggleFreeCamera();
+        ASSERT_EQ(m_camera->getActiveCameraNode(), m_camera->getMainCameraNode());
+
         // A surface removed later reads as gone.
         water->remove();
         p->updateWater();
