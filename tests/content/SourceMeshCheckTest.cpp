@@ -42,6 +42,15 @@ constexpr const char* kTextX = "xof 0303txt 0032\ntemplate Vector {\n <3D82AB5E-
                                " 1;\n 3;0,1,2;;\n}\n";
 constexpr const char* kObj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2//1 -1\n";
 
+// A material given at the top of the file, then a mesh whose one face uses its list's second
+// material: the list holds the one given and a reference to a material nobody gave.
+constexpr const char* kReferenceX =
+    "xof 0303txt 0032\nMaterial Red {\n 1.0;0.0;0.0;1.0;;\n 0.0;\n 0.0;0.0;0.0;;\n 0.0;0.0;0.0;;\n}\n"
+    "Mesh Box {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;1.0;0.0;;\n 1;\n 3;0,1,2;;\n"
+    " MeshMaterialList {\n  2;\n  1;\n  1;;\n  { Red }\n  { Missing }\n }\n}\n";
+constexpr const char* kNormalsX = "xof 0303txt 0032\nMesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n 3;0,1,2;;\n"
+                                  " MeshNormals {\n  1;\n  0;0;1;;\n  1;\n  3;0,0,7;;\n }\n}\n";
+
 class SourceMeshCheckTest : public test::NullDeviceTest
 {};
 
@@ -83,6 +92,25 @@ TEST(SourceMeshCheck, AcceptsWellMadeMeshesAndRefusesBrokenOnesWithALineNamingTh
         {"Cut.b3d", b3d(2).substr(0, 40), "a length past the end of the file"},
         {"Header.b3d", "BB3", "no \"BB3D\" header"},
         {"Big.OBJ", std::string((64u << 20) + 1, ' '), "larger than 64 MiB"},
+        // The engine's reader takes any line starting with "f" for a face, and triangulates a
+        // face of no corners by counting down from zero.
+        {"Bare.obj", "f", "a face of fewer than three corners"},
+        {"Word.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nfoo\n", "a face of fewer than three corners"},
+        {"Pair.obj", "v 0 0 0\nv 1 0 0\nf 1 2\n", "a face of fewer than three corners"},
+        // It counts a vertex only for "v " and ends lines at "\r" as well as "\n".
+        {"Tab.obj", "v\t0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", "not given before it"},
+        {"Return.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\n# note\rf 1 2 4\n", "not given before it"},
+        {"Unended.obj", "v 0 0 0", "the last line has no line break"},
+        {"Library.obj", "mtllib\nv 0 0 0\n", "a material library without a name"},
+        // A material list that names one material given before and one that nobody gave:
+        // the face's second material is not there.
+        {"Reference.x", kReferenceX, "a face names a material the mesh does not have"},
+        {"Vertex.x", "xof 0303txt 0032\nMesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n 3;0,1,3;;\n}\n",
+         "a face names a vertex the mesh does not have"},
+        {"Normals.x", kNormalsX, "a face names a normal the mesh does not have"},
+        // The engine reads a mesh's numbers wherever they stand, here from past its braces to the
+        // last byte of the file and on.
+        {"Cut.x", "xof 0303txt 0032\nMesh {}\n5", "a value cut off at the end of the file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +150,11 @@ TEST_F(SourceMeshCheckTest, BakerAndRefusedCacheNeverHandOverABrokenSource)
         {"Cut.dae", "<COLLADA><!-- abc"},
         {"Past.obj", "v 0 0 0\nf 1 2 900000\n"},
         {"Long.x", binaryX(1000)},
+        {"Bare.obj", "f"},
+        {"Reference.x", kReferenceX},
+        // A material library of no name: the engine opens the mesh's folder as the library and
+        // asks for memory of the folder's "size".
+        {"Folder.obj", "mtllib\nv 0 0 0\n"},
     };
     for (const auto& c : broken) {
         SCOPED_TRACE(c.name);
@@ -136,6 +169,38 @@ TEST_F(SourceMeshCheckTest, BakerAndRefusedCacheNeverHandOverABrokenSource)
         ASSERT_NE(first, std::string::npos) << log;
         EXPECT_NE(log.find(refused, first + 1), std::string::npos) << log; // once per path
         EXPECT_EQ(log.find("Loaded mesh"), std::string::npos) << log;
+    }
+}
+
+// A material library is read by the engine wherever the ".obj" leads it: a library that is a
+// folder, or is itself damaged, stops the mesh; a good one beside it, or none at all, does not.
+TEST_F(SourceMeshCheckTest, MaterialLibrariesAreCheckedWhereTheEngineFindsThem)
+{
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n";
+    tmp().write("Good.mtl", "newmtl a\nKd 1 0 0\nmap_Kd Good.png\n");
+    tmp().write("Cut.mtl", "newmtl a\nKd");
+    tmp().write("Map.mtl", "newmtl a\nmap_Kd .\n");
+    const struct
+    {
+        const char* name;
+        std::string library;
+        const char* fault; // null: accepted
+    } cases[] = {
+        {"Good.obj", "mtllib Good.mtl\n", nullptr},
+        {"Missing.obj", "mtllib Missing.mtl\n", nullptr},
+        {"Folder.obj", "mtllib .\n", "its material library is a folder"},
+        {"Cut.obj", "mtllib Cut.mtl\n", "its material library is damaged"},
+        {"Map.obj", "mtllib Map.mtl\n", "a texture it names is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp().write(c.name, c.library + triangle);
+        testing::internal::CaptureStdout();
+        const bool accepted = checkSourceMesh(fileSystem(), path);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(accepted, c.fault == nullptr) << log;
+        if (c.fault)
+            EXPECT_NE(log.find("Source mesh " + path + " refused: " + c.fault), std::string::npos) << log;
     }
 }
 

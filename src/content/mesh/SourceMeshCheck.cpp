@@ -11,6 +11,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -19,8 +21,12 @@ namespace {
 constexpr std::size_t kMaxSourceMeshBytes = std::size_t(64) << 20;
 // Far above any line of a real ".obj".
 constexpr std::size_t kMaxObjLineBytes = 4096;
+// The engine's ".obj" and ".mtl" readers copy a word into a buffer of 512 bytes, cutting it.
+constexpr std::size_t kMaxEngineWord = 512;
 // The engine's readers recurse once per nesting level.
 constexpr int kMaxNesting = 64;
+// The engine's ".x" reader keeps a triangle's material index in 16 signed bits.
+constexpr std::uint32_t kMaxXMaterials = 0x7fff;
 // A count or index in a source mesh; the readers reserve arrays of the counts they read.
 constexpr std::uint64_t kMaxCount = std::uint64_t(1) << 24;
 
@@ -47,6 +53,9 @@ bool isChecked(const std::string& extension)
 }
 
 bool hasNul(std::string_view bytes) { return bytes.find('\0') != std::string_view::npos; }
+
+// The engine's own idea of white space.
+bool isEngineSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // ---- ".dae": one well-formed XML document with a COLLADA root.
 
@@ -162,7 +171,827 @@ const char* xBinaryFault(std::string_view body, bool doubles)
     return nullptr;
 }
 
-const char* xFault(std::string_view bytes)
+// The engine's ".x" reader trusts every count and index it reads: it reads numbers past the end
+// of the file, indexes vertices, normals and materials with what the file says and leaves arrays
+// half filled when it gives up inside a mesh. XReader reads the file token for token as the
+// engine does, bounds checked, and stops with a fault wherever the engine would read past the
+// end, give up half-way or index past an array; the engine's arithmetic (unsigned wrap-around,
+// 16-bit face sizes) is kept so that both stay at the same place in the file.
+class XReader
+{
+public:
+    XReader(std::string_view bytes, bool binary, bool doubles, std::vector<std::string>& textures)
+        : m_bytes(bytes), m_binary(binary), m_floatSize(doubles ? 8 : 4), m_textures(textures)
+    {}
+
+    const char* fault()
+    {
+        m_at = 16;
+        if (!m_binary)
+            untilEndOfLine();
+        while (!m_fault) {
+            const std::string name = token();
+            if (m_fault || name.empty())
+                break;
+            if (!dataObject(name))
+                break;
+        }
+        if (!m_fault)
+            checkMeshes();
+        return m_fault;
+    }
+
+private:
+    struct Mesh
+    {
+        std::uint32_t vertices = 0;
+        std::vector<std::uint32_t> indices;
+        std::vector<std::uint16_t> indicesPerFace;
+        std::vector<std::uint32_t> faceMaterials;
+        std::uint64_t materials = 0;
+        std::vector<std::uint32_t> weightVertices;
+    };
+    struct TemplateMaterial
+    {
+        std::string name;
+    };
+
+    bool fail(const char* why)
+    {
+        if (!m_fault)
+            m_fault = why;
+        return false;
+    }
+    // The engine gives up here; what it read of the mesh so far would be used half-filled.
+    bool gaveUp() { return fail("a data object the engine's reader gives up on"); }
+    bool cutOff() { return fail("a value cut off at the end of the file"); }
+
+    std::size_t left() const { return m_at < m_bytes.size() ? m_bytes.size() - m_at : 0; }
+    // A count of things each written in at least one byte, no more than the bytes left hold.
+    bool countFits(std::uint32_t count, std::uint32_t bytesEach = 1)
+    {
+        return std::uint64_t(count) * bytesEach <= left() || fail("a count larger than the file");
+    }
+    char peek(std::size_t offset = 0)
+    {
+        if (m_at + offset >= m_bytes.size()) {
+            cutOff();
+            return '\0';
+        }
+        return m_bytes[m_at + offset];
+    }
+
+    bool isSpace(char c) const { return isEngineSpace(c); }
+    void untilEndOfLine()
+    {
+        while (m_at < m_bytes.size()) {
+            const char c = m_bytes[m_at++];
+            if (c == '\n' || c == '\r')
+                return;
+        }
+    }
+    void skipWhiteSpace()
+    {
+        while (!m_fault) {
+            while (m_at < m_bytes.size() && isSpace(m_bytes[m_at]))
+                ++m_at;
+            if (m_at >= m_bytes.size())
+                return;
+            const char c = m_bytes[m_at];
+            if (c == '#' || (c == '/' && peek(1) == '/'))
+                untilEndOfLine();
+            else
+                return;
+        }
+    }
+    void skipToNumber()
+    {
+        while (!m_fault && m_at < m_bytes.size()) {
+            const char c = m_bytes[m_at];
+            if (c == '-' || c == '.' || std::isdigit(static_cast<unsigned char>(c)))
+                return;
+            if (c == '#' || (c == '/' && peek(1) == '/'))
+                untilEndOfLine();
+            else
+                ++m_at;
+        }
+    }
+    std::uint32_t binWord()
+    {
+        if (m_at >= m_bytes.size())
+            return 0;
+        if (left() < 2)
+            return cutOff(), 0;
+        const std::uint32_t value = static_cast<unsigned char>(m_bytes[m_at])
+                                    | static_cast<std::uint32_t>(static_cast<unsigned char>(m_bytes[m_at + 1])) << 8;
+        m_at += 2;
+        return value;
+    }
+    std::uint32_t binDWord()
+    {
+        if (m_at >= m_bytes.size())
+            return 0;
+        if (left() < 4)
+            return cutOff(), 0;
+        std::uint32_t value = 0;
+        std::memcpy(&value, m_bytes.data() + m_at, 4);
+        m_at += 4;
+        return value;
+    }
+    bool skip(std::uint32_t n)
+    {
+        if (n > left())
+            return fail("a token longer than the file");
+        m_at += n;
+        return true;
+    }
+
+    std::string token()
+    {
+        if (m_fault)
+            return "";
+        if (m_binary) {
+            const std::uint32_t word = binWord();
+            std::uint32_t length = 0;
+            switch (word) {
+            case 1:
+            case 2: {
+                length = binDWord();
+                if (length > left())
+                    return fail("a token longer than the file"), "";
+                std::string text(m_bytes.substr(m_at, length));
+                skip(length);
+                if (word == 2)
+                    skip(2);
+                // The engine compares names up to their first NUL but counts their length.
+                text.resize(std::strlen(text.c_str()));
+                return text.empty() && length > 0 ? "\x01" : text;
+            }
+            case 3: skip(4); return "<integer>";
+            case 5: skip(16); return "<guid>";
+            case 6:
+                length = binDWord();
+                skip(length * 4u); // the engine's 32-bit product
+                return "<int_list>";
+            case 7:
+                length = binDWord();
+                skip(length * m_floatSize);
+                return "<flt_list>";
+            case 0x0a: return "{";
+            case 0x0b: return "}";
+            case 0x14: return ";";
+            case 0x1f: return "template";
+            default:
+                // Other punctuation and type words; anything else ends the engine's reading.
+                return (word >= 0x0c && word <= 0x13) || (word >= 0x28 && word <= 0x34) ? "<word>" : "";
+            }
+        }
+        skipWhiteSpace();
+        std::string text;
+        while (!m_fault && m_at < m_bytes.size() && !isSpace(m_bytes[m_at])) {
+            const char c = m_bytes[m_at];
+            if (c == ';' || c == '}' || c == '{' || c == ',') {
+                if (text.empty()) {
+                    text += c;
+                    ++m_at;
+                }
+                break;
+            }
+            text += c;
+            ++m_at;
+        }
+        return text;
+    }
+
+    std::uint32_t readInt()
+    {
+        if (m_fault)
+            return 0;
+        if (m_binary) {
+            if (!m_numbersLeft)
+                m_numbersLeft = binWord() == 6 ? binDWord() : 1;
+            --m_numbersLeft;
+            return binDWord();
+        }
+        skipToNumber();
+        std::uint32_t value = 0;
+        bool overflow = false;
+        while (!m_fault) {
+            const char c = peek();
+            if (m_fault || c < '0' || c > '9')
+                break;
+            const std::uint32_t next = value * 10 + static_cast<std::uint32_t>(c - '0');
+            if (next < value) {
+                value = 0xffffffffu;
+                overflow = true;
+            }
+            if (!overflow)
+                value = next;
+            ++m_at;
+        }
+        return value;
+    }
+    void digits()
+    {
+        while (!m_fault && std::isdigit(static_cast<unsigned char>(peek())))
+            ++m_at;
+    }
+    void readFloat()
+    {
+        if (m_fault)
+            return;
+        if (m_binary) {
+            if (!m_numbersLeft)
+                m_numbersLeft = binWord() == 7 ? binDWord() : 1;
+            --m_numbersLeft;
+            if (left() < m_floatSize)
+                cutOff();
+            else
+                m_at += m_floatSize;
+            return;
+        }
+        skipToNumber();
+        // As the engine's number reader: a sign, digits, a fraction, an exponent.
+        if (peek() == '-' || (!m_fault && peek() == '+'))
+            ++m_at;
+        digits();
+        if (!m_fault && peek() == '.') {
+            ++m_at;
+            digits();
+        }
+        if (!m_fault && (peek() == 'e' || peek() == 'E')) {
+            ++m_at;
+            if (peek() == '-' || (!m_fault && peek() == '+'))
+                ++m_at;
+            digits();
+        }
+    }
+    void readFloats(int n)
+    {
+        for (int i = 0; i < n && !m_fault; ++i)
+            readFloat();
+    }
+    // The engine steps back one byte when the token it read was not the semicolon.
+    bool semicolon()
+    {
+        if (m_binary)
+            return true;
+        if (token() == ";")
+            return true;
+        stepBack();
+        return false;
+    }
+    void stepBack()
+    {
+        if (m_at == 0)
+            fail("a value cut off at the end of the file");
+        else
+            --m_at;
+    }
+    void semicolons()
+    {
+        if (m_binary)
+            return;
+        for (int k = 0; k < 2 && !m_fault; ++k)
+            if (token() != ";") {
+                stepBack();
+                return;
+            }
+    }
+    bool closingBrace() { return token() == "}"; }
+    bool head(std::string* name = nullptr)
+    {
+        const std::string first = token();
+        if (first != "{") {
+            if (name)
+                *name = first;
+            if (token() != "{")
+                return false;
+        }
+        return !m_fault;
+    }
+    bool stringToken(std::string& out)
+    {
+        if (m_binary) {
+            out = token();
+            return !m_fault;
+        }
+        skipWhiteSpace();
+        if (m_fault || m_at >= m_bytes.size() || m_bytes[m_at] != '"')
+            return false;
+        ++m_at;
+        while (m_at < m_bytes.size() && m_bytes[m_at] != '"')
+            out += m_bytes[m_at++];
+        if (peek(1) != ';' || m_fault || m_bytes[m_at] != '"')
+            return false;
+        m_at += 2;
+        return true;
+    }
+
+    bool dataObject(const std::string& name)
+    {
+        if (name == "template")
+            return templateObject();
+        if (name == "Frame")
+            return frame(0);
+        if (name == "Mesh")
+            return mesh();
+        if (name == "AnimationSet")
+            return animationSet();
+        if (name == "Material") {
+            m_templateMaterials.push_back(token());
+            return material();
+        }
+        if (name == "}")
+            return true;
+        return unknownObject();
+    }
+
+    bool templateObject()
+    {
+        if (!head())
+            return gaveUp();
+        token(); // the GUID
+        while (true) {
+            const std::string t = token();
+            if (t == "}")
+                return !m_fault;
+            if (t.empty())
+                return gaveUp();
+        }
+    }
+
+    bool unknownObject()
+    {
+        while (true) {
+            const std::string t = token();
+            if (t.empty())
+                return gaveUp();
+            if (t == "{")
+                break;
+        }
+        for (std::uint64_t depth = 1; depth > 0;) {
+            const std::string t = token();
+            if (t.empty())
+                return gaveUp();
+            if (t == "{")
+                ++depth;
+            else if (t == "}")
+                --depth;
+        }
+        return true;
+    }
+
+    bool frame(int depth)
+    {
+        // The engine reads nested frames by recursion.
+        if (depth > kMaxNesting)
+            return fail("nested too deeply");
+        std::string name;
+        if (!head(&name))
+            return gaveUp();
+        while (true) {
+            const std::string t = token();
+            if (t.empty())
+                return gaveUp();
+            if (t == "}")
+                return true;
+            bool ok = true;
+            if (t == "Frame")
+                ok = frame(depth + 1);
+            else if (t == "FrameTransformMatrix")
+                ok = matrixObject();
+            else if (t == "Mesh")
+                ok = mesh();
+            else
+                ok = unknownObject();
+            if (!ok)
+                return false;
+        }
+    }
+
+    bool matrixObject()
+    {
+        if (!head())
+            return gaveUp();
+        readFloats(16);
+        semicolon();
+        semicolon();
+        return closingBrace() || gaveUp();
+    }
+
+    bool mesh()
+    {
+        m_meshes.emplace_back();
+        Mesh& mesh = m_meshes.back();
+        std::string name;
+        if (!head(&name))
+            return gaveUp();
+        mesh.vertices = readInt();
+        if (!countFits(mesh.vertices, 3))
+            return false;
+        for (std::uint32_t n = 0; n < mesh.vertices && !m_fault; ++n)
+            readFloats(3);
+        semicolons();
+        const std::uint32_t faces = readInt();
+        if (!countFits(faces, 4))
+            return false;
+        std::vector<std::uint32_t> corners;
+        for (std::uint32_t k = 0; k < faces && !m_fault; ++k) {
+            const std::uint32_t count = readInt();
+            if (count < 3)
+                return gaveUp();
+            if (!countFits(count))
+                return false;
+            // The engine keeps each face's index count in 16 bits.
+            if ((count - 2) * 3 > 0xffff)
+                return fail("a face of more corners than the engine counts");
+            corners.clear();
+            for (std::uint32_t f = 0; f < count && !m_fault; ++f)
+                corners.push_back(readInt());
+            for (std::uint32_t f = 0; f + 2 < count; ++f)
+                for (std::uint32_t corner : {corners[0], corners[f + 1], corners[f + 2]}) {
+                    if (corner >= mesh.vertices)
+                        return fail("a face names a vertex the mesh does not have");
+                    mesh.indices.push_back(corner);
+                }
+            mesh.indicesPerFace.push_back(static_cast<std::uint16_t>((count - 2) * 3));
+        }
+        semicolons();
+        while (!m_fault) {
+            const std::string t = token();
+            if (t.empty())
+                return gaveUp();
+            if (t == "}")
+                return true;
+            bool ok = true;
+            if (t == "MeshNormals")
+                ok = normals(mesh);
+            else if (t == "MeshTextureCoords")
+                ok = textureCoords(mesh);
+            else if (t == "MeshVertexColors")
+                ok = vertexColors(mesh);
+            else if (t == "MeshMaterialList")
+                ok = materialList(mesh);
+            else if (t == "DeclData")
+                ok = declData(mesh);
+            else if (t == "FVFData")
+                ok = fvfData(mesh);
+            else if (t == "XSkinMeshHeader")
+                ok = skinHeader();
+            else if (t == "SkinWeights")
+                ok = skinWeights(mesh);
+            else
+                ok = unknownObject();
+            if (!ok)
+                return false;
+        }
+        return false;
+    }
+
+    bool normals(Mesh& mesh)
+    {
+        if (!head())
+            return gaveUp();
+        const std::uint32_t count = readInt();
+        if (!countFits(count))
+            return false;
+        for (std::uint32_t i = 0; i < count && !m_fault; ++i)
+            readFloats(3);
+        semicolons();
+        const std::uint32_t faces = readInt();
+        if (faces > mesh.indicesPerFace.size())
+            return fail("more face normals than faces");
+        for (std::uint32_t k = 0; k < faces && !m_fault; ++k) {
+            const std::uint32_t corners = readInt();
+            if ((corners - 2) * 3 != mesh.indicesPerFace[k])
+                return gaveUp();
+            for (std::uint32_t h = 0; h < corners && !m_fault; ++h)
+                if (readInt() >= count)
+                    return fail("a face names a normal the mesh does not have");
+        }
+        semicolons();
+        return closingBrace() || gaveUp();
+    }
+
+    bool textureCoords(Mesh& mesh)
+    {
+        if (!head())
+            return gaveUp();
+        const std::uint32_t count = readInt();
+        if (count > mesh.vertices)
+            return fail("more texture coordinates than vertices");
+        for (std::uint32_t i = 0; i < count && !m_fault; ++i)
+            readFloats(2);
+        semicolons();
+        return closingBrace() || gaveUp();
+    }
+
+    bool vertexColors(Mesh& mesh)
+    {
+        if (!head())
+            return gaveUp();
+        const std::uint32_t count = readInt();
+        if (!countFits(count))
+            return false;
+        for (std::uint32_t i = 0; i < count && !m_fault; ++i) {
+            if (readInt() >= mesh.vertices)
+                return gaveUp();
+            readFloats(4);
+            semicolon();
+            semicolon();
+        }
+        semicolon();
+        return closingBrace() || gaveUp();
+    }
+
+    bool materialList(Mesh& mesh)
+    {
+        if (!head())
+            return gaveUp();
+        // The engine makes room for the count given, dropping materials beyond it.
+        const std::uint32_t reserved = readInt();
+        if (reserved > kMaxXMaterials)
+            return fail("more materials than the engine counts");
+        mesh.materials = std::min<std::uint64_t>(mesh.materials, reserved);
+        const std::uint32_t given = readInt();
+        mesh.faceMaterials.assign(mesh.indices.size() / 3, 0);
+        std::size_t triangle = 0;
+        std::uint32_t index = 0;
+        for (std::size_t face = 0; face < mesh.indicesPerFace.size() && !m_fault; ++face) {
+            if (face < given)
+                index = readInt();
+            for (std::uint32_t k = 0; k < mesh.indicesPerFace[face] / 3u; ++k)
+                mesh.faceMaterials[triangle++] = index;
+        }
+        if (!m_binary && peek() == ';')
+            ++m_at;
+        while (!m_fault) {
+            const std::string t = token();
+            if (t.empty())
+                return gaveUp();
+            if (t == "}")
+                return true;
+            if (t == "{") {
+                // A reference to a material given before at the top of the file: each one of
+                // that name counts; a name that none has adds nothing.
+                const std::string reference = token();
+                mesh.materials += static_cast<std::uint64_t>(
+                    std::count(m_templateMaterials.begin(), m_templateMaterials.end(), reference));
+                token();
+            } else if (t == "Material") {
+                ++mesh.materials;
+                if (!material())
+                    return false;
+            } else if (t != ";" && !unknownObject()) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    bool material()
+    {
+        if (!head())
+            return gaveUp();
+        readFloats(4);
+        semicolon();
+        semicolon();
+        readFloat();
+        readFloats(3);
+        semicolon();
+        semicolon();
+        readFloats(3);
+        semicolon();
+        semicolon();
+        while (!m_fault) {
+            const std::string t = token();
+            if (t.empty())
+                return gaveUp();
+            if (t == "}")
+                return true;
+            std::string lower = t;
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (lower == "texturefilename" || lower == "normalmapfilename") {
+                std::string texture;
+                if (!head() || !stringToken(texture) || !closingBrace())
+                    return gaveUp();
+                m_textures.push_back(texture);
+            } else if (!unknownObject()) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    bool declData(Mesh& mesh)
+    {
+        // No braces of its own are read: the engine reads its numbers where it stands.
+        const std::uint32_t elements = readInt();
+        if (!countFits(elements))
+            return false;
+        std::uint16_t size = 0;
+        struct Use
+        {
+            std::int16_t at = -1;
+            std::int16_t type = -1;
+        } normal, uv, uv2;
+        static constexpr std::uint16_t kTypeSize[17] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
+        for (std::uint32_t j = 0; j < elements && !m_fault; ++j) {
+            const std::uint32_t type = readInt();
+            readInt();
+            const std::uint32_t semantics = readInt();
+            const std::uint32_t index = readInt();
+            const Use use{static_cast<std::int16_t>(size), static_cast<std::int16_t>(type)};
+            if (semantics == 3)
+                normal = use;
+            else if (semantics == 5 && index == 0)
+                uv = use;
+            else if (semantics == 5 && index == 1)
+                uv2 = use;
+            if (type <= 16)
+                size = static_cast<std::uint16_t>(size + kTypeSize[type]);
+        }
+        const std::uint32_t words = readInt();
+        if (!countFits(words))
+            return false;
+        for (std::uint32_t j = 0; j < words && !m_fault; ++j)
+            readInt();
+        semicolon();
+        if (!closingBrace())
+            return gaveUp();
+        // Each vertex reads its normal (12 bytes) and texture coordinates (8 bytes) at their
+        // place in its record.
+        const auto fits = [&](const Use& use, std::int16_t type, std::uint64_t bytes) {
+            if (use.at == -1 || use.type != type || mesh.vertices == 0)
+                return true;
+            return use.at >= 0
+                   && std::uint64_t(mesh.vertices - 1) * size + std::uint64_t(use.at) + bytes
+                          <= std::uint64_t(words) * 4;
+        };
+        if (!fits(normal, 2, 12) || !fits(uv, 1, 8) || !fits(uv2, 1, 8))
+            return fail("vertex declaration data shorter than its vertices");
+        return true;
+    }
+
+    bool fvfData(Mesh& mesh)
+    {
+        if (!head())
+            return gaveUp();
+        const std::uint32_t format = readInt();
+        const std::uint32_t words = readInt();
+        if (!countFits(words))
+            return false;
+        for (std::uint32_t j = 0; j < words && !m_fault; ++j)
+            readInt();
+        if ((format & 0x102) && mesh.vertices > 0) {
+            const std::uint64_t stride = ((format >> 8) & 0xf) * 8u;
+            if (std::uint64_t(mesh.vertices - 1) * stride + 8 > std::uint64_t(words) * 4)
+                return fail("vertex format data shorter than its vertices");
+        }
+        semicolon();
+        return closingBrace() || gaveUp();
+    }
+
+    bool skinHeader()
+    {
+        if (!head())
+            return gaveUp();
+        readInt();
+        readInt();
+        readInt();
+        if (!m_binary)
+            token();
+        return closingBrace() || gaveUp();
+    }
+
+    bool skinWeights(Mesh& mesh)
+    {
+        if (!head())
+            return gaveUp();
+        std::string joint;
+        if (!stringToken(joint))
+            return gaveUp();
+        const std::uint32_t count = readInt();
+        if (!countFits(count))
+            return false;
+        for (std::uint32_t i = 0; i < count && !m_fault; ++i)
+            mesh.weightVertices.push_back(readInt());
+        for (std::uint32_t i = 0; i < count && !m_fault; ++i)
+            readFloat();
+        readFloats(16);
+        semicolon();
+        semicolon();
+        return closingBrace() || gaveUp();
+    }
+
+    bool animationSet()
+    {
+        std::string name;
+        if (!head(&name))
+            return gaveUp();
+        while (!m_fault) {
+            const std::string t = token();
+            if (t.empty())
+                return gaveUp();
+            if (t == "}")
+                return true;
+            if (!(t == "Animation" ? animation() : unknownObject()))
+                return false;
+        }
+        return false;
+    }
+
+    bool animation()
+    {
+        if (!head())
+            return gaveUp();
+        while (!m_fault) {
+            const std::string t = token();
+            if (t.empty())
+                return gaveUp();
+            if (t == "}")
+                return true;
+            bool ok = true;
+            if (t == "AnimationKey")
+                ok = animationKey();
+            else if (t == "{") {
+                token();
+                ok = closingBrace() || gaveUp();
+            } else
+                ok = unknownObject();
+            if (!ok)
+                return false;
+        }
+        return false;
+    }
+
+    bool animationKey()
+    {
+        if (!head())
+            return gaveUp();
+        const std::uint32_t type = readInt();
+        if (type > 4)
+            return gaveUp();
+        const std::uint32_t keys = readInt();
+        if (!countFits(keys))
+            return false;
+        if (keys == 0)
+            semicolon();
+        static constexpr std::uint32_t kValues[5] = {4, 3, 3, 16, 16};
+        for (std::uint32_t i = 0; i < keys && !m_fault; ++i) {
+            readInt();
+            if (readInt() != kValues[type])
+                return gaveUp();
+            readFloats(static_cast<int>(kValues[type]));
+            if (type < 3) {
+                semicolons();
+            } else {
+                semicolon(); // the matrix's own, then the key's
+                semicolon();
+            }
+        }
+        if (!semicolon())
+            stepBack();
+        return closingBrace() || gaveUp();
+    }
+
+    // What the engine does with the meshes once read: every triangle's corners index its
+    // vertices, its material index the mesh's materials (one when none is given), and a skin
+    // weight's vertex is looked up among those the triangles use.
+    void checkMeshes()
+    {
+        for (const Mesh& mesh : m_meshes) {
+            const std::uint64_t materials = std::max<std::uint64_t>(mesh.materials, 1);
+            if (materials > kMaxXMaterials)
+                return void(fail("more materials than the engine counts"));
+            for (std::uint32_t index : mesh.faceMaterials)
+                if (index >= materials)
+                    return void(fail("a face names a material the mesh does not have"));
+            if (mesh.weightVertices.empty())
+                continue;
+            std::vector<bool> used(mesh.vertices, false);
+            for (std::uint32_t index : mesh.indices)
+                used[index] = true;
+            for (std::uint32_t vertex : mesh.weightVertices)
+                if (vertex >= mesh.vertices || !used[vertex])
+                    return void(fail("a skin weight names a vertex no face uses"));
+        }
+    }
+
+    std::string_view m_bytes;
+    bool m_binary;
+    std::uint32_t m_floatSize;
+    std::vector<std::string>& m_textures;
+    std::size_t m_at = 0;
+    std::uint32_t m_numbersLeft = 0;
+    const char* m_fault = nullptr;
+    std::vector<std::string> m_templateMaterials;
+    std::deque<Mesh> m_meshes;
+};
+
+const char* xFault(std::string_view bytes, std::vector<std::string>& textures)
 {
     if (bytes.size() < 16 || bytes.substr(0, 6) != "xof 03" || !std::isdigit(static_cast<unsigned char>(bytes[6]))
         || !std::isdigit(static_cast<unsigned char>(bytes[7])))
@@ -171,15 +1000,21 @@ const char* xFault(std::string_view bytes)
     const std::string_view floats = bytes.substr(12, 4);
     if (floats != "0032" && floats != "0064")
         return "a float size other than 32 or 64 bits";
-    if (format == "txt ")
-        return xTextFault(bytes.substr(16));
-    if (format == "bin ")
-        return xBinaryFault(bytes.substr(16), floats == "0064");
-    return "neither the text nor the binary form";
+    const bool binary = format == "bin ";
+    if (!binary && format != "txt ")
+        return "neither the text nor the binary form";
+    if (const char* fault = binary ? xBinaryFault(bytes.substr(16), floats == "0064") : xTextFault(bytes.substr(16)))
+        return fault;
+    return XReader(bytes, binary, floats == "0064", textures).fault();
 }
 
-// ---- ".obj": text of bounded lines whose faces name vertices, texture coordinates and
-// normals already given (negative indices count back from the last one given).
+// ---- ".obj": read line by line as the engine's reader does. It splits lines at '\n' or '\r',
+// skips the white space before each line but the first, and picks the kind of a line by its
+// first character alone ("f..." is a face, "v " a vertex, "vt" and "vn" texture coordinates and
+// normals, "m..." a material library); a face's corners are the words after its first one.
+// Faces must name at least three corners already given (negative indices count back from the
+// last one given). The reader's buffer ends where the file does: a word it reads on a last line
+// without a line break, or a lone "v" there, is read past its end.
 
 bool objIndexFits(std::string_view number, std::uint64_t given)
 {
@@ -199,55 +1034,127 @@ bool objIndexFits(std::string_view number, std::uint64_t given)
     return value >= 1 && value <= given;
 }
 
-const char* objFault(std::string_view bytes)
+// The words of a line after its first, split at the engine's white space.
+std::vector<std::string_view> wordsAfterFirst(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size() && !isEngineSpace(line[at]))
+        ++at;
+    while (at < line.size()) {
+        while (at < line.size() && isEngineSpace(line[at]))
+            ++at;
+        const std::size_t from = at;
+        while (at < line.size() && !isEngineSpace(line[at]))
+            ++at;
+        if (at > from)
+            words.push_back(line.substr(from, at - from));
+    }
+    return words;
+}
+
+const char* objFaceFault(std::string_view line, const std::uint64_t* given)
+{
+    const std::vector<std::string_view> corners = wordsAfterFirst(line);
+    if (corners.size() < 3)
+        return "a face of fewer than three corners";
+    for (std::string_view corner : corners) {
+        // "v", "v/vt", "v//vn" or "v/vt/vn".
+        for (int part = 0; part < 3 && !corner.empty(); ++part) {
+            const std::size_t slash = std::min(corner.find('/'), corner.size());
+            const std::string_view number = corner.substr(0, slash);
+            if ((part == 0 || !number.empty()) && !objIndexFits(number, given[part]))
+                return "a face names a vertex, texture coordinate or normal not given before it";
+            corner.remove_prefix(std::min(slash + 1, corner.size()));
+            if (part == 2 && !corner.empty())
+                return "a face corner of more than three indices";
+        }
+    }
+    return nullptr;
+}
+
+// Calls line(text, terminated) for each line as the engine's readers of ".obj" and ".mtl" find
+// them; stops at the first fault line answers.
+template <typename LineFn>
+const char* forEachEngineLine(std::string_view bytes, LineFn line)
+{
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        if (end - start > kMaxObjLineBytes)
+            return "a line longer than 4096 bytes";
+        if (const char* fault = line(bytes.substr(start, end - start), end < bytes.size()))
+            return fault;
+        start = end;
+        while (start < bytes.size() && isEngineSpace(bytes[start]))
+            ++start;
+    }
+    return nullptr;
+}
+
+// The word the engine's readers take as a line's argument: the next one on the line.
+std::string_view secondWord(std::string_view line)
+{
+    const std::vector<std::string_view> words = wordsAfterFirst(line);
+    return words.empty() ? std::string_view() : words.front();
+}
+
+const char* objFault(std::string_view bytes, std::vector<std::string>* libraries)
 {
     if (hasNul(bytes))
         return "a NUL byte in a text file";
     std::uint64_t given[3] = {0, 0, 0}; // v, vt, vn
-    for (std::size_t start = 0; start < bytes.size();) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        if (end - start > kMaxObjLineBytes)
-            return "a line longer than 4096 bytes";
-        std::string_view line = bytes.substr(start, end - start);
-        start = end + 1;
-        const std::size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string_view::npos)
-            continue;
-        line.remove_prefix(first);
-        const std::size_t word = std::min(line.find_first_of(" \t\r"), line.size());
-        const std::string_view keyword = line.substr(0, word);
-        if (keyword == "v")
-            ++given[0];
-        else if (keyword == "vt")
-            ++given[1];
-        else if (keyword == "vn")
-            ++given[2];
-        if (keyword != "f")
-            continue;
-        std::string_view rest = line.substr(word);
-        while (true) {
-            const std::size_t from = rest.find_first_not_of(" \t\r");
-            if (from == std::string_view::npos)
-                break;
-            rest.remove_prefix(from);
-            const std::size_t to = std::min(rest.find_first_of(" \t\r"), rest.size());
-            std::string_view corner = rest.substr(0, to);
-            rest.remove_prefix(to);
-            // "v", "v/vt", "v//vn" or "v/vt/vn".
-            for (int part = 0; part < 3 && !corner.empty(); ++part) {
-                const std::size_t slash = std::min(corner.find('/'), corner.size());
-                const std::string_view number = corner.substr(0, slash);
-                if ((part == 0 || !number.empty()) && !objIndexFits(number, given[part]))
-                    return "a face names a vertex, texture coordinate or normal not given before it";
-                corner.remove_prefix(std::min(slash + 1, corner.size()));
-                if (part == 2 && !corner.empty())
-                    return "a face corner of more than three indices";
+    return forEachEngineLine(bytes, [&](std::string_view line, bool terminated) -> const char* {
+        const char kind = line[0];
+        const char second = line.size() > 1 ? line[1] : '\0';
+        if (kind == 'v' && line.size() == 1 && !terminated)
+            return "a lone \"v\" at the end of the file";
+        const bool vertexData = kind == 'v' && (second == ' ' || second == 't' || second == 'n');
+        if (!terminated && (vertexData || kind == 'm' || kind == 'g' || kind == 's' || kind == 'u'))
+            return "the last line has no line break";
+        if (vertexData)
+            ++given[second == ' ' ? 0 : second == 't' ? 1 : 2];
+        else if (kind == 'f')
+            return objFaceFault(line, given);
+        else if (kind == 'm') {
+            const std::string_view library = secondWord(line);
+            if (library.empty())
+                return "a material library without a name";
+            if (library.size() >= kMaxEngineWord)
+                return "a material library name longer than 511 bytes";
+            if (libraries)
+                libraries->emplace_back(library);
+        }
+        return nullptr;
+    });
+}
+
+// ---- ".mtl", a material library an ".obj" names: read as the engine's reader does, each
+// line's first character again picking its kind. Lines that take words must end in a line
+// break; the words that may name a texture map are collected for the check of where they lead.
+
+const char* mtlFault(std::string_view bytes, std::vector<std::string>& textures)
+{
+    if (hasNul(bytes))
+        return "a NUL byte in a text file";
+    return forEachEngineLine(bytes, [&](std::string_view line, bool terminated) -> const char* {
+        const char kind = line[0];
+        if (!terminated && std::strchr("niNKbmdT", kind))
+            return "the last line has no line break";
+        if (kind == 'b' || kind == 'm') {
+            // Options ("-name value...") come before the name, with a varying number of values:
+            // every word but an option's name may be the texture's.
+            for (std::string_view word : wordsAfterFirst(line)) {
+                if (word.size() >= kMaxEngineWord)
+                    return "a texture name longer than 511 bytes";
+                if (word[0] != '-')
+                    textures.emplace_back(word);
             }
         }
-    }
-    return nullptr;
+        return nullptr;
+    });
 }
 
 // ---- ".b3d": "BB3D", its length and version, then chunks that each fit inside their parent,
@@ -340,30 +1247,76 @@ const char* b3dFault(std::string_view bytes)
     return reader.chunks(12, 8 + length, 0);
 }
 
+// What a source mesh names that its engine loader opens: material libraries beside an ".obj"
+// and texture maps.
+struct MeshReferences
+{
+    std::vector<std::string> libraries;
+    std::vector<std::string> textures;
+};
+
+const char* sourceMeshFault(std::string_view bytes, const std::string& extension, MeshReferences& references)
+{
+    if (bytes.size() > kMaxSourceMeshBytes)
+        return "larger than 64 MiB";
+    if (extension == ".dae")
+        return daeFault(bytes);
+    if (extension == ".x")
+        return xFault(bytes, references.textures);
+    if (extension == ".obj")
+        return objFault(bytes, &references.libraries);
+    return b3dFault(bytes);
+}
+
+bool isFolder(const irr::io::path& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path.c_str(), error);
+}
+
+// The file the engine's ".obj" reader opens for a material library it names: the name as
+// given, beside the mesh, its base name, or its base name beside the mesh.
+irr::io::path libraryPath(irr::io::IFileSystem* files, const irr::io::path& name, const irr::io::path& folder)
+{
+    if (files->existFile(name))
+        return name;
+    if (files->existFile(folder + name))
+        return folder + name;
+    const irr::io::path base = files->getFileBasename(name);
+    return files->existFile(base) ? base : folder + base;
+}
+
+// A texture the mesh names is loaded by the engine from the first of its places that exists;
+// a folder there would be read as an image file of unbounded size.
+bool textureLeadsToFolder(irr::io::IFileSystem* files, irr::io::path name, const irr::io::path& folder, bool xStyle)
+{
+    name.replace('\\', '/');
+    if (files->existFile(name))
+        return isFolder(name);
+    if (!xStyle)
+        return isFolder(folder + name);
+    const irr::io::path besideMesh = folder + files->getFileBasename(name);
+    if (files->existFile(besideMesh))
+        return isFolder(besideMesh);
+    return isFolder(files->getFileBasename(name));
+}
+
 } // namespace
 
 bool checkSourceMeshBytes(std::string_view bytes, const std::string& name)
 {
     const std::string extension = lowerExtension(name);
-    const char* fault = nullptr;
     if (!isChecked(extension))
         return true;
-    if (bytes.size() > kMaxSourceMeshBytes)
-        fault = "larger than 64 MiB";
-    else if (extension == ".dae")
-        fault = daeFault(bytes);
-    else if (extension == ".x")
-        fault = xFault(bytes);
-    else if (extension == ".obj")
-        fault = objFault(bytes);
-    else
-        fault = b3dFault(bytes);
+    MeshReferences references;
+    const char* fault = sourceMeshFault(bytes, extension, references);
     return fault ? refuse(name, fault) : true;
 }
 
 bool checkSourceMesh(irr::io::IFileSystem* files, const std::string& path)
 {
-    if (!isChecked(lowerExtension(path)))
+    const std::string extension = lowerExtension(path);
+    if (!isChecked(extension))
         return true;
     irr::io::IReadFile* file = files ? files->createAndOpenFile(path.c_str()) : nullptr;
     if (!file)
@@ -371,5 +1324,34 @@ bool checkSourceMesh(irr::io::IFileSystem* files, const std::string& path)
     std::string bytes;
     const bool read = readWholeFile(file, bytes, kMaxSourceMeshBytes, "source mesh");
     file->drop();
-    return read && checkSourceMeshBytes(bytes, path);
+    if (!read)
+        return false;
+    MeshReferences references;
+    if (const char* fault = sourceMeshFault(bytes, extension, references))
+        return refuse(path, fault);
+
+    const irr::io::path folder = files->getFileDir(path.c_str()) + "/";
+    for (const std::string& library : references.libraries) {
+        const irr::io::path libraryFile = libraryPath(files, library.c_str(), folder);
+        if (isFolder(libraryFile))
+            return refuse(path, "its material library is a folder");
+        irr::io::IReadFile* mtl = files->createAndOpenFile(libraryFile);
+        if (!mtl)
+            continue; // the engine logs the missing library and goes on without it
+        std::string mtlBytes;
+        const bool mtlRead = readWholeFile(mtl, mtlBytes, kMaxSourceMeshBytes, "material library");
+        mtl->drop();
+        if (!mtlRead)
+            return refuse(path, "its material library cannot be read");
+        std::vector<std::string> textures;
+        if (const char* fault = mtlFault(mtlBytes, textures)) {
+            logFormat("ERROR: Material library %s: %s", libraryFile.c_str(), fault);
+            return refuse(path, "its material library is damaged");
+        }
+        references.textures.insert(references.textures.end(), textures.begin(), textures.end());
+    }
+    for (const std::string& texture : references.textures)
+        if (textureLeadsToFolder(files, texture.c_str(), folder, extension == ".x"))
+            return refuse(path, "a texture it names is a folder");
+    return true;
 }
