@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -98,6 +99,132 @@ bool layerCellsAreConsistent(const dtTileCacheLayer& layer)
             }
         }
     return true;
+}
+
+// The region ids the region pass gave: each cell's is "none" (0xff) or one of the layer's
+// regions, of which there are fewer than 0xff.
+bool layerRegionsAreValid(const dtTileCacheLayer& layer)
+{
+    if (layer.regCount >= 0xff)
+        return false;
+    const int cells = layer.header->width * layer.header->height;
+    for (int i = 0; i < cells; ++i)
+        if (layer.regs[i] != 0xff && (layer.regs[i] >= layer.regCount || layer.areas[i] == DT_TILECACHE_NULL_AREA))
+            return false;
+    return true;
+}
+
+// The contour pass walks each region's outline from the region's first cell in row order,
+// turning at edges to other regions and stepping through connections into its own, for at most
+// width times height steps, and keeps a corner at each turn (merging corners along a straight
+// edge). On a layer whose connections and regions disagree the walk can circle without coming
+// back to its start, or close with a corner or none; the pass then divides by the count or
+// hands the poly-mesh builder an outline of fewer than three corners. The walk is made here
+// first, the same way, and such a layer refused.
+bool regionOutlinesClose(const dtTileCacheLayer& layer)
+{
+    const int w = layer.header->width;
+    const int h = layer.header->height;
+    static constexpr int dx[4] = {-1, 0, 1, 0};
+    static constexpr int dy[4] = {0, 1, 0, -1};
+    const auto neighbourRegion = [&](int x, int y, int dir) -> int {
+        const unsigned char cell = layer.cons[x + y * w];
+        if (!(cell & (1 << dir)))
+            return (cell >> 4) & (1 << dir) ? 0xf8 + dir : 0xff;
+        return layer.regs[(x + dx[dir]) + (y + dy[dir]) * w];
+    };
+    bool seen[256] = {};
+    struct Corner
+    {
+        int x, z, region;
+    };
+    std::vector<Corner> corners;
+    for (int y0 = 0; y0 < h; ++y0)
+        for (int x0 = 0; x0 < w; ++x0) {
+            const int region = layer.regs[x0 + y0 * w];
+            if (region == 0xff || seen[region])
+                continue;
+            seen[region] = true;
+            int startDir = -1;
+            for (int i = 0; i < 4 && startDir < 0; ++i)
+                if (neighbourRegion(x0, y0, (i + 3) & 3) != region)
+                    startDir = (i + 3) & 3;
+            if (startDir < 0)
+                continue; // no edge here: the pass makes no outline either
+            corners.clear();
+            int x = x0, y = y0, dir = startDir;
+            bool closed = false;
+            for (int iter = 0; iter < w * h; ++iter) {
+                const int other = neighbourRegion(x, y, dir);
+                int nx = x, ny = y, ndir;
+                if (other != layer.regs[x + y * w]) {
+                    const int px = x + (dir == 1 || dir == 2 ? 1 : 0);
+                    const int pz = y + (dir == 0 || dir == 1 ? 1 : 0);
+                    const std::size_t n = corners.size();
+                    const bool merged = n > 1 && corners[n - 1].region == other
+                                        && ((corners[n - 2].x == corners[n - 1].x && corners[n - 1].x == px)
+                                            || (corners[n - 2].z == corners[n - 1].z && corners[n - 1].z == pz));
+                    if (merged) {
+                        corners[n - 1].x = px;
+                        corners[n - 1].z = pz;
+                    } else {
+                        corners.push_back({px, pz, other});
+                    }
+                    ndir = (dir + 1) & 3;
+                } else {
+                    nx = x + dx[dir];
+                    ny = y + dy[dir];
+                    ndir = (dir + 3) & 3;
+                }
+                if (iter > 0 && x == x0 && y == y0 && dir == startDir) {
+                    closed = true;
+                    break;
+                }
+                x = nx;
+                y = ny;
+                dir = ndir;
+            }
+            std::size_t count = corners.size();
+            if (count > 1 && corners.back().x == corners.front().x && corners.back().z == corners.front().z)
+                --count;
+            if (!closed || count < 3)
+                return false;
+        }
+    return true;
+}
+
+// The poly-mesh builder trusts its contours: one per region, under that region's id, their
+// corners inside the layer's grid and, in all, fewer than its 16-bit vertex indices can name
+// (0xffff means "none"). It turns every contour of three corners or more into polygons and
+// skips shorter ones. Contours traced from damaged layer data can break any of these, and the
+// builder then reads vertices and polygon slots it never wrote.
+bool contoursFitPolyMesh(const dtTileCacheLayer& layer, const dtTileCacheContourSet& contours)
+{
+    if (contours.nconts != layer.regCount)
+        return false;
+    const int w = layer.header->width;
+    const int h = layer.header->height;
+    long total = 0;
+    for (int i = 0; i < contours.nconts; ++i) {
+        const dtTileCacheContour& contour = contours.conts[i];
+        if (contour.nverts == 0)
+            continue;
+        if (contour.nverts < 0 || contour.reg != i || !contour.verts)
+            return false;
+        if (contour.nverts < 3)
+            continue;
+        total += contour.nverts;
+        for (int k = 0, prev = contour.nverts - 1; k < contour.nverts; prev = k++) {
+            const unsigned char* v = &contour.verts[k * 4];
+            const unsigned char* p = &contour.verts[prev * 4];
+            if (v[0] > w || v[2] > h)
+                return false;
+            // Two corners in one place make a polygon of fewer than three.
+            if (v[0] == p[0] && v[2] == p[2])
+                return false;
+        }
+    }
+    return total < 0xffff;
 }
 
 // Shapes beyond this are outside any level; the library's cell arithmetic would overflow.
@@ -609,6 +736,8 @@ dtStatus NavTileCache::buildNavMeshTile(NavCompressedTileRef ref, dtNavMesh* nav
     status = dtBuildTileCacheRegions(m_allocator, *build.layer, walkableClimbVx);
     if (dtStatusFailed(status))
         return status;
+    if (!layerRegionsAreValid(*build.layer) || !regionOutlinesClose(*build.layer))
+        return DT_FAILURE | DT_INVALID_PARAM;
     build.contours = dtAllocTileCacheContourSet(m_allocator);
     if (!build.contours)
         return DT_FAILURE | DT_OUT_OF_MEMORY;
@@ -616,6 +745,8 @@ dtStatus NavTileCache::buildNavMeshTile(NavCompressedTileRef ref, dtNavMesh* nav
                                       *build.contours);
     if (dtStatusFailed(status))
         return status;
+    if (!contoursFitPolyMesh(*build.layer, *build.contours))
+        return DT_FAILURE | DT_INVALID_PARAM;
     build.mesh = dtAllocTileCachePolyMesh(m_allocator);
     if (!build.mesh)
         return DT_FAILURE | DT_OUT_OF_MEMORY;

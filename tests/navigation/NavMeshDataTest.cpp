@@ -10,7 +10,9 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 using navtest::floor;
@@ -250,4 +252,18 @@ TEST(NavMeshDataTest, DisabledPositionReachesFourStepsAboveATile)
         disableNavRegions(*nav.mesh(), marks, {5, 1 + c.above, 5}, 3.0f, 0.0f);
         EXPECT_EQ(polyDisabledAt(nav.mesh(), 5, 5), c.disabled) << c.above;
     }
+}
+
+// A layer whose connections and region heights disagree (made by hand: one tile of 17 by 47
+// cells) sends the library's outline walk round in circles until it gives up with no corner,
+// and its contour pass then divides by that count. The walk is checked first: the tile is
+// refused with a reason and nothing reaches Detour.
+TEST(NavMeshDataTest, LayerWhoseRegionOutlineNeverClosesIsRefused)
+{
+    std::ifstream in("fuzz/regressions/navmesh/region-outline-that-never-closes", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 2564u);
+    std::string error;
+    EXPECT_FALSE(decodes(bytes, &error));
+    EXPECT_EQ(error, "tile layer could not be unpacked or built");
 }
