@@ -111,6 +111,13 @@ TEST(SourceMeshCheck, AcceptsWellMadeMeshesAndRefusesBrokenOnesWithALineNamingTh
         // The engine reads a mesh's numbers wherever they stand, here from past its braces to the
         // last byte of the file and on.
         {"Cut.x", "xof 0303txt 0032\nMesh {}\n5", "a value cut off at the end of the file"},
+        // The engine stops reading a number's digits once its value is infinite and reads the
+        // rest as the next number: every count after it is read one number early, and the
+        // mesh stops half-read.
+        {"Digits.x",
+         "xof 0303txt 0032\nMesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0." + std::string(44, '6')
+             + "600;;\n 1;\n 3;0,1,2;;\n}\n",
+         "a data object the engine's reader gives up on"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

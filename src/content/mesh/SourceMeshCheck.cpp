@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -396,6 +397,25 @@ private:
         while (!m_fault && std::isdigit(static_cast<unsigned char>(peek())))
             ++m_at;
     }
+    // The digits of a number's whole or fractional part as the engine reads them: in 32-bit
+    // integers while they fit, then in floats, stopping right after the digit that makes the
+    // value infinite; the digits after it are read as the next number.
+    void floatDigits()
+    {
+        constexpr std::uint32_t kMaxSafe = 0xffffffffu / 10 - 10;
+        std::uint32_t whole = 0;
+        while (!m_fault && std::isdigit(static_cast<unsigned char>(peek())) && whole < kMaxSafe) {
+            whole = whole * 10 + static_cast<std::uint32_t>(m_bytes[m_at] - '0');
+            ++m_at;
+        }
+        float value = static_cast<float>(whole);
+        while (!m_fault && std::isdigit(static_cast<unsigned char>(peek()))) {
+            value = value * 10.0f + static_cast<float>(m_bytes[m_at] - '0');
+            ++m_at;
+            if (value > std::numeric_limits<float>::max())
+                break;
+        }
+    }
     void readFloat()
     {
         if (m_fault)
@@ -414,10 +434,10 @@ private:
         // As the engine's number reader: a sign, digits, a fraction, an exponent.
         if (peek() == '-' || (!m_fault && peek() == '+'))
             ++m_at;
-        digits();
+        floatDigits();
         if (!m_fault && peek() == '.') {
             ++m_at;
-            digits();
+            floatDigits();
         }
         if (!m_fault && (peek() == 'e' || peek() == 'E')) {
             ++m_at;
