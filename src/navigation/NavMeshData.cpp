@@ -47,6 +47,13 @@ bool checkMeshParams(const dtNavMeshParams& p, std::string& error)
         return fail(error, "navigation mesh origin or tile size is not a finite positive value");
     if (p.maxTiles < 1 || p.maxTiles > kNavMaxMeshTiles || p.maxPolys < 1 || p.maxPolys > (1 << 22))
         return fail(error, "navigation mesh tile or polygon count out of range");
+    // A polygon reference packs the tile, the polygon and a salt of at least ten bits into 32:
+    // past that the library's unsigned arithmetic gives the salt 31 bits and shifts past the
+    // width of the reference.
+    const unsigned bits =
+        dtIlog2(dtNextPow2(static_cast<unsigned>(p.maxTiles))) + dtIlog2(dtNextPow2(static_cast<unsigned>(p.maxPolys)));
+    if (bits > 22)
+        return fail(error, "navigation mesh tile and polygon counts do not fit a polygon reference");
     return true;
 }
 

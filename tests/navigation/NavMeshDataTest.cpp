@@ -156,6 +156,13 @@ TEST(NavMeshDataTest, DamagedDataIsRefusedWithoutTouchingDetour)
         {"walkable climb beyond any level", [](std::string& b) { writeU32(b, 76, 0x68AD78EBu); }, false},
         {"obstacle pool too large", [](std::string& b) { writeU32(b, 88, 1u << 20); }, false},
         {"mesh tile count too large", [](std::string& b) { writeU32(b, 32, 1u << 20); }, false},
+        // Each within its own limit, together past the 22 bits a 32-bit reference leaves them.
+        {"tile and polygon bits past a reference",
+         [](std::string& b) {
+             writeU32(b, 32, 1u << 14);
+             writeU32(b, 36, 1u << 20);
+         },
+         false},
         // A list cut by a zero record ends there; the tiles before it stand.
         {"zero record ends the list",
          [](std::string& b) {
