@@ -4,6 +4,7 @@
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/language/LanguageManager.h"
+#include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 #include "core/util/ScreenUtils.h"
 #include "core/util/TextUtils.h"
@@ -21,6 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <set>
 
 using irr::s32;
 using irr::u32;
@@ -48,6 +52,18 @@ DefinitionCache* definitions()
 {
     ScreenManager* manager = ScreenManager::getInstance();
     return manager ? manager->getServices().definitions : nullptr;
+}
+
+// A markup name that names nothing draws nothing; it is reported once per name and kind for
+// the whole run, not once per text that shows it.
+void reportUnresolvedOnce(const char* kind, const std::string& name, const char* where)
+{
+    static std::set<std::string> reported;
+    if (!reported.insert(std::string(kind) + ":" + name).second)
+        return;
+    std::string line =
+        std::string("Warning: the ") + kind + " \"" + name + "\" named in a text " + where + "; it draws nothing.";
+    logMessage(line.c_str(), irr::ELL_WARNING);
 }
 
 // The text cut at its line breaks: CR, LF or CR LF.
@@ -123,17 +139,39 @@ TextMarkupHooks GUIFreeTypeText::markupHooks() const
         if (!map)
             return nullptr;
         const s32 index = map->findAction(action.c_str());
+        if (index < 0)
+            reportUnresolvedOnce("input action", action, "is no action of the input map");
         const char* icon = index >= 0 ? map->getActionButtonIcon(index) : nullptr;
         return icon ? contentTexture(env, icon, name, "ButtonIcon") : nullptr;
     };
     hooks.emojiImage = [env](const std::string& emoji) -> irr::video::ITexture* {
         DefinitionCache* cache = definitions();
         Definition* definition = cache ? cache->get(kEmojiPath) : nullptr;
-        if (!definition || !definition->attributes->existsAttribute(emoji.c_str()))
+        if (!definition)
             return nullptr;
+        if (!definition->attributes->existsAttribute(emoji.c_str())) {
+            reportUnresolvedOnce("emoji", emoji, "has no picture in Content/Definitions/Emoji.xml");
+            return nullptr;
+        }
         const std::string path = definition->attributes->getAttributeAsString(emoji.c_str()).c_str();
-        return contentTexture(env, path, kEmojiPath, emoji.c_str());
+        irr::video::ITexture* texture = contentTexture(env, path, kEmojiPath, emoji.c_str());
+        if (!texture)
+            reportUnresolvedOnce("emoji", emoji, ("names the picture " + path + ", which does not load").c_str());
+        return texture;
     };
+    if (DefinitionCache* cache = definitions())
+        if (Definition* table = cache->get(kPictureCharactersPath))
+            for (u32 i = 0; i < table->attributes->getAttributeCount(); ++i) {
+                const char* name = table->attributes->getAttributeName(static_cast<s32>(i));
+                if (!name || std::strncmp(name, "U+", 2) != 0)
+                    continue;
+                char* end = nullptr;
+                const unsigned long code = std::strtoul(name + 2, &end, 16);
+                if (end == name + 2 || *end || code == 0 || code > 0x10FFFF)
+                    continue;
+                hooks.pictureCharacters.emplace_back(
+                    static_cast<wchar_t>(code), table->attributes->getAttributeAsString(static_cast<s32>(i)).c_str());
+            }
     hooks.colour = [](const std::string& colour) -> std::optional<SColor> {
         DefinitionCache* cache = definitions();
         Definition* definition = cache ? cache->get(kColorsPath) : nullptr;

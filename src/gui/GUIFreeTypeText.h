@@ -20,6 +20,9 @@ public:
     static constexpr const char* kStrikethroughPath = "Content/Screens/HUD/TextStrikethrough.dds";
     static constexpr const char* kColorsPath = "Content/Definitions/Colors.xml";
     static constexpr const char* kEmojiPath = "Content/Definitions/Emoji.xml";
+    // The characters the fonts show as emoji pictures: attributes named "U+" and the code in
+    // hexadecimal, each holding an emoji name of kEmojiPath.
+    static constexpr const char* kPictureCharactersPath = "Content/Definitions/PictureCharacters.xml";
     // The shrink-to-fit search never goes below this scale.
     static constexpr float kMinimumFitScale = 0.05f;
 

@@ -1,4 +1,5 @@
 #include "GUIFreeTypeTextFixture.h"
+#include "common/LogLines.h"
 #include "gui/text/TextMarkup.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,19 @@ TEST(TextMarkupTest, KeysGlyphsEmojiAndColours)
         EXPECT_LE(run.end, static_cast<int>(joined.text.size()));
     const TextMarkupResult jump = processTextMarkup(L"Press /i[Jump]/i to jump", fakeHooks());
     EXPECT_EQ(jump.images[0].first, jump.images[0].end); // nothing drawn
+
+    // A character of the picture table reads as its emoji's tag, wherever keys put it.
+    TextMarkupHooks pictures = fakeHooks();
+    pictures.pictureCharacters = {{L'\x03FC', "Smile"}};
+    pictures.localize = [](const std::wstring& key) { return key == L"$End" ? L"Bye \x03FC" : L""; };
+    for (const wchar_t* source : {L"Bye \x03FC", L"$End"}) {
+        const TextMarkupResult r = processTextMarkup(source, pictures);
+        EXPECT_EQ(r.text, L"Bye     ");
+        ASSERT_EQ(r.images.size(), 1u);
+        EXPECT_EQ(r.images[0].texture, kPicture);
+        EXPECT_EQ(r.images[0].first, 4);
+    }
+    EXPECT_EQ(processTextMarkup(L"\x03FC\x03FC", pictures).images.size(), 2u);
 }
 
 class GUIFreeTypeTextTest : public test::FreeTypeTextTest
@@ -125,6 +139,26 @@ TEST_F(GUIFreeTypeTextTest, TheSourceDecidesWhetherATextChanged)
     text->setText(L"Hot");
     EXPECT_STREQ(text->getText(), L"Hot");
     EXPECT_TRUE(text->getColourRuns().empty());
+}
+
+TEST_F(GUIFreeTypeTextTest, AnEmojiOrActionThatNamesNothingDrawsNothingAndIsReportedOnce)
+{
+    test::CaughtLog log(device());
+    for (int i = 0; i < 3; ++i) {
+        GUIFreeTypeText* text = makeText(recti(0, 0, 400, 100));
+        text->setText(L"Go /e[NoSuchFace]/e /i[NoSuchAction]/i now");
+        ASSERT_EQ(text->getImageRuns().size(), 2u);
+        for (const MarkupImageRun& run : text->getImageRuns())
+            EXPECT_EQ(run.texture, nullptr) << "no picture";
+        text->remove();
+    }
+    int emoji = 0, actions = 0;
+    for (const std::string& line : log.lines()) {
+        emoji += line.find("\"NoSuchFace\"") != std::string::npos;
+        actions += line.find("\"NoSuchAction\"") != std::string::npos;
+    }
+    EXPECT_EQ(emoji, 1) << log.text();
+    EXPECT_EQ(actions, 1) << log.text();
 }
 
 TEST_F(GUIFreeTypeTextTest, ADeviceRefreshKeepsTheMarkup)

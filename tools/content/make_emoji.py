@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the emoji stickers that texts can show inline ("/e[Name]/e") and the definition that
-lists them:
+"""Writes the emoji stickers that texts can show inline ("/e[Name]/e"), the definition that
+lists them, and the table of characters that texts show as one of them instead of the font's
+glyph (Content/Definitions/PictureCharacters.xml):
 
     tools/content/make_emoji.py [REPO_ROOT]
 
@@ -19,6 +20,10 @@ FACES = {
     "Scared": ((110, 150, 230, 255), "open"),
     "Sun": ((250, 200, 60, 255), "smile"),
 }
+
+# Characters the texts show as an emoji: code point -> emoji name. The journal tutorial's last
+# note ends in U+03FC, which stands for a happy face, not for the Greek letter the font has there.
+PICTURE_CHARACTERS = {0x03FC: "Love"}
 
 
 def face(colour, mouth):
@@ -57,6 +62,15 @@ def main():
         lines.append(f'\t<Attribute type="path" name="{name}" value="Content/Screens/Stickers/Emoji/{file_name}" />')
     lines.append("</Definition>")
     (root / "Content" / "Definitions" / "Emoji.xml").write_text("\n".join(lines) + "\n")
+    table = ['<?xml version="1.0"?>',
+             "<!-- Characters that texts show as an emoji of Emoji.xml; written by tools/content/make_emoji.py. -->",
+             "<Definition>"]
+    for code, name in sorted(PICTURE_CHARACTERS.items()):
+        if name not in FACES:
+            raise SystemExit(f"U+{code:04X} names the emoji {name}, which is not drawn here")
+        table.append(f'\t<Attribute type="string" name="U+{code:04X}" value="{name}" />')
+    table.append("</Definition>")
+    (root / "Content" / "Definitions" / "PictureCharacters.xml").write_text("\n".join(table) + "\n")
 
 
 if __name__ == "__main__":

@@ -58,6 +58,19 @@ std::wstring substituteOnce(const std::wstring& text, const std::function<std::w
     return out;
 }
 
+// Each character of the table becomes the emoji tag of its picture.
+void pictureCharacters(std::wstring& text, const TextMarkupHooks& hooks)
+{
+    for (const auto& [character, name] : hooks.pictureCharacters) {
+        std::size_t at = text.find(character);
+        if (at == std::wstring::npos)
+            continue;
+        const std::wstring tag = L"/e[" + std::wstring(name.begin(), name.end()) + L"]/e";
+        for (; at != std::wstring::npos; at = text.find(character, at + tag.size()))
+            text.replace(at, 1, tag);
+    }
+}
+
 // Takes the opening tag at `at` ("/x[") and its name up to "]" out of the text; false when
 // the name has no end (the text is then left as it is).
 bool takeTagName(std::wstring& text, std::size_t at, std::wstring& name, std::size_t& nameEnd)
@@ -177,6 +190,7 @@ TextMarkupResult processTextMarkup(const std::wstring& source, const TextMarkupH
     TextMarkupResult result;
     result.text = source;
     substituteTextKeys(result.text, hooks.localize);
+    pictureCharacters(result.text, hooks);
     imageTags(result.text, L'i', false, hooks, result.images);
     imageTags(result.text, L'e', true, hooks, result.images);
     colourTags(result.text, hooks, result.colours, result.images);

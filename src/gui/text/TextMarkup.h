@@ -1,8 +1,8 @@
 #pragma once
 
-// The rich texts' markup, as pure functions over the text: localisation keys ($Key), input
-// glyphs (/i[action] ... /i), emoji (/e[name] ... /e) and colour runs (/c[name] ... /c), in
-// that order. What the markup looks up (texts, pictures, colours) comes through the hooks,
+// The rich texts' markup, as pure functions over the text: localisation keys ($Key), the
+// characters the fonts show as pictures, input glyphs (/i[action] ... /i), emoji
+// (/e[name] ... /e) and colour runs (/c[name] ... /c), in that order. What the markup looks up (texts, pictures, colours) comes through the hooks,
 // so the rules are tested without a language, a device or a definition file.
 
 #include <SColor.h>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace irr::video {
@@ -38,6 +39,9 @@ struct TextMarkupHooks
     std::function<irr::video::ITexture*(const std::string& action)> glyphImage;
     // The picture of an emoji name; null when the name has none.
     std::function<irr::video::ITexture*(const std::string& name)> emojiImage;
+    // Characters shown as an emoji picture instead of the font's glyph, each with its emoji
+    // name: the character reads as "/e[name]/e".
+    std::vector<std::pair<wchar_t, std::string>> pictureCharacters;
     // The colour of a name; nullopt when the colour definitions are not available at all.
     std::function<std::optional<irr::video::SColor>(const std::string& name)> colour;
     // How many blanks stand in for one picture: the font size over the width of a blank.
