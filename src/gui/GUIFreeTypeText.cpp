@@ -433,6 +433,14 @@ std::vector<std::wstring> GUIFreeTypeText::breakTextAtWidth(s32 limit)
     s32 lineWidth = 0;
     std::wstring word;
     s32 spaces = 0;
+    // The blanks under a picture are the picture: they wrap as a word and never vanish at a
+    // line's end.
+    auto underPicture = [this](std::size_t i) {
+        for (const MarkupImageRun& run : m_imageRuns)
+            if (run.texture && static_cast<int>(i) >= run.first && static_cast<int>(i) < run.end)
+                return true;
+        return false;
+    };
     auto placeWord = [&]() {
         if (word.empty())
             return;
@@ -461,7 +469,7 @@ std::vector<std::wstring> GUIFreeTypeText::breakTextAtWidth(s32 limit)
             spaces = 0;
             continue;
         }
-        if (c == L' ') {
+        if (c == L' ' && !underPicture(i)) {
             placeWord();
             ++spaces;
             continue;

@@ -1,10 +1,12 @@
 // The journal's later pages in the forest clearing, played through the whole game on OpenGL:
 // the quest page, the map page, a tutorial note over the dimmed book and Marnetta's interview
-// page. Each view is kept through JOURNAL2_QUEST_FRAME, JOURNAL2_MAP_FRAME,
-// JOURNAL2_NOTE_FRAME and JOURNAL2_INTERVIEW_FRAME; the probes check what each page draws.
+// page, and the tutorial's last note. Each view is kept through JOURNAL2_QUEST_FRAME,
+// JOURNAL2_MAP_FRAME, JOURNAL2_NOTE_FRAME, JOURNAL2_LAST_NOTE_FRAME and
+// JOURNAL2_INTERVIEW_FRAME; the probes check what each page draws.
 #include "CoveredView.h"
 #include "JournalFirstPersonGame.h"
 #include "characters/CharacterObject.h"
+#include "gui/GUIFreeTypeText.h"
 #include "gui/ScreenManager.h"
 #include "hud/journal/JournalScreen.h"
 #include "scene/ObjectReference.h"
@@ -53,6 +55,22 @@ protected:
             }
         const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
         return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0.0;
+    }
+    // The text of the note up that ends in the tutorial's last character, if that note is up.
+    static GUIFreeTypeText* lastNoteText(gui::IGUIElement* under = nullptr)
+    {
+        if (!under)
+            under = noteShown() ? activeScreen() : nullptr;
+        if (!under)
+            return nullptr;
+        for (gui::IGUIElement* child : under->getChildren()) {
+            auto* text = dynamic_cast<GUIFreeTypeText*>(child);
+            if (text && text->getSourceText().find(L'\x03FC') != std::wstring::npos)
+                return text;
+            if (GUIFreeTypeText* found = lastNoteText(child))
+                return found;
+        }
+        return nullptr;
     }
     // Lets the notes of the shown tab go by and lets the book settle.
     void skipNotes()
@@ -148,6 +166,44 @@ TEST_F(Journal2DemoGlTest, EachTabsFirstNoteLiesOverItsOwnPage)
         previous = page;
     }
     previous->drop();
+}
+
+// The last note's closing character stands for a happy face: the face's pink is drawn at the
+// end of its text, where a font would draw a letter.
+TEST_F(Journal2DemoGlTest, TheTutorialsLastNoteEndsInAHappyFace)
+{
+    openJournal();
+    ASSERT_NE(journal(), nullptr);
+    GUIFreeTypeText* text = nullptr;
+    for (int rounds = 0; rounds < 80 && !(text = lastNoteText()); ++rounds) {
+        if (noteShown()) {
+            tap(irr::KEY_SPACE);
+            seconds(0.3);
+            continue;
+        }
+        tap(irr::KEY_KEY_E);
+        stepUntil([] { return journal()->pendingTab < 0 && bookClip() == "Opened"; }, 3.0);
+    }
+    ASSERT_NE(text, nullptr) << "the last note comes up once every tab is explained";
+    seconds(1.0);
+    text = lastNoteText();
+    ASSERT_NE(text, nullptr);
+    video::IImage* shot = fullShot("JOURNAL2_LAST_NOTE_FRAME");
+    ASSERT_NE(shot, nullptr);
+    // The right half of the text, where it ends (the note's own sticker stands left of it).
+    core::recti area = text->getAbsolutePosition();
+    area.UpperLeftCorner.X = area.getCenter().X;
+    area.clipAgainst(core::recti(0, 0, m_width, m_height));
+    ASSERT_TRUE(area.isValid() && area.getArea() > 0) << "the text lies on the view";
+    // The face's pink (240, 120, 170); the panel, the text and its outline have none of it.
+    EXPECT_GT(partIn(shot, area,
+                     [](const video::SColor& c) {
+                         return c.getRed() > 170 && c.getGreen() > 60 && c.getGreen() < 170 && c.getBlue() > 110
+                                && c.getBlue() < 220 && c.getRed() > c.getGreen() + 50;
+                     }),
+              0.002)
+        << "the happy face ends the note";
+    shot->drop();
 }
 
 TEST_F(Journal2DemoGlTest, MarnettasInterviewPageListsHerQuestions)
