@@ -13,6 +13,7 @@
 #include "physics/PhysicsObjectInternal.h"
 #include "render/EffectHandler.h"
 #include "scene/AttributeValue.h"
+#include "scene/ClassObject.h"
 #include "scene/NodeLabels.h"
 #include "scene/SceneLog.h"
 #include "scene/UserLevelPaths.h"
@@ -705,10 +706,14 @@ void PhysicsObject::applyFlowMaterial()
     if (!node || m_materialOverride != MO_FUR)
         return;
     video::ITexture* noise = contentTexture(SceneManager, NoiseTexturePath);
-    video::ITexture* flow = loadLookTexture(m_render.furFlowMapPath, "FurFlowMapPath");
-    // Resident characters carry their own flow, one map per material of their coat.
+    // Resident characters carry their own flow, one map per material of their coat; the
+    // objects of the player's own class (its first-person arms) share one map on their first.
     constexpr s32 ResidentCharacterType = 2028;
     const bool resident = getTypeId() == ResidentCharacterType;
+    const ClassObject* owner = getEnclosingClassObject();
+    const bool playerPart = !resident && owner && owner->getFileName().find("Player") >= 0;
+    video::ITexture* flow =
+        resident || playerPart ? nullptr : loadLookTexture(m_render.furFlowMapPath, "FurFlowMapPath");
     for (u32 i = 0; i < node->getMaterialCount(); ++i) {
         setLayerTexture(i, 8, noise);
         for (u32 layer : {8u, 9u}) {
@@ -721,6 +726,8 @@ void PhysicsObject::applyFlowMaterial()
                             i < 2 ? contentTexture(SceneManager, i == 0 ? "Content/FX/BlorvinFlow0.dds"
                                                                         : "Content/FX/BlorvinFlow1.dds")
                                   : nullptr);
+        else if (playerPart)
+            setLayerTexture(i, 9, i == 0 ? contentTexture(SceneManager, "Content/FX/FirstPersonFlow.dds") : nullptr);
         else
             setLayerTexture(i, 9, flow);
     }

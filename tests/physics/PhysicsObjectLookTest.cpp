@@ -7,6 +7,7 @@
 #include "physics/PhysicsObjectLook.h"
 #include "render/EffectHandler.h"
 #include "render/RenderLists.h"
+#include "scene/ClassObject.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <ICameraSceneNode.h>
@@ -693,6 +694,24 @@ TEST_F(PhysicsObjectViewTest, TheShippedEffectTexturesReachTheirLayers)
     EXPECT_EQ(name(resident, 0, 9), "Content/FX/BlorvinFlow0.dds");
     EXPECT_EQ(name(resident, 1, 9), "Content/FX/BlorvinFlow1.dds");
     EXPECT_EQ(name(resident, 2, 9), "(none)");
+
+    // A coat inside the player's class (its own arms) takes the first-person flow on its first
+    // material, whatever map it names; inside any other class its own map stays.
+    for (const char* classFile : {"Content/Classes/Player.irr", "Content/Classes/Barn/Shed.irr"}) {
+        SCOPED_TRACE(classFile);
+        auto* owner = new ClassObject(smgr()->getRootSceneNode(), smgr());
+        owner->drop();
+        owner->setFileName(classFile);
+        auto* arms = new PhysicsObject(owner, smgr(), -1);
+        arms->drop();
+        arms->setMeshFileName("Content/Look/Three.obj");
+        read(arms, "FurFlowMapPath", "Content/FX/BlorvinFlow1.dds");
+        arms->setMaterialOverride(MO_FUR);
+        const bool player = std::strstr(classFile, "Player") != nullptr;
+        EXPECT_EQ(name(arms, 0, 9), player ? "Content/FX/FirstPersonFlow.dds" : "Content/FX/BlorvinFlow1.dds");
+        EXPECT_EQ(name(arms, 1, 9), player ? "(none)" : "Content/FX/BlorvinFlow1.dds");
+        EXPECT_EQ(name(arms, 0, 8), "Content/FX/RGBNoise.dds");
+    }
 
     // A missing map is named once, however many objects ask for it.
     testing::internal::CaptureStdout();

@@ -12,6 +12,9 @@ Content/FX unless said otherwise:
     BlorvinFlow0.dds     64 x 64 coat flow maps: the combing direction of each texel as
     BlorvinFlow1.dds     (0.5 + x / 2, 0.5 + y / 2) in red and green; 0 swirls down from a crown,
                          1 runs down with a wave
+    FirstPersonFlow.dds  64 x 64 flow map of the player's own arms, in the same encoding:
+                         combed from the shoulder down to the wrist, parting a little
+                         either side of the arm's top line
     Content/Models/Editor/ZeroAlpha.dds
                          4 x 4 mid grey with alpha 0: "no flow, nothing on top" for water
     Content/Models/FX/SceneReflect_Forest.dds
@@ -128,6 +131,11 @@ def wavy_fall(u, v):
     return 0.45 * math.sin(2 * math.pi * (2 * v + u)), 1.0
 
 
+def arm_comb(u, v):
+    # Down the arm (v), leaning away from the seam in the middle of u; wraps in u and v.
+    return 0.3 * math.sin(2 * math.pi * u) + 0.1 * math.sin(2 * math.pi * v), 1.0
+
+
 def zero_alpha(size=4):
     return write_dds.uncompressed(size, size, [(128, 128, 128, 0)] * (size * size))
 
@@ -179,6 +187,7 @@ def main():
         "FX/OceanFoam.dds": foam(64, [2, 4, 8], 0.5, 2, seed=31),
         "FX/BlorvinFlow0.dds": flow_map(64, crown_swirl),
         "FX/BlorvinFlow1.dds": flow_map(64, wavy_fall),
+        "FX/FirstPersonFlow.dds": flow_map(64, arm_comb),
         "Models/Editor/ZeroAlpha.dds": zero_alpha(),
         "Models/FX/SceneReflect_Forest.dds": forest_reflection(),
         "Models/FX/SceneReflect_Clouds.dds": cloud_reflection(),
