@@ -273,10 +273,35 @@ void GUIScreen::draw()
     if (m_backButton)
         m_backButton->setVisible(m_backEnabled && m_backButton->isEnabled() && m_transitionState == Shown);
     if (m_actionButton)
-        m_actionButton->setVisible(m_transitionState == Shown && isActiveScreen() && m_actionButton->isEnabled());
+        m_actionButton->setVisible(m_transitionState == Shown && isActiveScreen()
+                                   && (m_actionButton->isEnabled() || m_actionPromptFrame < 255));
     drawBackground();
-    for (irr::gui::IGUIElement* child : Children)
-        child->draw();
+    for (irr::gui::IGUIElement* child : Children) {
+        if (child == m_actionButton && m_actionPromptFrame < 255)
+            drawActionPrompt();
+        else
+            child->draw();
+    }
+}
+
+void GUIScreen::drawActionPrompt()
+{
+    irr::gui::IGUISkin* skin = Environment ? Environment->getSkin() : nullptr;
+    if (!skin) {
+        m_actionButton->draw();
+        return;
+    }
+    const irr::gui::EGUI_DEFAULT_COLOR kinds[2] = {irr::gui::EGDC_BUTTON_TEXT, irr::gui::EGDC_GRAY_TEXT};
+    irr::video::SColor kept[2];
+    for (int i = 0; i < 2; ++i) {
+        kept[i] = skin->getColor(kinds[i]);
+        irr::video::SColor faded = kept[i];
+        faded.setAlpha(kept[i].getAlpha() * m_actionPromptFrame / 255);
+        skin->setColor(kinds[i], faded);
+    }
+    m_actionButton->draw();
+    for (int i = 0; i < 2; ++i)
+        skin->setColor(kinds[i], kept[i]);
 }
 
 void GUIScreen::drawBackground()

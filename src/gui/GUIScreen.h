@@ -186,12 +186,19 @@ public:
 
     irr::gui::IGUIButton* getBackButton() const { return m_backButton; }
     irr::gui::IGUIButton* getActionButton() const { return m_actionButton; }
+    // The action prompt's frame: 255 lit (shown only while it can be pressed); below that its
+    // words are drawn at that opacity and stay on show while it is disabled, so the player sees
+    // the action that is not open yet.
+    void setActionPromptFrame(irr::u8 frame) { m_actionPromptFrame = frame; }
+    irr::u8 getActionPromptFrame() const { return m_actionPromptFrame; }
 
 protected:
     void onInputDeviceChanged();
     // The language's fonts and words for the prompts, then onLanguageChanged.
     void onLanguageReloaded();
     void drawBackground();
+    // The action prompt at its frame's opacity (the skin's two text colours for one draw).
+    void drawActionPrompt();
     // The prompts' corner, offsetX layout pixels from the right edge and 125 above the bottom;
     // font gets the prompts' font (the skin's without a language font) and fontHeight its
     // line height.
@@ -206,6 +213,7 @@ protected:
     float m_outroDuration = 0.2f;
     irr::gui::IGUIButton* m_actionButton = nullptr; // children of the screen
     irr::gui::IGUIButton* m_backButton = nullptr;
+    irr::u8 m_actionPromptFrame = 255;
     irr::u32 m_backCode = 1005;
     irr::s32 m_openSoundId = 0;
     irr::s32 m_closeSoundId = 8;

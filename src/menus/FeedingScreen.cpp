@@ -3,6 +3,7 @@
 #include "camera/CameraManager.h"
 #include "camera/CameraObject.h"
 #include "content/scene/DefinitionCache.h"
+#include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/language/LanguageManager.h"
@@ -36,6 +37,8 @@
 #include <IAttributes.h>
 #include <IGUIButton.h>
 #include <IGUIEnvironment.h>
+#include <ITimer.h>
+#include <IrrlichtDevice.h>
 
 #include <climits>
 #include <string>
@@ -74,6 +77,20 @@ bool getBoolAttribute(SceneObject* object, const char* name, bool fallback)
     if (PropertyRef ref = object ? object->getAttribute(name) : PropertyRef(); ref && ref.valueKind() == PVK_BOOL)
         ref.get(value);
     return value;
+}
+
+// The resident's own animators, once, at the present time (an animator may remove itself).
+void runResidentAnimators(irr::scene::ISceneNode* resident)
+{
+    irr::IrrlichtDevice* device = getGameDevice();
+    const irr::u32 now = device && device->getTimer() ? device->getTimer()->getTime() : 0;
+    const auto& animators = resident->getAnimators();
+    for (auto it = animators.begin(); it != animators.end();) {
+        irr::scene::ISceneNodeAnimator* animator = *it;
+        ++it;
+        animator->animateNode(resident, now);
+    }
+    resident->updateAbsolutePosition();
 }
 
 } // namespace
@@ -259,6 +276,8 @@ void FeedingScreen::update()
 
     if (m_questCompleteLock) {
         GUIMenuScreen::setInteractive(false);
+        // Locked, the experiment is not offered at all: the prompt goes rather than dims.
+        setActionPromptFrame(255);
         for (irr::gui::IGUIButton* prompt : {m_actionButton, m_backButton})
             if (prompt) {
                 prompt->setEnabled(false);
@@ -275,16 +294,24 @@ void FeedingScreen::update()
         if (!m_questCompleteLock && m_actionButton) {
             m_actionButton->setEnabled(m_anyPartTransformed);
             m_actionButton->setVisible(m_experimentAvailable);
+            setActionPromptFrame(m_anyPartTransformed ? 255 : 100);
         }
 
-        if (isShown() && resident && actions) {
-            irr::core::vector2df orbit;
-            actions->getOrbitInput(orbit, false);
-            if (orbit.Y != 0.0f) {
-                irr::core::vector3df rotation = resident->getRotation();
-                rotation.Y -= orbit.Y;
-                resident->setRotation(rotation);
+        if (isShown() && resident) {
+            if (actions) {
+                irr::core::vector2df orbit;
+                actions->getOrbitInput(orbit, false);
+                if (orbit.Y != 0.0f) {
+                    irr::core::vector3df rotation = resident->getRotation();
+                    rotation.Y -= orbit.Y;
+                    resident->setRotation(rotation);
+                }
             }
+            // The staged view draws the resident this frame: its animators, its skeleton and
+            // its animators once more (those that follow its joints), all at the present time.
+            runResidentAnimators(resident);
+            resident->animateSkeleton(true);
+            runResidentAnimators(resident);
         }
 
         if (isShown() && wasPressed(actions, m_menuBackAction) && !wasPressed(actions, m_pauseAction)

@@ -19,7 +19,11 @@
 #include "menus/FeedingScreen.h"
 #include "menus/MenuScreens.h"
 
+#include <IGUIButton.h>
 #include <IGUIEnvironment.h>
+#include <ISceneNodeAnimator.h>
+#include <ITimer.h>
+#include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,6 +31,7 @@
 #include <string>
 
 #include <unistd.h>
+#include <vector>
 
 using Access = BlorvinFeedingTestAccess;
 
@@ -353,6 +358,61 @@ TEST_F(FeedingFlowTest, TheExperimentOpensOnlyWhenEverythingAllowsIt)
     screen.openExperiment();
     EXPECT_EQ(ExperimentScreen::getInstance(), experiment) << "one at a time";
     EXPECT_EQ(held(m_moth), 3);
+}
+
+// Counts its runs on the resident and the times it was given.
+class CountingAnimator : public irr::scene::ISceneNodeAnimator
+{
+public:
+    void animateNode(irr::scene::ISceneNode*, irr::u32 timeMs) override { times.push_back(timeMs); }
+    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode*, irr::scene::ISceneManager*) override
+    {
+        return nullptr;
+    }
+    std::vector<irr::u32> times;
+};
+
+// While the screen is the active one: the experiment prompt stays on show dimmed (frame 100)
+// until some part carries a creature, then lit (255) and pressable; every update runs the
+// staged resident's animators around a forced skeleton update, at the present time.
+TEST_F(FeedingFlowTest, TheExperimentPromptDimsAndTheStagedResidentAnimatesEachUpdate)
+{
+    setQuest("ExpQ", QS_Active);
+    FlowScreen& screen = openScreen(m_resident);
+    m_screens->pushScreen(&screen, nullptr);
+    show(screen);
+    ASSERT_TRUE(screen.isActiveScreen());
+    irr::gui::IGUIButton* prompt = screen.getActionButton();
+    ASSERT_NE(prompt, nullptr) << "the experiment is available: the toggle prompt exists";
+
+    auto* counter = new CountingAnimator;
+    m_resident->addAnimator(counter);
+    counter->drop();
+
+    screen.update();
+    EXPECT_FALSE(prompt->isEnabled()) << "nothing transformed yet";
+    EXPECT_EQ(screen.getActionPromptFrame(), 100);
+    screen.draw();
+    EXPECT_TRUE(prompt->isVisible()) << "a dimmed prompt stays on show";
+    ASSERT_EQ(counter->times.size(), 2u) << "before and after the forced skeleton update";
+    EXPECT_EQ(counter->times[0], counter->times[1]);
+    EXPECT_EQ(counter->times[0], device()->getTimer()->getTime());
+
+    m_resident->setNextFeedPart(5);
+    m_resident->feed(m_moth.c_str(), false, false);
+    screen.update();
+    EXPECT_TRUE(prompt->isEnabled());
+    EXPECT_EQ(screen.getActionPromptFrame(), 255);
+    screen.draw();
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(counter->times.size(), 4u);
+
+    // Locked, the experiment is not offered: the prompt goes instead of dimming.
+    screen.m_questCompleteLock = true;
+    screen.update();
+    screen.draw();
+    EXPECT_FALSE(prompt->isVisible());
+    m_resident->removeAnimator(counter);
 }
 
 TEST_F(FeedingFlowTest, AUserMadeLevelWritesNoInventoryAndAdvancesNoQuest)
