@@ -168,8 +168,7 @@ GUIHud::GUIHud(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* pa
                 readWaitTime(player->attributes, "NewMunchkitsCryWaitTime", m_newCryWaitTime);
             }
 
-    if (InputActionMap* map = playerActionMap())
-        m_toolSelectAction = map->findAction("Tool Select");
+    actionIndices(playerActionMap());
 
     buildCaptureCard();
     buildToolPanel();
@@ -247,8 +246,7 @@ void GUIHud::update()
     GUIScreen::update();
     if (isSuspended())
         return;
-    if (InputActionMap* map = playerActionMap())
-        m_toolSelectAction = map->findAction("Tool Select");
+    actionIndices(playerActionMap());
     const HudServices& hud = hudServices();
     setToolWheelOpen(wantsToolWheelOpen() && !ask(hud.isFadeVisible) && !ask(hud.isFullyFaded));
     if (m_titleCard && (isToolWheelBackdropVisible() || isToolScreenVisible()))
@@ -337,7 +335,7 @@ void GUIHud::draw()
 
     drawInstructionPanel(flags.instruction);
     drawTimeIcon();
-    drawCornerSlides();
+    drawCornerSlides(flags.corner);
     drawQuestPanelSlide(flags.quest);
     refillInventoryPanel();
     hideEndedBanner();
@@ -583,6 +581,24 @@ void GUIHud::drawCrosshair()
 
 InputActionMap* GUIHud::playerActionMap() { return firstActionMap(); }
 
+const GUIHud::ActionIndices& GUIHud::actionIndices(InputActionMap* map)
+{
+    const s32 count = map ? map->getActionCount() : -1;
+    if (map == m_actions.map && count == m_actions.actionCount)
+        return m_actions;
+    m_actions = ActionIndices();
+    m_actions.map = map;
+    m_actions.actionCount = count;
+    if (map) {
+        m_actions.toolSelect = map->findAction("Tool Select");
+        m_actions.toolInteract = map->findAction("Tool Interact");
+        m_actions.toggleLureUp = map->findAction("Toggle Lure Up");
+        m_actions.cancel = map->findAction("Cancel");
+        m_actions.toolDestroy = map->findAction("Tool Destroy");
+    }
+    return m_actions;
+}
+
 irr::video::ITexture* GUIHud::hudTexture(const char* path) const
 {
     if (!path || !*path || !Environment)
@@ -598,7 +614,7 @@ irr::video::ITexture* GUIHud::hudTexture(const char* path) const
 irr::video::ITexture* GUIHud::interactGlyph()
 {
     InputActionMap* map = playerActionMap();
-    const s32 action = map ? map->findAction("Tool Interact") : -1;
+    const s32 action = actionIndices(map).toolInteract;
     const char* path = action >= 0 ? map->getActionButtonIcon(action) : nullptr;
     if (!path || !*path)
         return nullptr;

@@ -300,7 +300,7 @@ protected:
     // Step 5: the clock's icon.
     void drawTimeIcon();
     // Step 6: the corner slides and the lure fade, then the active quest panel's slide.
-    void drawCornerSlides();
+    void drawCornerSlides(bool showing);
     void drawQuestPanelSlide(bool shown);
     // Step 7: the pack refills when its count or capacity changed.
     void refillInventoryPanel();
@@ -352,7 +352,20 @@ protected:
 
     irr::s32 m_creatureCountSeen = -1;
     irr::s32 m_capacitySeen = -1;
-    irr::s32 m_toolSelectAction = -1;
+    // The actions the HUD reads each tick, found by name once for each action map (again
+    // when the map changes or gains actions).
+    struct ActionIndices
+    {
+        const InputActionMap* map = nullptr;
+        irr::s32 actionCount = -1;
+        irr::s32 toolSelect = -1;
+        irr::s32 toolInteract = -1;
+        irr::s32 toggleLureUp = -1;
+        irr::s32 cancel = -1;
+        irr::s32 toolDestroy = -1;
+    };
+    const ActionIndices& actionIndices(InputActionMap* map);
+    ActionIndices m_actions;
     float m_cryWaitTime = 0.8f;
     float m_newCryWaitTime = 3.5f;
     irr::video::ITexture* m_defaultToolIcon = nullptr;

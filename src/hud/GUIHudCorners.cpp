@@ -315,12 +315,13 @@ void GUIHud::updateToolPanel()
 
     InputActionMap* map = playerActionMap();
     const auto load = [this](const char* path) { return hudTexture(path); };
-    updateGlyph(m_toolChangeIcon, map, m_toolSelectAction, m_toolGlyphPath, load);
-    updateGlyph(m_lureChangeIcon, map, map ? map->findAction("Toggle Lure Up") : -1, m_lureGlyphPath, load);
+    const ActionIndices& actions = actionIndices(map);
+    updateGlyph(m_toolChangeIcon, map, actions.toolSelect, m_toolGlyphPath, load);
+    updateGlyph(m_lureChangeIcon, map, actions.toggleLureUp, m_lureGlyphPath, load);
 
     PlayerObject* player = localPlayer();
     const bool toolInput =
-        player && map && m_toolSelectAction >= 0 && map->isActionEnabled(m_toolSelectAction) && m_toolInputAllowed;
+        player && map && actions.toolSelect >= 0 && map->isActionEnabled(actions.toolSelect) && m_toolInputAllowed;
     setShown(m_toolChangeIconBg, toolInput);
     showImage(m_toolBg, toolInput ? m_activeToolTexture : m_activeToolDisabledTexture);
 
@@ -532,11 +533,10 @@ void GUIHud::drawTimeIcon()
     showImage(m_timeIcon, m_timeIcons[icon]);
 }
 
-void GUIHud::drawCornerSlides()
+void GUIHud::drawCornerSlides(bool showing)
 {
     const FloatTween& tween = m_cornerPanelTween;
     const f32 t = tween.duration > 0.0f ? tween.elapsed / tween.duration : 1.0f;
-    const bool showing = decideFlags().corner;
     if (m_toolHolder)
         placeElement(m_toolHolder, cornerSlideRect(m_toolHolderRest, 2 * m_toolHolderRest.getWidth(), t, showing));
     if (m_inventoryHolder)

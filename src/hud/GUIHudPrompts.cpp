@@ -163,7 +163,7 @@ void GUIHud::setInstruction(const wchar_t* title, s32 kind, bool secondChoice)
 
     InputActionMap* map = playerActionMap();
     const InstructionKind& row = kind >= 1 && kind <= 16 ? kKinds[kind] : kKinds[0];
-    const s32 cancel = map ? map->findAction("Cancel") : -1;
+    const s32 cancel = actionIndices(map).cancel;
     auto resolve = [&](s32 action) {
         if (action == kCancel)
             return cancel;

@@ -393,7 +393,7 @@ void GUIHud::updateWheelText()
     InputActionMap* map = firstActionMap();
     const bool usable = !tool->isHeld() && tool->isStateUsable() && tool->hasPlacedValue() && tool->isOwned();
     if (map) {
-        const s32 destroy = map->findAction("Tool Destroy");
+        const s32 destroy = actionIndices(map).toolDestroy;
         if (destroy >= 0 && map->wasActionPressed(destroy) && usable)
             tool->markBroken();
     }
@@ -447,6 +447,6 @@ void GUIHud::playToolSelectSound(s32 toolKind)
         sounds->setEventParameter(instance, "TrapSelect", trapSelectValue(toolKind), false);
 }
 
-bool GUIHud::wantsToolWheelOpen() { return m_toolWheel.isOpenRequested(m_toolSelectAction); }
+bool GUIHud::wantsToolWheelOpen() { return m_toolWheel.isOpenRequested(m_actions.toolSelect); }
 void GUIHud::setToolWheelOpen(bool open) { m_toolWheel.setOpen(open); }
 bool GUIHud::isToolWheelBackdropVisible() const { return m_toolWheel.backdrop && m_toolWheel.backdrop->isVisible(); }

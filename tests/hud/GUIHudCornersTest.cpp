@@ -432,7 +432,7 @@ TEST_F(HudCornersTest, TheLurePartFadesInOnceALureIconArrives)
     makePlayer(10);
     m_hud->resetForLevel();
     ASSERT_EQ(m_hud->m_lureFadeTween.to, 0.0f);
-    m_hud->drawCornerSlides();
+    m_hud->drawCornerSlides(m_hud->decideFlags().corner);
     EXPECT_EQ(m_hud->m_lureIcon->getColor().getAlpha(), 0u) << "transparent after the reset";
 
     m_hud->updateToolPanel();
@@ -444,7 +444,7 @@ TEST_F(HudCornersTest, TheLurePartFadesInOnceALureIconArrives)
         m_hud->setLureSlotIcon(texture("Content/Screens/HUD/Sauce.dds"), 3);
         m_hud->updateToolPanel();
         fade.update(dt, true);
-        m_hud->drawCornerSlides();
+        m_hud->drawCornerSlides(m_hud->decideFlags().corner);
     };
     step(0.0f);
     EXPECT_EQ(fade.to, 1.0f);
@@ -473,12 +473,12 @@ TEST_F(HudCornersTest, TheLureCountShowsEveryChangeIncludingMinusOne)
 TEST_F(HudCornersTest, TheLureButtonShowsOnlyWithTheLauncherAndClicksAskForTheNextLure)
 {
     PlayerObject* player = makePlayer(10);
-    m_hud->drawCornerSlides();
+    m_hud->drawCornerSlides(m_hud->decideFlags().corner);
     EXPECT_FALSE(m_hud->m_lureBg->isVisible()) << "no launcher in hand";
 
     m_hud->m_toolHolder->setVisible(true);
     m_hud->m_cornerPanelTween.elapsed = m_hud->m_cornerPanelTween.duration;
-    m_hud->drawCornerSlides();
+    m_hud->drawCornerSlides(m_hud->decideFlags().corner);
     m_hud->updateAbsolutePosition();
     EXPECT_FALSE(player->isLureToggleRequested());
     click(m_hud->m_lureBg);
@@ -506,12 +506,12 @@ TEST_F(HudCornersTest, BothCornersSlideBetweenHiddenAndHome)
     EXPECT_EQ(GUIHud::cornerSlideRect(home, -540, 0.5f, false).getWidth(), home.getWidth());
 
     m_hud->m_cornerPanelTween.elapsed = 0.0f;
-    m_hud->drawCornerSlides();
+    m_hud->drawCornerSlides(m_hud->decideFlags().corner);
     const recti packHome = m_hud->m_inventoryHolder->getRelativePosition();
     EXPECT_LT(packHome.LowerRightCorner.X, 0) << "the pack waits off the left edge";
     EXPECT_GT(m_hud->m_toolHolder->getRelativePosition().UpperLeftCorner.X, 1920) << "the tools off the right";
     m_hud->m_cornerPanelTween.elapsed = m_hud->m_cornerPanelTween.duration;
-    m_hud->drawCornerSlides();
+    m_hud->drawCornerSlides(m_hud->decideFlags().corner);
     EXPECT_EQ(m_hud->m_inventoryHolder->getRelativePosition(), recti(75, 1080 - 75 - 50, 525, 1080 - 75));
     EXPECT_EQ(m_hud->m_timeHolder->getRelativePosition(), recti(75, 1080 - 145 - 50, 525, 1080 - 145));
     EXPECT_EQ(m_hud->m_toolHolder->getRelativePosition(),
@@ -527,7 +527,7 @@ TEST_F(HudCornersTest, ASteadyFrameOfTheCornersAllocatesNothing)
     m_hud->setLureSlotIcon(texture("Content/Screens/HUD/Sauce.dds"), 0);
     const auto frame = [this] {
         m_hud->updateToolPanel();
-        m_hud->drawCornerSlides();
+        m_hud->drawCornerSlides(m_hud->decideFlags().corner);
         m_hud->refillInventoryPanel();
         m_hud->updateCornerVisibility();
     };
@@ -546,7 +546,7 @@ TEST_F(HudCornersTest, PointsOverTheToolButtonsBelongToTheHud)
 {
     m_hud->m_toolHolder->setVisible(true);
     m_hud->m_cornerPanelTween.elapsed = m_hud->m_cornerPanelTween.duration;
-    m_hud->drawCornerSlides();
+    m_hud->drawCornerSlides(m_hud->decideFlags().corner);
     const irr::core::position2di onTool = m_hud->m_toolBg->getAbsolutePosition().getCenter();
     EXPECT_TRUE(m_hud->isPointOverWidget(onTool));
     EXPECT_FALSE(m_hud->isPointOverWidget({960, 540}));
