@@ -77,6 +77,10 @@ void drawTexturedQuad(irr::video::IVideoDriver* driver, irr::video::E_MATERIAL_T
         material.MaterialTypeParam = irr::video::pack_textureBlendFunc(
             irr::video::EBF_SRC_ALPHA, irr::video::EBF_ONE_MINUS_SRC_ALPHA, irr::video::EMFN_MODULATE_1X,
             irr::video::EAS_VERTEX_COLOR | irr::video::EAS_TEXTURE);
+    // A shader material sets its blending before the engine applies the material's blend
+    // operation, which, left at none, would switch blending off again after a 2D draw.
+    if (useAlpha && material.MaterialType > irr::video::EMT_ONETEXTURE_BLEND)
+        material.BlendOperation = irr::video::EBO_ADD;
     material.Lighting = false;
     material.ZWriteEnable = false;
     material.ZBuffer = irr::video::ECFN_NEVER; // no depth test
@@ -764,6 +768,22 @@ void GUIImage::useScreenCopyTexture(float strength)
     }
 }
 
+void GUIImage::setCustomMaterial(irr::s32 type, float parameter)
+{
+    m_materialType = type >= 0 ? static_cast<irr::video::E_MATERIAL_TYPE>(type) : irr::video::EMT_ONETEXTURE_BLEND;
+    m_forceQuad = true;
+    m_customMaterial = true;
+    m_customParameter = std::isfinite(parameter) ? parameter : 0.0f;
+}
+
+void GUIImage::clearCustomMaterial()
+{
+    m_materialType = irr::video::EMT_ONETEXTURE_BLEND;
+    m_forceQuad = false;
+    m_customMaterial = false;
+    m_customParameter = 0.0f;
+}
+
 void GUIImage::setNoiseValues(float mode, float param1, float param2)
 {
     m_shaderMode = std::isfinite(mode) ? mode : 0.0f;
@@ -782,7 +802,7 @@ void GUIImage::setNoiseBlend(float a, float b)
 void GUIImage::drawEffectQuad(irr::video::IVideoDriver* driver, irr::video::ITexture* texture, const recti& dest,
                               const recti& source, const SColor* colors, bool useAlpha)
 {
-    if (!m_screenCopy) {
+    if (!m_screenCopy && !m_customMaterial) {
         drawTexturedQuad(driver, m_materialType, texture, dest, source, colors, useAlpha, m_rotation);
         return;
     }
@@ -792,14 +812,14 @@ void GUIImage::drawEffectQuad(irr::video::IVideoDriver* driver, irr::video::ITex
     float saved[4], savedBlend[2];
     std::copy(values, values + 4, saved);
     std::copy(blend, blend + 2, savedBlend);
-    values[0] = m_shaderParam1;
-    values[1] = m_shaderParam2;
-    values[2] = m_shaderMode;
+    values[0] = m_screenCopy ? m_shaderParam1 : 0.0f;
+    values[1] = m_screenCopy ? m_shaderParam2 : 0.0f;
+    values[2] = m_screenCopy ? m_shaderMode : m_customParameter;
     values[3] = 0.0f;
-    blend[0] = m_noiseBlendA;
-    blend[1] = m_noiseBlendB;
+    blend[0] = m_screenCopy ? m_noiseBlendA : 1.0f;
+    blend[1] = m_screenCopy ? m_noiseBlendB : 0.0f;
     drawTexturedQuad(driver, m_materialType, texture, dest, source, colors, useAlpha, m_rotation, false,
-                     m_effectTexture);
+                     m_screenCopy ? m_effectTexture : nullptr);
     std::copy(saved, saved + 4, values);
     std::copy(savedBlend, savedBlend + 2, blend);
 }

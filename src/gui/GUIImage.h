@@ -164,6 +164,14 @@ public:
     void setMaterialType(irr::video::E_MATERIAL_TYPE type) { m_materialType = type; }
     irr::video::E_MATERIAL_TYPE getMaterialType() const { return m_materialType; }
     bool isForceQuad() const { return m_forceQuad; }
+    // A custom material: the element draws through its own quad with the material type, and
+    // the built-in image shader takes the parameter as its mode (4: the colour cut out by the
+    // picture). A type below 0 (a shader that is not made) keeps the plain material. Switched
+    // off, the element draws its plain picture again.
+    void setCustomMaterial(irr::s32 type, float parameter);
+    void clearCustomMaterial();
+    bool hasCustomMaterial() const { return m_customMaterial; }
+    float getCustomMaterialParameter() const { return m_customParameter; }
     // The screen-copy noise effect: the element draws through the built-in image shader
     // (builtInShaderMaterial(1)) with the noise texture in layer 2 and the effect values mode 2,
     // 0.05 and strength x 0.015, and turns the effect on. Without that shader it keeps its own
@@ -297,6 +305,8 @@ protected:
     bool m_clampAnimationStep = false;
     bool m_animationUpdating = false; // inside the flip-book's update, whose handlers may clear it
     irr::video::E_MATERIAL_TYPE m_materialType = irr::video::EMT_ONETEXTURE_BLEND;
+    bool m_customMaterial = false;
+    float m_customParameter = 0.0f;
     // The screen-copy effect: the image shader's values and its noise texture (grabbed).
     bool m_screenCopy = false;
     float m_shaderMode = 0.0f;
@@ -313,7 +323,7 @@ protected:
     irr::video::ITexture* silhouetteFor(irr::video::ITexture* texture);
     void releaseSilhouette();
     // The element's quad through its material; with the screen-copy effect, its shader values
-    // and noise texture too.
+    // and noise texture too; with a custom material, its parameter as the shader's mode.
     void drawEffectQuad(irr::video::IVideoDriver* driver, irr::video::ITexture* texture, const irr::core::recti& dest,
                         const irr::core::recti& source, const irr::video::SColor* colors, bool useAlpha);
 };

@@ -175,6 +175,13 @@ void ImageShaderCallback::OnSetConstants(video::IMaterialRendererServices* servi
                    * driver->getTransform(video::ETS_WORLD),
                worldViewProj);
     materialTextureTransform(m_material, textureRotate, textureTranslation);
+    // A render target's rows lie bottom up on OpenGL: v becomes 1 - v after the transform, as
+    // the stock 2D draw does for one.
+    const video::ITexture* picture = m_material.getTexture(0);
+    if (picture && picture->isRenderTarget() && isOpenGl(services)) {
+        textureRotate[3] = -textureRotate[3];
+        textureTranslation[1] = 1.0f - textureTranslation[1];
+    }
     textureTranslation[2] = static_cast<float>(shaderFrame().stamp) * 0.001f;
     textureTranslation[3] = 0.0f;
     services->setVertexShaderConstant("worldViewProj", worldViewProj, 16);

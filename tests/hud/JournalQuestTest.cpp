@@ -563,6 +563,9 @@ TEST_F(JournalQuestTest, PictureComesFromTheQuestItsGiverOrItsFile)
         EXPECT_EQ(page().picture->getRelativePosition(), c.rect);
         EXPECT_EQ(page().picture->getColor(), irr::video::SColor(c.colour));
         EXPECT_EQ(page().picture->isForceQuad(), c.colour == 0xFF19194B);
+        EXPECT_EQ(page().picture->hasCustomMaterial(), c.colour == 0xFF19194B);
+        if (page().picture->hasCustomMaterial())
+            EXPECT_EQ(page().picture->getCustomMaterialParameter(), 4.0f);
     }
     m_journal->showQuest(named("Pic5")->id);
     int refusals = 0;

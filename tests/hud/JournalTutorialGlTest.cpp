@@ -1,9 +1,11 @@
 // A tutorial note on a real OpenGL driver: its highlight becomes a white circle in the mask
-// target (black elsewhere), and the note dims the window except under that circle, the right
-// way up.
+// target (black elsewhere), and the note, drawing the mask through the image shader, dims the
+// window except under that circle, the right way up, where the window keeps its own colour.
+// JOURNAL_NOTE_PNG names a file that keeps the frame.
 #include "JournalGlFixture.h"
 #include "gui/GUIScreen.h"
 #include "hud/journal/JournalTutorialNote.h"
+#include "render/ShaderManager.h"
 
 #include <IGUIEnvironment.h>
 #include <IImage.h>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 using irr::core::recti;
@@ -24,6 +27,22 @@ const SColor kWorld(255, 128, 128, 128);
 class JournalTutorialGlTest : public test::JournalGlTest
 {
 protected:
+    void TearDown() override
+    {
+        GUIImage::setShaderMaterialSource(nullptr);
+        m_shaders.reset();
+        test::JournalGlTest::TearDown();
+    }
+    // The built-in shaders made, as the game makes them, and handed to the images.
+    void makeShaders()
+    {
+        m_shaders = std::make_unique<ShaderManager>();
+        m_shaders->init();
+        ShaderManager* shaders = m_shaders.get();
+        GUIImage::setShaderMaterialSource([shaders](irr::s32 index) { return shaders->getShaderMaterial(index); });
+    }
+    std::unique_ptr<ShaderManager> m_shaders;
+
     // A white disc on transparent, under the circle's content name.
     void addCircle()
     {
@@ -77,6 +96,8 @@ SColor JournalTutorialGlTest::Frame::pixel(irr::u32 x, irr::u32 y) const { retur
 
 TEST_F(JournalTutorialGlTest, HighlightLeavesItsCircleUndimmed)
 {
+    makeShaders();
+    ASSERT_GE(GUIImage::builtInShaderMaterial(1), 0) << "the image shader is made";
     addCircle();
     m_screens->openJournal(JournalBrowse);
     JournalScreen* journal = JournalScreen::instance;
@@ -100,8 +121,15 @@ TEST_F(JournalTutorialGlTest, HighlightLeavesItsCircleUndimmed)
     EXPECT_NEAR(note->maskRects[0].getWidth(), 560, 2);
     EXPECT_NEAR(note->maskRects[0].getHeight(), 420, 2);
     EXPECT_EQ(screen->getColor().color, 0x64200020u);
+    EXPECT_TRUE(screen->hasCustomMaterial());
+    EXPECT_EQ(screen->getCustomMaterialParameter(), 4.0f);
 
     Frame frame = drawOnWorld(screen);
+    if (const char* path = std::getenv("JOURNAL_NOTE_PNG"))
+        if (irr::video::IImage* shot = driver()->createImage(frame.target, {0, 0}, {kFrameW, kFrameH})) {
+            driver()->writeImageToFile(shot, path);
+            shot->drop();
+        }
 
     irr::video::ITexture* mask = m_screens->getOffscreenRenderTarget(3);
     ASSERT_NE(mask, nullptr);
@@ -115,7 +143,10 @@ TEST_F(JournalTutorialGlTest, HighlightLeavesItsCircleUndimmed)
     const SColor lit = frame.pixel(67, 67);
     const SColor dimmed = frame.pixel(67, 200);
     const SColor far = frame.pixel(280, 40);
-    EXPECT_NEAR(static_cast<int>(lit.getGreen()), 128, 8) << std::hex << lit.color;
+    // Under the circle the window is exactly its own grey: no tint left in it.
+    EXPECT_NEAR(static_cast<int>(lit.getRed()), 128, 2) << std::hex << lit.color;
+    EXPECT_NEAR(static_cast<int>(lit.getGreen()), 128, 2) << std::hex << lit.color;
+    EXPECT_NEAR(static_cast<int>(lit.getBlue()), 128, 2) << std::hex << lit.color;
     EXPECT_NEAR(static_cast<int>(dimmed.getGreen()), 128 * 155 / 255, 8)
         << "below the circle: dimmed" << std::hex << dimmed.color;
     EXPECT_NEAR(static_cast<int>(far.getGreen()), 128 * 155 / 255, 8) << std::hex << far.color;

@@ -53,6 +53,8 @@ constexpr irr::u32 kOtherKindColour = 0xFF808080;
 constexpr irr::u32 kOpenRowColour = 0xFF5A64B4;
 constexpr irr::u32 kDoneRowColour = 0xFFBEB8AE;
 constexpr irr::u32 kPageText = 0xFF19194B;
+// The image shader's mode that cuts a colour out by a picture.
+constexpr float kInkPictureMode = 4.0f;
 
 bool isPinnable(const Quest* quest) { return quest && quest->isRunning(); }
 
@@ -498,10 +500,8 @@ void JournalScreen::showQuest(s32 questId)
     if (!path.empty()) {
         const s32 m = (w - 900) / 2;
         p.picture->setRelativePosition(recti(w - m - 900, h - m - 450, w - m, h - m));
-        const s32 shader = GUIImage::builtInShaderMaterial(1);
-        if (shader >= 0)
-            p.picture->setMaterialType(static_cast<irr::video::E_MATERIAL_TYPE>(shader));
-        p.picture->setForceQuad(true);
+        // Printed in the page's ink: the image shader cuts the colour out by the picture.
+        p.picture->setCustomMaterial(GUIImage::builtInShaderMaterial(1), kInkPictureMode);
         p.picture->setColor(SColor(kPageText));
     } else if (!quest->picture.empty() && isPictureName(quest->picture, "picture")) {
         path = picturePath(quest->picture);
@@ -511,8 +511,7 @@ void JournalScreen::showQuest(s32 questId)
             base = base.subString(0, static_cast<irr::u32>(dot));
         const recti placed = parseRectFromName(base);
         if (placed.getWidth() != 0) {
-            p.picture->setMaterialType(irr::video::EMT_ONETEXTURE_BLEND);
-            p.picture->setForceQuad(false);
+            p.picture->clearCustomMaterial();
             p.picture->setRelativePosition(placed.getWidth() == placed.getHeight() ? recti(w - 500, h - 500, w, h)
                                                                                    : recti(w - 800, h - 400, w, h));
             p.picture->setColor(SColor(0xFFFFFFFF));

@@ -40,6 +40,8 @@ constexpr u32 kFlatTint = 0x28200020;
 constexpr u32 kPanelColour = 0xFF823282;
 constexpr s32 kOpenSound = 5;
 constexpr int kMaskLayer = 3;
+constexpr irr::s32 kImageShader = 1;
+constexpr float kMaskShaderMode = 4.0f;
 constexpr float kHighlightGrowth = 1.4f;
 // The final note's text: its key and the glyph the font draws after it.
 constexpr const wchar_t* kFinalText = L"$JournalTutorialFinal \x03FC";
@@ -299,6 +301,8 @@ GUIScreen* JournalScreen::createTutorialNote(JournalTutorialNote* note)
             note->maskRects.push_back(mapped);
         }
         screen->setColor(SColor(kMaskTint));
+        // The mask is drawn through the image shader, which cuts the tint out where it is white.
+        screen->setCustomMaterial(GUIImage::builtInShaderMaterial(kImageShader), kMaskShaderMode);
     } else {
         screen->setColor(SColor(kFlatTint));
     }
@@ -380,12 +384,19 @@ void JournalScreen::drawTutorialBackdrop(GUIScreen* screen)
         return;
     const recti whole = screen->getAbsolutePosition();
     const SColor tint = screen->effectiveColor(screen->getColor());
-    driver->draw2DRectangle(tint, whole);
     irr::video::ITexture* mask = screens ? screens->getOffscreenRenderTarget(kMaskLayer) : nullptr;
-    if (note->maskRects.empty() || !mask)
+    if (note->maskRects.empty() || !mask) {
+        driver->draw2DRectangle(tint, whole);
         return;
-    // The tint dimmed everything by its alpha a; where the mask is white the window's own
-    // colour comes back: the target is multiplied by 1 + mask x a / (1 - a).
+    }
+    if (GUIImage::builtInShaderMaterial(kImageShader) >= 0 && screen->hasCustomMaterial()) {
+        const SColor colours[4] = {tint, tint, tint, tint};
+        screen->GUIImage::drawTexture(mask, whole, recti(), nullptr, colours, true);
+        return;
+    }
+    // Without the image shader: the tint dims everything by its alpha a, and where the mask is
+    // white the window's own colour comes back: the target is multiplied by 1 + mask x a / (1 - a).
+    driver->draw2DRectangle(tint, whole);
     const float a = static_cast<float>(tint.getAlpha()) / 255.0f;
     const u32 gain = static_cast<u32>(std::clamp(a / std::max(1.0f - a, 0.01f), 0.0f, 1.0f) * 255.0f + 0.5f);
     drawBlendedQuad(driver, mask, whole, SColor(255, gain, gain, gain), irr::video::EBF_DST_COLOR, irr::video::EBF_ONE);
