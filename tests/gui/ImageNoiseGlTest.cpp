@@ -1,5 +1,7 @@
 // The image shader's noise effect drawn by a real OpenGL driver: off (or at rest) a picture is
 // drawn exactly as the plain image shader draws it; on, the noise and the values A and B show.
+// A custom material with the shader's mode 4 prints the colour where the picture is dark and
+// leaves what lies under it where the picture is white. IMAGE_INK_PNG keeps that frame.
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -132,6 +135,58 @@ TEST_F(ImageNoiseGlTest, TheNoiseShowsOnlyWhileTheEffectIsOnAndStirred)
         else
             EXPECT_EQ(off, 0) << "the picture is drawn exactly";
     }
+}
+
+TEST_F(ImageNoiseGlTest, ModeFourPrintsTheColourWhereThePictureIsDark)
+{
+    ASSERT_GE(GUIImage::builtInShaderMaterial(1), 0) << "the image shader is made";
+    // Left half black, right half white.
+    irr::video::IImage* halves = driver()->createImage(irr::video::ECF_A8R8G8B8, {8, 8});
+    for (irr::u32 y = 0; y < 8; ++y)
+        for (irr::u32 x = 0; x < 8; ++x)
+            halves->setPixel(x, y, x < 4 ? SColor(255, 0, 0, 0) : SColor(255, 255, 255, 255));
+    irr::video::ITexture* texture = driver()->addTexture("halves", halves);
+    halves->drop();
+    irr::video::IImage* grey = driver()->createImage(irr::video::ECF_A8R8G8B8, {8, 8});
+    grey->fill(SColor(255, 128, 128, 128));
+    irr::video::ITexture* under = driver()->addTexture("under", grey);
+    grey->drop();
+
+    auto* screen = new GUIScreen(env(), env()->getRootGUIElement(), nullptr, -1, recti(0, 0, 1, 1));
+    screen->drop();
+    auto* page = new GUIImage(env(), screen, -1, recti(0, 0, 320, 240));
+    page->drop();
+    page->setImage(under);
+    auto* picture = new GUIImage(env(), screen, -1, recti(40, 40, 280, 200));
+    picture->drop();
+    picture->setImage(texture);
+    picture->setColor(SColor(0xFF19194B));
+    picture->setCustomMaterial(GUIImage::builtInShaderMaterial(1), 4.0f);
+    m_screens->pushScreen(screen, nullptr);
+
+    if (!m_frame)
+        m_frame = driver()->addRenderTargetTexture({320, 240}, "frame", irr::video::ECF_A8R8G8B8);
+    m_device->run();
+    driver()->beginScene(true, true, SColor(255, 0, 0, 0));
+    driver()->setRenderTarget(m_frame, true, true, SColor(255, 0, 0, 0));
+    m_screens->render();
+    driver()->setRenderTarget(nullptr, false, false);
+    driver()->endScene();
+    irr::video::IImage* shot = driver()->createImage(m_frame, {0, 0}, {320, 240});
+    ASSERT_NE(shot, nullptr);
+    if (const char* path = std::getenv("IMAGE_INK_PNG"))
+        driver()->writeImageToFile(shot, path);
+    const SColor ink = shot->getPixel(80, 120);
+    const SColor clear = shot->getPixel(240, 120);
+    const SColor outside = shot->getPixel(10, 10);
+    shot->drop();
+    EXPECT_EQ(ink.color & 0x00FFFFFFu, 0x0019194Bu) << std::hex << ink.color;
+    EXPECT_EQ(clear.color & 0x00FFFFFFu, 0x00808080u) << "the page shows through " << std::hex << clear.color;
+    EXPECT_EQ(outside.color & 0x00FFFFFFu, 0x00808080u) << std::hex << outside.color;
+
+    picture->clearCustomMaterial();
+    EXPECT_FALSE(picture->hasCustomMaterial());
+    EXPECT_FALSE(picture->isForceQuad());
 }
 
 } // namespace
