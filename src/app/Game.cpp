@@ -1569,6 +1569,10 @@ void Game::connectSoundServices()
 void Game::connectLevelInfoServices()
 {
     LevelInfoServices& info = levelInfoServices();
+    // The marker sphere and the debug shapes draw through the object shader.
+    info.objectMaterialType = [this](irr::u32 flags) -> irr::s32 {
+        return m_shaderManager ? static_cast<irr::s32>(m_shaderManager->getMaterialType(flags, 0, true)) : -1;
+    };
     // The level's camera settings reach player 0's camera manager.
     info.setDefaultFarValue = [](float farValue) {
         if (CameraManager* camera = CameraManager::forPlayer(0))

@@ -20,13 +20,18 @@
 #include "scene/Tags.h"
 #include "scene/UserLevelPaths.h"
 
+#include <IAnimatedMesh.h>
 #include <IAttributes.h>
+#include <IGeometryCreator.h>
+#include <IMeshCache.h>
+#include <IMeshSceneNode.h>
 #include <ISceneManager.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace irr;
 
@@ -35,6 +40,20 @@ const c8* const levelWeatherLiterals[] = {"Clear", "Rain", "Snow", "Sandstorm", 
 namespace {
 
 LevelManager* currentManager = nullptr;
+
+constexpr const c8* kDebugSpherePath = "Content/Models/Editor/Sphere.obj";
+constexpr const c8* kDebugTexturePath = "Content/Models/Editor/White.dds";
+constexpr const c8* kDebugArrowName = "arrow";
+constexpr u32 kDebugShapeColour = 0xffc0c0c0; // ambient and emissive of the debug shapes
+
+// The object shader's material type for a flag word, -1 without shaders.
+s32 objectMaterialType(u32 flags)
+{
+    const auto& type = levelInfoServices().objectMaterialType;
+    return type ? type(flags) : -1;
+}
+
+scene::IMesh* firstFrame(scene::IAnimatedMesh* mesh) { return mesh ? mesh->getMesh(0) : nullptr; }
 
 bool isFiniteVector(const core::vector3df& v) { return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z); }
 
@@ -87,6 +106,7 @@ LevelInfo::LevelInfo(scene::ISceneNode* parent, scene::ISceneManager* manager, s
     m_rainVariable.setSingleId(kRainVariableId);
     m_weatherVariable.setSingleId(kWeatherVariableId);
     createChildren();
+    makeDebugMeshNode();
     if (parent && manager && parent == manager->getRootSceneNode()) {
         if (LevelManager* levels = levelInfoManager())
             levels->setLevelInfo(this, m_totalObjects);
@@ -105,6 +125,9 @@ LevelInfo::LevelInfo(scene::ISceneNode* parent, scene::ISceneManager* manager, s
 
 LevelInfo::~LevelInfo()
 {
+    releaseDebugDrawing();
+    if (m_debugMeshNode)
+        m_debugMeshNode->drop();
     if (m_fogTexture)
         m_fogTexture->drop();
     if (m_precipitation) {
@@ -465,29 +488,179 @@ void LevelInfo::render()
 {
     drawDebugShapes();
     m_debugShapes.clear();
+    ++m_debugDrawCount;
+}
+
+const core::aabbox3d<f32>& LevelInfo::getBoundingBox() const
+{
+    if (m_debugMeshNode && m_debugMeshNode->getParent() == this)
+        return m_debugMeshNode->getBoundingBox();
+    return m_box;
+}
+
+// ---- the marker sphere and the debug shapes -----------------------------------------------------
+
+void LevelInfo::makeDebugMeshNode()
+{
+    if (!SceneManager)
+        return;
+    const bool running = runState().runtimeActive;
+    if (m_debugMeshNode && m_debugMeshNode->getParent() == this) {
+        m_debugMeshNode->setVisible(!running);
+        setScale(core::vector3df(1.f, 1.f, 1.f));
+        return;
+    }
+    scene::IMesh* mesh = firstFrame(SceneManager->getMesh(kDebugSpherePath));
+    if (!mesh)
+        return;
+    scene::IMeshSceneNode* node = SceneManager->addMeshSceneNode(mesh, this);
+    if (!node)
+        return;
+    node->setScale(core::vector3df(1.f, 1.f, 1.f));
+    video::IVideoDriver* driver = SceneManager->getVideoDriver();
+    video::ITexture* white = driver ? driver->getTexture(kDebugTexturePath) : nullptr;
+    const s32 type = objectMaterialType(0);
+    for (u32 i = 0; i < node->getMaterialCount(); ++i) {
+        video::SMaterial& material = node->getMaterial(i);
+        material.setTexture(0, white);
+        if (type >= 0)
+            material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(type);
+    }
+    if (node->getMaterialCount() > 0)
+        node->getMaterial(0).DiffuseColor = video::SColor(0xffffffff);
+    node->setName("DebugMeshNode");
+    node->setIsDebugObject(true);
+    node->setVisible(!running);
+    if (!running)
+        if (scene::ITriangleSelector* selector = SceneManager->createTriangleSelector(mesh, node)) {
+            setTriangleSelector(selector);
+            selector->drop();
+        }
+    node->grab();
+    if (m_debugMeshNode)
+        m_debugMeshNode->drop();
+    m_debugMeshNode = node;
+}
+
+bool LevelInfo::prepareDebugDrawing(video::IVideoDriver* driver)
+{
+    if (m_debugSphereMesh && m_debugArrowMesh && m_debugTexture)
+        return true;
+    if (m_debugDrawingMissing || !SceneManager)
+        return false;
+    const s32 type = objectMaterialType(1);
+    if (!m_debugSphereMesh)
+        if ((m_debugSphereMesh = firstFrame(SceneManager->getMesh(kDebugSpherePath))))
+            m_debugSphereMesh->grab();
+    if (!m_debugArrowMesh) {
+        scene::IAnimatedMesh* arrow = SceneManager->getMeshCache()->getMeshByName(kDebugArrowName);
+        if (!arrow)
+            arrow = SceneManager->addArrowMesh(kDebugArrowName, video::SColor(0xffffffff), video::SColor(0xffffffff), 4,
+                                               8, 2.f, 1.6f, 0.06f, 0.3f);
+        if ((m_debugArrowMesh = firstFrame(arrow)))
+            m_debugArrowMesh->grab();
+    }
+    if (!m_debugTexture)
+        if ((m_debugTexture = driver->getTexture(kDebugTexturePath)))
+            m_debugTexture->grab();
+    if (!m_debugSphereMesh || !m_debugArrowMesh || !m_debugTexture || type < 0) {
+        m_debugDrawingMissing = true;
+        logFormat("Warning: the level's debug shapes are not drawn: %s is missing.",
+                  !m_debugSphereMesh ? kDebugSpherePath
+                  : !m_debugTexture  ? kDebugTexturePath
+                  : type < 0         ? "the object shader"
+                                     : "the arrow mesh");
+        return false;
+    }
+    m_debugMaterial = video::SMaterial();
+    m_debugMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(type);
+    m_debugMaterial.setTexture(0, m_debugTexture);
+    m_debugMaterial.AmbientColor = video::SColor(kDebugShapeColour);
+    m_debugMaterial.EmissiveColor = video::SColor(kDebugShapeColour);
+    m_debugMaterial.SpecularColor = video::SColor(0xffffffff);
+    m_debugMaterial.ZWriteEnable = false;
+    m_debugMaterial.Wireframe = false;
+    return true;
+}
+
+scene::IMesh* LevelInfo::debugPlaneMesh(f32 width, f32 depth)
+{
+    for (const DebugPlane& plane : m_debugPlanes)
+        if (plane.mesh && plane.width == width && plane.depth == depth)
+            return plane.mesh;
+    if (!(width > 0.f && depth > 0.f) || !std::isfinite(width) || !std::isfinite(depth) || !SceneManager)
+        return nullptr;
+    const scene::IGeometryCreator* creator = SceneManager->getGeometryCreator();
+    scene::IMesh* mesh =
+        creator ? creator->createHillPlaneMesh(core::dimension2df(width, depth), core::dimension2du(16, 16), nullptr,
+                                               0.f, core::dimension2df(0.f, 0.f), core::dimension2df(1.f, 1.f))
+                : nullptr;
+    if (!mesh)
+        return nullptr;
+    // A few sizes are kept; a new one takes the place of the oldest.
+    DebugPlane& slot = m_debugPlanes[m_nextDebugPlane];
+    m_nextDebugPlane = (m_nextDebugPlane + 1) % kKeptDebugPlanes;
+    if (slot.mesh)
+        slot.mesh->drop();
+    slot = DebugPlane{width, depth, mesh};
+    return mesh;
 }
 
 void LevelInfo::drawDebugShapes()
 {
     video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
-    if (!driver)
+    if (m_debugShapes.empty() || !driver || !prepareDebugDrawing(driver))
         return;
-    video::SMaterial material;
-    material.Lighting = false;
-    material.ZWriteEnable = false;
-    driver->setMaterial(material);
-    driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
     for (const DebugShape& shape : m_debugShapes) {
-        const video::SColor colour(shape.colour);
+        // The holder stands at the shape, turned from the forward axis to its direction; the
+        // shape lies in it.
+        core::matrix4 holder;
+        core::matrix4 local;
+        scene::IMesh* mesh = nullptr;
+        bool cullBack = false;
         if (shape.arrow || shape.plane) {
-            core::vector3df direction = shape.direction;
-            direction.normalize();
-            driver->draw3DLine(shape.position, shape.position + direction * (shape.arrow ? 2.f : shape.size), colour);
-        } else {
-            const f32 r = shape.size;
-            driver->draw3DBox(core::aabbox3df(shape.position - core::vector3df(r), shape.position + core::vector3df(r)),
-                              colour);
+            holder.setRotationDegrees(shape.direction.getHorizontalAngle());
+            if (shape.arrow) {
+                mesh = m_debugArrowMesh;
+                local.setRotationDegrees(core::vector3df(90.f, 0.f, 0.f));
+            } else {
+                mesh = debugPlaneMesh(shape.size, shape.secondSize);
+                local.setRotationDegrees(core::vector3df(-90.f, 0.f, 0.f));
+                local.setTranslation(core::vector3df(0.f, 0.f, shape.secondSize));
+            }
+        } else if (shape.kind == 1) {
+            mesh = m_debugSphereMesh;
+            local.setScale(core::vector3df(shape.size));
+            cullBack = true;
         }
+        if (!mesh)
+            continue;
+        holder.setTranslation(shape.position);
+        m_debugMaterial.DiffuseColor = video::SColor(shape.colour);
+        m_debugMaterial.BackfaceCulling = cullBack;
+        driver->setTransform(video::ETS_WORLD, holder * local);
+        for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {
+            driver->setMaterial(m_debugMaterial);
+            driver->drawMeshBuffer(mesh->getMeshBuffer(i));
+        }
+    }
+}
+
+void LevelInfo::releaseDebugDrawing()
+{
+    for (DebugPlane& plane : m_debugPlanes)
+        if (plane.mesh) {
+            plane.mesh->drop();
+            plane.mesh = nullptr;
+        }
+    for (scene::IMesh** mesh : {&m_debugSphereMesh, &m_debugArrowMesh})
+        if (*mesh) {
+            (*mesh)->drop();
+            *mesh = nullptr;
+        }
+    if (m_debugTexture) {
+        m_debugTexture->drop();
+        m_debugTexture = nullptr;
     }
 }
 
@@ -519,6 +692,8 @@ void LevelInfo::OnAnimate(u32 timeMs)
         if (!blocked && services.hasPlayer && services.hasPlayer())
             m_totalPlayTime += runState().getUnscaledDeltaTime();
     }
+    if (m_debugMeshNode && m_debugMeshNode->getParent() == this)
+        m_debugMeshNode->setDebugDataVisible(DebugDataVisible);
     applyColorGrading();
     m_windPhase += runState().getDeltaTime() * m_windSpeed;
     if (m_windPhase > 3600.f)
@@ -676,6 +851,14 @@ scene::ISceneNode* LevelInfo::clone(scene::ISceneNode* newParent, scene::ISceneM
     scene::ISceneManager* manager = newManager ? newManager : SceneManager;
     auto* copy = new LevelInfo(parent, manager, ID);
     copy->cloneMembers(this, manager);
+    // The copy made its own marker sphere: the source's, cloned with the children, goes.
+    std::vector<scene::ISceneNode*> extra;
+    for (scene::ISceneNode* child : copy->getChildren())
+        if (child != copy->m_debugMeshNode && child->isDebugObject()
+            && std::strcmp(child->getName(), "DebugMeshNode") == 0)
+            extra.push_back(child);
+    for (scene::ISceneNode* child : extra)
+        child->remove();
     copyAttributesThroughSet(*this, *copy);
     copy->m_fixedMovementXAxis = m_fixedMovementXAxis;
     copy->m_disableShadows = m_disableShadows;

@@ -12,6 +12,7 @@
 #include "scene/SceneObjectHandle.h"
 
 #include <SColor.h>
+#include <SMaterial.h>
 #include <vector3d.h>
 
 #include <cstdint>
@@ -19,6 +20,14 @@
 #include <random>
 #include <string>
 #include <vector>
+
+namespace irr::scene {
+class IMesh;
+class IMeshSceneNode;
+} // namespace irr::scene
+namespace irr::video {
+class IVideoDriver;
+} // namespace irr::video
 
 class LevelManager;
 class VariableObject;
@@ -102,6 +111,9 @@ struct LevelInfoServices
     std::function<void(irr::s32 phase)> setMoonPhase;
     std::function<irr::s32(const irr::c8* namePart)> countCompletedQuests;
     std::function<irr::s32()> countCapturedCreatures;
+    // Render pipeline: the object shader's material type for a shader flag word (the marker
+    // sphere takes word 0, the debug shapes word 1); -1 while the shaders are not made.
+    std::function<irr::s32(irr::u32 flags)> objectMaterialType;
 };
 LevelInfoServices& levelInfoServices();
 
@@ -141,7 +153,10 @@ struct EffectiveEnvironment
     irr::f32 fogMax = 1.f;
 };
 
-// A shape that some part of the game wants drawn for one frame (kind 1: a sphere).
+// A shape that some part of the game wants drawn for one frame: an arrow from the position
+// along the direction, a plane across the direction (size by second size tiles, second size
+// ahead of the position), else, for kind 1, a sphere of radius size. The colour's alpha makes
+// it see-through.
 struct DebugShape
 {
     irr::s32 kind = 1;
@@ -172,7 +187,8 @@ public:
     void OnRegisterSceneNode() override;
     void OnAnimate(irr::u32 timeMs) override;
     void render() override;
-    const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
+    // The marker sphere's box, else a fixed one.
+    const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override;
     irr::scene::ESCENE_NODE_TYPE getType() const override
     {
         return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_LEVEL_INFO);
@@ -212,9 +228,21 @@ public:
     const std::vector<SceneObject*>& getElementsObjects();
     void setElementsDirty() { m_elementsDirty = true; }
     bool isElementsDirty() const { return m_elementsDirty; }
-    // Shapes drawn once at the next render.
-    void queueDebugShape(const DebugShape& shape) { m_debugShapes.push_back(shape); }
+    // Shapes drawn once at the next render, which empties the queue. A queue that no render
+    // empties (a game without a window) stops growing at kMaxDebugShapes.
+    static constexpr size_t kMaxDebugShapes = 512;
+    void queueDebugShape(const DebugShape& shape)
+    {
+        if (m_debugShapes.size() < kMaxDebugShapes)
+            m_debugShapes.push_back(shape);
+    }
     size_t getQueuedDebugShapeCount() const { return m_debugShapes.size(); }
+    const std::vector<DebugShape>& getQueuedDebugShapes() const { return m_debugShapes; }
+    // How many renders have emptied the queue: who queues each tick queues again once this
+    // moved, so that no shape is drawn twice in one frame.
+    irr::u32 getDebugDrawCount() const { return m_debugDrawCount; }
+    // The marker sphere shown outside run mode ("DebugMeshNode"), null when its mesh is missing.
+    irr::scene::IMeshSceneNode* getDebugMeshNode() const { return m_debugMeshNode; }
     irr::f32 getWindPhase() const { return m_windPhase; }
     bool getHideMouseCursor() const { return m_hideMouseCursor; }
     irr::f32 getDefaultFarValue() const { return m_defaultFarValue; }
@@ -305,7 +333,13 @@ private:
     void readDirectAttributes(irr::io::IAttributes* in);
     bool takePath(const irr::c8* attribute, irr::core::stringc& field, const irr::c8* value);
     bool isUserLevel() const;
+    void makeDebugMeshNode();
+    // The meshes, texture and material of the debug shapes, made on first use; false when
+    // one of them is missing.
+    bool prepareDebugDrawing(irr::video::IVideoDriver* driver);
+    irr::scene::IMesh* debugPlaneMesh(irr::f32 width, irr::f32 depth);
     void drawDebugShapes();
+    void releaseDebugDrawing();
 
     // One entry of the resident list with the save keys of its resident, made when the entry's
     // text or the resident's name changes, so that a tick reads and writes the
@@ -396,6 +430,24 @@ private:
 
     // ---- working state
     std::vector<DebugShape> m_debugShapes;
+    irr::u32 m_debugDrawCount = 0;
+    irr::scene::IMeshSceneNode* m_debugMeshNode = nullptr; // a child
+    // The debug shapes' drawing: the sphere and arrow meshes, planes by their tile sizes
+    // (a few kept), their texture and one material. All grabbed.
+    struct DebugPlane
+    {
+        irr::f32 width = 0.f;
+        irr::f32 depth = 0.f;
+        irr::scene::IMesh* mesh = nullptr;
+    };
+    static constexpr size_t kKeptDebugPlanes = 4;
+    irr::scene::IMesh* m_debugSphereMesh = nullptr;
+    irr::scene::IMesh* m_debugArrowMesh = nullptr;
+    DebugPlane m_debugPlanes[kKeptDebugPlanes];
+    size_t m_nextDebugPlane = 0;
+    irr::video::ITexture* m_debugTexture = nullptr;
+    irr::video::SMaterial m_debugMaterial;
+    bool m_debugDrawingMissing = false; // logged once
     irr::core::stringw m_clockText;
     SceneObjectHandle m_generatedNodesParent;
     SceneObjectHandle m_trigger;

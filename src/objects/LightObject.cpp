@@ -1,5 +1,6 @@
 #include "objects/LightObject.h"
 
+#include "core/EditorGeometry.h"
 #include "core/RunState.h"
 #include "levels/LevelInfo.h"
 #include "objects/ObjectTypes.h"
@@ -268,8 +269,41 @@ void light::OnAnimate(u32 timeMs)
             if (m_fade.value != m_fade.previous)
                 setRadius(m_radius);
         }
+        queueDebugShapes();
     }
     SceneObject::OnAnimate(timeMs);
+}
+
+void light::queueDebugShapes()
+{
+    if (!runState().runtimeActive || !editorGeometryVisible || !isLightOn())
+        return;
+    LevelInfo* info = LevelInfo::getCurrent();
+    if (!info || (m_debugShapesQueued && m_debugShapesDrawCount == info->getDebugDrawCount()))
+        return;
+    m_debugShapesQueued = true;
+    m_debugShapesDrawCount = info->getDebugDrawCount();
+    const core::matrix4& world = getAbsoluteTransformation();
+    video::SColor colour = m_data.DiffuseColor.toSColor();
+    DebugShape shape;
+    shape.position = world.getTranslation();
+    if (m_data.Type != video::ELT_DIRECTIONAL && m_data.Radius > 0.0f) {
+        colour.setAlpha(0x40);
+        shape.kind = 1;
+        shape.size = m_data.Radius;
+        shape.colour = colour.color;
+        info->queueDebugShape(shape);
+    }
+    if (m_data.Type != video::ELT_POINT) {
+        core::vector3df direction(0.0f, 0.0f, 1.0f);
+        world.rotateVect(direction);
+        colour.setAlpha(0xc0);
+        shape.direction = direction.normalize();
+        shape.size = 1.0f;
+        shape.colour = colour.color;
+        shape.arrow = true;
+        info->queueDebugShape(shape);
+    }
 }
 
 void light::OnRegisterSceneNode()

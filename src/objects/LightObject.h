@@ -127,6 +127,11 @@ private:
     // physics objects below them, and registers each with the light manager.
     void addToObjectLists(Expression& expression, bool including);
     void copyLightFrom(const light& source);
+    // With the editor geometry shown in the running game, a lit light shows the level's debug
+    // shapes for the next frame: its reach as a see-through sphere in its colour (point and
+    // spot lights) and its direction as an arrow (spot and directional lights). Once per
+    // drawn frame.
+    void queueDebugShapes();
 
     irr::video::SLight m_data;
     irr::f32 m_cosOuterCone = 0.0f;
@@ -144,6 +149,8 @@ private:
     bool m_visibleInSublevelOnly = false;
     bool m_registered = false;
     bool m_faded = false;
+    bool m_debugShapesQueued = false;
+    irr::u32 m_debugShapesDrawCount = 0; // the LevelInfo's count when they were queued
     bool m_allowInMultipass = true;
     bool m_allowBackLighting = true;
     bool m_highPriority = false;

@@ -1,11 +1,13 @@
 // Editor geometry in the running game: a developer turns it on with F5 under the developer
 // overlay, and a capsule trigger of the level then shows its see-through mesh, drawn in the
-// transparent pass; F5 again takes it away. A player's F5 does nothing.
+// transparent pass, and a lamp queues its reach with the level's debug shapes, drawn (and
+// emptied) by the next frame; F5 again takes it all away. A player's F5 does nothing.
 #include "PlayedLevelGame.h"
 #include "app/Game.h"
 #include "camera/CameraServices.h"
 #include "core/EditorGeometry.h"
 #include "core/RunState.h"
+#include "levels/LevelInfo.h"
 #include "triggers/TriggerObject.h"
 
 #include <IMeshSceneNode.h>
@@ -50,6 +52,10 @@ protected:
                "<enum name=\"BoundType\" value=\"Capsule\" /><float name=\"Radius\" value=\"1.5\" />"
                "<float name=\"Height\" value=\"2\" /><enum name=\"TriggerCondition\" value=\"On Object Inside\" />"
                "</attributes></node>\n"
+               "<node type=\"light\"><attributes><string name=\"Name\" value=\"Lamp\" />"
+               "<int name=\"Id\" value=\"300\" /><vector3d name=\"Position\" value=\"-2, 1.5, 6\" />"
+               "<enum name=\"LightType\" value=\"Point\" /><colorf name=\"DiffuseColor\" value=\"1, 0, 0, 1\" />"
+               "<float name=\"Radius\" value=\"2.5\" /></attributes></node>\n"
                "</irr_scene>\n";
         game.setCommandLine("game ");
         enterLevel(m_level.c_str(),
@@ -110,6 +116,43 @@ TEST_F(EditorGeometryGameTest, F5UnderTheOverlayShowsAndHidesATriggersMesh)
     EXPECT_FALSE(editorGeometryVisible);
     EXPECT_EQ(trigger->getDebugMeshNode(), nullptr);
     EXPECT_FALSE(cameraServiceTrue(cameraServices().isDebugDrawOn));
+}
+
+// A tick queues the lamp's sphere (once, however many ticks pass undrawn); the drawn frame
+// takes the queue.
+TEST_F(EditorGeometryGameTest, ALampShowsItsReachAsADebugSphereWhileF5IsOn)
+{
+    enterTriggerLevel(true);
+    LevelInfo* info = LevelInfo::getCurrent();
+    ASSERT_NE(info, nullptr);
+    game.update();
+    EXPECT_EQ(info->getQueuedDebugShapeCount(), 0u) << "nothing while the editor geometry is hidden";
+    game.render();
+
+    shiftPause();
+    ASSERT_TRUE(runState().developerOverlay);
+    tap(irr::KEY_F5);
+    ASSERT_TRUE(editorGeometryVisible);
+    stepUntil([] { return false; }, 0.1); // ticks without drawing
+    ASSERT_EQ(info->getQueuedDebugShapeCount(), 1u) << "one sphere, not one per tick";
+    const DebugShape& sphere = info->getQueuedDebugShapes()[0];
+    EXPECT_EQ(sphere.kind, 1);
+    EXPECT_FALSE(sphere.arrow || sphere.plane);
+    EXPECT_TRUE(sphere.position.equals(irr::core::vector3df(-2.f, 1.5f, 6.f)));
+    EXPECT_FLOAT_EQ(sphere.size, 2.5f);
+    EXPECT_EQ(sphere.colour & 0x00ffffffu, 0x00ff0000u) << "in the lamp's colour";
+    EXPECT_LT(sphere.colour >> 24, 0xffu) << "see-through";
+
+    game.render();
+    EXPECT_EQ(info->getQueuedDebugShapeCount(), 0u) << "the frame drew and emptied the queue";
+    stepUntil([] { return false; }, 0.05);
+    EXPECT_EQ(info->getQueuedDebugShapeCount(), 1u) << "and the next tick queues it again";
+    game.render(); // the frame's end, after which the window's keys count
+
+    tap(irr::KEY_F5);
+    EXPECT_FALSE(editorGeometryVisible);
+    stepUntil([] { return false; }, 0.1);
+    EXPECT_EQ(info->getQueuedDebugShapeCount(), 0u);
 }
 
 TEST_F(EditorGeometryGameTest, APlayersF5ShowsNothing)

@@ -37,7 +37,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(startGlGame(m_settings.path().string(), glWindowEntries(m_width, m_height)), 0);
+        ASSERT_EQ(startGlGame(m_settings.path().string(), glWindowEntries(m_width, m_height) + m_extraEntries), 0);
         game.getGameTimer()->setInterval(0.0f);
         m_clock.install();
         ASSERT_EQ(game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, m_level, true, false), 0);
@@ -162,6 +162,8 @@ protected:
     // A small window unless a test needs more: drawing in software is what takes the time.
     int m_width = 640;
     int m_height = 360;
+    // Further settings entries, set before SetUp.
+    std::string m_extraEntries;
     TempDir m_settings;
     StepClock m_clock;
 };

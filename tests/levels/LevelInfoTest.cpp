@@ -3,6 +3,7 @@
 #include "LevelTestSupport.h"
 #include "CountingNew.h"
 #include "common/FrameClock.h"
+#include "content/texture/DdsImageLoader.h"
 #include "core/Random.h"
 #include "core/attributes/AttributeSet.h"
 #include "levels/SaveFile.h"
@@ -10,6 +11,7 @@
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
 
+#include <IMeshSceneNode.h>
 #include <IVideoDriver.h>
 
 #include <gtest/gtest.h>
@@ -531,6 +533,45 @@ TEST_F(LevelInfoTest, DebugShapesAreDrawnOnceAndOnlyRegisterWhileSomeWait)
     info->queueDebugShape(shape);
     smgr()->drawAll();
     EXPECT_EQ(info->getQueuedDebugShapeCount(), 0u) << "the queue empties every frame";
+}
+
+// The marker sphere: the editor's handle on the LevelInfo, white through the object shader,
+// pickable and shown outside run mode only; a copy carries one marker, not two.
+TEST_F(LevelInfoTest, TheMarkerSphereShowsOutsideRunModeOnly)
+{
+    levelInfoServices().objectMaterialType = [](u32 flags) -> s32 {
+        return flags == 0 ? static_cast<s32>(video::EMT_SPHERE_MAP) : -1;
+    };
+    registerDdsImageLoader(smgr()->getVideoDriver());
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "run mode" : "editing");
+        runState().runtimeActive = running;
+        LevelInfo* info = makeInfo();
+        scene::IMeshSceneNode* marker = info->getDebugMeshNode();
+        ASSERT_NE(marker, nullptr) << "the sphere mesh loads";
+        EXPECT_EQ(marker->getParent(), info);
+        EXPECT_STREQ(marker->getName(), "DebugMeshNode");
+        EXPECT_TRUE(marker->isDebugObject());
+        EXPECT_EQ(marker->isVisible(), !running);
+        ASSERT_GT(marker->getMaterialCount(), 0u);
+        EXPECT_EQ(marker->getMaterial(0).MaterialType, video::EMT_SPHERE_MAP);
+        ASSERT_NE(marker->getMaterial(0).getTexture(0), nullptr);
+        const std::string texture = marker->getMaterial(0).getTexture(0)->getName().getPath().c_str();
+        EXPECT_NE(texture.find("Content/Models/Editor/White.dds"), std::string::npos) << texture;
+        EXPECT_EQ(marker->getMaterial(0).DiffuseColor, video::SColor(0xffffffff));
+        EXPECT_EQ(info->getTriangleSelector() != nullptr, !running) << "picked in the editor";
+        EXPECT_NEAR(info->getBoundingBox().MaxEdge.Y, 1.f, 1e-3f) << "the sphere's box";
+
+        scene::ISceneNode* copy = info->clone(smgr()->getRootSceneNode(), smgr());
+        ASSERT_NE(copy, nullptr);
+        int markers = 0;
+        for (scene::ISceneNode* child : copy->getChildren())
+            markers += std::string(child->getName()) == "DebugMeshNode" ? 1 : 0;
+        EXPECT_EQ(markers, 1);
+        copy->remove();
+        info->remove();
+    }
+    runState().runtimeActive = false;
 }
 
 // ---- the clock -------------------------------------------------------------------------------
