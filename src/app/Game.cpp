@@ -981,9 +981,28 @@ bool Game::run()
         m_quitRequested = true;
         return false;
     }
+    followWindowSize();
     if (m_platform)
         m_platform->onDeviceRun();
     return !m_quitRequested;
+}
+
+void Game::followWindowSize()
+{
+    irr::video::IVideoDriver* driver = m_device ? m_device->getVideoDriver() : nullptr;
+    if (!driver || driver->getDriverType() == irr::video::EDT_NULL)
+        return;
+    const irr::core::dimension2du size = driver->getScreenSize();
+    const irr::core::dimension2du old = runState().screenSize;
+    // A minimised window reports no area; it keeps the layout it had.
+    if (size.Width == 0 || size.Height == 0 || size == old)
+        return;
+    logFormat("Window resized from %ux%u to %ux%u.", old.Width, old.Height, size.Width, size.Height);
+    setScreenSize(static_cast<int>(size.Width), static_cast<int>(size.Height), 0.0f, 0.0f);
+    if (m_effectHandler)
+        m_effectHandler->createRenderTargets();
+    if (m_screenManager)
+        m_screenManager->onScreenResized(static_cast<irr::s32>(old.Height));
 }
 
 bool Game::shouldUpdate() const

@@ -237,6 +237,9 @@ private:
     // What the animators ask of the physics and the content pipeline.
     void connectAnimatorServices();
     void pumpSplashFrame();
+    // A window the player (or the window manager) resized: the run state's screen size, the
+    // render targets and the screens follow the driver's new size.
+    void followWindowSize();
     void pauseEngineTimer();
     void resumeEngineTimer();
     bool isConsoleDevice() const;

@@ -12,6 +12,7 @@
 #include <IGUIEnvironment.h>
 
 #include <algorithm>
+#include <cmath>
 
 using irr::s32;
 using irr::core::position2di;
@@ -43,6 +44,17 @@ void GUIMenuScreen::createLayout(s32 style)
     const s32 w = RelativeRect.getWidth();
     const s32 h = RelativeRect.getHeight();
     const recti footer(0, h - m - f, w, h - m);
+    // Made once; placed again on every layout, which follows a resize of the window.
+    for (GUIImage* element : {static_cast<GUIImage*>(m_tooltipBar), static_cast<GUIImage*>(m_tooltipText)})
+        if (element)
+            element->setRelativePosition(footer);
+    if (m_columnPanel) {
+        m_columnPanel->setRelativePosition(recti(m_menuX, 0, m_menuX + m_menuWidth, h));
+        const s32 shift = m_anchoredRight ? m_menuWidth - 2 : 2 - m_menuWidth;
+        const irr::core::list<irr::gui::IGUIElement*>& edges = m_columnPanel->getChildren();
+        for (auto edge = edges.begin(); edge != edges.end(); ++edge)
+            (*edge)->setRelativePosition(recti(shift, 0, shift + m_menuWidth, h));
+    }
     if (!m_tooltipBar) {
         m_tooltipBar = new GUIImage(Environment, this, -1, footer);
         m_tooltipBar->setTexturePath(kFooterTexture);
@@ -433,6 +445,20 @@ void GUIMenuScreen::onLanguageChanged()
     open();
     if (m_titleText)
         m_titleText->setVisible(true);
+}
+
+void GUIMenuScreen::onScreenResized(float heightRatio)
+{
+    GUIScreen::onScreenResized(heightRatio);
+    if (m_uiLayer != 0)
+        return;
+    // Every size here is scaled() layout pixels or a part of the reference height, so each
+    // follows the height; the right-anchored column's edge follows the width.
+    auto follow = [heightRatio](s32& value) { value = static_cast<s32>(std::lround(value * heightRatio)); };
+    for (s32* value : {&m_menuWidth, &m_optionWidth, &m_optionHeight, &m_optionSpacing, &m_listX, &m_listY,
+                       &m_listYOffset, &m_footerHeight})
+        follow(*value);
+    m_menuX = m_anchoredRight ? getReferenceWidth() - m_menuWidth : 0;
 }
 
 irr::gui::IGUIElement* GUIMenuScreen::getOption(s32 index) const

@@ -47,6 +47,9 @@ public:
     void close() override;
     void setInteractive(bool interactive) override;
     void onLanguageChanged() override;
+    // The layout's sizes follow the window's height; the footer and the column follow at the
+    // next createLayout, which the language reload's open() runs.
+    void onScreenResized(float heightRatio) override;
     // In layout mode 2 the back prompt is a menu entry with an arrow icon above the column.
     void createBackButton() override;
     irr::s32 getLayoutMode() const override { return m_layoutMode; }

@@ -521,6 +521,8 @@ void GUIScreen::onLanguageReloaded()
                 prompt->setOverrideFont(font);
         if (m_backButton)
             m_backButton->setText(backWord().c_str());
+        // The font's height (and the window's size, after a resize) set where they stand.
+        placePrompts();
     }
     onLanguageChanged();
 }
@@ -534,6 +536,22 @@ irr::core::position2di GUIScreen::promptAnchor(s32 offsetX, irr::gui::IGUIFont*&
     return {getReferenceWidth() + scaled(offsetX), getReferenceHeight() + scaled(-125)};
 }
 
+namespace {
+
+// Where the back prompt (offset -320) and the action prompt (-520) go; the action prompt's
+// bottom edge lies where the back prompt's top edge does.
+recti backPromptRect(const irr::core::position2di& at, s32 width, s32 fontHeight)
+{
+    return recti(at.X, at.Y, at.X + width, at.Y + fontHeight);
+}
+
+recti actionPromptRect(const irr::core::position2di& at, s32 width, s32 fontHeight)
+{
+    return recti(at.X, at.Y - fontHeight, at.X + width, at.Y);
+}
+
+} // namespace
+
 void GUIScreen::createBackButton()
 {
     if (m_backButton || !Environment)
@@ -541,8 +559,7 @@ void GUIScreen::createBackButton()
     irr::gui::IGUIFont* font = nullptr;
     s32 fontHeight = 0;
     const irr::core::position2di at = promptAnchor(-320, font, fontHeight);
-    m_backButton = makePrompt(this, Environment, recti(at.X, at.Y, at.X + scaled(200), at.Y + fontHeight),
-                              backWord().c_str(), font);
+    m_backButton = makePrompt(this, Environment, backPromptRect(at, scaled(200), fontHeight), backWord().c_str(), font);
 }
 
 void GUIScreen::createActionButton(const wchar_t* text)
@@ -552,9 +569,32 @@ void GUIScreen::createActionButton(const wchar_t* text)
     irr::gui::IGUIFont* font = nullptr;
     s32 fontHeight = 0;
     const irr::core::position2di at = promptAnchor(-520, font, fontHeight);
-    // Its bottom edge lies where the back prompt's top edge does.
-    m_actionButton = makePrompt(this, Environment, recti(at.X, at.Y - fontHeight, at.X + scaled(400), at.Y),
-                                text ? text : L"", font);
+    m_actionButton =
+        makePrompt(this, Environment, actionPromptRect(at, scaled(400), fontHeight), text ? text : L"", font);
+}
+
+void GUIScreen::placePrompts()
+{
+    irr::gui::IGUIFont* font = nullptr;
+    s32 fontHeight = 0;
+    if (m_backButton)
+        m_backButton->setRelativePosition(
+            backPromptRect(promptAnchor(-320, font, fontHeight), scaled(200), fontHeight));
+    if (m_actionButton)
+        m_actionButton->setRelativePosition(
+            actionPromptRect(promptAnchor(-520, font, fontHeight), scaled(400), fontHeight));
+}
+
+void GUIScreen::onScreenResized(float heightRatio)
+{
+    (void)heightRatio;
+    if (m_uiLayer != 0)
+        return; // an offscreen layer keeps its surface's size
+    // A side panel's slide keeps its offset; the next update moves it on from there.
+    const irr::core::position2di at = RelativeRect.UpperLeftCorner;
+    const recti window(at.X, at.Y, at.X + runState().screenWidth, at.Y + runState().screenHeight);
+    DesiredRect = window;
+    setRelativePosition(window);
 }
 
 // ---- utilities ----

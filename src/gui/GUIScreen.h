@@ -103,6 +103,9 @@ public:
     virtual void requestBack() {}
     // The LanguageManager reloaded its texts and fonts: screens lay their texts out again.
     virtual void onLanguageChanged() {}
+    // The window took a new size (heightRatio: the new height over the old): a window screen
+    // covers it again; the language reload that follows lays out its texts and prompts.
+    virtual void onScreenResized(float heightRatio);
     // The layout the option rows read: mode 1 (a plain column) here; menu screens answer
     // with their own mode, side and menu width.
     virtual irr::s32 getLayoutMode() const { return 1; }
@@ -194,11 +197,13 @@ public:
 
 protected:
     void onInputDeviceChanged();
-    // The language's fonts and words for the prompts, then onLanguageChanged.
+    // The language's fonts, words and places for the prompts, then onLanguageChanged.
     void onLanguageReloaded();
     void drawBackground();
     // The action prompt at its frame's opacity (the skin's two text colours for one draw).
     void drawActionPrompt();
+    // The back and action prompts where the window's size puts them.
+    void placePrompts();
     // The prompts' corner, offsetX layout pixels from the right edge and 125 above the bottom;
     // font gets the prompts' font (the skin's without a language font) and fontHeight its
     // line height.
@@ -206,8 +211,8 @@ protected:
 
     GUIScreen* m_relatedScreen;
     std::string m_closeAction;
-    irr::gui::IGUIElement* m_focusedElement = nullptr; // grabbed; normally a child of this screen
-    GUIScreen* m_returnScreen = nullptr;               // grabbed until pushed
+    irr::gui::IGUIElement* m_focusedElement = nullptr;    // grabbed; normally a child of this screen
+    GUIScreen* m_returnScreen = nullptr;                  // grabbed until pushed
     irr::IReferenceCounted* m_backgroundTarget = nullptr; // grabbed until detach
     float m_introDuration = 0.2f;
     float m_outroDuration = 0.2f;

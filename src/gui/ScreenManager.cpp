@@ -11,7 +11,6 @@
 #include "core/util/ScreenUtils.h"
 #include "core/util/TextUtils.h"
 #include "gui/DialogueScreenInterface.h"
-#include "gui/HudScreenInterface.h"
 #include "gui/GUICutscene.h"
 #include "gui/GUIDebugStats.h"
 #include "gui/GUIEditor.h"
@@ -19,12 +18,13 @@
 #include "gui/GUIImage.h"
 #include "gui/GUINotification.h"
 #include "gui/GUIScreen.h"
+#include "gui/HudScreenInterface.h"
 #include "gui/LoadingOverlayInterface.h"
 #include "gui/PauseScreen.h"
 #include "input/InputDevice.h"
 #include "input/InputManager.h"
-#include "input/devices/TouchDevice.h"
 #include "input/devices/MouseDevice.h"
+#include "input/devices/TouchDevice.h"
 #include "sound/SubtitleTable.h"
 
 #include <IEventReceiver.h>
@@ -354,6 +354,25 @@ void ScreenManager::createScreens()
     if (m_loadingOverlays[0] || m_loadingOverlays[2])
         createOverlays();
     createStickers();
+}
+
+void ScreenManager::onScreenResized(irr::s32 oldHeight)
+{
+    if (oldHeight <= 0 || runState().screenHeight <= 0)
+        return;
+    const float heightRatio = static_cast<float>(runState().screenHeight) / static_cast<float>(oldHeight);
+    // A copy: a screen laying itself out may make or drop others.
+    const std::vector<GUIScreen*> screens = GUIScreen::getAllScreens();
+    for (GUIScreen* screen : screens)
+        screen->onScreenResized(heightRatio);
+    if (m_notificationContainer)
+        m_notificationContainer->setRelativePosition(getSafeRect());
+    // Fonts are made at a size for the screen's height; the reload makes them again and every
+    // screen lays out its texts with them, as after a change of language.
+    if (LanguageManager* language = LanguageManager::getInstance())
+        language->reload();
+    else
+        applySkinFont();
 }
 
 void ScreenManager::resetElements()

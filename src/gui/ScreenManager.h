@@ -117,8 +117,7 @@ struct ScreenServices
     std::function<DialogueScreenInterface*(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent)>
         createDialogueScreen;
     // Makes the HUD under the parent (the GUI root); null: no HUD.
-    std::function<HudScreenInterface*(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent)>
-        createHud;
+    std::function<HudScreenInterface*(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent)> createHud;
     // Makes a journal in a mode (0 browse, 1 interview) on the current UI layer, holding one
     // creation reference; null: no journal.
     std::function<JournalScreenInterface*(irr::gui::IGUIEnvironment* environment, int mode)> createJournal;
@@ -224,6 +223,9 @@ public:
     void resetElements();
     // The shared screens and the kind-1 loading overlay.
     void createScreens();
+    // The window took the run state's new screen size (from oldHeight lines): every window
+    // screen covers it and lays itself out again, the language's fonts come at the new size.
+    void onScreenResized(irr::s32 oldHeight);
     // The loading overlays of kinds 2 and 0, the elements a loading frame draws.
     void createOverlays();
     static constexpr int kLoadingOverlayId = -400;

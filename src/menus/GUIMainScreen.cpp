@@ -119,11 +119,7 @@ GUIMainScreen::GUIMainScreen(GUIScreen* parentScreen, gui::IGUIEnvironment* envi
         addInstallWarning();
 
     const std::wstring version = text::utf8ToWide(services.buildVersion ? services.buildVersion() : std::string());
-    const s32 hs = runState().screenHeight;
-    auto* versionText =
-        new GUIFreeTypeText(version.c_str(), false, Environment, this, -1,
-                            core::recti(scaled(15) + scaled(30), hs - scaled(kVersionLineTop), scaled(30) + scaled(600),
-                                        hs - scaled(kVersionLineTop) + scaled(30)));
+    auto* versionText = new GUIFreeTypeText(version.c_str(), false, Environment, this, -1, versionLineRect());
     versionText->drop(); // the screen holds it
     versionText->setTextAlignment(gui::EGUIA_UPPERLEFT, gui::EGUIA_LOWERRIGHT);
     versionText->setColor(kVersionGrey);
@@ -173,6 +169,28 @@ GUIFreeTypeText* GUIMainScreen::makeNotesText(s32 x, s32 y, video::SColor colour
     if (gui::IGUIFont* font = getNamedFont("MenuSmall"))
         text->setOverrideFont(font);
     return text;
+}
+
+core::recti GUIMainScreen::versionLineRect() const
+{
+    const s32 top = getReferenceHeight() - scaled(kVersionLineTop);
+    return core::recti(scaled(15) + scaled(30), top, scaled(30) + scaled(600), top + scaled(30));
+}
+
+void GUIMainScreen::placeTexts()
+{
+    if (GUIFreeTypeText* prompt = m_promptText.get()) {
+        prompt->setRelativePosition(core::recti(0, 0, scaled(600), scaled(200)));
+        prompt->setOutlineThickness(scaled(3));
+        prompt->setShadowOffset(0, scaled(4));
+        alignElement(prompt, 2, 1, 0, 0);
+    }
+    for (GUIFreeTypeText* notes : {m_buildNotesShadow.get(), m_buildNotesText.get()})
+        if (notes)
+            notes->setRelativePosition(core::recti(0, 0, scaled(885), scaled(285)));
+    placeBuildNotes();
+    if (GUIFreeTypeText* version = m_versionText.get())
+        version->setRelativePosition(versionLineRect());
 }
 
 void GUIMainScreen::placeBuildNotes()
@@ -319,4 +337,9 @@ void GUIMainScreen::update()
     GUIScreen::update();
 }
 
-void GUIMainScreen::onLanguageChanged() { applySmallFont(); }
+void GUIMainScreen::onLanguageChanged()
+{
+    applySmallFont();
+    // After a resize of the window as well: the texts follow its size and the fonts'.
+    placeTexts();
+}

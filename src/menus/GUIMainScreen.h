@@ -66,6 +66,9 @@ public:
 private:
     GUIFreeTypeText* makeNotesText(irr::s32 x, irr::s32 y, irr::video::SColor colour);
     void placeBuildNotes();
+    // The prompt, the build notes and the version line where the window's size puts them.
+    void placeTexts();
+    irr::core::recti versionLineRect() const;
     void addInstallWarning();
     void applySmallFont();
     void onLevelLoaded() { m_billboardLookupPending = true; }
