@@ -8,6 +8,7 @@
 #include "app/Game.h"
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterObject.h"
+#include "characters/CharacterProfile.h"
 #include "core/Timer.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
@@ -82,6 +83,8 @@ TEST_F(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkele
     CharacterObject* puppet = figure("Puppet");
     irr::scene::ISceneNode* platform = test::find("Platform");
     ASSERT_TRUE(gentle && steep && step && rider && tumbler && puppet && platform);
+    // The puppet names no profile: the one beside its mesh is its own.
+    ASSERT_TRUE(puppet->getProfile() && puppet->getProfile()->isLoaded()) << puppet->getProfilePath().c_str();
     const float steepStartX = steep->getAbsolutePosition().X;
     CharacterObject* const fallers[] = {gentle, steep, step, rider};
     float startHeights[4];

@@ -17,7 +17,7 @@ which counts its runs in "WaveCount".
     tools/content/make_character_demo.py [REPO_ROOT]
 
 The figures are Content/Models/Demo/Walker.x (tools/content/make_objects_demo.py); the skinned
-puppet, Content/Models/Demo/Puppet.x, is written here: a column on a root, a spine and a spine
+puppet, Content/Models/Demo/Puppet.x with its profile PuppetProfile.xml, is written here: a column on a root, a spine and a spine
 top that leans and sways. The ground, ramps, wall, step and platform are collision boxes, which
 draw nothing, so unlit cubes of their size show them."""
 import math
@@ -75,9 +75,20 @@ def puppet_keys():
     return out
 
 
+# The profile beside the mesh, where a character without a ProfileName finds its own.
+PUPPET_PROFILE = "Content/Models/Demo/PuppetProfile.xml"
+
+
 def write_puppet(root):
-    return make_skinned_demo.write(root, name="Puppet", joints=PUPPET_JOINTS, segment=0.6, half=0.22,
+    made = make_skinned_demo.write(root, name="Puppet", joints=PUPPET_JOINTS, segment=0.6, half=0.22,
                                    animation=puppet_keys(), last_frame=40)
+    # Its one clip, the sway, is what it does while it stands.
+    (root / PUPPET_PROFILE).write_text(
+        '<?xml version="1.0"?>\n<CharacterProfile>\n'
+        f'  <BaseAnimation path="{PUPPET}" />\n'
+        '  <Animation name="Sway" state="Stopped" startFrame="0" endFrame="40" blendTime="0.2" />\n'
+        '</CharacterProfile>\n')
+    return made
 
 
 def figure(name, ident, position, extra=(), yaw=0, mesh=WALKER):
