@@ -1,6 +1,7 @@
 #include "gui/GUIRemapRow.h"
 
 #include "core/RunState.h"
+#include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "gui/GUIElementTypes.h"
 #include "gui/GUIFreeTypeText.h"
@@ -11,6 +12,7 @@
 #include "input/devices/MouseDevice.h"
 
 #include <cstring>
+#include <string_view>
 
 using irr::s32;
 using irr::core::recti;
@@ -329,8 +331,26 @@ void GUIRemapRow::showButtonName()
     const InputBinding* binding = getBinding();
     if (!m_label || !binding || !binding->device)
         return;
-    const wchar_t* name = binding->device->getButtonName(binding->buttonIndex);
-    m_label->setText(name ? name : L"");
+    m_label->setText(displayName(binding->device->getButtonName(binding->buttonIndex)).c_str());
+}
+
+irr::core::stringw GUIRemapRow::displayName(const wchar_t* code)
+{
+    if (!code || !*code)
+        return irr::core::stringw();
+    if (LanguageManager* language = LanguageManager::getInstance()) {
+        const irr::core::stringw key = irr::core::stringw(L"$Button_") + code;
+        if (const irr::core::stringw& text = language->getLocalizedText(key.c_str()); !text.empty())
+            return text;
+    }
+    // "KEY_KEY_P" is P and "KEY_F5" is F5 in every language.
+    const std::wstring_view text(code);
+    if (text.size() == 9 && text.substr(0, 8) == L"KEY_KEY_")
+        return irr::core::stringw(code + 8);
+    if (text.size() > 5 && text.substr(0, 5) == L"KEY_F"
+        && text.find_first_not_of(L"0123456789", 5) == std::wstring_view::npos)
+        return irr::core::stringw(code + 4);
+    return irr::core::stringw(code);
 }
 
 void GUIRemapRow::OnPostRender(irr::u32 timeMs)

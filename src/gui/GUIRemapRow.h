@@ -84,6 +84,9 @@ public:
     // The delete icon's action: the binding goes out of use, unless it is the last one of an
     // action the player cannot do without.
     void requestDelete();
+    // The name a player reads for a binding's button code: the language's "$Button_<code>"
+    // text, else the key's own letter, digit or function-key name, else the code itself.
+    static irr::core::stringw displayName(const wchar_t* code);
 
 private:
     void onPressed(GUIButton*);

@@ -12,8 +12,8 @@
 #include "core/Timer.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
-#include "physics/PhysicsManager.h"
 #include "physics/PhysicsConversions.h"
+#include "physics/PhysicsManager.h"
 #include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxShape.h"
 
@@ -68,8 +68,7 @@ void capsuleAgainstSkeleton(CharacterObject* puppet, float& alignment, float& of
 }
 
 class CharacterDemoGameTest : public test::SteppedLevelGameTest
-{
-};
+{};
 
 TEST_F(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleton)
 {
@@ -127,9 +126,9 @@ TEST_F(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkele
                 // Landed: the gentle walker stands where it landed.
                 if (gentleSettled == vector3df() && !gentle->getMotor().airborne)
                     gentleSettled = gentle->getAbsolutePosition();
-                gentleMoved = gentleMoved
-                              || (gentleSettled != vector3df()
-                                  && !gentle->getAbsolutePosition().equals(gentleSettled, 0.05f));
+                gentleMoved =
+                    gentleMoved
+                    || (gentleSettled != vector3df() && !gentle->getAbsolutePosition().equals(gentleSettled, 0.05f));
                 // The rider keeps above the platform as it goes to and fro.
                 const float x = platform->getAbsolutePosition().X;
                 platformTravel += std::fabs(x - lastPlatformX);

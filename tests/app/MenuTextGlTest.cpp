@@ -10,6 +10,8 @@
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIOptionCycle.h"
 #include "gui/GUIPalette.h"
+#include "gui/GUIRemapRow.h"
+#include "gui/GUITextButton.h"
 #include "gui/PauseScreen.h"
 #include "gui/ScreenManager.h"
 #include "menus/ControlsScreen.h"
@@ -27,8 +29,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -194,6 +198,29 @@ TEST_F(MenuTextGlTest, TheKeyRemapPagesDeviceIsOneCleanName)
     ASSERT_NE(shot, nullptr);
     expectOneCleanValue(shot, device, "Keyboard and Mouse");
     shot->drop();
+}
+
+TEST_F(MenuTextGlTest, TheKeyRemapPageNamesButtonsAsThePlayerReadsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+    auto* controls = openOptionPage<ControlsScreen>(OptionsScreen::kControlsId);
+    ASSERT_NE(controls, nullptr);
+    choose(controls, controls->getRow(0));
+    ASSERT_TRUE(becomesActive<KeyRemapScreen>());
+    KeyRemapScreen* remap = activeAs<KeyRemapScreen>();
+    std::vector<std::wstring> names;
+    for (irr::s32 i = 0; i < remap->getOptionCount(); ++i)
+        if (auto* row = dynamic_cast<GUIRemapRow*>(remap->getOption(i)); row && row->getLabel())
+            names.emplace_back(row->getLabel()->getText());
+    ASSERT_FALSE(names.empty());
+    for (const std::wstring& name : names) {
+        EXPECT_FALSE(name.rfind(L"KEY_", 0) == 0 || name.rfind(L"MOUSE_", 0) == 0)
+            << "a binding shows its code: " << std::string(name.begin(), name.end());
+        EXPECT_FALSE(name.empty());
+    }
+    for (const wchar_t* shown : {L"W", L"Middle mouse button", L"Space", L"Left Shift"})
+        EXPECT_NE(std::find(names.begin(), names.end(), shown), names.end())
+            << std::string(shown, shown + std::wcslen(shown));
 }
 
 TEST_F(MenuTextGlTest, ThePauseMenusConfirmationKeepsItsTitleOffTheMessage)

@@ -127,10 +127,8 @@ TEST_F(GUIRemapRowTest, NewRowWaitsThroughHeldPressesThenTakesTheRecordedButton)
         EXPECT_EQ(binding->device, &keyboard());
         EXPECT_TRUE(binding->valid);
         EXPECT_EQ(m_log.changedRows, std::vector<GUIRemapRow*>{row});
-        // The key's own name, not the action's.
-        const std::wstring name = keyboard().getButtonName(binding->buttonIndex);
-        EXPECT_FALSE(name.empty());
-        EXPECT_EQ(labelText(row), name);
+        // The key's own name as the player reads it, not the action's nor the binding's code.
+        EXPECT_EQ(labelText(row), L"K");
         EXPECT_EQ(m_screen->getFocusedElement(), row);
         InputBinding leftover;
         EXPECT_FALSE(m_input->getLastBinding(leftover)); // recording is off again
@@ -163,7 +161,7 @@ TEST_F(GUIRemapRowTest, ReRecordingAnActiveBindingReplacesItQuietly)
     EXPECT_NE(binding->buttonIndex, 3);
     EXPECT_TRUE(binding->valid);
     EXPECT_TRUE(m_log.changedRows.empty());
-    EXPECT_EQ(labelText(row), std::wstring(keyboard().getButtonName(binding->buttonIndex)));
+    EXPECT_EQ(labelText(row), L"L");
 }
 
 TEST_F(GUIRemapRowTest, AWaitGivenUpKeepsTheBindingAndRecordsNothing)

@@ -4,7 +4,8 @@
     Content/Language/*/StringLiterals.xml     the options menu's entries, the rows' labels,
         choices and descriptions, and the bodies of the confirmations and notices
     Content/Language/*/SubstituteLiterals.xml   "$EmojiContainer", the picture every choice of the
-        player-colour row shows (tinted with that colour)
+        player-colour row shows (tinted with that colour), and "$Button_<code>", the names the key
+        remapping page gives the buttons whose code is no plain letter, digit or function key
 
 A text that a language file holds already is kept as it stands; only missing ids are added, so
 running the tool again changes nothing.
@@ -102,6 +103,34 @@ STRINGS = {"English": ENGLISH, "Russian": RUSSIAN}
 # tints with each colour.
 SUBSTITUTES = {"$EmojiContainer": "$EmojiLove"}
 
+# The buttons' names as a player reads them, by the bindings' button codes.
+BUTTON_NAMES = {
+    "English": {
+        "KEY_SPACE": "Space", "KEY_RETURN": "Enter", "KEY_ESCAPE": "Esc", "KEY_TAB": "Tab",
+        "KEY_BACK": "Backspace", "KEY_DELETE": "Delete", "KEY_UP": "Up arrow", "KEY_DOWN": "Down arrow",
+        "KEY_LEFT": "Left arrow", "KEY_RIGHT": "Right arrow", "KEY_LSHIFT": "Left Shift",
+        "KEY_RSHIFT": "Right Shift", "KEY_LCONTROL": "Left Ctrl", "KEY_RCONTROL": "Right Ctrl",
+        "KEY_LMENU": "Left Alt", "KEY_RMENU": "Right Alt", "KEY_PLUS": "+", "KEY_MINUS": "-",
+        "KEY_CAPITAL": "Caps Lock", "KEY_PAUSE": "Pause",
+        "MOUSE_LEFT": "Left mouse button", "MOUSE_MIDDLE": "Middle mouse button",
+        "MOUSE_RIGHT": "Right mouse button", "MOUSE_XBUTTON1": "Mouse button 4", "MOUSE_XBUTTON2": "Mouse button 5",
+        "MOUSE_WHEEL": "Mouse wheel", "MOUSE_WHEEL_POS": "Mouse wheel up", "MOUSE_WHEEL_NEG": "Mouse wheel down",
+        "MOUSE_MIDDLE_HOLD": "Hold middle mouse button",
+    },
+    "Russian": {
+        "KEY_SPACE": "Пробел", "KEY_RETURN": "Enter", "KEY_ESCAPE": "Esc", "KEY_TAB": "Tab",
+        "KEY_BACK": "Backspace", "KEY_DELETE": "Delete", "KEY_UP": "Стрелка вверх", "KEY_DOWN": "Стрелка вниз",
+        "KEY_LEFT": "Стрелка влево", "KEY_RIGHT": "Стрелка вправо", "KEY_LSHIFT": "Левый Shift",
+        "KEY_RSHIFT": "Правый Shift", "KEY_LCONTROL": "Левый Ctrl", "KEY_RCONTROL": "Правый Ctrl",
+        "KEY_LMENU": "Левый Alt", "KEY_RMENU": "Правый Alt", "KEY_PLUS": "+", "KEY_MINUS": "-",
+        "KEY_CAPITAL": "Caps Lock", "KEY_PAUSE": "Pause",
+        "MOUSE_LEFT": "Левая кнопка мыши", "MOUSE_MIDDLE": "Средняя кнопка мыши",
+        "MOUSE_RIGHT": "Правая кнопка мыши", "MOUSE_XBUTTON1": "Кнопка мыши 4", "MOUSE_XBUTTON2": "Кнопка мыши 5",
+        "MOUSE_WHEEL": "Колесо мыши", "MOUSE_WHEEL_POS": "Колесо мыши вверх", "MOUSE_WHEEL_NEG": "Колесо мыши вниз",
+        "MOUSE_MIDDLE_HOLD": "Удерживать среднюю кнопку мыши",
+    },
+}
+
 
 def substitute_id(line):
     found = re.search(r'<SubstituteLiteral id="([^"]+)"', line)
@@ -123,7 +152,9 @@ def write_language(root, language):
     if rows:
         written.append(add_lines(literals, "</StringLiterals>", rows, string_literal_id))
     substitutes = folder / "SubstituteLiterals.xml"
-    rows = missing(substitutes, SUBSTITUTES, substitute_id,
+    texts = dict(SUBSTITUTES)
+    texts.update({"$Button_" + code: name for code, name in BUTTON_NAMES[language].items()})
+    rows = missing(substitutes, texts, substitute_id,
                    lambda ident, text: '  <SubstituteLiteral id=%s text=%s/>' % (quoteattr(ident), quoteattr(text)))
     if rows:
         written.append(add_lines(substitutes, "</SubstituteLiterals>", rows, substitute_id))
