@@ -637,7 +637,7 @@ void EffectHandler::drawTextureToScreen(video::ITexture* texture, const core::re
     const core::dimension2du s = texture->getOriginalSize();
     m_driver->draw2DImage(texture, destination,
                           core::recti(0, 0, static_cast<s32>(s.Width), static_cast<s32>(s.Height)), nullptr, nullptr,
-                          true);
+                          false);
 }
 
 void EffectHandler::OnRenderPassPostRender(scene::E_SCENE_NODE_RENDER_PASS pass)

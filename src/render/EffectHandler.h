@@ -360,6 +360,8 @@ protected:
     void drawScreenTextureObjects(irr::video::ITexture* output);
     void applyTopLayerCamera(irr::scene::ICameraSceneNode* camera);
     void restoreViewCamera(irr::scene::ICameraSceneNode* camera);
+    // Copies a whole frame image, opaque: its alpha is what blending left in the target and
+    // weighs nothing (blending by it would darken what translucent things were drawn over).
     void drawTextureToScreen(irr::video::ITexture* texture, const irr::core::recti& destination);
 
     irr::IrrlichtDevice* m_device; // not grabbed: the Game deletes us before dropping it

@@ -195,8 +195,8 @@ TEST_F(ParticleRenderGlTest, SoftParticlesFadeWhereTheyMeetTheWall)
     wall->setMaterialTexture(0, wallTexture);
     m_effects->addSceneCaster(wall);
 
-    // One quad 0.25 in front of the wall, one 4 in front; "DepthFade" 1 reaches the material
-    // (and the scene depth its layer 2) through the object's own frame step.
+    // Quads 0.25, 0.75 and 4 in front of the wall; "DepthFade" 1 reaches the material (and the
+    // scene depth its layer 2) through the object's own frame step.
     GlTestObject* object = addObject();
     ParticleSystemNode* node = object->node();
     node->setAutomaticCulling(scene::EAC_OFF);
@@ -212,8 +212,9 @@ TEST_F(ParticleRenderGlTest, SoftParticlesFadeWhereTheyMeetTheWall)
         return p;
     };
     const video::SColor white(255, 255, 255, 255);
-    node->getParticles() = {lasting(particleAt({-3, 0, -0.25f}, white, 1.5f)),
-                            lasting(particleAt({3, 0, -4.0f}, white, 1.0f))};
+    const core::vector3df quarter(-4, 0, -0.25f), threeQuarters(-1.5f, 0, -0.75f), clear(3.5f, 0, -4.0f);
+    node->getParticles() = {lasting(particleAt(quarter, white, 1.0f)), lasting(particleAt(threeQuarters, white, 1.0f)),
+                            lasting(particleAt(clear, white, 1.0f))};
 
     auto drawFrame = [&]() -> video::IImage* {
         m_device->run();
@@ -235,14 +236,20 @@ TEST_F(ParticleRenderGlTest, SoftParticlesFadeWhereTheyMeetTheWall)
     video::IImage* soft = drawFrame();
     ASSERT_NE(soft, nullptr);
     EXPECT_GT(shaderFrame().sceneDepthFar, 0.0f) << "a soft particle asked for the scene depth";
-    const video::SColor nearWall = pixelOf(soft, {-3, 0, -0.25f});
-    const video::SColor farFromWall = pixelOf(soft, {3, 0, -4.0f});
-    const video::SColor bare = pixelOf(soft, {0, 0, 0});
-    EXPECT_NEAR(bare.getGreen(), 40, 3) << "the wall itself";
-    // Within the fade distance of the wall: mostly faded into it, yet still there.
-    EXPECT_LT(nearWall.getGreen(), 40 + (255 - 40) / 2) << std::hex << nearWall.color;
-    EXPECT_GT(nearWall.getGreen(), 40 + 3) << std::hex << nearWall.color;
-    EXPECT_GT(farFromWall.getGreen(), 245u) << "four units clear of the wall: whole";
+    EXPECT_NEAR(pixelOf(soft, {1, 0, 0}).getGreen(), 40, 3) << "the wall itself";
+    // Within the fade distance the opacity grows linearly with the distance to the wall: white
+    // over the wall's 40 at a quarter and three quarters of the way.
+    const struct
+    {
+        core::vector3df at;
+        f32 opacity;
+    } faded[] = {{quarter, 0.25f}, {threeQuarters, 0.75f}};
+    for (const auto& quad : faded) {
+        const video::SColor p = pixelOf(soft, quad.at);
+        EXPECT_NEAR(p.getGreen(), 40.0f + (255.0f - 40.0f) * quad.opacity, 8.0f)
+            << -quad.at.Z << " in front of the wall, " << std::hex << p.color;
+    }
+    EXPECT_GT(pixelOf(soft, clear).getGreen(), 245u) << "four units clear of the wall: whole";
     soft->drop();
 
     // The same quads with no fade distance: both whole, and the frame skips the depth pass.
@@ -251,7 +258,7 @@ TEST_F(ParticleRenderGlTest, SoftParticlesFadeWhereTheyMeetTheWall)
     video::IImage* hard = drawFrame();
     ASSERT_NE(hard, nullptr);
     EXPECT_EQ(shaderFrame().sceneDepthFar, 0.0f) << "no soft particle, no depth pass";
-    EXPECT_GT(pixelOf(hard, {-3, 0, -0.25f}).getGreen(), 245u);
+    EXPECT_GT(pixelOf(hard, quarter).getGreen(), 245u);
     hard->drop();
 
     m_effects->setFrameTarget(nullptr);
