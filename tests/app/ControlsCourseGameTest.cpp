@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -89,6 +91,83 @@ TEST_F(ControlsCourseGameTest, WalksOverTheStonesUpToTheLowBar)
     // Standing, the bar stops the player before it.
     EXPECT_FALSE(walkPast(kBarNear, {KEY_KEY_W}, 3.0));
     EXPECT_LT(player()->getAbsolutePosition().Z, kBarNear);
+}
+
+// A standing jump on the flat start pad: it rises about half a hedge (the hedges are 3 high),
+// falls back to where it started within a second, and no faster than a fall from that height.
+TEST_F(ControlsCourseGameTest, AStandingJumpRisesAboutHalfAHedgeAndComesDownSoftly)
+{
+    test::runFor(1.5); // the jump lock-out after the level's start runs out
+    const f32 ground = player()->getAbsolutePosition().Y;
+    f32 top = ground, fastestFall = 0.0f, last = ground;
+    double airborne = 0.0;
+    test::postKey(KEY_SPACE, true);
+    test::runFor(0.1);
+    test::postKey(KEY_SPACE, false);
+    for (double t = 0.1; t < 1.5; t += test::kTestStepSeconds) {
+        test::runFor(test::kTestStepSeconds);
+        const f32 y = player()->getAbsolutePosition().Y;
+        top = std::max(top, y);
+        fastestFall = std::max(fastestFall, (last - y) / test::kTestStepSeconds);
+        airborne += y > ground + 0.05f ? test::kTestStepSeconds : 0.0;
+        last = y;
+    }
+    EXPECT_GT(top - ground, 1.0f) << "the jump leaves the ground";
+    EXPECT_LT(top - ground, 2.0f) << "and stays below the hedges' tops";
+    EXPECT_LT(fastestFall, 20.0f) << "m/s: it lands softly";
+    EXPECT_LT(airborne, 1.0) << "s in the air";
+    EXPECT_NEAR(player()->getAbsolutePosition().Y, ground, 0.05f) << "back on the pad";
+}
+
+// The whole lane by held keys, as the hints teach it: walk over the stones, crouch under the bar
+// (C, and C again to stand), sprint (Shift) down the lane, jump (Space) the gap just before its
+// edge, and walk on through the gate, which ends the level. The player never drops below the
+// ground on the way, so the lane never starts over.
+TEST_F(ControlsCourseGameTest, TheWholeLaneIsWalkedAndJumpedByHeldKeys)
+{
+    constexpr f32 kBarFar = 29.5f, kGapNear = 70.0f, kGapFar = 72.0f;
+    const f32 standing = player()->getAbsolutePosition().Y;
+    f32 lowest = standing;
+    f32 furthest = 0.0f;
+    auto watch = [&] {
+        const core::vector3df at = player()->getAbsolutePosition();
+        lowest = std::min(lowest, at.Y);
+        furthest = std::max(furthest, at.Z);
+    };
+    auto holdUntil = [&](const std::function<bool()>& done, double seconds) {
+        return test::runUntil(
+            [&] {
+                watch();
+                return done();
+            },
+            seconds);
+    };
+    auto tap = [](EKEY_CODE key) {
+        test::postKey(key, true);
+        test::runFor(0.1);
+        test::postKey(key, false);
+        test::runFor(0.1);
+    };
+    auto z = [] { return player()->getAbsolutePosition().Z; };
+
+    test::postKey(KEY_KEY_W, true);
+    ASSERT_TRUE(holdUntil([&] { return z() > kBarNear - 2.5f; }, 20.0)) << "over the stones, at z " << z();
+    tap(KEY_KEY_C);
+    EXPECT_TRUE(player()->isCrouched()) << "C crouches";
+    ASSERT_TRUE(holdUntil([&] { return z() > kBarFar + 1.0f; }, 10.0)) << "crouched under the bar, at z " << z();
+    tap(KEY_KEY_C);
+    EXPECT_FALSE(player()->isCrouched()) << "C again stands";
+    test::postKey(KEY_LSHIFT, true);
+    ASSERT_TRUE(holdUntil([&] { return z() > kGapNear - 0.8f; }, 10.0)) << "sprinting down the lane, at z " << z();
+    test::postKey(KEY_SPACE, true);
+    const bool over = holdUntil([&] { return z() > kGapFar + 1.0f; }, 3.0);
+    test::postKey(KEY_SPACE, false);
+    test::postKey(KEY_LSHIFT, false);
+    EXPECT_TRUE(over) << "the jump clears the gap; at z " << z() << ", y " << player()->getAbsolutePosition().Y;
+    EXPECT_GT(lowest, standing - 0.5f) << "never below the ground on the way";
+    const bool through = reachesLevel("Content/Levels/Forest_Inner.irr");
+    test::postKey(KEY_KEY_W, false);
+    EXPECT_TRUE(through) << "the gate ends the lane; got as far as z " << furthest;
 }
 
 // The gate's zone, as the script places it, and the player's eye over its feet.

@@ -453,7 +453,12 @@ def player_prefab():
             ("enum", "ControllerShape", "Capsule"), ("vector3d", "ControllerExtents", vec(*PLAYER_EXTENTS)),
             ("enum", "BoundType", "Capsule"), ("float", "Radius", f"{PLAYER_EXTENTS[0] / 2:.6f}"),
             ("float", "Height", f"{PLAYER_EXTENTS[1] - PLAYER_EXTENTS[0]:.6f}"),
-            ("float", "WalkSpeed", "8.000000"), ("float", "ClimbLimitAngle", "45.000000"),
+            ("float", "WalkSpeed", "8.000000"),
+            # The jump (forward speed of a behaviour's jump, launch speed, gravity on the way
+            # up): 13 up against the world's own gravity of 55 tops out about 1.5 over the
+            # ground, half a hedge, and lands at the speed it left after under half a second.
+            ("vector3d", "Jump", vec(5.0, 13.0, -55.0)),
+            ("float", "ClimbLimitAngle", "45.000000"),
             ("float", "SprintMultiplier", "2.000000"), ("float", "CrouchMultiplier", "0.500000"),
             # Crouched, the capsule's straight part shrinks from 2.2 to 1.2: the player stands 2.2
             # tall instead of 3.2.
