@@ -663,10 +663,13 @@ irr::core::vector2df& InputActionMap::getLookInput(irr::core::vector2df& out, bo
     }
 
     if (keyboardMouse) {
+        // A held key turns 2 x mf per sixtieth of a second, so the view turns as fast on a slow
+        // frame rate as on a quick one (a fixed amount per frame would crawl at 10 frames).
+        const irr::f32 rate = 2.0f * mf * (m_manager ? m_manager->getFrameDelta() : 0.0f) * 60.0f;
         const irr::f32 h =
-            2.0f * mf * (getActionValue(FPS_CAMERA_RIGHT, m_keyboard) - getActionValue(FPS_CAMERA_LEFT, m_keyboard));
+            rate * (getActionValue(FPS_CAMERA_RIGHT, m_keyboard) - getActionValue(FPS_CAMERA_LEFT, m_keyboard));
         const irr::f32 v =
-            2.0f * mf * (getActionValue(FPS_CAMERA_DOWN, m_keyboard) - getActionValue(FPS_CAMERA_UP, m_keyboard));
+            rate * (getActionValue(FPS_CAMERA_DOWN, m_keyboard) - getActionValue(FPS_CAMERA_UP, m_keyboard));
         irr::core::vector2df keys(v, h);
         applyInvert(keys, m_mouseInvert);
         out += keys;

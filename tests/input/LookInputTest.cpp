@@ -62,6 +62,18 @@ TEST_F(LookTest, MouseMotionTurnsAndKeysAddToIt)
     endTick();
 }
 
+// A held arrow turns by the second, not by the frame: a tenth of a second's tick turns six times
+// as far as a sixtieth's.
+TEST_F(LookTest, KeysTurnAsFarPerSecondAtAnyFrameRate)
+{
+    key(irr::KEY_RIGHT, true);
+    for (float delta : {1.0f / 60.0f, 0.1f}) {
+        beginTick(delta);
+        EXPECT_NEAR(look().Y, 120.0f * delta, 1e-4f) << delta;
+        endTick();
+    }
+}
+
 TEST_F(LookTest, MouseInversionAppliesOnlyWhileKeyboardOrMouseIsCurrent)
 {
     map().setMouseInvert(3);
