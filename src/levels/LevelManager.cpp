@@ -856,6 +856,16 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
 
     onLevelDeserialized();
     ensureLevelObjects();
+    // A checkpoint's LevelInfo carries the player's id and pose: the player, who comes back with
+    // its prefab at the level's start, goes back to where the checkpoint was written.
+    const bool checkpointRead = fromCheckpoint ? m_loadedFromCheckpoint : readsCheckpoint && !readFailed;
+    SceneObject* info = m_levelInfo.get();
+    if (checkpointRead && info && info->getID() != 0) {
+        info->updateAbsolutePosition();
+        if (m_hooks.placePlayer)
+            m_hooks.placePlayer(info->getAbsolutePosition(), info->getRotation());
+        info->setID(0);
+    }
     afterLoad.fire();
     levelEntered.fire(fromCheckpoint || m_levelPath == oldPath);
     notifyLevelLoaded();

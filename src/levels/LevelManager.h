@@ -64,6 +64,8 @@ struct LevelHooks
     std::function<bool()> isPlayerSavable;
     // Player 0's absolute position, rotation and id; false without a player.
     std::function<bool(irr::core::vector3df& position, irr::core::vector3df& rotation, irr::s32& id)> getPlayerPose;
+    // Stands player 0 at a pose getPlayerPose gave (a checkpoint read back), turned to its heading.
+    std::function<void(const irr::core::vector3df& position, const irr::core::vector3df& rotation)> placePlayer;
     // The log's per-level report.
     std::function<void()> reportLevelEnd;
     // The render pipeline's shadow map size (the frame-rate test lowers it).

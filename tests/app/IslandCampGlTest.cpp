@@ -2,8 +2,8 @@
 // player walks up the trail to Wembick, whose talk starts his quest (its banner, its objective
 // on the HUD); the feed key at him and "Menu Confirm" on the feeding screen feed him the Bunlet,
 // which changes one of his parts and completes the quest; the path east saves at the
-// checkpoint stone, "Continue" reads the camp back from it with all of that kept, and the gate
-// leads back to the forest. Every wait is bounded by game time.
+// checkpoint stone, "Continue" reads the camp back from it with all of that kept and the player
+// where it saved, and the gate leads back to the forest. Every wait is bounded by game time.
 #include "IslandWalk.h"
 #include "content/scene/LevelSerializer.h"
 #include "menus/MainMenuScreen.h"
@@ -52,6 +52,7 @@ TEST_F(IslandCampGlTest, TheTalkFeedingCheckpointAndGatePlayByKeys)
     ASSERT_NO_FATAL_FAILURE(feedWembickTheBunlet());
     EXPECT_EQ(saves()->getInventoryCount(kStrawberry), 1);
     ASSERT_NO_FATAL_FAILURE(reachTheCheckpoint());
+    const core::vector3df savedAt = player()->getAbsolutePosition();
     LevelManager* levels = game.getLevelManager();
     auto* checkpoint = named<CheckpointObject>("CampCheckpoint");
     EXPECT_EQ(levels->getSerializer()->getCheckpoint(), checkpoint);
@@ -77,6 +78,8 @@ TEST_F(IslandCampGlTest, TheTalkFeedingCheckpointAndGatePlayByKeys)
         << "the camp loads from its checkpoint: " << levels->getLevelPath().c_str();
     playerCamera()->setLookSensitivity(0.0f);
     seconds(1.0);
+    EXPECT_LT(player()->getAbsolutePosition().getDistanceFrom(savedAt), 1.5f)
+        << "the player stands where the stone saved, not at the camp's start";
     EXPECT_EQ(questState(), QS_Completed);
     EXPECT_EQ(saves()->getInventoryCount(kBunlet), 0);
     ASSERT_NE(resident(), nullptr);

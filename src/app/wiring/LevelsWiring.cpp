@@ -21,6 +21,8 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObjectLook.h"
 #include "render/EffectHandler.h"
+#include "scene/ClassObject.h"
+#include "scene/SceneSearch.h"
 #include "sound/SoundManager.h"
 #include "visuals/DecalManager.h"
 
@@ -86,6 +88,20 @@ void Game::connectLevelHooks()
         rotation = player->getAbsoluteTransformation().getRotationDegrees();
         id = player->getID();
         return true;
+    };
+    // The player's prefab goes with it: the class moves so that the player stands at the pose,
+    // turned to its heading only (a tilted prefab would stand the body askew).
+    hooks.placePlayer = [](const irr::core::vector3df& position, const irr::core::vector3df& rotation) {
+        PlayerObject* player = runState().getPlayer(0);
+        if (!player)
+            return;
+        if (ClassObject* prefab = player->getPlayerClass()) {
+            prefab->setWorldRotation(irr::core::vector3df(0.0f, rotation.Y, 0.0f));
+            updateAbsolutePositionTree(prefab);
+            prefab->setWorldPosition(prefab->getAbsolutePosition() + position - player->getAbsolutePosition());
+            updateAbsolutePositionTree(prefab);
+        }
+        player->teleport(position);
     };
     hooks.setShadowQuality = [this](int size) {
         if (m_effectHandler)
