@@ -47,6 +47,7 @@ back when the gate opens again.
 
 Everything comes from fixed numbers, so the files come out the same every run."""
 import math
+import re
 import sys
 from pathlib import Path
 
@@ -70,6 +71,9 @@ CREATURE_CLASS = "Content/Classes/Creatures/%s.irr" % NAME
 DEFINITION = "Content/Definitions/Bugs/%s.xml" % NAME
 STICKER = "Content/Textures/Stickers/%s.dds" % NAME
 STICKER_256 = "Content/Textures/Stickers/%s_256x256.dds" % NAME
+# The island's bun lives in the forest clearing: the journal lists it with that area's creatures.
+AREA = "Content/Definitions/Levels/Forest_Inner.xml"
+CREATURE_LIST = "Content/Definitions/Munchkits.xml"
 FOOTPRINT = "Content/Particles/Steps%s.dds" % NAME
 DUST_TEXTURE = "Content/Particles/DustPuff.dds"
 # A resident fed the bun takes its parts from here: folder + prefix [+ limb size] + part + ".obj".
@@ -373,7 +377,7 @@ def write_mesh(root):
 def write_definition(root):
     attributes = [
         ("string", "FirstName", NAME), ("string", "PluralName", NAME + "s"), ("string", "Groups", "Bread,Soft"),
-        ("string", "Category", "Munchkits"), ("path", "StickerPath", STICKER),
+        ("string", "Category", "Munchkits"), ("path", "StickerPath", STICKER), ("path", "Location", AREA),
         ("float", "RespawnTimerInSeconds", "%.6f" % RESPAWN_MINUTES),
         ("path", "FootstepDecalPath", FOOTPRINT), ("float", "FootstepDecalScale", "1.200000"),
         ("string", "CharacterFolder", PARTS_FOLDER), ("string", "CharacterPrefix", NAME),
@@ -392,6 +396,24 @@ def write_definition(root):
     out.parent.mkdir(parents=True, exist_ok=True)
     out.write_text("\n".join(lines))
     return out
+
+
+def list_creature(root):
+    """Lists the bun in the creature list, which the journal's creature and pack pages and their
+    counts read: after the last creature of its area (at the end when none is listed yet)."""
+    path = root / CREATURE_LIST
+    row = '\t<Attribute type="path" name="%s" value="%s" />' % (NAME, DEFINITION)
+    lines = [line for line in path.read_text(encoding="utf-8").splitlines()
+             if irr_scene.definition_row_name(line) != NAME]
+    at = max((i for i, line in enumerate(lines) if "</Definition>" in line), default=len(lines))
+    for i, line in enumerate(lines):
+        found = re.search(r'type="path" name="[^"]+" value="([^"]+)"', line)
+        listed = root / found.group(1) if found else None
+        if listed and listed.is_file() and ('value="%s"' % AREA) in listed.read_text(encoding="utf-8"):
+            at = i + 1
+    lines.insert(at, row)
+    path.write_text("\n".join(lines + [""]), encoding="utf-8")
+    return path
 
 
 def add_bank_events(root):
@@ -678,7 +700,7 @@ def add_level_row(root):
 
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
-    made = write_pictures(root) + write_mesh(root) + [write_definition(root)] + write_parts(root)
+    made = write_pictures(root) + write_mesh(root) + [write_definition(root), list_creature(root)] + write_parts(root)
     write_scene(root / CREATURE_CLASS, creature_class_nodes())
     write_scene(root / SHELTER_CLASS, shelter_class_nodes())
     write_scene(root / LEVEL, level_nodes())

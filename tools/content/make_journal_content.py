@@ -827,11 +827,24 @@ def write_lists(root):
     made = []
     listed = root / "Content/Definitions/Munchkits.xml"
     earlier = re.findall(r'name="([^"]+)" value="([^"]+)"', listed.read_text(encoding="utf-8"))
-    ours = [(name, "Content/Definitions/Bugs/%s.xml" % name) for area in AREAS
-            for name, entry in CREATURES.items() if entry[0] == area]
     # The definition cache puts the list's own "Path" first when it loads the file.
-    rows = [("path", name, path) for name, path in ours]
-    rows += [("path", name, path) for name, path in earlier if name not in CREATURES and name != "Path"]
+    others = [(name, path) for name, path in earlier if name not in CREATURES and name != "Path"]
+
+    def area_of(path):
+        """The area a creature another maker listed names as its Location, if any."""
+        definition = root / path
+        text = definition.read_text(encoding="utf-8") if definition.is_file() else ""
+        found = re.search(r'name="Location" value="Content/Definitions/Levels/([^"]+)\.xml"', text)
+        return found.group(1) if found else None
+
+    # A creature another maker lists joins the creatures of its own area: the journal starts a
+    # section wherever the area changes.
+    rows = []
+    for area in AREAS:
+        rows += [("path", name, "Content/Definitions/Bugs/%s.xml" % name)
+                 for name, entry in CREATURES.items() if entry[0] == area]
+        rows += [("path", name, path) for name, path in others if area_of(path) == area]
+    rows += [("path", name, path) for name, path in others if area_of(path) not in AREAS]
     made.append(write_definition(root, "Content/Definitions/Munchkits.xml", rows,
                                  "The creature list: every creature's definition, area by area."))
     for area, (level, _) in AREAS.items():

@@ -207,8 +207,9 @@ JournalScreen::JournalScreen(irr::gui::IGUIEnvironment* environment, int journal
             saves->setIntAttribute(SC_Save, tutorialKey, 1);
         tutorialComplete = true;
     }
-    // In its level an unfinished tutorial starts on its own page (an interview shows no notes).
-    if (!tutorialComplete && mode == JournalBrowse)
+    // In its level an unfinished tutorial starts on its own page (an interview shows no notes),
+    // unless the journal was opened on a page of its own (the scope's link to what it scanned).
+    if (!tutorialComplete && mode == JournalBrowse && openDefinitionPath.empty())
         openDefinitionPath = kTutorialOpeningPath;
     for (int i = 0; i < JournalTab::kTabCount; ++i) {
         tabVisited[i] = tutorialComplete;
@@ -573,21 +574,32 @@ void JournalScreen::update()
         mapCursorToPage(bookObject);
     updatePageCorners(bookObject);
 
+    // The journal's key and "Menu Back" put a browsing journal away at any time, a tutorial note
+    // over it included (the notes go with it; the next journal shows them again). A click
+    // outside the book closes it only while nothing lies over it.
+    if (mode == JournalBrowse) {
+        GUIScreen* over = screens ? screens->getActiveScreen() : nullptr;
+        const bool noteOver = over && std::find(tutorialNotes.begin(), tutorialNotes.end(), over) != tutorialNotes.end();
+        MouseDevice* mouse = hudinternal::firstMouse();
+        const bool clickOutside = active && mouse && mouse->wasLeftButtonPressed() && cursorOutside;
+        const bool back = map && map->wasMenuBackPressed() && !map->wasPausePressed();
+        const bool keys = actionWentDown(map, "Journal UI") || back;
+        if ((active || noteOver) && (keys || closeRequested || clickOutside)) {
+            close();
+            if (isClosing()) {
+                dropTutorialNotes();
+                return;
+            }
+        }
+    }
     if (!active)
         return;
-    if (pendingTab == -1 && isShown() && (!screens || !screens->getActiveScreen())) {
+    if (pendingTab == -1 && isShown()) {
         if (currentTab == JournalTab::Quests)
             updateQuestInput();
         else if (currentTab == JournalTab::Inventory)
             updateInventoryInput();
     }
-    if (mode != JournalBrowse || !tutorialComplete || (screens && screens->getActiveScreen()))
-        return;
-    MouseDevice* mouse = hudinternal::firstMouse();
-    const bool clickOutside = mouse && mouse->wasLeftButtonPressed() && cursorOutside;
-    const bool back = map && map->wasMenuBackPressed() && !map->wasPausePressed();
-    if (actionWentDown(map, "Journal UI") || back || closeRequested || clickOutside)
-        close();
 }
 
 // Without a book no page of the journal runs; its transition, a browse journal's close request
