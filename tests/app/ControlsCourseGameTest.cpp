@@ -152,8 +152,12 @@ TEST_F(ControlsCourseGameTest, TheWholeLaneIsWalkedAndJumpedByHeldKeys)
 
     test::postKey(KEY_KEY_W, true);
     ASSERT_TRUE(holdUntil([&] { return z() > kBarNear - 2.5f; }, 20.0)) << "over the stones, at z " << z();
+    // Crouching starts from a stop (C held while walking is the crouch-walk's own key).
+    test::postKey(KEY_KEY_W, false);
+    test::runFor(0.3);
     tap(KEY_KEY_C);
     EXPECT_TRUE(player()->isCrouched()) << "C crouches";
+    test::postKey(KEY_KEY_W, true);
     ASSERT_TRUE(holdUntil([&] { return z() > kBarFar + 1.0f; }, 10.0)) << "crouched under the bar, at z " << z();
     tap(KEY_KEY_C);
     EXPECT_FALSE(player()->isCrouched()) << "C again stands";
