@@ -57,6 +57,7 @@ void CharacterMotor::launch()
     if (airTime != 0.0f)
         lastAirTime = airTime;
     airTime = 0.0f;
+    arcStart = 0.0f;
     impulseVelocity.Y = 0.0f;
     stepDisplacement = vector3df(impulseVelocity.X, jumpLaunchSpeed, impulseVelocity.Z);
     airborne = true;
@@ -80,11 +81,11 @@ CharacterMotor& CharacterMotor::stepVertical(float dt, bool falling)
     if (!falling)
         vStart += jumpLaunchSpeed;
     // Closed form from the time in the air, so that the arc is the same whatever the steps.
-    const float t = airTime;
+    const float t = airTime - arcStart;
     const float half = dt * dt * 0.5f;
     stepDisplacement = vector3df(g.X * t * dt + g.X * half, (g.Y * t + vStart) * dt + g.Y * half,
                                  g.Z * t * dt + g.Z * half);
-    airTime = t + dt;
+    airTime += dt;
     const float sceneY = sceneGravityVector.Y;
     if (!sceneGravity && jumpGravity != sceneY && stepDisplacement.Y < dt * sceneY && sceneY != 0.0f) {
         // The jump now drops faster than the scene's gravity would move it in one step: it
@@ -151,11 +152,23 @@ void CharacterMotor::clearMomentum()
     }
 }
 
+void CharacterMotor::stopFalling()
+{
+    if (!airborne)
+        return;
+    arcStart = airTime;
+    // What vertical speed an impulse gave is gone; its horizontal part stays as it was.
+    if (impulseVelocity.Y != 0.0f)
+        impulseVelocity.Y = HorizontalMarker;
+    sceneGravity = true;
+}
+
 void CharacterMotor::land()
 {
     if (!airborne)
         return;
     airborne = false;
+    arcStart = 0.0f;
     sceneGravity = false;
     headBlocked = false;
     if (impulseVelocity.Y != 0.0f || kLandingKeepRate * airTime > momentum.getLength())

@@ -28,6 +28,8 @@ public:
     // Horizontal; y stays 0.
     irr::core::vector3df momentum;
     float airTime = 0.0f;
+    // The air time at which the arc last started over from rest (0: at the launch).
+    float arcStart = 0.0f;
     float groundTime = 0.0f;
     float lastAirTime = 0.0f;
     bool airborne = false;
@@ -59,4 +61,7 @@ public:
     irr::core::vector3df stepMomentum(float dt, const irr::core::vector3df& move);
     void clearMomentum();
     void land();
+    // Ground the character cannot stand on held it up: the fall loses its speed and starts
+    // over from rest, under the scene's gravity, while the character stays in the air.
+    void stopFalling();
 };

@@ -386,14 +386,23 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool start)
             m_motorFall = false;
             if (!m_playerControlled && fallingFast && wasFalling)
                 playLandingSound();
-        } else if (m_lastHitObject.get()) {
-            // Too steep to stand on: back down against the heading.
-            core::vector3df back = m_heading;
-            if (back.getLengthSQ() > 0.0f)
-                back.normalize();
-            moveAndProbe(-back * safeLength(d), 0);
-            if (keep.removed())
-                return result;
+        } else {
+            // Held up by ground too steep to stand on (an edge under the capsule's rim): no
+            // landing, but the fall's speed is gone. Left counting, a character that hangs on
+            // an edge for a second would leave it at the speed of a second's fall.
+            if (motor.airborne && d.Y <= 0.0f) {
+                motor.stopFalling();
+                m_motorFall = true;
+            }
+            if (m_lastHitObject.get()) {
+                // Too steep to stand on: back down against the heading.
+                core::vector3df back = m_heading;
+                if (back.getLengthSQ() > 0.0f)
+                    back.normalize();
+                moveAndProbe(-back * safeLength(d), 0);
+                if (keep.removed())
+                    return result;
+            }
         }
         motor.clearMomentum();
     }
@@ -404,15 +413,20 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool start)
         m_motorFall = true;
     }
 
-    // The landing splash probe: a long fall of the player's capsule checks what it lands in.
+    // The landing splash probe: a long fall of the player's capsule checks what it lands in,
+    // five steps ahead. The probe only looks: the capsule goes back to where the fall has it
+    // (left there, it would drop five steps at once, through a gap the jump was clearing).
     if (m_playerControlled && m_controllerShape == CCS_CAPSULE && !m_splashChecked && motor.airborne
         && motor.airTime > kHangingLanded) {
-        result = moveAndProbe(d * 5.0f, MoveSplashProbe);
-        if (keep.removed())
+        const core::vector3df falling = getControllerPosition();
+        const u32 probe = moveAndProbe(d * 5.0f, MoveSplashProbe);
+        if (keep.removed() || !m_controller)
             return result;
         m_splashChecked = true;
         // About to come down hard in water: the landing sounds as water, whatever lies below.
-        if ((result & CollisionDown) && fallingFast && !isOnSteepSlope() && isInWaterVolume()) {
+        const bool intoWater = (probe & CollisionDown) && fallingFast && !isOnSteepSlope() && isInWaterVolume();
+        setControllerPosition(falling);
+        if (intoWater) {
             const s32 ground = m_groundMaterial;
             m_groundMaterial = kWaterMaterial;
             playLandingSound();

@@ -1,6 +1,6 @@
 // A player-controlled figure dropped in the running water demo: a long, fast fall that comes
 // down in the pond sounds as water once, whatever lies under the water; one that comes down
-// on the bare ledge sounds as the ledge.
+// on the bare ledge sounds as the ledge; either way it falls on its own arc to the ground.
 #include "GameRun.h"
 #include "app/Game.h"
 #include "characters/CharacterObject.h"
@@ -11,6 +11,7 @@
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -61,8 +62,19 @@ TEST_F(CharacterLandingGameTest, AFastFallIntoThePondLandsAsWater)
         SCOPED_TRACE(c.where);
         LandingFigure* figure = drop(c.at);
         ASSERT_TRUE(figure->hasController());
-        ASSERT_TRUE(test::runUntil([figure] { return !figure->materials.empty(); }, 5.0))
+        // The look ahead at the landing only looks: the figure falls on step by step, never
+        // faster than its arc (about 0.5 a step just before it lands).
+        irr::f32 last = figure->getAbsolutePosition().Y, steepest = 0.0f;
+        ASSERT_TRUE(test::runUntil(
+            [figure, &last, &steepest] {
+                const irr::f32 y = figure->getAbsolutePosition().Y;
+                steepest = std::max(steepest, last - y);
+                last = y;
+                return !figure->materials.empty();
+            },
+            5.0))
             << figure->getAbsolutePosition().Y;
+        EXPECT_LT(steepest, 0.8f) << "the longest drop in one step";
         test::runFor(1.0);
         ASSERT_EQ(figure->materials.size(), 1u) << "one landing sound";
         if (c.water)

@@ -32,6 +32,8 @@ constexpr const char* kCourse = "Content/Levels/Church_DemoControls.irr";
 // along +z, the stream's stones end at 22 and the low bar's near face is at 26.5.
 constexpr f32 kStreamEnd = 22.0f;
 constexpr f32 kBarNear = 26.5f;
+constexpr f32 kBarFar = 29.5f;
+constexpr f32 kGapNear = 70.0f, kGapFar = 72.0f;
 
 PlayerObject* player() { return runState().getPlayer(0); }
 
@@ -66,6 +68,51 @@ protected:
         test::runFor(0.3);
         return passed;
     }
+    // The game's frames as the real loop runs them: each update ends its input frame, so that
+    // keys posted between frames arrive the way the window system delivers them.
+    static bool play(const std::function<bool()>& done, double seconds)
+    {
+        return test::stepGameUntil(
+            [] {
+                game.update();
+                game.getInputManager()->endFrame();
+            },
+            done, seconds);
+    }
+    static void playFor(double seconds) { play([] { return false; }, seconds); }
+    static void tap(EKEY_CODE key)
+    {
+        test::postKey(key, true);
+        playFor(0.1);
+        test::postKey(key, false);
+        playFor(0.1);
+    }
+    static f32 z() { return player()->getAbsolutePosition().Z; }
+    // From the start over the stones and under the bar, as the hints teach it: W held, C tapped
+    // from a stop to crouch (C held while walking is the crouch-walk's own key) and tapped again
+    // beyond the bar to stand. W stays held. watch sees each frame.
+    static void crossTheStonesAndTheBar(const std::function<void()>& watch)
+    {
+        auto holdUntil = [&](const std::function<bool()>& done, double seconds) {
+            return play(
+                [&] {
+                    watch();
+                    return done();
+                },
+                seconds);
+        };
+        playFor(0.5);
+        test::postKey(KEY_KEY_W, true);
+        ASSERT_TRUE(holdUntil([] { return z() > kBarNear - 2.5f; }, 20.0)) << "over the stones, at z " << z();
+        test::postKey(KEY_KEY_W, false);
+        playFor(0.3);
+        tap(KEY_KEY_C);
+        EXPECT_TRUE(player()->isCrouched()) << "C crouches";
+        test::postKey(KEY_KEY_W, true);
+        ASSERT_TRUE(holdUntil([] { return z() > kBarFar + 1.0f; }, 10.0)) << "crouched under the bar, at z " << z();
+        tap(KEY_KEY_C);
+        EXPECT_FALSE(player()->isCrouched()) << "C again stands";
+    }
 };
 
 TEST_F(ControlsCourseGameTest, IsTheFirstLevelWithItsPlayerAtTheStart)
@@ -97,15 +144,15 @@ TEST_F(ControlsCourseGameTest, WalksOverTheStonesUpToTheLowBar)
 // falls back to where it started within a second, and no faster than a fall from that height.
 TEST_F(ControlsCourseGameTest, AStandingJumpRisesAboutHalfAHedgeAndComesDownSoftly)
 {
-    test::runFor(1.5); // the jump lock-out after the level's start runs out
+    playFor(1.5); // the jump lock-out after the level's start runs out
     const f32 ground = player()->getAbsolutePosition().Y;
     f32 top = ground, fastestFall = 0.0f, last = ground;
     double airborne = 0.0;
     test::postKey(KEY_SPACE, true);
-    test::runFor(0.1);
+    playFor(0.1);
     test::postKey(KEY_SPACE, false);
     for (double t = 0.1; t < 1.5; t += test::kTestStepSeconds) {
-        test::runFor(test::kTestStepSeconds);
+        playFor(test::kTestStepSeconds);
         const f32 y = player()->getAbsolutePosition().Y;
         top = std::max(top, y);
         fastestFall = std::max(fastestFall, (last - y) / test::kTestStepSeconds);
@@ -125,7 +172,6 @@ TEST_F(ControlsCourseGameTest, AStandingJumpRisesAboutHalfAHedgeAndComesDownSoft
 // ground on the way, so the lane never starts over.
 TEST_F(ControlsCourseGameTest, TheWholeLaneIsWalkedAndJumpedByHeldKeys)
 {
-    constexpr f32 kBarFar = 29.5f, kGapNear = 70.0f, kGapFar = 72.0f;
     const f32 standing = player()->getAbsolutePosition().Y;
     f32 lowest = standing;
     f32 furthest = 0.0f;
@@ -135,32 +181,15 @@ TEST_F(ControlsCourseGameTest, TheWholeLaneIsWalkedAndJumpedByHeldKeys)
         furthest = std::max(furthest, at.Z);
     };
     auto holdUntil = [&](const std::function<bool()>& done, double seconds) {
-        return test::runUntil(
+        return play(
             [&] {
                 watch();
                 return done();
             },
             seconds);
     };
-    auto tap = [](EKEY_CODE key) {
-        test::postKey(key, true);
-        test::runFor(0.1);
-        test::postKey(key, false);
-        test::runFor(0.1);
-    };
-    auto z = [] { return player()->getAbsolutePosition().Z; };
 
-    test::postKey(KEY_KEY_W, true);
-    ASSERT_TRUE(holdUntil([&] { return z() > kBarNear - 2.5f; }, 20.0)) << "over the stones, at z " << z();
-    // Crouching starts from a stop (C held while walking is the crouch-walk's own key).
-    test::postKey(KEY_KEY_W, false);
-    test::runFor(0.3);
-    tap(KEY_KEY_C);
-    EXPECT_TRUE(player()->isCrouched()) << "C crouches";
-    test::postKey(KEY_KEY_W, true);
-    ASSERT_TRUE(holdUntil([&] { return z() > kBarFar + 1.0f; }, 10.0)) << "crouched under the bar, at z " << z();
-    tap(KEY_KEY_C);
-    EXPECT_FALSE(player()->isCrouched()) << "C again stands";
+    ASSERT_NO_FATAL_FAILURE(crossTheStonesAndTheBar(watch));
     test::postKey(KEY_LSHIFT, true);
     ASSERT_TRUE(holdUntil([&] { return z() > kGapNear - 0.8f; }, 10.0)) << "sprinting down the lane, at z " << z();
     test::postKey(KEY_SPACE, true);
@@ -169,9 +198,37 @@ TEST_F(ControlsCourseGameTest, TheWholeLaneIsWalkedAndJumpedByHeldKeys)
     test::postKey(KEY_LSHIFT, false);
     EXPECT_TRUE(over) << "the jump clears the gap; at z " << z() << ", y " << player()->getAbsolutePosition().Y;
     EXPECT_GT(lowest, standing - 0.5f) << "never below the ground on the way";
-    const bool through = reachesLevel("Content/Levels/Forest_Inner.irr");
+    LevelManager* levels = game.getLevelManager();
+    const bool through = holdUntil(
+        [levels] { return levels->getLevelPath() == "Content/Levels/Forest_Inner.irr" && !levels->isLoading(); }, 10.0);
     test::postKey(KEY_KEY_W, false);
     EXPECT_TRUE(through) << "the gate ends the lane; got as far as z " << furthest;
+}
+
+// Walked slowly to the gap, the player stops with its feet's rim on the edge and hangs there;
+// stepping on, it drops into the gap from rest, as any fall starts, not at the speed of a fall
+// as long as it hung.
+TEST_F(ControlsCourseGameTest, OffTheGapsEdgeTheFallStartsFromRest)
+{
+    ASSERT_NO_FATAL_FAILURE(crossTheStonesAndTheBar([] {}));
+    ASSERT_TRUE(play([] { return player()->getAbsolutePosition().Z > kGapNear + 0.35f; }, 5.0));
+    test::postKey(KEY_KEY_W, false);
+    playFor(1.0);
+    const f32 hanging = player()->getAbsolutePosition().Y;
+    EXPECT_GT(hanging, 1.0f) << "held on the edge";
+    test::postKey(KEY_KEY_W, true);
+    f32 last = hanging, steepest = 0.0f;
+    play(
+        [&] {
+            const f32 y = player()->getAbsolutePosition().Y;
+            steepest = std::max(steepest, last - y);
+            last = y;
+            return false;
+        },
+        0.4);
+    test::postKey(KEY_KEY_W, false);
+    EXPECT_LT(last, hanging - 1.0f) << "it drops into the gap";
+    EXPECT_LT(steepest, 0.5f) << "the longest drop in one step of its first 0.4 s (a fall from rest reaches 0.37)";
 }
 
 // The gate's zone, as the script places it, and the player's eye over its feet.

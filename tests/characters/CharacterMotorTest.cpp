@@ -71,6 +71,31 @@ TEST(CharacterMotorTest, AJumpFallsOnUnderTheSceneGravityOnceItDropsFasterThanIt
     EXPECT_NEAR(y, (-55.0f * before + 50.0f) * dt - 27.5f * dt * dt, 1e-4f);
 }
 
+// Held up a while by ground it cannot stand on, a fall goes on from rest, not at the speed of
+// all the time it has been in the air; a jump's launch and a pushed-up impulse are gone too.
+TEST(CharacterMotorTest, AStoppedFallStartsAgainFromRestAndKeepsItsAirTime)
+{
+    for (bool pushedUp : {false, true}) {
+        SCOPED_TRACE(pushedUp ? "after an upward push" : "after a jump");
+        CharacterMotor motor;
+        motor.jumpGravity = -55.0f;
+        if (pushedUp)
+            motor.addImpulse({4, 30, 0}, 1, false);
+        else
+            motor.launch();
+        const float dt = 1.0f / 60.0f;
+        for (int i = 0; i < 90; ++i)
+            motor.stepVertical(dt, false);
+        motor.stopFalling();
+        EXPECT_TRUE(motor.airborne);
+        EXPECT_NEAR(motor.airTime, 1.5f, 1e-3f) << "the time in the air goes on counting";
+        EXPECT_NEAR(heightAfter(motor, 0.5f, dt, true), -27.5f * 0.25f, 1e-3f) << "half a second's fall from rest";
+    }
+    CharacterMotor grounded;
+    grounded.stopFalling();
+    EXPECT_FALSE(grounded.airborne) << "nothing to stop on the ground";
+}
+
 TEST(CharacterMotorTest, NoJumpGravityMeansNoGravityAtAll)
 {
     for (bool falling : {false, true}) {
