@@ -154,7 +154,10 @@ TEST_F(ForestByKeysGlTest, TheNetTakesOnlyADozingBunAndTheCatchShowsEverywhere)
     video::IImage* card = fullShot("FOREST_CAPTURE_CARD_FRAME");
     ASSERT_NE(card, nullptr);
     const core::recti area = sticker->getAbsolutePosition();
-    EXPECT_TRUE(sticker->isTrulyVisible()) << "the card's picture shows";
+    bool shown = true;
+    for (gui::IGUIElement* at = sticker; at; at = at->getParent())
+        shown = shown && at->isVisible();
+    EXPECT_TRUE(shown) << "the card's picture shows";
     double sum = 0.0, sumSquares = 0.0;
     int n = 0;
     for (s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; y += 2)
