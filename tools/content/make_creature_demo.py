@@ -19,8 +19,9 @@
   Content/Models/Creatures/Bunlet/Parts/           the parts a resident fed the bun grows: a
                                                    nose, teeth, a head bun, horns, the limbs in
                                                    three sizes and the skin (BunletBlorvin_D.dds)
-  Content/Textures/Stickers/Bunlet.dds             its sticker (and the 256 size the capture
-  Content/Textures/Stickers/Bunlet_256x256.dds     card preloads)
+  Content/Textures/Stickers/Bunlet.dds             its sticker, 256 square as every creature's
+  Content/Textures/Stickers/Bunlet_128x128.dds     (the card and the journal), and the 128 size
+                                                   the HUD's pack slots show
   Content/Particles/StepsBunlet.dds                its footprint
   Content/Particles/DustPuff.dds                   the puff its feet kick up (particles 1004, 1005)
   Content/Screens/Stickers/Emoji/EmojiSleepy.dds   the dozing creature's emoji
@@ -70,7 +71,7 @@ TEXTURE = MODEL_FOLDER + "/" + NAME + "_D.dds"
 CREATURE_CLASS = "Content/Classes/Creatures/%s.irr" % NAME
 DEFINITION = "Content/Definitions/Bugs/%s.xml" % NAME
 STICKER = "Content/Textures/Stickers/%s.dds" % NAME
-STICKER_256 = "Content/Textures/Stickers/%s_256x256.dds" % NAME
+STICKER_128 = "Content/Textures/Stickers/%s_128x128.dds" % NAME
 # The island's bun lives in the forest clearing: the journal lists it with that area's creatures.
 AREA = "Content/Definitions/Levels/Forest_Inner.xml"
 CREATURE_LIST = "Content/Definitions/Munchkits.xml"
@@ -271,7 +272,7 @@ def flip_book(root, name, frames_of, note, fps):
 
 def write_pictures(root):
     made = [write_texture(root)]
-    for path, size in ((STICKER, 64), (STICKER_256, 256)):
+    for path, size in ((STICKER, 256), (STICKER_128, 128)):
         out = root / path
         out.parent.mkdir(parents=True, exist_ok=True)
         out.write_bytes(write_dds.uncompressed(size, size, sticker(size), True))
