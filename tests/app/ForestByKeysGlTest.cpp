@@ -129,21 +129,25 @@ TEST_F(ForestByKeysGlTest, TheNetTakesOnlyADozingBunAndTheCatchShowsEverywhere)
     EXPECT_EQ(saves()->getInventoryCount(kHandNet), 1) << "the clearing gives the net";
     standAt(kBeforeHollow);
     ASSERT_TRUE(stepUntil([] { return bunCarries("#Fleeing"); }, 3.0)) << "the bun runs from the player";
-    ASSERT_TRUE(stepUntil([] { return bunCarries("#Hidden"); }, 6.0)) << "and hides at the back of its hollow";
+    seconds(2.0);
     const core::vector3df middle = bun()->getAbsolutePosition() + core::vector3df(0, 0.6f, 0);
-    standAt(middle + core::vector3df(0.0f, -0.6f, -3.0f));
-    ASSERT_TRUE(aimAt(middle, bunClass())) << "the hiding bun is under the crosshair";
+    ASSERT_TRUE(aimAt(middle, bunClass())) << "the fleeing bun is under the crosshair";
     tapKey(KEY_KEY_E);
     seconds(0.5);
-    EXPECT_EQ(saves()->getInventoryCount(kBunlet), 0) << "a bun that hides, awake, slips the net";
+    EXPECT_EQ(saves()->getInventoryCount(kBunlet), 0) << "a bun awake and on the run slips the net";
 
+    // Out of its range it hides, and dozes off a while later; a dozing bun does not flee.
+    standAt(kBeforeHollow + core::vector3df(0.0f, 0.0f, -22.0f));
+    ASSERT_TRUE(stepUntil([] { return bunCarries("#Hidden"); }, 6.0)) << "it hides once the player is away";
+    ASSERT_TRUE(stepUntil([] { return bunCarries("#Vulnerable"); }, 8.0)) << "and dozes off";
+    standAt(middle + core::vector3df(0.0f, -0.6f, -3.0f));
     ASSERT_TRUE(stepUntil(
         [middle] {
             lookAt(middle);
-            return bunCarries("#Vulnerable") && bun()->isNetReachable();
+            return bun()->isNetReachable();
         },
-        8.0))
-        << "it dozes off, open to the net";
+        4.0))
+        << "the dozing bun lies open to the net";
     tapKey(KEY_KEY_E);
     ASSERT_TRUE(stepUntil([] { return saves()->getInventoryCount(kBunlet) == 1; }, 2.0)) << "netted";
 
