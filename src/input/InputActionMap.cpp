@@ -655,7 +655,9 @@ irr::core::vector2df& InputActionMap::getLookInput(irr::core::vector2df& out, bo
     const irr::f32 mf = getSensitivityFactor(m_mouse, m_mouseSensitivity);
     const bool keyboardMouse = isUsingKeyboardMouse();
 
-    if (m_mouse && m_mouse->getCaptureRequests() == 0) {
+    // The pointer looks only while it is captured for looking (the first-person camera and the
+    // scope hold it hidden in the middle of the window); a free pointer points, it does not turn.
+    if (m_mouse && m_mouse->getCaptureRequests() > 0) {
         irr::core::vector2df motion(m_mouse->getMotionY() * mf * 0.2f, m_mouse->getMotionX() * mf * 0.2f);
         if (keyboardMouse)
             applyInvert(motion, m_mouseInvert);

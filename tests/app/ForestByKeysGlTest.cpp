@@ -50,15 +50,20 @@ TEST_F(ForestByKeysGlTest, ThePointerAndTheArrowKeysTurnTheView)
 {
     playerCamera()->setLookSensitivity(1.0f);
     InputManager::getInstance()->getMouse()->setMouseInputActive(true);
-    auto yaw = [] { return playerCamera()->getAbsoluteRotation().Y; };
+    // The heading of the view (an angle read back from the camera's matrix folds past 90 degrees).
+    auto yaw = [] {
+        core::vector3df forward(0.0f, 0.0f, 1.0f);
+        playerCamera()->getAbsoluteTransformation().rotateVect(forward);
+        return forward.getHorizontalAngle().Y;
+    };
     auto turned = [](float from, float to) { return std::fmod(to - from + 540.0f, 360.0f) - 180.0f; };
     seconds(2.5); // the view's own fade-in of the look after the level's start
 
-    // 40 pixels to the right on each of ten frames: 400 pixels at 0.2 degrees each.
+    // 40 pixels to the right on each of ten frames, from wherever the game left the pointer:
+    // 400 pixels at 0.2 degrees each.
     const float before = yaw();
-    const core::position2di middle(m_width / 2, m_height / 2);
     for (int i = 0; i < 10; ++i) {
-        const core::position2di to(middle.X + 40, middle.Y);
+        const core::position2di to = game.getDevice()->getCursorControl()->getPosition() + core::position2di(40, 0);
         moveCursor(to);
         postMouse(EMIE_MOUSE_MOVED, to);
         steps(1);

@@ -29,12 +29,19 @@ TEST_F(InputTest, SensitivityFactorsFollowTheirCurves)
 class LookTest : public InputTest
 {
 protected:
-    // Leaves the cursor in the middle of the window, the look position.
+    // Leaves the cursor in the middle of the window, the look position, captured for looking
+    // as the first-person camera captures it.
     void SetUp() override
     {
         InputTest::SetUp();
+        mouse().requestCursor(true);
         moveCursor(400, 300);
         tick();
+    }
+    void TearDown() override
+    {
+        mouse().requestCursor(false);
+        InputTest::TearDown();
     }
     irr::core::vector2df look(bool ignoreBlocking = false)
     {
@@ -98,9 +105,11 @@ TEST_F(LookTest, MouseInversionAppliesOnlyWhileKeyboardOrMouseIsCurrent)
     endTick();
 }
 
-TEST_F(LookTest, OpenCursorRequestStopsMouseLookButNotKeys)
+// A pointer nobody holds for looking (no camera or scope captured it) points and does not
+// turn the view; the keys still do.
+TEST_F(LookTest, FreePointerDoesNotLookButKeysDo)
 {
-    mouse().requestCursor(true);
+    mouse().requestCursor(false);
     key(irr::KEY_UP, true);
     moveCursor(430, 300);
     beginTick();
@@ -108,7 +117,7 @@ TEST_F(LookTest, OpenCursorRequestStopsMouseLookButNotKeys)
     EXPECT_FLOAT_EQ(pair.X, -2.0f); // up arrow
     EXPECT_FLOAT_EQ(pair.Y, 0.0f);
     endTick();
-    mouse().requestCursor(false);
+    mouse().requestCursor(true);
 }
 
 TEST_F(LookTest, BlockedCameraActionsStopTheLookUnlessIgnored)
