@@ -109,7 +109,7 @@ TEST_F(ForestByKeysGlTest, TheJournalKeyAndEscapeCloseItInTheMiddleOfItsTutorial
 TEST_F(ForestByKeysGlTest, TheScopesJournalKeyOpensTheJournalOnWhatItScanned)
 {
     ASSERT_NO_FATAL_FAILURE(scanThePlum());
-    // Raised again, with the plum in view: its card offers the journal.
+    // Raised again on the plum, and fired to bring up its card, which offers the journal.
     tapKey(KEY_KEY_R);
     ASSERT_TRUE(stepUntil([] { return scope() && scope()->isScopeActive(); }, 4.0));
     auto* volume = dynamic_cast<PhysicsObject*>(plum()->findChildById(2, 0));
@@ -121,6 +121,8 @@ TEST_F(ForestByKeysGlTest, TheScopesJournalKeyOpensTheJournalOnWhatItScanned)
                    && std::string(scope()->getScanFocus()->getDefinitionPath().c_str()) == kPlum;
         },
         5.0));
+    tapKey(KEY_KEY_B);
+    ASSERT_TRUE(stepUntil([] { return scope()->getCardShown() > 0.0f; }, 2.0)) << "the fire key shows the card";
     seconds(0.5);
     tapKey(KEY_KEY_K);
     ASSERT_TRUE(stepUntil([] { return journal() && journal()->isShown(); }, 6.0)) << "K opens the journal";
