@@ -143,8 +143,10 @@ TEST_F(ForestByKeysGlTest, TheNetTakesOnlyADozingBunAndTheCatchShowsEverywhere)
     seconds(0.5);
     EXPECT_EQ(saves()->getInventoryCount(kBunlet), 0) << "a bun awake and on the run slips the net";
 
-    // Out of its range it hides, and dozes off a while later; a dozing bun does not flee.
-    standAt(kBeforeHollow + core::vector3df(0.0f, 0.0f, -22.0f));
+    // Out of its range it hides, and dozes off a while later; a dozing bun does not flee. The
+    // clearing's far corner lies more than 20 m from the hollow (and on the ground: a step off
+    // the clearing falls, and the fall puts the player back by the bun).
+    standAt(core::vector3df(12.0f, 0.0f, -15.0f));
     ASSERT_TRUE(stepUntil([] { return bunCarries("#Hidden"); }, 6.0)) << "it hides once the player is away";
     ASSERT_TRUE(stepUntil([] { return bunCarries("#Vulnerable"); }, 8.0)) << "and dozes off";
     standAt(middle + core::vector3df(0.0f, -0.6f, -3.0f));
