@@ -159,6 +159,7 @@ TEST_F(ForestByKeysGlTest, TheNetTakesOnlyADozingBunAndTheCatchShowsEverywhere)
         << "the dozing bun lies open to the net";
     tapKey(KEY_KEY_E);
     ASSERT_TRUE(stepUntil([] { return saves()->getInventoryCount(kBunlet) == 1; }, 2.0)) << "netted";
+    EXPECT_TRUE(stepUntil([] { return !bun()->isVisible(); }, 1.0)) << "and gone from the hollow";
 
     // The capture card shows the bun's sticker.
     seconds(0.6);
