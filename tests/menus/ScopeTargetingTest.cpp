@@ -13,6 +13,7 @@
 #include "gui/GUIFreeTypeText.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
+#include "input/devices/MouseDevice.h"
 #include "levels/LevelManager.h"
 #include "levels/SaveManager.h"
 #include "menus/MenuScreens.h"
@@ -80,6 +81,8 @@ protected:
         m_input->getContextQueries().isWindowFocused = [] { return true; };
         m_input->init(device(), std::unique_ptr<hid::ScriptedControllers>(m_controllers));
         m_input->reset();
+        // The scope, once on, holds the pointer for looking through it.
+        m_input->getMouse()->requestCursor(true);
         InputManager::setInstance(m_input.get());
 
         m_definition = fileSystem()->createEmptyAttributes(driver());
