@@ -322,6 +322,8 @@ public:
     void setTagsSuppressed(bool suppressed);
     bool getTagsSuppressed() const { return m_tagsSuppressed; }
     void addTalking(bool talking) override;
+    // A voice held for an open choice keeps its speaker talking until the choice is over.
+    void onVoiceEnabled(bool enabled) override { addTalking(enabled); }
 
 protected:
     irr::u32 m_moveFlags = 0;

@@ -108,6 +108,7 @@ void GUIScreen::detach()
     std::vector<GUIScreen*>& screens = allScreens();
     screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
     setBackgroundTarget(nullptr);
+    setFocusRing(nullptr);
 }
 
 void GUIScreen::setBackgroundTarget(irr::IReferenceCounted* object)
@@ -117,6 +118,26 @@ void GUIScreen::setBackgroundTarget(irr::IReferenceCounted* object)
     if (m_backgroundTarget)
         m_backgroundTarget->drop();
     m_backgroundTarget = object;
+}
+
+void GUIScreen::setFocusRing(irr::gui::IGUIElement* ring)
+{
+    if (ring == m_focusRing)
+        return;
+    if (ring)
+        ring->grab();
+    if (m_focusRing) {
+        m_focusRing->remove();
+        m_focusRing->drop();
+    }
+    m_focusRing = ring;
+    syncFocusRing();
+}
+
+void GUIScreen::syncFocusRing()
+{
+    if (m_focusRing)
+        m_focusRing->setVisible(IsVisible && (m_transitionState == Opening || m_transitionState == Shown));
 }
 
 void GUIScreen::setReturnScreen(GUIScreen* screen)
@@ -137,6 +158,7 @@ void GUIScreen::setVisible(bool visible)
     m_storedVisible = visible;
     if (visible)
         setInteractive(true);
+    syncFocusRing();
 }
 
 void GUIScreen::setIntroDuration(float seconds)
@@ -178,6 +200,7 @@ void GUIScreen::startOutro(float duration)
     if (!isClosing())
         startScreenTween(m_outro, 0.0f, 1.0f, duration, FloatTween::EaseSmooth);
     m_transitionState = Closing;
+    syncFocusRing();
 }
 
 void GUIScreen::update()
@@ -206,6 +229,7 @@ void GUIScreen::update()
         break;
     default: break;
     }
+    syncFocusRing();
     if (onUpdateCallback)
         onUpdateCallback(this);
 }
@@ -218,6 +242,7 @@ void GUIScreen::activate()
         startIntro(m_introDuration);
         m_transitionState = Opening;
     }
+    syncFocusRing();
     if (m_openSoundId != 0) {
         playUISoundById(m_openSoundId);
         m_openSoundId = 0;
@@ -230,6 +255,7 @@ void GUIScreen::playUISoundById(irr::s32 id) { GUIButton::playUISound(id); }
 
 void GUIScreen::onClosed()
 {
+    setFocusRing(nullptr);
     if (onClosedCallback)
         onClosedCallback(this);
 }

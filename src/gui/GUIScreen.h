@@ -123,6 +123,11 @@ public:
     // the new one is grabbed, the previous one dropped; null lets go.
     void setBackgroundTarget(irr::IReferenceCounted* object);
     irr::IReferenceCounted* getBackgroundTarget() const { return m_backgroundTarget; }
+    // An element elsewhere in the GUI that belongs with this screen (a dialogue's panel place
+    // behind its choice box): held, shown only while the screen is visible and opening or
+    // shown, and taken out of the GUI when the screen closes or goes. Null lets the current one go.
+    void setFocusRing(irr::gui::IGUIElement* ring);
+    irr::gui::IGUIElement* getFocusRing() const { return m_focusRing; }
     void setIntroDuration(float seconds);
     void setOutroDuration(float seconds) { m_outroDuration = seconds; }
     float getIntroProgress() const { return m_intro.value; }
@@ -196,6 +201,7 @@ public:
     irr::u8 getActionPromptFrame() const { return m_actionPromptFrame; }
 
 protected:
+    void syncFocusRing();
     void onInputDeviceChanged();
     // The language's fonts, words and places for the prompts, then onLanguageChanged.
     void onLanguageReloaded();
@@ -214,6 +220,7 @@ protected:
     irr::gui::IGUIElement* m_focusedElement = nullptr;    // grabbed; normally a child of this screen
     GUIScreen* m_returnScreen = nullptr;                  // grabbed until pushed
     irr::IReferenceCounted* m_backgroundTarget = nullptr; // grabbed until detach
+    irr::gui::IGUIElement* m_focusRing = nullptr;         // grabbed until closed or detached
     float m_introDuration = 0.2f;
     float m_outroDuration = 0.2f;
     irr::gui::IGUIButton* m_actionButton = nullptr; // children of the screen

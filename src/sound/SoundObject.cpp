@@ -104,6 +104,7 @@ SoundObject::SoundObject(scene::ISceneNode* parent, scene::ISceneManager* smgr, 
 
 SoundObject::~SoundObject()
 {
+    setEnabled(false);
     SoundManager* sound = manager();
     if (sound && m_eventInstance.isValid())
         sound->stopAndReleaseEvent(m_eventInstance, !m_snapshot);
@@ -838,6 +839,24 @@ VoiceSpeaker* SoundObject::findSpeaker()
         speaker = named;
     m_speaker.set(speaker ? speaker->getVoiceSpeakerObject() : nullptr);
     return getSpeaker();
+}
+
+void SoundObject::setEnabled(bool on)
+{
+    if (on == m_enabled)
+        return;
+    m_enabled = on;
+    if (on) {
+        VoiceSpeaker* speaker = getSpeaker();
+        m_enabledSpeaker.set(speaker ? speaker->getVoiceSpeakerObject() : nullptr);
+        if (speaker)
+            speaker->onVoiceEnabled(true);
+        return;
+    }
+    auto* speaker = dynamic_cast<VoiceSpeaker*>(m_enabledSpeaker.get());
+    m_enabledSpeaker.reset();
+    if (speaker)
+        speaker->onVoiceEnabled(false);
 }
 
 void SoundObject::setSpeakerTalking(bool talking)

@@ -183,9 +183,10 @@ public:
     bool getFocusSpeaker() const { return m_dialogueFlags[1]; }
     void setFocusSpeaker(bool focus) { m_dialogueFlags[1] = focus; }
     // The dialogue screen switches the voice on while its choice box is up and off after the
-    // choice; a flag the screen keeps on the voice (nothing else reads it yet).
+    // choice (or when the box goes without one). Each change is told to the speaker; the one
+    // told of the switch on hears the switch off, also when the voice is deleted while on.
     bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool on) { m_enabled = on; }
+    void setEnabled(bool on);
 
     // ---- attributes
     const irr::c8* getEventName() const { return m_eventName.c_str(); }
@@ -317,7 +318,8 @@ private:
     bool m_renameSpeaker = false;
     bool m_characterVoice = false;
     bool m_hasText = true;
-    bool m_enabled = true;
+    bool m_enabled = false;
+    SceneObjectHandle m_enabledSpeaker; // told of the switch on
     // Its playable subtitle line lets the player move (looked up as the voice starts).
     bool m_lineFreesPlayer = false;
     bool m_heldSilent = false;

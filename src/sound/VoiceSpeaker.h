@@ -18,6 +18,9 @@ public:
     // it plays.
     virtual void addTalking(bool talking) = 0;
     virtual bool isTalking() const = 0;
+    // The voice was switched on or off (it tells only changes, so every on is followed by one
+    // off). The dialogue switches it on while its choice box waits for the player's pick.
+    virtual void onVoiceEnabled(bool enabled) = 0;
 
     // A dialogue cue's emotion (only residents act on it).
     virtual void setEmotionAnimName(const irr::c8* name) = 0;

@@ -6,6 +6,7 @@
 #include "gameplay/PlayerObject.h"
 #include "gui/DialogBox.h"
 #include "input/InputActionMap.h"
+#include "sound/VoiceSpeaker.h"
 
 #include <algorithm>
 
@@ -231,6 +232,106 @@ TEST_F(DialogueChoicesTest, AChoiceLineWhileABoxIsShownClosesThatBoxFirst)
     EXPECT_TRUE(isStacked(replacement));
     popChoiceBox();
     EXPECT_EQ(blockState(), free) << "no box is left holding the controls";
+}
+
+TEST_F(DialogueChoicesTest, TheBoxKeepsThePanelPlaceBehindItWhileUp)
+{
+    SubtitleEntry& choice = choiceLine("Talk.xml", 5, {10}, {L"Yes", L"No"});
+    m_dialogue->showChoices(choice, nullptr);
+    DialogBox* box = m_dialogue->getChoiceBox();
+    ASSERT_NE(box, nullptr);
+    gui::IGUIElement* ring = box->getFocusRing();
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(ring->getParent(), m_dialogue);
+    EXPECT_EQ(ring->getRelativePosition(), m_dialogue->getSubtitlePanel()->getRelativePosition());
+    // The child's place in its parent's drawing order; -1 when it is not a child.
+    const auto at = [](const gui::IGUIElement* element, const gui::IGUIElement* parent) {
+        int index = 0;
+        for (const gui::IGUIElement* child : parent->getChildren()) {
+            if (child == element)
+                return index;
+            ++index;
+        }
+        return -1;
+    };
+    // The box is a screen of its own; the dialogue, and the place with it, draws before it.
+    ASSERT_EQ(box->getParent(), m_dialogue->getParent());
+    EXPECT_LT(at(m_dialogue, root()), at(box, root())) << "drawn under the box";
+    ticks(2);
+    ASSERT_TRUE(box->isShown());
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_FALSE(m_dialogue->getSubtitlePanel()->isVisible()) << "the panel itself makes way";
+
+    ring->grab();
+    choose(0);
+    EXPECT_EQ(ring->getParent(), nullptr) << "the place goes with the box";
+    EXPECT_EQ(at(ring, m_dialogue), -1);
+    ring->drop();
+}
+
+TEST_F(DialogueChoicesTest, AHeldChoiceKeepsItsSpeakerTalkingUntilItCloses)
+{
+    enum Close { Pick, EndLine, LevelUnload, VoiceDeleted };
+    struct Case
+    {
+        const char* name;
+        Close close;
+        bool twice; // a second choice line of the same voice joins the opening box
+    };
+    const Case cases[] = {{"pick", Pick, true},
+                          {"line ended", EndLine, false},
+                          {"level unloaded", LevelUnload, false},
+                          {"voice deleted", VoiceDeleted, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        subtitleTable().clear();
+        CharacterObject* tavro = makeCharacter("Tavro");
+        SoundObject* voice = voiceOf(tavro);
+        ASSERT_NE(voice, nullptr);
+        ASSERT_EQ(voice->findSpeaker(), static_cast<VoiceSpeaker*>(tavro));
+        SubtitleEntry& choice = choiceLine("Talk.xml", 5, {10}, {L"Yes", L"No"});
+        ASSERT_FALSE(tavro->isTalking());
+
+        m_dialogue->showChoices(choice, voice);
+        if (c.twice)
+            m_dialogue->showChoices(choice, voice);
+        ticks(2);
+        EXPECT_TRUE(voice->isEnabled());
+        EXPECT_TRUE(tavro->isTalking()) << "the speaker waits with the player";
+
+        switch (c.close) {
+        case Pick: choose(0); break;
+        case EndLine: m_dialogue->endLine(); break;
+        case LevelUnload: m_dialogue->onLevelUnloaded(); break;
+        case VoiceDeleted: voice->remove(); break;
+        }
+        ticks(2);
+        EXPECT_FALSE(tavro->isTalking()) << "the talking count is back where it was";
+        if (c.close != VoiceDeleted)
+            EXPECT_FALSE(voice->isEnabled());
+        if (m_dialogue->getChoiceBox())
+            popChoiceBox();
+        tavro->remove();
+    }
+}
+
+TEST_F(DialogueChoicesTest, AVoiceReplacedByAnotherLetsItsSpeakerGo)
+{
+    CharacterObject* tavro = makeCharacter("Tavro");
+    CharacterObject* mira = makeCharacter("Mira");
+    ASSERT_TRUE(voiceOf(tavro)->findSpeaker() && voiceOf(mira)->findSpeaker());
+    SubtitleEntry& first = choiceLine("Talk.xml", 5, {10}, {L"Yes", L"No"});
+    SubtitleEntry& second = addLine("Talk.xml", 6, L"Mira", {11});
+    second.option0 = L"Left";
+    second.option1 = L"Right";
+    m_dialogue->showChoices(first, voiceOf(tavro));
+    ticks(2);
+    m_dialogue->showChoices(second, voiceOf(mira));
+    EXPECT_FALSE(tavro->isTalking()) << "only the newer box holds its speaker";
+    EXPECT_TRUE(mira->isTalking());
+    ticks(2);
+    choose(0);
+    EXPECT_FALSE(mira->isTalking());
 }
 
 TEST_F(DialogueChoicesTest, HiddenStatesFollowReadMarksAndQuests)

@@ -38,6 +38,7 @@ public:
     SceneObject* getVoiceSpeakerObject() override { return this; }
     void addTalking(bool talking) override { talkingCount += talking ? 1 : -1; }
     bool isTalking() const override { return talkingCount > 0; }
+    void onVoiceEnabled(bool enabled) override { enabledCalls.push_back(enabled); }
     void setEmotionAnimName(const irr::c8* name) override { emotions.push_back(name); }
     bool setVoiceAnimation(const irr::c8* name, bool restart, irr::f32 rate) override
     {
@@ -55,7 +56,7 @@ public:
     int talkingCount = 0;
     bool player = false;
     std::vector<std::string> emotions, animations, targetReferences;
-    std::vector<bool> animationRestarts;
+    std::vector<bool> animationRestarts, enabledCalls;
     std::vector<float> animationRates;
     std::vector<SceneObject*> targets, lookAts;
 };

@@ -277,6 +277,7 @@ GUIDialogue::~GUIDialogue()
 {
     // A rebuild or the shutdown must not leave the player's controls held.
     unblockControls();
+    releaseChoiceSound();
     if (DialogBox* box = liveChoiceBox())
         if (ScreenManager* manager = ScreenManager::getInstance())
             manager->popScreen(box, true);
@@ -800,7 +801,7 @@ void GUIDialogue::endLine()
     }
     m_choiceBox = nullptr;
     unblockControls();
-    m_choiceSound.reset();
+    releaseChoiceSound();
     // The line's timer stops with it: an end handler running later would act on a cleared
     // record (and on residents a level change may have deleted).
     makeInactive(m_mainLine.lineTimer);
@@ -840,6 +841,16 @@ void GUIDialogue::onLevelUnloaded()
 {
     m_choiceBox = nullptr;
     m_choiceResident.reset();
+    releaseChoiceSound();
+}
+
+void GUIDialogue::releaseChoiceSound()
+{
+    if (auto* sound = dynamic_cast<SoundObject*>(m_choiceSound.get())) {
+        sound->setChoiceHold(false);
+        sound->setEnabled(false);
+    }
+    m_choiceSound.reset();
 }
 
 void GUIDialogue::onScreenPopped(GUIScreen* screen)
@@ -916,7 +927,7 @@ bool GUIDialogue::isSpeakerPanelVisible() const
 }
 
 scene::ISceneNode* GUIDialogue::getSpeakerCharacter() const { return m_choiceResident.get(); }
-void GUIDialogue::clearSpeakerObject() { m_choiceSound.reset(); }
+void GUIDialogue::clearSpeakerObject() { releaseChoiceSound(); }
 
 bool GUIDialogue::getVoicePosition(core::vector3df& position) const
 {

@@ -161,6 +161,8 @@ protected:
     // The choice box while the ScreenManager still holds it (compared by address only);
     // forgets a box the manager has dropped without announcing it.
     DialogBox* liveChoiceBox();
+    // The voice of the open choice is switched off and forgotten (its speaker stops talking).
+    void releaseChoiceSound();
 
     DialogueLine m_mainLine;
     std::vector<std::unique_ptr<DialogueLine>> m_backgroundLines;

@@ -151,6 +151,9 @@ void GUIDialogue::showChoices(const SubtitleEntry& source, SoundObject* sound)
     }
 
     m_mainLine.entry = entry;
+    // A voice still held for an earlier box lets its speaker go before another one is held.
+    if (m_choiceSound.get() != static_cast<SceneObject*>(sound))
+        releaseChoiceSound();
     m_choiceSound.set(sound);
 
     ScreenManager* screens = ScreenManager::getInstance();
@@ -174,6 +177,18 @@ void GUIDialogue::showChoices(const SubtitleEntry& source, SoundObject* sound)
                                           &m_handlerLinks);
         box->setBackEnabled(entry.allowBack);
         box->setID(-1);
+        if (m_subtitlePanel) {
+            // The panel's place stays marked behind the box while the box is up.
+            auto* ring = new GUIImage(Environment, nullptr, -1, m_subtitlePanel->getRelativePosition());
+            ring->setName("ChoiceFocusRing");
+            ring->setSubElement(true);
+            ring->setPointerInteractive(false);
+            ring->setColor(m_subtitlePanel->getColor());
+            ring->setImage(m_subtitlePanel->getImage());
+            addChildAtBack(ring);
+            box->setFocusRing(ring);
+            ring->drop();
+        }
         m_choiceBox = box;
         if (screens)
             screens->pushScreen(box, nullptr);
