@@ -44,6 +44,25 @@ TEST_F(VoiceConversationTest, ATrackHandsOverOnlyWhenAsked)
     EXPECT_EQ(ann->talkingCount, 1) << "held up once, by the voice that plays";
 }
 
+TEST_F(VoiceConversationTest, SwitchingAVoiceTellsItsSpeakerOfEachChangeOnce)
+{
+    test::RecordingSpeaker* ann = addSpeaker("Ann");
+    SoundObject* voice = addVoice("Ann", "Voiceovers/A");
+    voice->play();
+    ASSERT_EQ(voice->getSpeaker(), ann);
+    EXPECT_FALSE(voice->isEnabled()) << "a voice starts switched off";
+    voice->setEnabled(true);
+    voice->setEnabled(true);
+    voice->setEnabled(false);
+    voice->setEnabled(false);
+    EXPECT_EQ(ann->enabledCalls, (std::vector<bool>{true, false}));
+
+    ann->enabledCalls.clear();
+    voice->setEnabled(true);
+    voice->remove();
+    EXPECT_EQ(ann->enabledCalls, (std::vector<bool>{true, false})) << "a voice deleted while on lets go";
+}
+
 TEST_F(VoiceConversationTest, AnInterruptedLinePlaysAgainAfterTheOneThatInterruptedIt)
 {
     addSpeaker("Ann");
