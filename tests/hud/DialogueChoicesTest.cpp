@@ -271,7 +271,13 @@ TEST_F(DialogueChoicesTest, TheBoxKeepsThePanelPlaceBehindItWhileUp)
 
 TEST_F(DialogueChoicesTest, AHeldChoiceKeepsItsSpeakerTalkingUntilItCloses)
 {
-    enum Close { Pick, EndLine, LevelUnload, VoiceDeleted };
+    enum Close
+    {
+        Pick,
+        EndLine,
+        LevelUnload,
+        VoiceDeleted
+    };
     struct Case
     {
         const char* name;
