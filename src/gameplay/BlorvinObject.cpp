@@ -480,7 +480,6 @@ bool BlorvinObject::canOfferFeeding()
     bool carriesCreature = false;
     for (s32 slot = 0; slot < BPS_COUNT && !carriesCreature; ++slot)
         carriesCreature = slot != BPS_TEETH_RIGHT && m_parts[static_cast<size_t>(slot)].definitionPath.find("Bugs") >= 0;
-    const ResidentServices& services = residentServices();
     return carriesCreature && feedingServices().isExperimentAvailable && feedingServices().isExperimentAvailable();
 }
 

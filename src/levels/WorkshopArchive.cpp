@@ -17,29 +17,6 @@
 
 namespace {
 
-char foldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string folded(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = foldChar(c);
-    return out;
-}
-
-std::string_view bareNameOf(std::string_view name)
-{
-    const std::size_t slash = name.find_last_of("/\\");
-    return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
-
-std::string extensionOf(std::string_view name)
-{
-    const std::string_view bare = bareNameOf(name);
-    const std::size_t dot = bare.rfind('.');
-    return dot == std::string_view::npos ? std::string() : folded(bare.substr(dot + 1));
-}
-
 bool isPicture(const std::string& extension) { return extension == "png" || extension == "jpg" || extension == "jpeg"; }
 
 // An entry's bytes as the engine reads them. Unlike the engine's memory file it refuses a seek
@@ -207,7 +184,7 @@ WorkshopArchive::WorkshopArchive(irr::io::IFileSystem* fileSystem, int fd, std::
         const std::string& name = m_entries[i].name;
         if (name.empty() || name.back() == '/' || name.back() == '\\')
             continue; // a folder record
-        m_byBareName.emplace(folded(bareNameOf(name)), i);
+        m_byBareName.emplace(foldedWorkshopName(bareWorkshopName(name)), i);
     }
     // Listed under the level folder with the folder kept, so that the file system's existence
     // check finds "Content/Workshop/<stem>/Name" but never a bare name from elsewhere.
@@ -232,7 +209,7 @@ bool WorkshopArchive::isServedType(std::string_view name) { return isWorkshopSer
 
 const WorkshopZipEntry* WorkshopArchive::findBare(std::string_view bareName) const
 {
-    const auto found = m_byBareName.find(folded(bareName));
+    const auto found = m_byBareName.find(foldedWorkshopName(bareName));
     return found == m_byBareName.end() ? nullptr : &m_entries[found->second];
 }
 
@@ -276,7 +253,7 @@ irr::io::IReadFile* WorkshopArchive::openEntry(const WorkshopZipEntry& entry, co
     // A picture reaches the engine's loaders only when it is whole: one that fails its own
     // loader would be offered to every other loader of the engine in turn.
     std::string reason;
-    if (isPicture(extensionOf(entry.name)) && checkWorkshopPicture(bytes, reason) == WorkshopPicture::None) {
+    if (isPicture(workshopExtensionOf(entry.name)) && checkWorkshopPicture(bytes, reason) == WorkshopPicture::None) {
         logFormat("Warning: workshop archive \"%s\": picture \"%s\" refused: %s", m_filePath.c_str(),
                   entry.name.c_str(), reason.c_str());
         return nullptr;
@@ -290,12 +267,13 @@ irr::io::IReadFile* WorkshopArchive::createAndOpenFile(const irr::io::path& file
     std::replace(name.begin(), name.end(), '\\', '/');
     while (name.compare(0, 2, "./") == 0)
         name.erase(0, 2);
-    if (name.size() <= m_levelFolder.size() || folded(name.substr(0, m_levelFolder.size())) != folded(m_levelFolder))
+    if (name.size() <= m_levelFolder.size()
+        || foldedWorkshopName(name.substr(0, m_levelFolder.size())) != foldedWorkshopName(m_levelFolder))
         return nullptr;
     const std::string_view rest = std::string_view(name).substr(m_levelFolder.size());
     if (rest.find("..") != std::string_view::npos || !isServedType(rest))
         return nullptr;
-    const WorkshopZipEntry* entry = findBare(bareNameOf(rest));
+    const WorkshopZipEntry* entry = findBare(bareWorkshopName(rest));
     return entry ? openEntry(*entry, filename) : nullptr;
 }
 

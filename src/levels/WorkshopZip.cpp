@@ -42,29 +42,6 @@ bool refuse(std::string& reason, const char* why)
     return false;
 }
 
-char foldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string folded(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = foldChar(c);
-    return out;
-}
-
-std::string_view bareNameOf(std::string_view name)
-{
-    const std::size_t slash = name.find_last_of("/\\");
-    return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
-
-std::string extensionOf(std::string_view name)
-{
-    const std::string_view bare = bareNameOf(name);
-    const std::size_t dot = bare.rfind('.');
-    return dot == std::string_view::npos ? std::string() : folded(bare.substr(dot + 1));
-}
-
 // An entry's name as a log line may show it: quoted, control characters replaced, cut short.
 std::string shownName(std::string_view name)
 {
@@ -88,8 +65,8 @@ bool refuseEntry(std::string& reason, const char* why, std::string_view name)
 // The kind an entry's cap names in the log line.
 const char* kindOf(std::string_view name)
 {
-    const std::string extension = extensionOf(name);
-    if (folded(bareNameOf(name)) == "workshopsettings.xml")
+    const std::string extension = workshopExtensionOf(name);
+    if (foldedWorkshopName(bareWorkshopName(name)) == "workshopsettings.xml")
         return "settings";
     if (extension == "irr" || extension == "irrblvl")
         return "a level";
@@ -245,9 +222,9 @@ bool scanDirectory(const WorkshopZipReader& read, std::uint64_t fileSize, std::v
 
 std::uint64_t workshopEntryCap(std::string_view name, const WorkshopZipLimits& limits)
 {
-    const std::string extension = extensionOf(name);
+    const std::string extension = workshopExtensionOf(name);
     std::uint64_t cap = limits.maxEntrySize;
-    if (folded(bareNameOf(name)) == "workshopsettings.xml")
+    if (foldedWorkshopName(bareWorkshopName(name)) == "workshopsettings.xml")
         cap = kWorkshopSettingsCap;
     else if (extension == "irr" || extension == "irrblvl")
         cap = kWorkshopLevelCap;
@@ -268,7 +245,7 @@ bool isWorkshopServedType(std::string_view name)
 {
     static const char* const kServed[] = {"irr",      "irrblvl", "xml", "dds", "objcache", "xcache",
                                           "daecache", "bank",    "png", "jpg", "jpeg"};
-    const std::string extension = extensionOf(name);
+    const std::string extension = workshopExtensionOf(name);
     return std::any_of(std::begin(kServed), std::end(kServed),
                        [&extension](const char* served) { return extension == served; });
 }
@@ -644,4 +621,27 @@ WorkshopPicture checkWorkshopPicture(std::string_view bytes, std::string& reason
         return checkJpeg(p, n, reason) ? WorkshopPicture::Jpeg : WorkshopPicture::None;
     reason = "neither a PNG nor a JPEG";
     return WorkshopPicture::None;
+}
+
+// ---- names inside an archive ----------------------------------------------------------------
+
+std::string foldedWorkshopName(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return out;
+}
+
+std::string_view bareWorkshopName(std::string_view name)
+{
+    const std::size_t slash = name.find_last_of("/\\");
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+std::string workshopExtensionOf(std::string_view name)
+{
+    const std::string_view bare = bareWorkshopName(name);
+    const std::size_t dot = bare.rfind('.');
+    return dot == std::string_view::npos ? std::string() : foldedWorkshopName(bare.substr(dot + 1));
 }

@@ -50,6 +50,12 @@ struct WorkshopZipLimits
     std::uint32_t maxRatio = 256;
 };
 
+// Names inside an archive: ASCII letters folded to lower case; the part after the last slash;
+// the extension without its dot, folded.
+std::string foldedWorkshopName(std::string_view text);
+std::string_view bareWorkshopName(std::string_view name);
+std::string workshopExtensionOf(std::string_view name);
+
 // The most an entry of this name may inflate to (its kind's cap above, else limits.maxEntrySize).
 std::uint64_t workshopEntryCap(std::string_view name, const WorkshopZipLimits& limits = WorkshopZipLimits());
 // Whether the game serves a file of this name from an archive at all (by its extension).

@@ -392,7 +392,7 @@ TEST_F(RenderPipelineGlTest, ObjectsThatReadTheFrameDrawAfterTheViews)
 
 TEST_F(RenderPipelineGlTest, RippleEmittersAreDrawnFromAboveAheadOfTheView)
 {
-    scene::ISceneNode* emitter = addRippleEmitterAhead();
+    ASSERT_NE(addRippleEmitterAhead(), nullptr);
 
     struct Case
     {
