@@ -13,6 +13,7 @@
 #include "gui/GUIScrollList.h"
 #include "gui/font/CGUITTFont.h"
 #include "input/InputActionMap.h"
+#include "levels/LevelList.h"
 #include "scene/SceneServices.h"
 
 #include <gtest/gtest.h>
@@ -427,6 +428,30 @@ TEST_F(JournalQuestTest, FocusingARowShowsItsQuestAndClearsItsUnreadMark)
     EXPECT_FALSE(m_saves->hasNewInfo("Old"));
     EXPECT_TRUE(m_levels->isSaveQueued());
     EXPECT_TRUE(shown(child(header("Old"), "Unread"))) << "the header's mark stays";
+}
+
+// The quest file names a level as its file is named; the player reads the level's title.
+TEST_F(JournalQuestTest, LocationShowsTheLevelsTitle)
+{
+    writeFile("Content/Config/Levels.xml",
+              "<?xml version=\"1.0\"?>\n<Levels>\n"
+              "<Level path=\"Content/Levels/Forest_Inner.irr\" title=\"The Forest Clearing\" />\n"
+              "<Level path=\"Content/Levels/Camp.irr\" title=\"The Camp\" />\n</Levels>\n");
+    loadLevelList();
+    load(quest("ByName", "Main", "A", "Wembick", "location=\"Forest Inner\"")
+             + quest("ByPath", "Main", "B", "Wembick", "location=\"Content/Levels/Camp.irr\"")
+             + quest("Elsewhere", "Main", "C", "Wembick", "location=\"North field\""),
+         {QS_Active, QS_Active, QS_Active});
+    m_journal = openJournal();
+    ASSERT_NE(m_journal, nullptr);
+    const std::pair<const char*, const wchar_t*> cases[] = {
+        {"ByName", L"The Forest Clearing"}, {"ByPath", L"The Camp"}, {"Elsewhere", L"North field"}};
+    for (const auto& [name, shownTitle] : cases) {
+        list()->setFocusedItem(list()->indexOfItem(row(name)));
+        ASSERT_EQ(m_journal->shownQuestName, name);
+        EXPECT_EQ(source(page().location), shownTitle) << name;
+    }
+    loadLevelList("Content/Config/NoSuchList.xml");
 }
 
 TEST_F(JournalQuestTest, AvailableQuestsShowTeasers)

@@ -2,6 +2,7 @@
 // the page's own input (pins, kind cycling).
 #include "hud/journal/JournalScreen.h"
 
+#include "core/attributes/TextCodec.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 #include "core/util/TextUtils.h"
@@ -14,6 +15,7 @@
 #include "hud/HudInternal.h"
 #include "hud/journal/JournalPagesInternal.h"
 #include "input/InputActionMap.h"
+#include "levels/LevelList.h"
 #include "levels/LevelManager.h"
 #include "levels/SaveManager.h"
 #include "scene/SceneServices.h"
@@ -55,6 +57,26 @@ constexpr irr::u32 kDoneRowColour = 0xFFBEB8AE;
 constexpr irr::u32 kPageText = 0xFF19194B;
 // The image shader's mode that cuts a colour out by a picture.
 constexpr float kInkPictureMode = 4.0f;
+
+// What the page shows for a quest's location. The quest file names a level the way its file is
+// named, spaces for underscores ("Forest Inner" for Forest_Inner.irr), or by its path; the player
+// reads the level's title from the level list. A name no level answers to shows as written.
+irr::core::stringw locationTitle(const irr::core::stringw& location)
+{
+    if (location.empty())
+        return location;
+    const irr::core::stringc wanted = text::toStringC(location.c_str());
+    for (const LevelEntry& entry : getLevelList()) {
+        if (entry.title.empty())
+            continue;
+        irr::core::stringc name = getFileBaseNameNarrow(entry.path);
+        name.replace('_', ' ');
+        if (equalsIgnoringAsciiCase(entry.path.c_str(), wanted.c_str())
+            || equalsIgnoringAsciiCase(name.c_str(), wanted.c_str()))
+            return entry.title;
+    }
+    return location;
+}
 
 bool isPinnable(const Quest* quest) { return quest && quest->isRunning(); }
 
@@ -491,7 +513,7 @@ void JournalScreen::showQuest(s32 questId)
     }
     p.description->setText(description.c_str());
     p.headerTitle->setText(title.c_str());
-    p.location->setText(quest->location.c_str());
+    p.location->setText(locationTitle(quest->location).c_str());
 
     // The picture: the quest's own file in the wide frame, else the one the quest names.
     const s32 w = scaled(960);
