@@ -332,6 +332,18 @@ void GUIHud::draw()
     }
     if (m_questAnchor)
         m_questAnchor->setVisible((!pause || !pause->isVisible()) && !isToolWheelBackdropVisible());
+    // The level's title card gives way to the pause menu, whose entries lie over it, and comes
+    // back with the game.
+    if (m_titleCard) {
+        const bool paused = pause && pause->isVisible();
+        if (paused && m_titleCard->isVisible()) {
+            m_titleCard->setVisible(false);
+            m_titleCardHeld = true;
+        } else if (!paused && m_titleCardHeld) {
+            m_titleCard->setVisible(true);
+            m_titleCardHeld = false;
+        }
+    }
 
     drawInstructionPanel(flags.instruction);
     drawTimeIcon();

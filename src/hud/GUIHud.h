@@ -421,6 +421,7 @@ protected:
     GUIImage* m_pickupIcon = nullptr;        // "SaucePickupIcon"
     GUIFreeTypeText* m_pickupMax = nullptr;  // "SaucePickupMax"
     GUIImage* m_titleCard = nullptr;         // "TitleCard"
+    bool m_titleCardHeld = false;            // hidden while the pause menu is in front
 
     // ---- tool panel ----
     GUIImage* m_toolHolder = nullptr;       // "ToolHolder"
@@ -441,9 +442,9 @@ protected:
 
     // ---- pack and clock ----
     static constexpr int kInventorySlots = 18;
-    GUIImage* m_inventoryHolder = nullptr;          // "InventoryHolder"
-    GUIImage* m_inventoryIcon = nullptr;            // "InventoryIcon"
-    GUIFreeTypeText* m_inventoryText = nullptr;     // "InventoryText"
+    GUIImage* m_inventoryHolder = nullptr;      // "InventoryHolder"
+    GUIImage* m_inventoryIcon = nullptr;        // "InventoryIcon"
+    GUIFreeTypeText* m_inventoryText = nullptr; // "InventoryText"
     GUIImage* m_inventorySlots[kInventorySlots] = {};
     GUIImage* m_inventorySlotImages[kInventorySlots] = {};
     GUIImage* m_inventoryFullTextBg = nullptr;      // "InventoryFullTextBG"
@@ -493,25 +494,25 @@ protected:
     static constexpr int kLureEntries = 8;
     struct LureEntry
     {
-        GUIImage* holder = nullptr;  // "SauceHolder"
-        GUIImage* outline = nullptr; // "SauceOutline"
-        GUIImage* icon = nullptr;    // "SauceIcon"
-        GUIImage* arrows = nullptr;  // "SauceArrows"
+        GUIImage* holder = nullptr;       // "SauceHolder"
+        GUIImage* outline = nullptr;      // "SauceOutline"
+        GUIImage* icon = nullptr;         // "SauceIcon"
+        GUIImage* arrows = nullptr;       // "SauceArrows"
         GUIFreeTypeText* count = nullptr; // "SauceCount"
     };
     LureEntry m_lureRow[kLureEntries];
 
     // ---- capture card ----
-    GUIImage* m_captureHolder = nullptr;           // "BugCaptureHolder"
-    GUIImage* m_captureBanner = nullptr;           // "BugCaptureBackground", the banner
-    GUIFreeTypeText* m_captureName = nullptr;      // "BugCaptureName"
-    GUIImage* m_capturePhoto = nullptr;            // the photograph
-    GUIImage* m_capturePhotoArea = nullptr;        // the photo area (the level's blurred picture)
-    GUIImage* m_capturePhotoBackground = nullptr;  // the photo background
-    GUIImage* m_captureHeaderDoodles[2] = {};      // first and second header doodle
-    GUIImage* m_captureStarDoodles[2] = {};        // star and small star ("StarDoodle")
-    GUIImage* m_captureSticker = nullptr;          // "BugCaptureImage"
-    GUIFreeTypeText* m_captureLabel = nullptr;     // "BugCaptureNew"
+    GUIImage* m_captureHolder = nullptr;          // "BugCaptureHolder"
+    GUIImage* m_captureBanner = nullptr;          // "BugCaptureBackground", the banner
+    GUIFreeTypeText* m_captureName = nullptr;     // "BugCaptureName"
+    GUIImage* m_capturePhoto = nullptr;           // the photograph
+    GUIImage* m_capturePhotoArea = nullptr;       // the photo area (the level's blurred picture)
+    GUIImage* m_capturePhotoBackground = nullptr; // the photo background
+    GUIImage* m_captureHeaderDoodles[2] = {};     // first and second header doodle
+    GUIImage* m_captureStarDoodles[2] = {};       // star and small star ("StarDoodle")
+    GUIImage* m_captureSticker = nullptr;         // "BugCaptureImage"
+    GUIFreeTypeText* m_captureLabel = nullptr;    // "BugCaptureNew"
 
     // Our handler on the InputManager's device-changed Event.
     OwnerLinkList m_deviceLinks;

@@ -132,11 +132,13 @@ void GUIHud::buildInstructionPanel()
     m_instructionLeftText =
         promptText("InstructionLeftText", makeRect(-45, 0, 155, 50), 412, irr::gui::EGUIA_LOWERRIGHT);
     m_leftTextHome = m_instructionLeftText->getRelativePosition();
-    m_instructionRightIcon = makeScaledImage(env, m_instructionHolder, "InstructionRightIcon", makeRect(285, 0, 335, 50));
+    m_instructionRightIcon =
+        makeScaledImage(env, m_instructionHolder, "InstructionRightIcon", makeRect(285, 0, 335, 50));
     m_instructionRightText =
         promptText("InstructionRightText", makeRect(345, 0, 545, 50), 413, irr::gui::EGUIA_UPPERLEFT);
 
-    m_instructionTitleText = hudinternal::makeHudText(env, m_instructionHolder, "InstructionTitleText", makeRect(0, 0, 200, 50));
+    m_instructionTitleText =
+        hudinternal::makeHudText(env, m_instructionHolder, "InstructionTitleText", makeRect(0, 0, 200, 50));
     m_instructionHolder->alignElementTo(m_instructionTitleText, 2, 2, 0, -scaled(70), m_instructionHolder);
     m_instructionTitleText->setOutlineColour(SColor(HudColor::Blue));
     m_instructionTitleText->setOutlineThickness(2);
@@ -461,6 +463,7 @@ void GUIHud::playTitleCard()
         return;
     m_titleCard->setImage(nullptr);
     m_titleCard->setVisible(true);
+    m_titleCardHeld = false;
     if (!fileExistsIfDevice(path))
         return;
     m_titleCard->setTexturePath(path.c_str());

@@ -1,19 +1,21 @@
 // Menu texts as a new player sees them at 1280 x 720, looked at in the drawn frame: the title
 // screen's build notes stand clear of the version line, an option value stays one clean word
 // with its outline after the menus around it changed (the display page after the resolution
-// list, the device on the key-remap page), and the pause menu's "Are you sure?" box keeps its
-// title off the message. MENUTEXT_FRAME names a picture file for a look at the last frame taken.
+// list, the device on the key-remap page), the pause menu's "Are you sure?" box keeps its
+// title off the message, and the pause menu stands clear of the level's title card. MENUTEXT_FRAME names a picture file for a look at the last frame taken.
 #include "CoveredView.h"
 #include "GlGame.h"
 #include "MenuDrive.h"
 #include "gui/DialogBox.h"
 #include "gui/GUIFreeTypeText.h"
+#include "gui/GUIImage.h"
 #include "gui/GUIOptionCycle.h"
 #include "gui/GUIPalette.h"
 #include "gui/GUIRemapRow.h"
 #include "gui/GUITextButton.h"
 #include "gui/PauseScreen.h"
 #include "gui/ScreenManager.h"
+#include "hud/GUIHud.h"
 #include "menus/ControlsScreen.h"
 #include "menus/DisplayOptionsScreen.h"
 #include "menus/GUIMainScreen.h"
@@ -252,6 +254,52 @@ TEST_F(MenuTextGlTest, ThePauseMenusConfirmationKeepsItsTitleOffTheMessage)
     const double titleOverMessage = test::partIn(shot, drawnRect(body), titleBlue);
     shot->drop();
     EXPECT_EQ(titleOverMessage, 0.0) << "the title's backing lies on the message";
+}
+
+// The level's title card shows for its first seconds; a pause then is the menu alone, and the
+// card comes back with the game.
+TEST_F(MenuTextGlTest, ThePauseMenuStandsClearOfTheLevelsTitleCard)
+{
+    ASSERT_EQ(test::startGlGame(m_settings.string(), test::glWindowEntries(1280, 720)), 0);
+    ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0));
+    game.getScreenManager()->clearAllStacks();
+    ASSERT_TRUE(test::enterLevel("Content/Levels/ToolDemo.irr", 120.0));
+    ASSERT_NE(GUIHud::instance, nullptr);
+    GUIImage* card = GUIHud::instance->getTitleCard();
+    ASSERT_NE(card, nullptr);
+    wait(2.5); // faded in, not yet out
+    // The card's plate is a mid blue; the sky around the menu is near black. Its left end lies
+    // beside the pause menu's title and entries, where nothing else of the menu is drawn.
+    auto plateBlue = [](SColor c) { return c.getBlue() > 90 && c.getBlue() > c.getRed() + 40; };
+    auto leftEnd = [&card]() {
+        const recti r = card->getAbsolutePosition();
+        return recti(r.UpperLeftCorner.X + 30, r.UpperLeftCorner.Y + 80, r.UpperLeftCorner.X + 130,
+                     r.UpperLeftCorner.Y + 180);
+    };
+    irr::video::IImage* shot = frameShot(m_shots);
+    ASSERT_NE(shot, nullptr);
+    const double cardDrawn = test::partIn(shot, leftEnd(), plateBlue);
+    shot->drop();
+    ASSERT_GT(cardDrawn, 0.3) << "the title card shows at the level's start";
+
+    test::press(irr::KEY_ESCAPE);
+    ASSERT_TRUE(becomesActive<PauseScreen>());
+    PauseScreen* pause = activeAs<PauseScreen>();
+    shot = frameShot(m_shots);
+    ASSERT_NE(shot, nullptr);
+    const recti resume = pause->getEntry(PauseScreen::kResumeText)->getAbsolutePosition();
+    const recti title = drawnRect(pause->getTitleText());
+    const double cardUnderMenu = test::partIn(shot, leftEnd(), plateBlue);
+    shot->drop();
+    EXPECT_LT(cardUnderMenu, 0.02) << "the title card lies under the pause menu";
+    EXPECT_FALSE(
+        card->isVisible()
+        && (card->getAbsolutePosition().isRectCollided(resume) || card->getAbsolutePosition().isRectCollided(title)));
+
+    choose(pause, pause->getEntry(PauseScreen::kResumeText));
+    ASSERT_TRUE(updateUntil([] { return !game.getScreenManager()->isPauseScreenVisible(); }, 10.0));
+    test::frames(2);
+    EXPECT_TRUE(card->isVisible()) << "the card comes back with the game";
 }
 
 } // namespace
