@@ -35,15 +35,22 @@ GUIMenuScreen::GUIMenuScreen(GUIScreen* relatedScreen, irr::gui::IGUIEnvironment
     setLayoutMode(1);
 }
 
-void GUIMenuScreen::createLayout(s32 style)
+recti GUIMenuScreen::footerRect() const
 {
-    m_optionStyle = style;
     ScreenManager* manager = ScreenManager::getInstance();
     const s32 m = std::max(manager ? manager->getSafeAreaMargin().Y : 0, scaled(74));
     const s32 f = scaled(38);
-    const s32 w = RelativeRect.getWidth();
     const s32 h = RelativeRect.getHeight();
-    const recti footer(0, h - m - f, w, h - m);
+    return recti(0, h - m - f, RelativeRect.getWidth(), h - m);
+}
+
+s32 GUIMenuScreen::promptFloor() const { return footerRect().UpperLeftCorner.Y - scaled(6); }
+
+void GUIMenuScreen::createLayout(s32 style)
+{
+    m_optionStyle = style;
+    const s32 h = RelativeRect.getHeight();
+    const recti footer = footerRect();
     // Made once; placed again on every layout, which follows a resize of the window.
     for (GUIImage* element : {static_cast<GUIImage*>(m_tooltipBar), static_cast<GUIImage*>(m_tooltipText)})
         if (element)

@@ -52,11 +52,15 @@ public:
     void onScreenResized(float heightRatio) override;
     // In layout mode 2 the back prompt is a menu entry with an arrow icon above the column.
     void createBackButton() override;
+    // Above the tooltip bar: the prompts' text stays off the tooltip's.
+    irr::s32 promptFloor() const override;
     irr::s32 getLayoutMode() const override { return m_layoutMode; }
     bool isMenuRightAligned() const override { return m_anchoredRight; }
     irr::s32 getMenuWidth() const override { return m_menuWidth; }
 
     void createLayout(irr::s32 style);
+    // Where the tooltip bar lies along the bottom, above the safe area's margin.
+    irr::core::recti footerRect() const;
     // The screen's one scroll list, made on the first call; later calls return it unchanged.
     // A language change puts it away (hidden, with its items), so open() makes a new one.
     GUIScrollList* createScrollList(const irr::core::recti& rectangle);

@@ -559,7 +559,9 @@ irr::core::position2di GUIScreen::promptAnchor(s32 offsetX, irr::gui::IGUIFont*&
     if (!font && Environment->getSkin())
         font = Environment->getSkin()->getFont();
     fontHeight = font ? static_cast<s32>(font->getDimension(L"A").Height) : scaled(30);
-    return {getReferenceWidth() + scaled(offsetX), getReferenceHeight() + scaled(-125)};
+    // The back prompt's line starts at the corner.
+    const s32 y = std::min(getReferenceHeight() + scaled(-125), promptFloor() - fontHeight);
+    return {getReferenceWidth() + scaled(offsetX), y};
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "core/Event.h"
 #include "gui/GUIImage.h"
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,10 +211,13 @@ protected:
     void drawActionPrompt();
     // The back and action prompts where the window's size puts them.
     void placePrompts();
-    // The prompts' corner, offsetX layout pixels from the right edge and 125 above the bottom;
-    // font gets the prompts' font (the skin's without a language font) and fontHeight its
+    // The prompts' corner, offsetX layout pixels from the right edge and 125 above the bottom,
+    // or higher where the back prompt would reach below promptFloor(); font gets the prompts' font (the skin's without a language font) and fontHeight its
     // line height.
     irr::core::position2di promptAnchor(irr::s32 offsetX, irr::gui::IGUIFont*& font, irr::s32& fontHeight) const;
+    // The lowest line the prompts' text may reach; a screen with a bar along its bottom keeps
+    // them above it. No limit here.
+    virtual irr::s32 promptFloor() const { return INT_MAX; }
 
     GUIScreen* m_relatedScreen;
     std::string m_closeAction;

@@ -2,7 +2,8 @@
 // screen's build notes stand clear of the version line, an option value stays one clean word
 // with its outline after the menus around it changed (the display page after the resolution
 // list, the device on the key-remap page), the pause menu's "Are you sure?" box keeps its
-// title off the message, and the pause menu stands clear of the level's title card. MENUTEXT_FRAME names a picture file for a look at the last frame taken.
+// title off the message, an option page's Back prompt stands above its tooltip bar, and the
+// pause menu stands clear of the level's title card. MENUTEXT_FRAME names a picture file for a look at the last frame taken.
 #include "CoveredView.h"
 #include "GlGame.h"
 #include "MenuDrive.h"
@@ -19,11 +20,13 @@
 #include "menus/ControlsScreen.h"
 #include "menus/DisplayOptionsScreen.h"
 #include "menus/GUIMainScreen.h"
+#include "menus/GameOptionsScreen.h"
 #include "menus/KeyRemapScreen.h"
 #include "menus/MainMenuScreen.h"
 #include "menus/OptionsScreen.h"
 #include "render/EffectHandler.h"
 
+#include <IGUIButton.h>
 #include <IImage.h>
 #include <IVideoDriver.h>
 #include <gtest/gtest.h>
@@ -254,6 +257,37 @@ TEST_F(MenuTextGlTest, ThePauseMenusConfirmationKeepsItsTitleOffTheMessage)
     const double titleOverMessage = test::partIn(shot, drawnRect(body), titleBlue);
     shot->drop();
     EXPECT_EQ(titleOverMessage, 0.0) << "the title's backing lies on the message";
+}
+
+// An option page's first row shows its tooltip in the bar along the bottom; the Back prompt
+// stands above the bar, off its blue.
+TEST_F(MenuTextGlTest, TheOptionPagesBackPromptStandsAboveTheTooltipBar)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+    auto* page = openOptionPage<GameOptionsScreen>(OptionsScreen::kGameId);
+    ASSERT_NE(page, nullptr);
+    GUIImage* bar = page->getTooltipBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(page->getBackButton(), nullptr);
+    wait(0.2);
+    ASSERT_TRUE(bar->isVisible()) << "the focused row's tooltip shows";
+    EXPECT_STRNE(page->getTooltipText()->getText(), L"");
+
+    irr::video::IImage* shot = frameShot(m_shots);
+    ASSERT_NE(shot, nullptr);
+    const recti back = page->getBackButton()->getAbsolutePosition();
+    auto barBlue = [](SColor c) {
+        auto near = [](irr::u32 p, irr::u32 q) { return (p > q ? p - q : q - p) < 30; };
+        return near(c.getRed(), 0x29) && near(c.getGreen(), 0x86) && near(c.getBlue(), 0xBC);
+    };
+    const double barBehindBack = test::partIn(shot, back, barBlue);
+    const double barOwn = test::partIn(shot, bar->getAbsolutePosition(), barBlue);
+    shot->drop();
+    EXPECT_FALSE(back.isRectCollided(bar->getAbsolutePosition()))
+        << "Back " << back.UpperLeftCorner.Y << ".." << back.LowerRightCorner.Y << ", bar from "
+        << bar->getAbsolutePosition().UpperLeftCorner.Y;
+    EXPECT_EQ(barBehindBack, 0.0) << "the tooltip bar lies behind Back";
+    EXPECT_GT(barOwn, 0.5) << "the bar is drawn";
 }
 
 // The level's title card shows for its first seconds; a pause then is the menu alone, and the
