@@ -163,9 +163,10 @@ void SaveSlotScreen::buildCard(GUIButton* button)
         button->setTexturePath(kEmptyCardPicture); // there, but not a picture the driver reads
 
     // Play time and counts, only for a slot that holds a save.
+    GUIImage* timePlate = nullptr;
     if (holdsSave) {
-        GUIImage* plate = addCardImage(env, button, "timeBackground", "Content/Screens/Objects/Rectangle02.dds",
-                                       at(7, 200, 150, 40), colors.base);
+        GUIImage* plate = timePlate = addCardImage(
+            env, button, "timeBackground", "Content/Screens/Objects/Rectangle02.dds", at(7, 200, 150, 40), colors.base);
         const core::stringw time = cardPlayTimeText(summary.playTime);
         GUIFreeTypeText* timeText = addCardText(env, plate, "timeNumber", at(0, -5, 150, 40), font, time.c_str());
         timeText->setOutlineThickness(scaleToScreen(2));
@@ -216,6 +217,9 @@ void SaveSlotScreen::buildCard(GUIButton* button)
     outline->setStateSource(button);
     outline->getStateStyle(2).color = colors.base;
     outline->getStateStyle(2).hasColor = true;
+    // The time's plate reaches past the outline's side: drawn over it, the time shows whole.
+    if (timePlate)
+        button->bringToFront(timePlate);
 
     // The slot number on its plate.
     GUIImage* numberPlate = addCardImage(env, button, "SlotNumberBackground", "Content/Screens/Objects/Box01.dds",

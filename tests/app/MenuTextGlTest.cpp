@@ -2,12 +2,14 @@
 // screen's build notes stand clear of the version line, an option value stays one clean word
 // with its outline after the menus around it changed (the display page after the resolution
 // list, the device on the key-remap page), the pause menu's "Are you sure?" box keeps its
-// title off the message, an option page's Back prompt stands above its tooltip bar, and the
-// pause menu stands clear of the level's title card. MENUTEXT_FRAME names a picture file for a look at the last frame taken.
+// title off the message, an option page's Back prompt stands above its tooltip bar, a save
+// slot's card shows its play time whole, and the pause menu stands clear of the level's title
+// card. MENUTEXT_FRAME names a picture file for a look at the last frame taken.
 #include "CoveredView.h"
 #include "GlGame.h"
 #include "MenuDrive.h"
 #include "gui/DialogBox.h"
+#include "gui/GUIButton.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIOptionCycle.h"
@@ -17,6 +19,8 @@
 #include "gui/PauseScreen.h"
 #include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
+#include "levels/LevelList.h"
+#include "levels/SaveManager.h"
 #include "menus/ControlsScreen.h"
 #include "menus/DisplayOptionsScreen.h"
 #include "menus/GUIMainScreen.h"
@@ -24,7 +28,9 @@
 #include "menus/KeyRemapScreen.h"
 #include "menus/MainMenuScreen.h"
 #include "menus/OptionsScreen.h"
+#include "menus/SaveSlotScreen.h"
 #include "render/EffectHandler.h"
+#include "scene/SceneSearch.h"
 
 #include <IGUIButton.h>
 #include <IImage.h>
@@ -288,6 +294,57 @@ TEST_F(MenuTextGlTest, TheOptionPagesBackPromptStandsAboveTheTooltipBar)
         << bar->getAbsolutePosition().UpperLeftCorner.Y;
     EXPECT_EQ(barBehindBack, 0.0) << "the tooltip bar lies behind Back";
     EXPECT_GT(barOwn, 0.5) << "the bar is drawn";
+}
+
+// A played slot's card shows its play time whole on its plate.
+TEST_F(MenuTextGlTest, TheSlotCardsPlayTimeFitsItsPlate)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+    LevelManager* levels = game.getLevelManager();
+    SaveManager* saves = levels->getSaveManager();
+    const std::string first = getFirstLevelPath().c_str();
+    MainMenuScreen* menu = MainMenuScreen::getInstance();
+    ASSERT_NO_FATAL_FAILURE(choose(menu, menu->getNewGameEntry()));
+    ASSERT_TRUE(becomesActive<SaveSlotScreen>());
+    ASSERT_NO_FATAL_FAILURE(choose(activeAs<SaveSlotScreen>(), activeAs<SaveSlotScreen>()->getSlotButton(0)));
+    ASSERT_TRUE(updateUntil([&] { return settledIn(first); }, 60.0)) << levels->getLevelPath().c_str();
+    wait(1.0);
+    ASSERT_TRUE(saves->save());
+    levels->queueReturnToMainMenu();
+    ASSERT_TRUE(
+        updateUntil([] { return settledIn(LevelManager::kInitialLevelPath) && MainMenuScreen::getInstance(); }, 60.0));
+    menu = MainMenuScreen::getInstance();
+    ASSERT_TRUE(updateUntil([&] { return test::active() == menu; }, 5.0));
+    ASSERT_NO_FATAL_FAILURE(choose(menu, menu->getLoadEntry()));
+    ASSERT_TRUE(becomesActive<SaveSlotScreen>());
+    GUIButton* card = activeAs<SaveSlotScreen>()->getSlotButton(0);
+    auto* time = dynamic_cast<GUIFreeTypeText*>(findGUIElementByName(card, "timeNumber"));
+    ASSERT_NE(time, nullptr);
+
+    ASSERT_EQ(std::wstring(time->getText()).rfind(L"0:0", 0), 0u) << "a first hour and minute";
+
+    irr::video::IImage* shot = frameShot(m_shots);
+    ASSERT_NE(shot, nullptr);
+    // The columns that hold white letters, in runs: one run a glyph. The first glyph is a zero
+    // like the third, and as wide, unless something lies over part of it.
+    const recti text = drawnRect(time);
+    const recti plate = time->getParent()->getAbsolutePosition();
+    std::vector<int> runs;
+    bool inRun = false;
+    for (irr::s32 x = plate.UpperLeftCorner.X - 20; x < plate.LowerRightCorner.X + 20; ++x) {
+        bool any = false;
+        for (irr::s32 y = text.UpperLeftCorner.Y; y < text.LowerRightCorner.Y && !any; ++y)
+            any = white(shot->getPixel(static_cast<irr::u32>(x), static_cast<irr::u32>(y)));
+        if (any && !inRun)
+            runs.push_back(0);
+        if (any)
+            ++runs.back();
+        inRun = any;
+    }
+    shot->drop();
+    ASSERT_GE(runs.size(), 7u) << "the time's glyphs are drawn";
+    EXPECT_GE(runs[0] * 10, runs[2] * 8) << "the play time's first digit is cut: " << runs[0] << " columns against "
+                                         << runs[2];
 }
 
 // The level's title card shows for its first seconds; a pause then is the menu alone, and the
