@@ -175,9 +175,17 @@ TEST_F(MenuTextGlTest, DisplayValuesStayCleanAfterTheResolutionList)
     test::press(irr::KEY_RIGHT);
     ASSERT_TRUE(becomesActive<ResolutionListScreen>());
     ResolutionListScreen* list = activeAs<ResolutionListScreen>();
-    choose(list, list->getOption(0));
+    // The first size the list offers other than the present one (the list holds only sizes
+    // the screen holds, so which it is follows the test's screen).
+    const std::wstring present = display->getResolutionRow()->getValueText()->getText();
+    irr::s32 pick = 0;
+    while (list->getOption(pick) && present == list->getOption(pick)->getText())
+        ++pick;
+    ASSERT_NE(list->getOption(pick), nullptr) << "the list offers a size other than the present one";
+    const std::wstring chosen = list->getOption(pick)->getText();
+    choose(list, list->getOption(pick));
     ASSERT_TRUE(becomesActive<DisplayOptionsScreen>());
-    ASSERT_STREQ(display->getResolutionRow()->getValueText()->getText(), L"1024x768");
+    ASSERT_EQ(std::wstring(display->getResolutionRow()->getValueText()->getText()), chosen);
     // Down to the fullscreen row, so that the two rows above show their plain colours.
     test::press(irr::KEY_DOWN);
     ASSERT_EQ(display->getFocusedElement(), display->getFullscreenRow());
@@ -186,7 +194,7 @@ TEST_F(MenuTextGlTest, DisplayValuesStayCleanAfterTheResolutionList)
     ASSERT_NE(shot, nullptr);
     ASSERT_STREQ(display->getDriverRow()->getValueText()->getText(), L"OpenGL");
     expectOneCleanValue(shot, display->getDriverRow(), "OpenGL");
-    expectOneCleanValue(shot, display->getResolutionRow(), "1024x768");
+    expectOneCleanValue(shot, display->getResolutionRow(), std::string(chosen.begin(), chosen.end()).c_str());
     shot->drop();
 }
 
