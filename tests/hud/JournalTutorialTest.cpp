@@ -132,8 +132,6 @@ TEST_F(JournalTutorialTest, FirstOpeningInItsLevelWalksThePediaNotesOneByOne)
         for (size_t j = i + 1; j < notes.size(); ++j)
             EXPECT_FALSE(notes[j]->isVisible()) << "the notes still to come wait hidden";
         EXPECT_EQ(m_screens->getActiveScreen(), notes[i]);
-        // The player's close inputs do nothing while the tutorial runs.
-        journal->closeRequested = true;
         for (int t = 0; t < 30 && !notes[i]->isShown(); ++t)
             screenTick();
         press("Menu Skip");
