@@ -115,9 +115,10 @@ void expectOneCleanValue(irr::video::IImage* picture, GUIOptionCycle* row, const
     EXPECT_LE(letters.last, outline.last) << what << ": the letters run out of their outline";
 }
 
-void startAtMainMenu(const std::filesystem::path& settings)
+// The extra settings entries join the window's.
+void startAtMainMenu(const std::filesystem::path& settings, const std::string& extra = std::string())
 {
-    ASSERT_EQ(test::startGlGame(settings.string(), test::glWindowEntries(1280, 720)), 0);
+    ASSERT_EQ(test::startGlGame(settings.string(), test::glWindowEntries(1280, 720) + extra), 0);
     ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0));
     ASSERT_TRUE(updateUntil(test::promptShown, 10.0));
     test::press(irr::KEY_RETURN);
@@ -166,7 +167,9 @@ TEST_F(MenuTextGlTest, TheTitleScreensBuildNotesStandAboveTheVersionLine)
 
 TEST_F(MenuTextGlTest, DisplayValuesStayCleanAfterTheResolutionList)
 {
-    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+    // The test's screen is the window's size: the whole list, so that there is a size to change to.
+    ASSERT_NO_FATAL_FAILURE(
+        startAtMainMenu(m_settings, "<bool name=\"Graphics_IgnoreDesktopResolution\" value=\"true\" />\n"));
     auto* display = openOptionPage<DisplayOptionsScreen>(OptionsScreen::kDisplayId);
     ASSERT_NE(display, nullptr);
     // The resolution row opens the list; its first entry comes back to the page.
