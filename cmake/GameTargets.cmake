@@ -70,13 +70,13 @@ function(game_add_test_suite name)
     target_link_libraries(test_${name}_gl PRIVATE game_test_support ${ARG_LIBS})
     set_target_properties(test_${name}_gl PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # Each GL test runs on an X display of its own (support/display), side by side with the
-    # rest, and reserves as many of ctest's slots as its renderer takes threads. Drawing in
+    # rest, and reserves GAME_GL_SLOTS of ctest's slots. Drawing in
     # software makes them the long ones: on a first run (no timings kept yet) their cost starts
     # them first, and the short tests fill the cores round them. The properties reach
     # set_tests_properties as name/value pairs, so each value is one word.
     game_run_on_own_display(test_${name}_gl)
     gtest_discover_tests(test_${name}_gl DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                         PROPERTIES LABELS gl PROCESSORS ${GAME_GL_THREADS} COST 10)
+                         PROPERTIES LABELS gl PROCESSORS ${GAME_GL_SLOTS} COST 10)
   endif()
 endfunction()
