@@ -22,4 +22,7 @@ public:
     virtual void onBack() = 0;
     // The window pass: only the tab strip draws on the window (the pages draw on the book).
     virtual void drawWindowLayer() = 0;
+    // Whether a page is turning. Only then does the loose leaf show a page of its own
+    // (offscreen layer 2); a resting book shows layer 1's page on it.
+    virtual bool isTurningPage() const = 0;
 };

@@ -972,8 +972,9 @@ void ScreenManager::renderOffscreenUI()
     if (!driver)
         return;
     irr::gui::IGUIElement* root = m_environment->getRootGUIElement();
-    // The journal's book has two pages: a journal on layer 1 draws layer 2 as well (the page a
-    // turn leads to) while no screen of its own holds that layer.
+    // The journal's book has two page surfaces, the spread and the loose leaf over it: while a
+    // page turns they show different pages, and a journal on layer 1 draws layer 2 as well (when
+    // no screen of its own holds that layer). A resting book shows layer 1's page on both.
     JournalScreenInterface* journal = getJournal();
     GUIScreen* journalScreen = journal ? journal->getScreen() : nullptr;
     if (journalScreen && std::find(m_stacks[1].begin(), m_stacks[1].end(), journalScreen) == m_stacks[1].end())
@@ -985,7 +986,7 @@ void ScreenManager::renderOffscreenUI()
     for (int layer = 1; layer < kLayerCount; ++layer) {
         GUIScreen* front = m_stacks[layer].empty() ? nullptr : m_stacks[layer].front();
         irr::video::ITexture* target = getOffscreenRenderTarget(layer);
-        const bool journalPage = layer == 2 && journalScreen && !front;
+        const bool journalPage = layer == 2 && journalScreen && !front && journal->isTurningPage();
         if (journalPage)
             front = journalScreen;
         if (!front || !front->rendersLayer() || !target)

@@ -140,12 +140,13 @@ void readCorners(irr::video::ITexture* target, SColor& topLeft, SColor& bottomRi
     target->unlock();
 }
 
-TEST_F(JournalBookGlTest, OpenJournalDrawsItsPageIntoBothBookTargets)
+TEST_F(JournalBookGlTest, ARestingBookDrawsItsPageOnceAndATurningOneIntoBothTargets)
 {
     enterScratchWithBook();
     JournalScreen* journal = openOnBookPlayer();
     ASSERT_NE(journal, nullptr);
-    ASSERT_NE(journal->getBook(), nullptr);
+    CharacterObject* book = journal->getBook();
+    ASSERT_NE(book, nullptr);
     // The shown page: paper with the mark in its top-left quarter.
     GUIImage*& holder = journal->pageHolders[journal->currentTab];
     if (!holder) {
@@ -159,18 +160,38 @@ TEST_F(JournalBookGlTest, OpenJournalDrawsItsPageIntoBothBookTargets)
         image->setScaleImage(true);
         image->drop();
     }
-    m_device->run();
-    driver()->beginScene(true, true, SColor(255, 0, 0, 0));
-    m_screens->render();
-    driver()->endScene();
-
-    for (int layer : {1, 2}) {
+    irr::video::ITexture* second = m_screens->getOffscreenRenderTarget(2);
+    ASSERT_NE(second, nullptr);
+    const SColor kUntouched(255, 0, 255, 0);
+    driver()->setRenderTarget(second, true, true, kUntouched);
+    driver()->setRenderTarget(nullptr, false, false);
+    auto drawFrame = [&] {
+        m_device->run();
+        driver()->beginScene(true, true, SColor(255, 0, 0, 0));
+        m_screens->render();
+        driver()->endScene();
+    };
+    auto expectPage = [&](int layer, SColor first, SColor rest) {
         SCOPED_TRACE(layer);
         SColor topLeft, bottomRight;
         readCorners(m_screens->getOffscreenRenderTarget(layer), topLeft, bottomRight);
-        EXPECT_TRUE(near(topLeft, kMark)) << std::hex << topLeft.color;
-        EXPECT_TRUE(near(bottomRight, kPaper)) << std::hex << bottomRight.color;
-    }
+        EXPECT_TRUE(near(topLeft, first)) << std::hex << topLeft.color;
+        EXPECT_TRUE(near(bottomRight, rest)) << std::hex << bottomRight.color;
+    };
+
+    // At rest the leaf shows layer 1's page: layer 2 is left as it was.
+    drawFrame();
+    expectPage(1, kMark, kPaper);
+    expectPage(2, kUntouched, kUntouched);
+
+    // While a page turns the leaf and the spread show a page each.
+    book->changeState(CS_WALKING);
+    ASSERT_TRUE(book->setStateAnimation(CS_WALKING, "TurnRight", true));
+    journal->pendingTab = journal->currentTab;
+    drawFrame();
+    ASSERT_TRUE(journal->isTurningPage());
+    expectPage(1, kMark, kPaper);
+    expectPage(2, kMark, kPaper);
 }
 
 } // namespace

@@ -93,7 +93,8 @@ protected:
         m_scratch->write(
             "Content/Characters/Book.xml",
             "<Profile>\n  <Animation name=\"Opened\" state=\"Walking\" startFrame=\"1\" endFrame=\"10\"/>\n"
-            "  <Animation name=\"Open\" state=\"Walking\" startFrame=\"11\" endFrame=\"20\"/>\n</Profile>\n");
+            "  <Animation name=\"Open\" state=\"Walking\" startFrame=\"11\" endFrame=\"20\"/>\n"
+            "  <Animation name=\"TurnRight\" state=\"Walking\" startFrame=\"21\" endFrame=\"30\"/>\n</Profile>\n");
     }
     // Player 0 with its holder (30) and book (40) on that profile, served with a level manager,
     // and a journal opened as the game opens one; null when none was made.

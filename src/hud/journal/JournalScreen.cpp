@@ -74,6 +74,8 @@ constexpr const char* kBookTextures[] = {"Content/Models/Tools/Journal/Journal_D
                                          "Content/Models/Tools/Journal/Journal_N.dds",
                                          "Content/Models/Tools/Journal/Journal_S.dds"};
 constexpr const char* kBackgroundTexture = "Content/Screens/Journal/Background.dds";
+// The book's materials: 0 the cover, 1 the spread, 2 the loose leaf lying over the spread.
+constexpr u32 kLeafMaterial = 2;
 constexpr const char* kPageShadowTexture = "Content/Screens/Journal/PageShadow.dds";
 
 // The page area on the book's local XZ plane; the fullscreen layout (mode 2) uses a slightly
@@ -399,10 +401,11 @@ void JournalScreen::openBook()
         cover.setFlag(irr::video::EMF_LIGHTING, true);
         cover.Shininess = 0.0f;
     }
-    // The two page surfaces show what the offscreen layers 1 and 2 drew.
+    // The spread shows what offscreen layer 1 drew; the leaf over it shows layer 2 while a page
+    // turns (showLeafPage), layer 1 at rest.
     for (u32 page = 1; page <= 2 && page < materials; ++page) {
         irr::video::SMaterial& surface = bookObject->getMaterial(page);
-        surface.setTexture(0, screens ? screens->getOffscreenRenderTarget(static_cast<int>(page)) : nullptr);
+        surface.setTexture(0, screens ? screens->getOffscreenRenderTarget(1) : nullptr);
         surface.setTexture(1, nullptr);
         surface.setTexture(2, nullptr);
         surface.setFlag(irr::video::EMF_LIGHTING, true);
@@ -480,6 +483,16 @@ void JournalScreen::finishTurnIfSettled(CharacterObject* bookObject)
         currentTab = pendingTab;
         pendingTab = -1;
     }
+}
+
+void JournalScreen::showLeafPage(CharacterObject* bookObject)
+{
+    ScreenManager* screens = ScreenManager::getInstance();
+    if (!screens || bookObject->getMaterialCount() <= kLeafMaterial)
+        return;
+    // Layer 2 is drawn after layer 1 in the same pass only while a page turns; the book shows
+    // what this pass drew from the next frame on.
+    bookObject->getMaterial(kLeafMaterial).setTexture(0, screens->getOffscreenRenderTarget(isTurningPage() ? 2 : 1));
 }
 
 void JournalScreen::update()
@@ -788,6 +801,8 @@ void JournalScreen::draw()
     hidePageLists();
 
     finishTurnIfSettled(bookObject);
+    if (layer == 1)
+        showLeafPage(bookObject);
 
     irr::video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
     bool pediaHere = false;

@@ -134,6 +134,7 @@ public:
     void requestClose() override { closeRequested = true; }
     void onBack() override;
     void drawWindowLayer() override;
+    bool isTurningPage() const override { return turningLeft || turningRight; }
 
     // ======== the screen (JournalScreen.cpp) ========
     void draw() override;
@@ -174,7 +175,8 @@ public:
     CharacterObject* getTapeRecorder() const;
     // The turn has ended once the book plays neither turn: the arriving page becomes current.
     void finishTurnIfSettled(CharacterObject* bookObject);
-    // (A's further declarations go here.)
+    // Points the loose leaf at the layer this pass draws its page into.
+    void showLeafPage(CharacterObject* bookObject);
     // The camera's field of view while the book is up, for a screen of that aspect.
     static float journalFieldOfView(float aspect);
     GUIScrollList* listForTab(int tab) const;
