@@ -7,13 +7,14 @@
 #include "core/util/ScreenUtils.h"
 #include "gui/GUIElementTypes.h"
 #include "gui/GUIFreeTypeText.h"
+#include "gui/GUIMenuButton.h"
+#include "gui/GUITextButton.h"
 #include "gui/ScreenManager.h"
 #include "input/EventKeyCode.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
 
-#include <IGUIButton.h>
 #include <IGUIEnvironment.h>
 #include <IGUIFont.h>
 #include <IGUISkin.h>
@@ -312,22 +313,12 @@ void GUIScreen::draw()
 
 void GUIScreen::drawActionPrompt()
 {
-    irr::gui::IGUISkin* skin = Environment ? Environment->getSkin() : nullptr;
-    if (!skin) {
-        m_actionButton->draw();
-        return;
-    }
-    const irr::gui::EGUI_DEFAULT_COLOR kinds[2] = {irr::gui::EGDC_BUTTON_TEXT, irr::gui::EGDC_GRAY_TEXT};
-    irr::video::SColor kept[2];
-    for (int i = 0; i < 2; ++i) {
-        kept[i] = skin->getColor(kinds[i]);
-        irr::video::SColor faded = kept[i];
-        faded.setAlpha(kept[i].getAlpha() * m_actionPromptFrame / 255);
-        skin->setColor(kinds[i], faded);
-    }
+    GUITextButton* face = m_actionButton->getLabel();
+    if (face)
+        face->setAlpha(m_actionPromptFrame);
     m_actionButton->draw();
-    for (int i = 0; i < 2; ++i)
-        skin->setColor(kinds[i], kept[i]);
+    if (face)
+        face->setAlpha(255);
 }
 
 void GUIScreen::drawBackground()
@@ -498,42 +489,37 @@ void GUIScreen::addChildAtBack(irr::gui::IGUIElement* element)
 
 namespace {
 
-// A prompt is a plain engine button, which draws no input glyphs: the "$Input<Action>" marks
-// of its text are left out rather than shown as they are written.
-irr::core::stringw withoutInputMarks(const wchar_t* text)
+// A prompt along the bottom of the screen: white words outlined in light blue over a dark blue
+// shadow, the input's glyph before them; never reached by moving the focus.
+GUIMenuButton* makePrompt(GUIScreen* screen, irr::gui::IGUIEnvironment* env, const recti& rect, const wchar_t* text,
+                          irr::gui::IGUIFont* font)
 {
-    irr::core::stringw out;
-    for (const wchar_t* at = text; at && *at;) {
-        if (std::wcsncmp(at, L"$Input", 6) == 0) {
-            while (*at && *at != L' ')
-                ++at;
-            while (*at == L' ')
-                ++at;
-            continue;
-        }
-        out.append(*at++);
+    auto* button = new GUIMenuButton(screen, L"", font, env, screen, -1, rect);
+    button->drop(); // the screen holds it as its child
+    button->setFocusable(false);
+    button->setTextAlignment(irr::gui::EGUIA_LOWERRIGHT, irr::gui::EGUIA_UPPERLEFT);
+    if (GUITextButton* face = button->getLabel()) {
+        face->setStateColours(0xFFFFFFFF, 0xFF62A7CF, 0xFFFFFFFF, 0xFFFFFFFF);
+        face->setStateOverlayColours(0xFF62A7CF, 0xFFD8F1FD, 0xFF62A7CF, 0xFF62A7CF);
     }
-    return out;
-}
-
-irr::gui::IGUIButton* makePrompt(GUIScreen* screen, irr::gui::IGUIEnvironment* env, const recti& rect,
-                                 const wchar_t* text, irr::gui::IGUIFont* font)
-{
-    irr::gui::IGUIButton* button = env->addButton(rect, screen, -1, withoutInputMarks(text).c_str());
-    button->setDrawBorder(false);
-    button->setTabStop(false);
-    if (font)
-        button->setOverrideFont(font);
+    if (GUIFreeTypeText* label = button->getLabelText()) {
+        label->setTextShadowColour(irr::video::SColor(0xFF0D4C85));
+        label->setOutlineThickness(scaleToScreen(2));
+        label->setShadowOffset(0, scaleToScreen(4));
+        label->setWordWrap(false);
+    }
+    button->setText(text);
     return button;
 }
 
-// The word of the back prompt in the current language.
-irr::core::stringw backWord()
+// The back prompt's words in the current language, after the glyph of the input that goes back.
+irr::core::stringw backLabel()
 {
+    irr::core::stringw label = L"$InputMenuBack ";
     if (LanguageManager* language = LanguageManager::getInstance())
         if (const irr::core::stringw& word = language->getStringLiteral(105); !word.empty())
-            return word;
-    return L"Back";
+            return label + word;
+    return label + L"Back";
 }
 
 } // namespace
@@ -542,11 +528,11 @@ void GUIScreen::onLanguageReloaded()
 {
     if (m_backButton || m_actionButton) {
         irr::gui::IGUIFont* font = getNamedFont("MenuMedium");
-        for (irr::gui::IGUIButton* prompt : {m_backButton, m_actionButton})
-            if (prompt)
-                prompt->setOverrideFont(font);
+        for (GUIMenuButton* prompt : {m_backButton, m_actionButton})
+            if (prompt && prompt->getLabel())
+                prompt->getLabel()->setFont(font);
         if (m_backButton)
-            m_backButton->setText(backWord().c_str());
+            m_backButton->setText(backLabel().c_str());
         // The font's height (and the window's size, after a resize) set where they stand.
         placePrompts();
     }
@@ -587,7 +573,7 @@ void GUIScreen::createBackButton()
     irr::gui::IGUIFont* font = nullptr;
     s32 fontHeight = 0;
     const irr::core::position2di at = promptAnchor(-320, font, fontHeight);
-    m_backButton = makePrompt(this, Environment, backPromptRect(at, scaled(200), fontHeight), backWord().c_str(), font);
+    m_backButton = makePrompt(this, Environment, backPromptRect(at, scaled(200), fontHeight), backLabel().c_str(), font);
 }
 
 void GUIScreen::createActionButton(const wchar_t* text)

@@ -15,9 +15,10 @@
 #include <vector>
 
 namespace irr::gui {
-class IGUIButton;
 class IGUIFont;
 } // namespace irr::gui
+
+class GUIMenuButton;
 
 // What a focusable widget hears when a screen moves its focus (buttons implement it).
 class GUIFocusable
@@ -193,8 +194,8 @@ public:
     std::function<void(GUIScreen*)> onPreDrawCallback;
     std::function<void(GUIScreen*)> onBackCallback;
 
-    irr::gui::IGUIButton* getBackButton() const { return m_backButton; }
-    irr::gui::IGUIButton* getActionButton() const { return m_actionButton; }
+    GUIMenuButton* getBackButton() const { return m_backButton; }
+    GUIMenuButton* getActionButton() const { return m_actionButton; }
     // The action prompt's frame: 255 lit (shown only while it can be pressed); below that its
     // words are drawn at that opacity and stay on show while it is disabled, so the player sees
     // the action that is not open yet.
@@ -227,8 +228,8 @@ protected:
     irr::gui::IGUIElement* m_focusRing = nullptr;         // grabbed until closed or detached
     float m_introDuration = 0.2f;
     float m_outroDuration = 0.2f;
-    irr::gui::IGUIButton* m_actionButton = nullptr; // children of the screen
-    irr::gui::IGUIButton* m_backButton = nullptr;
+    GUIMenuButton* m_actionButton = nullptr; // children of the screen
+    GUIMenuButton* m_backButton = nullptr;
     irr::u8 m_actionPromptFrame = 255;
     irr::u32 m_backCode = 1005;
     irr::s32 m_openSoundId = 0;

@@ -16,6 +16,7 @@
 #include "gameplay/PlayerServices.h"
 #include "gameplay/QuestManager.h"
 #include "gui/DialogueScreenInterface.h"
+#include "gui/GUIMenuButton.h"
 #include "gui/GUIMenuList.h"
 #include "gui/ScreenCreators.h"
 #include "gui/ScreenManager.h"
@@ -278,7 +279,7 @@ void FeedingScreen::update()
         GUIMenuScreen::setInteractive(false);
         // Locked, the experiment is not offered at all: the prompt goes rather than dims.
         setActionPromptFrame(255);
-        for (irr::gui::IGUIButton* prompt : {m_actionButton, m_backButton})
+        for (GUIMenuButton* prompt : {m_actionButton, m_backButton})
             if (prompt) {
                 prompt->setEnabled(false);
                 prompt->setVisible(false);
@@ -369,7 +370,7 @@ void FeedingScreen::goBack()
     m_backRequested = true;
     if (m_backButton && m_backButton->isEnabled())
         playUISoundById(getCloseSoundId());
-    for (irr::gui::IGUIButton* prompt : {m_actionButton, m_backButton})
+    for (GUIMenuButton* prompt : {m_actionButton, m_backButton})
         if (prompt)
             prompt->setEnabled(false);
 }
@@ -645,7 +646,7 @@ void FeedingScreen::restoreLevel()
 
 BlorvinObject* FeedingScreen::getResident() const { return asBlorvin(m_resident.get()); }
 
-GUIButton* FeedingScreen::getTogglePromptButton() const { return dynamic_cast<GUIButton*>(m_actionButton); }
+GUIButton* FeedingScreen::getTogglePromptButton() const { return m_actionButton; }
 
 int FeedingScreen::getOptionIndex(const GUIButton* option) const
 {

@@ -11,6 +11,7 @@
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 #include "gameplay/BlorvinObject.h"
+#include "gui/GUIMenuButton.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
@@ -636,7 +637,7 @@ void FeedingScreen::moveCameraToFeeding()
     }
     if (GUIButton* toggle = getTogglePromptButton())
         toggle->setEnabled(false);
-    if (gui::IGUIButton* back = getBackButton())
+    if (GUIMenuButton* back = getBackButton())
         back->setEnabled(false);
 }
 
@@ -645,7 +646,7 @@ void FeedingScreen::enterLimbView()
     slideFoodAway();
     if (GUIButton* toggle = getTogglePromptButton())
         toggle->setEnabled(false);
-    if (gui::IGUIButton* back = getBackButton())
+    if (GUIMenuButton* back = getBackButton())
         back->setEnabled(false);
     m_hoveredPart = kNoPart;
     parkMarkerCursor();
@@ -663,7 +664,7 @@ void FeedingScreen::returnToFeeding()
         slideFoodBack();
     if (GUIButton* toggle = getTogglePromptButton())
         toggle->setEnabled(isExperimentAvailable());
-    if (gui::IGUIButton* back = getBackButton())
+    if (GUIMenuButton* back = getBackButton())
         back->setEnabled(true);
 }
 

@@ -662,7 +662,7 @@ void FeedingScreen::updateDrag()
             up = false;
         }
     }
-    const GUIButton* prompts[] = {getBackPrompt(), dynamic_cast<GUIButton*>(getBackButton()), getTogglePromptButton()};
+    const GUIButton* prompts[] = {getBackPrompt(), getBackButton(), getTogglePromptButton()};
     for (const GUIButton* prompt : prompts)
         if (prompt && prompt->getState() == GUIButtonState::Selected)
             pressed = false;

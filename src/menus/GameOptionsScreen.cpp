@@ -109,7 +109,7 @@ void GameOptionsScreen::buildContents()
     }
 
     if (m_isFrontEnd)
-        if (GUIMenuButton* erase = addButtonRow(text(96).c_str(), 10096, 0))
+        if (GUIMenuButton* erase = addButtonRow(text(96).c_str(), 10096, 0, "MenuSmall"))
             erase->clickedEvent.addHandler(this, &GameOptionsScreen::onEraseSaves);
 }
 

@@ -11,6 +11,8 @@
 #include "gui/DialogBox.h"
 #include "gui/GUIButton.h"
 #include "gui/GUIFreeTypeText.h"
+#include "gui/GUIMenuButton.h"
+#include "gui/font/CGUITTFont.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIOptionCycle.h"
 #include "gui/GUIPalette.h"
@@ -277,7 +279,7 @@ TEST_F(MenuTextGlTest, ThePauseMenusConfirmationKeepsItsTitleOffTheMessage)
 }
 
 // An option page's first row shows its tooltip in the bar along the bottom; the Back prompt
-// stands above the bar, off its blue.
+// stands above the bar, off its blue, in light words; the erase button's words fit their row.
 TEST_F(MenuTextGlTest, TheOptionPagesBackPromptStandsAboveTheTooltipBar)
 {
     ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
@@ -299,11 +301,20 @@ TEST_F(MenuTextGlTest, TheOptionPagesBackPromptStandsAboveTheTooltipBar)
     };
     const double barBehindBack = test::partIn(shot, back, barBlue);
     const double barOwn = test::partIn(shot, bar->getAbsolutePosition(), barBlue);
+    const double lightWords = test::partIn(shot, back, [](SColor c) { return c.getLuminance() > 200; });
     shot->drop();
+    EXPECT_GT(lightWords, 0.05) << "Back reads light on the dark page";
+    auto* erase = dynamic_cast<GUIMenuButton*>(page->getRow(page->getRowCount() - 1));
+    ASSERT_NE(erase, nullptr) << "the front end's last row erases the saves";
+    ASSERT_NE(erase->getLabelText()->getMainFont(), nullptr);
+    EXPECT_LE(static_cast<irr::s32>(erase->getLabelText()->getMainFont()->getDimension(L"Ag").Height),
+              erase->getAbsolutePosition().getHeight())
+        << "the erase button's words stay in their row";
     EXPECT_FALSE(back.isRectCollided(bar->getAbsolutePosition()))
         << "Back " << back.UpperLeftCorner.Y << ".." << back.LowerRightCorner.Y << ", bar from "
         << bar->getAbsolutePosition().UpperLeftCorner.Y;
-    EXPECT_EQ(barBehindBack, 0.0) << "the tooltip bar lies behind Back";
+    // The prompt's own outline and shadow are blue too, at its letters' edges.
+    EXPECT_LT(barBehindBack, 0.05) << "the tooltip bar lies behind Back";
     EXPECT_GT(barOwn, 0.5) << "the bar is drawn";
 }
 

@@ -1,5 +1,7 @@
 #include "GUIFixture.h"
 #include "common/NullDeviceTest.h"
+#include "gui/GUIFreeTypeText.h"
+#include "gui/GUIMenuButton.h"
 #include "input/EventKeyCode.h"
 
 #include <IGUIButton.h>
@@ -135,7 +137,9 @@ TEST_F(GUIScreenTest, BackAndActionCodesOnlyActOnTheActiveShownScreen)
     s->createBackButton();
     s->createActionButton(L"$InputMenuToggle Open $InputMenuBack");
     ASSERT_NE(s->getActionButton(), nullptr);
-    EXPECT_STREQ(s->getActionButton()->getText(), L"Open ") << "a plain button shows no input marks";
+    EXPECT_EQ(s->getActionButton()->getLabelText()->getSourceText(), L"$InputMenuToggle Open $InputMenuBack")
+        << "the prompt's words keep their input glyphs";
+    EXPECT_EQ(s->getBackButton()->getLabelText()->getSourceText(), L"$InputMenuBack Back");
     irr::SEvent click{};
     click.EventType = irr::EET_GUI_EVENT;
     click.GUIEvent.Caller = s->getBackButton();

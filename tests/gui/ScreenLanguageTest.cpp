@@ -105,9 +105,9 @@ TEST_F(ScreenLanguageTest, SkinPromptsAndPauseTextsUseTheLanguagesFonts)
     EXPECT_EQ(screen->getNamedFont("NoSuchFont"), nullptr);
     EXPECT_EQ(screen->getNamedFont(nullptr), nullptr);
     screen->createBackButton();
-    irr::gui::IGUIButton* back = screen->getBackButton();
+    GUIMenuButton* back = screen->getBackButton();
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->getOverrideFont(), font("MenuMedium"));
+    EXPECT_EQ(back->getLabelText()->getMainFont(), font("MenuMedium"));
     EXPECT_EQ(back->getRelativePosition().getHeight(), lineHeight(font("MenuMedium")));
 
     auto* pause = dynamic_cast<PauseScreen*>(m_screens->getPauseScreen());
@@ -141,7 +141,7 @@ TEST_F(ScreenLanguageTest, AReloadGivesEveryLivingScreenTheNewLanguagesFonts)
     ASSERT_NE(font("MenuSmall"), englishMenu);
     EXPECT_EQ(screen->changes, 1);
     EXPECT_EQ(env()->getSkin()->getFont(), font("MenuSmall"));
-    EXPECT_EQ(screen->getBackButton()->getOverrideFont(), font("MenuMedium"));
+    EXPECT_EQ(screen->getBackButton()->getLabelText()->getMainFont(), font("MenuMedium"));
     // The texts and the entries speak the new language; the pause menu was built again.
     auto* pause = dynamic_cast<PauseScreen*>(m_screens->getPauseScreen());
     GUIMenuButton* resume = pause ? pause->getEntry(PauseScreen::kResumeText) : nullptr;

@@ -382,7 +382,7 @@ TEST_F(FeedingFlowTest, TheExperimentPromptDimsAndTheStagedResidentAnimatesEachU
     m_screens->pushScreen(&screen, nullptr);
     show(screen);
     ASSERT_TRUE(screen.isActiveScreen());
-    irr::gui::IGUIButton* prompt = screen.getActionButton();
+    GUIMenuButton* prompt = screen.getActionButton();
     ASSERT_NE(prompt, nullptr) << "the experiment is available: the toggle prompt exists";
 
     auto* counter = new CountingAnimator;

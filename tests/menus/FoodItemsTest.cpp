@@ -74,7 +74,13 @@ public:
     void setCountsMode(bool on) { m_countsMode = on; }
     float introDuration() const { return m_introDuration; }
     void setResident(BlorvinObject* resident) { m_resident.set(resident); }
-    void focusFood(int index) { m_focusedFoodIndex = index; }
+    // The food of that option in focus, as moving onto its option puts it there.
+    void focusFood(int index)
+    {
+        m_focusedFoodIndex = index;
+        if (index >= 0 && static_cast<size_t>(index) < getCreatureOptions().size())
+            setFocusedElement(getCreatureOptions()[static_cast<size_t>(index)]);
+    }
     void setDragVelocity(const core::vector3df& velocity) { m_dragVelocity = velocity; }
     const core::vector3df& dragVelocity() const { return m_dragVelocity; }
     void show() { m_transitionState = Shown; }
