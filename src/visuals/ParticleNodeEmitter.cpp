@@ -160,8 +160,8 @@ core::aabbox3df ParticleNodePointEmitter::emissionBox(SceneObject* object) const
     if (type == SOT_DECAL)
         centre = object->getAbsolutePosition();
     else if (isCharacterType(type))
-        if (auto* body = dynamic_cast<PhysicsObject*>(object))
-            centre = body->getWorldCenterOfMass();
+        if (const BodySnapshot* snapshot = snapshotOf(object); snapshot && snapshot->hasCentre)
+            centre = snapshot->centre;
 
     vector3df half = box.getExtent() * 0.5f;
     if (m_boxScale.X != 0.0f || m_boxScale.Y != 0.0f || m_boxScale.Z != 0.0f)
@@ -266,28 +266,37 @@ void ParticleNodePointEmitter::buildSplinePoints(SplineObject* spline)
     }
 }
 
-void ParticleNodePointEmitter::snapshotVelocities()
+void ParticleNodePointEmitter::snapshotBodies()
 {
-    if (m_addNodeVelocity == 0.0f) {
-        m_lentVelocities.clear();
-        return;
-    }
     collectCandidates();
-    m_lentVelocities.resize(m_candidates.size());
+    m_snapshots.resize(m_candidates.size());
     for (std::size_t i = 0; i < m_candidates.size(); ++i) {
-        m_lentVelocities[i].object.set(m_candidates[i]);
-        m_lentVelocities[i].velocity = readInheritedVelocity(m_candidates[i]);
+        SceneObject* candidate = m_candidates[i];
+        BodySnapshot& snapshot = m_snapshots[i];
+        snapshot.object.set(candidate);
+        snapshot.velocity = readInheritedVelocity(candidate);
+        auto* body = isCharacterType(static_cast<s32>(candidate->getType())) ? dynamic_cast<PhysicsObject*>(candidate)
+                                                                              : nullptr;
+        snapshot.hasCentre = body != nullptr;
+        if (body)
+            snapshot.centre = body->getWorldCenterOfMass();
     }
+}
+
+const ParticleNodePointEmitter::BodySnapshot* ParticleNodePointEmitter::snapshotOf(const SceneObject* object) const
+{
+    for (const BodySnapshot& snapshot : m_snapshots)
+        if (snapshot.object.get() == object)
+            return &snapshot;
+    return nullptr;
 }
 
 vector3df ParticleNodePointEmitter::inheritedVelocity(SceneObject* object) const
 {
     if (m_addNodeVelocity == 0.0f)
         return {};
-    for (const LentVelocity& lent : m_lentVelocities)
-        if (lent.object.get() == object)
-            return lent.velocity;
-    return {};
+    const BodySnapshot* snapshot = snapshotOf(object);
+    return snapshot ? snapshot->velocity : vector3df();
 }
 
 vector3df ParticleNodePointEmitter::readInheritedVelocity(SceneObject* object) const

@@ -40,10 +40,11 @@ public:
     void setFaceNormal(bool faceNormal) { m_faceNormal = faceNormal; }
     void setOffset(const irr::core::vector3df& offset) { m_offset = offset; }
     void setAddNodeVelocity(irr::f32 share) { m_addNodeVelocity = share; }
-    // Reads the velocity each candidate lends its particles. The owner calls it in the tick,
-    // after the physics step was fetched: the draw that emits runs while physics steps again,
-    // so emission uses these values and never asks a body itself.
-    void snapshotVelocities();
+    // Reads what emission needs of each candidate's body: the velocity it lends its particles
+    // and a character's centre of mass. The owner calls it in the tick, after the physics step
+    // was fetched: the draw that emits runs while physics steps again, so emission uses these
+    // values and never asks a body itself.
+    void snapshotBodies();
     void setGlobal(bool global) { m_global = global; }
     bool isGlobal() const { return m_global; }
     void setSpacingDistance(irr::f32 distance) { m_spacingDistance = distance; }
@@ -96,12 +97,15 @@ private:
     bool m_global = true;
     irr::f32 m_spacingDistance = 1.0f;
     std::vector<SceneObject*> m_sources;
-    struct LentVelocity
+    struct BodySnapshot
     {
         SceneObjectHandle object;
         irr::core::vector3df velocity; // units per millisecond, the share included
+        irr::core::vector3df centre;   // a character's centre of mass, in the world
+        bool hasCentre = false;
     };
-    std::vector<LentVelocity> m_lentVelocities; // by the last snapshot
+    const BodySnapshot* snapshotOf(const SceneObject* object) const;
+    std::vector<BodySnapshot> m_snapshots; // by the last snapshot
     ParticleMeshEmitter* m_meshEmitter = nullptr; // owned (one reference)
     irr::core::vector3df m_boxScale;
     irr::f32 m_boxBotScale = 1.0f;

@@ -123,7 +123,7 @@ void ParticleObject::OnAnimate(u32 timeMs)
     // the children's animation may emit already.
     if (auto* nodes = m_particleSystemNode ? dynamic_cast<ParticleNodePointEmitter*>(m_particleSystemNode->getEmitter())
                                            : nullptr)
-        nodes->snapshotVelocities();
+        nodes->snapshotBodies();
     SceneObject::OnAnimate(timeMs);
 
     ParticleEmitter* emitter = m_particleSystemNode ? m_particleSystemNode->getEmitter() : nullptr;

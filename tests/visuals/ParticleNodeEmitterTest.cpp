@@ -406,7 +406,7 @@ TEST_F(ParticleBodyEmitterTest, MovingBodiesLendTheirVelocity)
     for (const Case& c : cases) {
         moving->setLinearVelocity(c.velocity);
         frames = c.frames;
-        e->snapshotVelocities(); // the owner's tick, after the physics fetch
+        e->snapshotBodies(); // the owner's tick, after the physics fetch
         // The draw emits while physics steps again: what the body does meanwhile is not read.
         moving->setLinearVelocity(vector3df(0, 0, -30));
         const std::vector<Particle> out = emit(*e, now += 120, 120);
@@ -418,8 +418,41 @@ TEST_F(ParticleBodyEmitterTest, MovingBodiesLendTheirVelocity)
     PhysicsObject* still = crate("Static", {5, 0, 0});
     chosen = {still};
     e->setAddNodeVelocity(1.0f);
-    e->snapshotVelocities();
+    e->snapshotBodies();
     EXPECT_TRUE(emit(*e, now += 120, 120).at(0).velocity.equals(vector3df(0, 0.01f, 0))) << "static bodies lend none";
+}
+
+// A body of a character's kind: its particles start about its centre of mass.
+class CharacterLikeBody : public PhysicsObject
+{
+public:
+    using PhysicsObject::PhysicsObject;
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CHARACTER);
+    }
+};
+
+TEST_F(ParticleBodyEmitterTest, ACharactersCentreOfMassIsReadInTheTickNotInTheDraw)
+{
+    auto* walker = new CharacterLikeBody(smgr()->getRootSceneNode(), smgr());
+    walker->drop();
+    walker->setPosition(vector3df(0, 0, 0));
+    walker->updateAbsolutePosition();
+    chosen = {walker};
+    EmitterRef e = emitter(10, vector3df(0.001f, 0.001f, 0.001f));
+    e->snapshotBodies(); // the owner's tick, after the physics fetch
+    const vector3df centre = walker->getWorldCenterOfMass();
+    // The draw emits while physics moves the body on: the centre read in the tick stands.
+    walker->setPosition(vector3df(40, 0, 0));
+    walker->updateAbsolutePosition();
+    std::vector<Particle> out = emit(*e, 120, 120);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0].position.equals(centre, 0.01f)) << out[0].position.X;
+    e->snapshotBodies();
+    out = emit(*e, 240, 120);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0].position.equals(walker->getWorldCenterOfMass(), 0.01f)) << "the next tick reads it afresh";
 }
 
 TEST_F(ParticleBodyEmitterTest, BigBodiesEmitOnTheirMeshUnlessTurned)
