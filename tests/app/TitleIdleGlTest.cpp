@@ -130,23 +130,31 @@ TEST_F(TitleIdleGlTest, ALongRunOfTitleFramesLeavesNothingBehind)
     counter->remove();
 
     // Nothing adds up: a leak of one allocation a frame grows the heap by at least 32 bytes a
-    // frame, while what comes and goes beside the frames (the rasterizer's caches, the
-    // allocator's bookkeeping) drifts by a few kilobytes over the whole run.
+    // frame, in each half of the run alike, while what comes and goes beside the frames (the
+    // rasterizer's caches, the allocator's bookkeeping, a settings file written once) may step
+    // by a few kilobytes once, more so on a busy machine. The lesser half's growth tells them
+    // apart.
     constexpr int kWindow = 60;
-    constexpr int kFrames = 1200;
+    constexpr int kHalf = 600;
     const Footprint first = Footprint::over(kWindow);
-    for (int i = 0; i < kFrames; ++i)
+    for (int i = 0; i < kHalf; ++i)
+        frame();
+    const Footprint middle = Footprint::over(kWindow);
+    for (int i = 0; i < kHalf; ++i)
         frame();
     const Footprint later = Footprint::over(kWindow);
     EXPECT_TRUE(promptShown()) << "still on the title";
-    EXPECT_EQ(later.nodes, first.nodes) << "after " << kFrames << " frames: " << later.text();
+    EXPECT_EQ(later.nodes, first.nodes) << "after " << 2 * kHalf << " frames: " << later.text();
     EXPECT_EQ(later.elements, first.elements);
     EXPECT_EQ(later.textures, first.textures);
-    const long long grown = static_cast<long long>(later.heapBytes) - static_cast<long long>(first.heapBytes);
-    EXPECT_LT(grown, 16LL * (kFrames + kWindow))
-        << "the heap in use grew by " << grown << " bytes over " << kFrames + kWindow << " frames: " << first.text()
-        << " -> " << later.text();
-    RecordProperty("heap_growth_bytes", static_cast<int>(grown));
+    auto grownBetween = [](const Footprint& a, const Footprint& b) {
+        return static_cast<long long>(b.heapBytes) - static_cast<long long>(a.heapBytes);
+    };
+    const long long grown = std::min(grownBetween(first, middle), grownBetween(middle, later));
+    EXPECT_LT(grown, 16LL * (kHalf + kWindow))
+        << "the heap in use grew by " << grown << " bytes over each " << kHalf + kWindow << " frames: " << first.text()
+        << " -> " << middle.text() << " -> " << later.text();
+    RecordProperty("heap_growth_bytes", static_cast<int>(grownBetween(first, later)));
     RecordProperty("drawing_allocations", static_cast<int>(drawn));
 }
 
