@@ -109,7 +109,7 @@ void GameOptionsScreen::buildContents()
     }
 
     if (m_isFrontEnd)
-        if (GUIMenuButton* erase = addButtonRow(text(96).c_str(), 10096, 0, "MenuSmall"))
+        if (GUIMenuButton* erase = addButtonRow(text(96).c_str(), 10096, 0))
             erase->clickedEvent.addHandler(this, &GameOptionsScreen::onEraseSaves);
 }
 

@@ -166,7 +166,8 @@ GUIMenuButton* OptionPage::addButtonRow(const wchar_t* label, s32 descriptionId,
 {
     if (!m_optionList)
         return nullptr;
-    irr::gui::IGUIFont* font = fontName ? getNamedFont(fontName) : nullptr;
+    // The cycles' and sliders' font: a row is only as high as that font's line.
+    irr::gui::IGUIFont* font = getNamedFont(fontName ? fontName : "MenuSmall");
     auto* button = new GUIMenuButton(this, label ? label : L"", font ? font : m_optionFont, Environment, m_optionList,
                                      -1, rowRect(m_rowCount, width > 0 ? scaled(width) : 0));
     button->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);

@@ -64,7 +64,8 @@ public:
     static void addChoices(GUIOptionCycle* cycle, std::initializer_list<std::pair<irr::s32, irr::s32>> choices);
     GUIOptionSlider* addSliderRow(irr::s32 labelId, irr::s32 descriptionId, irr::s32 width, irr::s32 minimum,
                                   irr::s32 maximum, irr::s32 value);
-    // A pressable row; width 0 is the menu's option width.
+    // A pressable row; width 0 is the menu's option width. Its words take the other rows' font
+    // ("MenuSmall", whose line fits a row) unless another is named.
     GUIMenuButton* addButtonRow(const wchar_t* text, irr::s32 descriptionId, irr::s32 width,
                                 const char* fontName = nullptr);
     // An inert heading: disabled, label 10 pixels left, no highlight; the focus skips it.

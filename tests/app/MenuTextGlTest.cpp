@@ -12,6 +12,7 @@
 #include "gui/GUIButton.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuButton.h"
+#include "menus/OptionPage.h"
 #include "gui/font/CGUITTFont.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIOptionCycle.h"
@@ -279,7 +280,7 @@ TEST_F(MenuTextGlTest, ThePauseMenusConfirmationKeepsItsTitleOffTheMessage)
 }
 
 // An option page's first row shows its tooltip in the bar along the bottom; the Back prompt
-// stands above the bar, off its blue, in light words; the erase button's words fit their row.
+// stands above the bar, off its blue, in light words.
 TEST_F(MenuTextGlTest, TheOptionPagesBackPromptStandsAboveTheTooltipBar)
 {
     ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
@@ -304,18 +305,43 @@ TEST_F(MenuTextGlTest, TheOptionPagesBackPromptStandsAboveTheTooltipBar)
     const double lightWords = test::partIn(shot, back, [](SColor c) { return c.getLuminance() > 200; });
     shot->drop();
     EXPECT_GT(lightWords, 0.05) << "Back reads light on the dark page";
-    auto* erase = dynamic_cast<GUIMenuButton*>(page->getRow(page->getRowCount() - 1));
-    ASSERT_NE(erase, nullptr) << "the front end's last row erases the saves";
-    ASSERT_NE(erase->getLabelText()->getMainFont(), nullptr);
-    EXPECT_LE(static_cast<irr::s32>(erase->getLabelText()->getMainFont()->getDimension(L"Ag").Height),
-              erase->getAbsolutePosition().getHeight())
-        << "the erase button's words stay in their row";
+
     EXPECT_FALSE(back.isRectCollided(bar->getAbsolutePosition()))
         << "Back " << back.UpperLeftCorner.Y << ".." << back.LowerRightCorner.Y << ", bar from "
         << bar->getAbsolutePosition().UpperLeftCorner.Y;
     // The prompt's own outline and shadow are blue too, at its letters' edges.
     EXPECT_LT(barBehindBack, 0.05) << "the tooltip bar lies behind Back";
     EXPECT_GT(barOwn, 0.5) << "the bar is drawn";
+}
+
+// The pages with pressable rows among their settings (the erase button, remapping, the headings):
+// each row's words fit the row, so no line lies on its neighbour's.
+TEST_F(MenuTextGlTest, EveryOptionRowsWordsFitTheRow)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+    for (irr::s32 id : {OptionsScreen::kGameId, OptionsScreen::kControlsId}) {
+        SCOPED_TRACE(id);
+        auto* page = openOptionPage<OptionPage>(id);
+        ASSERT_NE(page, nullptr);
+        wait(0.3);
+        int buttons = 0;
+        for (irr::s32 i = 0; i < page->getRowCount(); ++i) {
+            auto* row = dynamic_cast<GUIMenuButton*>(page->getRow(i));
+            if (!row)
+                continue;
+            ++buttons;
+            CGUITTFont* font = row->getLabelText()->getMainFont();
+            ASSERT_NE(font, nullptr);
+            EXPECT_LE(static_cast<irr::s32>(font->getDimension(L"Ag").Height), row->getAbsolutePosition().getHeight())
+                << "row " << i;
+        }
+        EXPECT_GT(buttons, 0);
+        // Back to the main menu for the next page.
+        test::press(irr::KEY_ESCAPE);
+        ASSERT_TRUE(becomesActive<OptionsScreen>());
+        test::press(irr::KEY_ESCAPE);
+        ASSERT_TRUE(becomesActive<MainMenuScreen>());
+    }
 }
 
 // A played slot's card shows its play time whole on its plate.
