@@ -1091,9 +1091,11 @@ void LevelManager::collectModelTextures()
         if (name.find("content/models") < 0 || name.find("content/models/editor") >= 0
             || name.find("content/models/environment/skybox") >= 0)
             continue;
-        if (std::find(m_modelTextures.begin(), m_modelTextures.end(), texture) == m_modelTextures.end())
-            m_modelTextures.push_back(texture);
+        m_modelTextures.push_back(texture);
     }
+    // Listed once each, however often collected.
+    std::sort(m_modelTextures.begin(), m_modelTextures.end());
+    m_modelTextures.erase(std::unique(m_modelTextures.begin(), m_modelTextures.end()), m_modelTextures.end());
 }
 
 void LevelManager::dropUnusedModelTextures()
@@ -1105,21 +1107,21 @@ void LevelManager::dropUnusedModelTextures()
         return;
     video::IVideoDriver* driver = smgr->getVideoDriver();
     scene::IMeshCache* cache = smgr->getMeshCache();
-    for (video::ITexture* texture : m_modelTextures) {
-        if (texture->getReferenceCount() != 1)
-            continue;
-        // A cached mesh keeps its materials for the next level: none may point at a freed texture.
-        for (u32 m = 0; cache && m < cache->getMeshCount(); ++m) {
-            scene::IMesh* mesh = cache->getMeshByIndex(m) ? cache->getMeshByIndex(m)->getMesh(0) : nullptr;
-            for (u32 b = 0; mesh && b < mesh->getMeshBufferCount(); ++b) {
-                video::SMaterial& material = mesh->getMeshBuffer(b)->getMaterial();
-                for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer)
-                    if (material.getTexture(layer) == texture)
-                        material.setTexture(layer, nullptr);
-            }
+    // Only the driver holds these (the list is sorted by collectModelTextures).
+    std::erase_if(m_modelTextures, [](video::ITexture* texture) { return texture->getReferenceCount() != 1; });
+    // A cached mesh keeps its materials for the next level: none may point at a freed texture.
+    // Each mesh is asked for its frame once (a skinned mesh skins itself for it).
+    for (u32 m = 0; cache && !m_modelTextures.empty() && m < cache->getMeshCount(); ++m) {
+        scene::IMesh* mesh = cache->getMeshByIndex(m) ? cache->getMeshByIndex(m)->getMesh(0) : nullptr;
+        for (u32 b = 0; mesh && b < mesh->getMeshBufferCount(); ++b) {
+            video::SMaterial& material = mesh->getMeshBuffer(b)->getMaterial();
+            for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer)
+                if (std::binary_search(m_modelTextures.begin(), m_modelTextures.end(), material.getTexture(layer)))
+                    material.setTexture(layer, nullptr);
         }
-        driver->removeTexture(texture);
     }
+    for (video::ITexture* texture : m_modelTextures)
+        driver->removeTexture(texture);
     m_modelTextures.clear();
 }
 

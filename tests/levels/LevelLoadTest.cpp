@@ -260,6 +260,7 @@ TEST_F(LevelLoadTest, AFullUnloadDropsTheModelTexturesNothingHoldsAndUnhooksThem
     video::IVideoDriver* video = driver();
     auto make = [video](const char* name) { return video->addTexture(core::dimension2du(4, 4), name); };
     video::ITexture* rock = make("Content/Models/Rock.dds");
+    video::ITexture* moss = make("Content/Models/Moss.dds");
     video::ITexture* held = make("Content/Models/Held.dds");
     make("Content/Models/Editor/White.dds");
     make("Content/Models/Environment/Skybox/Sky.dds");
@@ -270,31 +271,47 @@ TEST_F(LevelLoadTest, AFullUnloadDropsTheModelTexturesNothingHoldsAndUnhooksThem
     levels.collectModelTextures();
     std::vector<video::ITexture*> listed = levels.getModelTextures();
     std::sort(listed.begin(), listed.end());
-    std::vector<video::ITexture*> expected{rock, held};
+    std::vector<video::ITexture*> expected{rock, moss, held};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listed, expected) << "each once; the editor's and the skyboxes' are never listed";
 
     // A mesh the next level may use again keeps its place in the cache.
     auto* buffer = new scene::SMeshBuffer();
     buffer->getMaterial().setTexture(0, rock);
+    buffer->getMaterial().setTexture(1, moss);
     buffer->getMaterial().setTexture(video::MATERIAL_MAX_TEXTURES - 1, held);
     auto* mesh = new scene::SMesh();
     mesh->addMeshBuffer(buffer);
     buffer->drop();
-    auto* animated = new scene::SAnimatedMesh(mesh);
+    // Counts how often it is asked for a frame: a skinned mesh skins itself each time.
+    struct CountingMesh : scene::SAnimatedMesh
+    {
+        using SAnimatedMesh::SAnimatedMesh;
+        scene::IMesh* getMesh(s32 frame, s32 detail, s32 start, s32 end) override
+        {
+            ++asked;
+            return SAnimatedMesh::getMesh(frame, detail, start, end);
+        }
+        int asked = 0;
+    };
+    auto* animated = new CountingMesh(mesh);
     mesh->drop();
     smgr()->getMeshCache()->addMesh("Content/Models/Rock.obj", animated);
 
     const u32 before = video->getTextureCount();
     levels.unloadLevel(false);
     EXPECT_EQ(video->getTextureCount(), before) << "a partial unload frees no texture";
+    animated->asked = 0;
     levels.unloadLevel(true);
-    EXPECT_EQ(video->getTextureCount(), before - 1);
+    EXPECT_EQ(animated->asked, 1) << "the cached mesh is walked once for all the textures dropped";
+    EXPECT_EQ(video->getTextureCount(), before - 2);
     EXPECT_EQ(video->findTexture("Content/Models/Rock.dds"), nullptr);
+    EXPECT_EQ(video->findTexture("Content/Models/Moss.dds"), nullptr);
     EXPECT_EQ(video->findTexture("Content/Models/Held.dds"), held);
     EXPECT_NE(video->findTexture("Content/Models/Editor/White.dds"), nullptr);
     EXPECT_NE(video->findTexture("Content/FX/Noise.dds"), nullptr);
     EXPECT_EQ(buffer->getMaterial().getTexture(0), nullptr) << "no cached material points at a freed texture";
+    EXPECT_EQ(buffer->getMaterial().getTexture(1), nullptr);
     EXPECT_EQ(buffer->getMaterial().getTexture(video::MATERIAL_MAX_TEXTURES - 1), held);
     animated->drop();
     held->drop();
