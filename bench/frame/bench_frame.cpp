@@ -4,7 +4,8 @@
 // achieves. The level is loaded by the game itself (its start-up, loaders, factories and level
 // flow). One frame is written to bench_frame.ppm in the temporary folder as the picture of
 // record. The island's levels are measured as a player meets them: the game's own frame at the
-// advanced page's lowest preset and at the first start's settings, each against its plain look.
+// advanced page's lowest preset and at the first start's settings, each against its plain look,
+// and each change between them (its unload and its load, beside what each level holds).
 
 #include "CountingNew.h"
 #include "app/Game.h"
@@ -25,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -649,5 +651,98 @@ BENCHMARK(BM_IslandFrame)
     ->Args({2, DefaultLook})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+
+
+// The level manager's own steps of a level change, timed by its events: the unload (from
+// before to after it) and the load (the same).
+struct LevelChangeClock
+{
+    Clock::time_point unloadStart, unloadEnd, loadStart, loadEnd;
+    void beforeUnload() { unloadStart = Clock::now(); }
+    void afterUnload() { unloadEnd = Clock::now(); }
+    void beforeLoad() { loadStart = Clock::now(); }
+    void afterLoad() { loadEnd = Clock::now(); }
+    static double ms(Clock::time_point a, Clock::time_point b)
+    {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    }
+};
+
+std::size_t sceneNodeCount(scene::ISceneNode* node)
+{
+    std::size_t count = 1;
+    for (scene::ISceneNode* child : node->getChildren())
+        count += sceneNodeCount(child);
+    return count;
+}
+
+// The change into the island's level (argument) from the one a player walks before it, as the
+// level manager makes it: the unload of the level left and the load of the level entered, each
+// timed from its events, beside what each holds (scene nodes and the driver's textures). The
+// per-thousand figures show whether a change grows with what it touches and no faster.
+void BM_IslandLevelChange(benchmark::State& state)
+{
+    const std::size_t index = static_cast<std::size_t>(state.range(0));
+    const std::size_t count = sizeof(kIslandLevels) / sizeof(kIslandLevels[0]);
+    const char* from = kIslandLevels[(index + count - 1) % count];
+    const char* to = kIslandLevels[index];
+    std::string error;
+    IslandGame* island = islandGame(LowPresetLook, error);
+    if (!island) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    LevelManager* levels = game.getLevelManager();
+    LevelChangeClock clock;
+    levels->beforeUnload.addHandler(&clock, &LevelChangeClock::beforeUnload);
+    levels->afterUnload.addHandler(&clock, &LevelChangeClock::afterUnload);
+    levels->beforeLoad.addHandler(&clock, &LevelChangeClock::beforeLoad);
+    levels->afterLoad.addHandler(&clock, &LevelChangeClock::afterLoad);
+    double unloadMs = 0.0, loadMs = 0.0, leftNodes = 0.0, leftTextures = 0.0, nodes = 0.0, textures = 0.0;
+    int changes = 0;
+    for (auto _ : state) {
+        if (!island->enter(from)) {
+            state.SkipWithError((std::string("the level did not load: ") + from).c_str());
+            break;
+        }
+        leftNodes += static_cast<double>(sceneNodeCount(game.getSceneManager()->getRootSceneNode()));
+        leftTextures += game.getVideoDriver()->getTextureCount();
+        if (!island->enter(to)) {
+            state.SkipWithError((std::string("the level did not load: ") + to).c_str());
+            break;
+        }
+        const double unload = LevelChangeClock::ms(clock.unloadStart, clock.unloadEnd);
+        const double load = LevelChangeClock::ms(clock.loadStart, clock.loadEnd);
+        state.SetIterationTime((unload + load) / 1000.0);
+        unloadMs += unload;
+        loadMs += load;
+        nodes += static_cast<double>(sceneNodeCount(game.getSceneManager()->getRootSceneNode()));
+        textures += game.getVideoDriver()->getTextureCount();
+        ++changes;
+    }
+    levels->beforeUnload.removeHandler(&clock, &LevelChangeClock::beforeUnload);
+    levels->afterUnload.removeHandler(&clock, &LevelChangeClock::afterUnload);
+    levels->beforeLoad.removeHandler(&clock, &LevelChangeClock::beforeLoad);
+    levels->afterLoad.removeHandler(&clock, &LevelChangeClock::afterLoad);
+    if (changes == 0)
+        return;
+    const double n = changes;
+    state.counters["unload_ms"] = unloadMs / n;
+    state.counters["load_ms"] = loadMs / n;
+    state.counters["left_nodes"] = leftNodes / n;
+    state.counters["left_textures"] = leftTextures / n;
+    state.counters["nodes"] = nodes / n;
+    state.counters["textures"] = textures / n;
+    state.counters["unload_ms_per_1000_held"] = unloadMs / n * 1000.0 / std::max(1.0, (leftNodes + leftTextures) / n);
+    state.counters["load_ms_per_1000_held"] = loadMs / n * 1000.0 / std::max(1.0, (nodes + textures) / n);
+}
+BENCHMARK(BM_IslandLevelChange)
+    ->ArgName("level")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 } // namespace
