@@ -629,6 +629,9 @@ private:
             corners.clear();
             for (std::uint32_t f = 0; f < count && !m_fault; ++f)
                 corners.push_back(readInt());
+            // A fault part way through leaves the face short of its corners.
+            if (m_fault)
+                return false;
             for (std::uint32_t f = 0; f + 2 < count; ++f)
                 for (std::uint32_t corner : {corners[0], corners[f + 1], corners[f + 2]}) {
                     if (corner >= mesh.vertices)
