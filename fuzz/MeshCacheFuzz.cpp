@@ -8,6 +8,7 @@
 #include "content/mesh/MeshCacheBuilder.h"
 #include "content/mesh/MeshCacheData.h"
 #include "content/mesh/MeshCacheFormat.h"
+#include "content/texture/TextureLayerRecords.h"
 #include "core/util/ByteWriter.h"
 
 #include <IAnimatedMesh.h>
@@ -26,8 +27,8 @@ namespace {
 void play(const MeshCacheData& decoded, bool skinned)
 {
     irr::scene::ISceneManager* scene = fuzz::nullDevice()->getSceneManager();
-    irr::scene::IAnimatedMesh* mesh =
-        meshcache::build(decoded, scene, skinned ? "Content/Fuzz.xcache" : "Content/Fuzz.objcache");
+    const char* name = skinned ? "Content/Fuzz.xcache" : "Content/Fuzz.objcache";
+    irr::scene::IAnimatedMesh* mesh = meshcache::build(decoded, scene, name);
     if (!mesh)
         return;
     // Frames as the scene node asks for them: inside the mesh's range.
@@ -47,6 +48,9 @@ void play(const MeshCacheData& decoded, bool skinned)
         node->remove();
     }
     mesh->drop();
+    // The mesh leaves as it leaves the game: its buffers' records go before the textures do
+    // (at exit the records let go of nothing, since the driver may be gone by then).
+    TextureLayerRecords::forget(name);
     fuzz::nullDevice()->getVideoDriver()->removeAllTextures();
 }
 
