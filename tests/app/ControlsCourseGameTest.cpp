@@ -80,6 +80,16 @@ protected:
             done, seconds);
     }
     static void playFor(double seconds) { play([] { return false; }, seconds); }
+    // Plays until done, with watch seeing each frame first.
+    static bool playWatched(const std::function<void()>& watch, const std::function<bool()>& done, double seconds)
+    {
+        return play(
+            [&] {
+                watch();
+                return done();
+            },
+            seconds);
+    }
     static void tap(EKEY_CODE key)
     {
         test::postKey(key, true);
@@ -94,12 +104,7 @@ protected:
     static void crossTheStonesAndTheBar(const std::function<void()>& watch)
     {
         auto holdUntil = [&](const std::function<bool()>& done, double seconds) {
-            return play(
-                [&] {
-                    watch();
-                    return done();
-                },
-                seconds);
+            return playWatched(watch, done, seconds);
         };
         playFor(0.5);
         test::postKey(KEY_KEY_W, true);
@@ -181,12 +186,7 @@ TEST_F(ControlsCourseGameTest, TheWholeLaneIsWalkedAndJumpedByHeldKeys)
         furthest = std::max(furthest, at.Z);
     };
     auto holdUntil = [&](const std::function<bool()>& done, double seconds) {
-        return play(
-            [&] {
-                watch();
-                return done();
-            },
-            seconds);
+        return playWatched(watch, done, seconds);
     };
 
     ASSERT_NO_FATAL_FAILURE(crossTheStonesAndTheBar(watch));
