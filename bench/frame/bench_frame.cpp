@@ -652,7 +652,6 @@ BENCHMARK(BM_IslandFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-
 // The level manager's own steps of a level change, timed by its events: the unload (from
 // before to after it) and the load (the same).
 struct LevelChangeClock

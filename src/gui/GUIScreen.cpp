@@ -573,7 +573,8 @@ void GUIScreen::createBackButton()
     irr::gui::IGUIFont* font = nullptr;
     s32 fontHeight = 0;
     const irr::core::position2di at = promptAnchor(-320, font, fontHeight);
-    m_backButton = makePrompt(this, Environment, backPromptRect(at, scaled(200), fontHeight), backLabel().c_str(), font);
+    m_backButton =
+        makePrompt(this, Environment, backPromptRect(at, scaled(200), fontHeight), backLabel().c_str(), font);
 }
 
 void GUIScreen::createActionButton(const wchar_t* text)

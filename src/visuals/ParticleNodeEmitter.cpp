@@ -275,8 +275,8 @@ void ParticleNodePointEmitter::snapshotBodies()
         BodySnapshot& snapshot = m_snapshots[i];
         snapshot.object.set(candidate);
         snapshot.velocity = readInheritedVelocity(candidate);
-        auto* body = isCharacterType(static_cast<s32>(candidate->getType())) ? dynamic_cast<PhysicsObject*>(candidate)
-                                                                              : nullptr;
+        auto* body =
+            isCharacterType(static_cast<s32>(candidate->getType())) ? dynamic_cast<PhysicsObject*>(candidate) : nullptr;
         snapshot.hasCentre = body != nullptr;
         if (body)
             snapshot.centre = body->getWorldCenterOfMass();

@@ -7,14 +7,14 @@
 #include "camera/CameraObject.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "gameplay/PlayerObject.h"
 #include "gui/DialogBox.h"
 #include "gui/GUIMenuScreen.h"
 #include "gui/ScreenManager.h"
-#include "menus/LevelSelectScreen.h"
-#include "gameplay/PlayerObject.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
 #include "levels/LevelList.h"
+#include "menus/LevelSelectScreen.h"
 #include "triggers/TriggerObject.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,10 @@ protected:
             },
             done, seconds);
     }
-    static void playFor(double seconds) { play([] { return false; }, seconds); }
+    static void playFor(double seconds)
+    {
+        play([] { return false; }, seconds);
+    }
     // Plays until done, with watch seeing each frame first.
     static bool playWatched(const std::function<void()>& watch, const std::function<bool()>& done, double seconds)
     {

@@ -5,6 +5,7 @@
 // engine's cubes (which copied their material on every draw), physics objects with overlays,
 // outlines and a mirror's reflection.
 #include "CountingNew.h"
+#include "ScenePassCounter.h"
 #include "YardGame.h"
 #include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
@@ -18,20 +19,7 @@ namespace {
 
 using namespace irr;
 
-// A node that draws nothing and counts how often a scene drawing registers the scene.
-class ScenePassCounter : public scene::ISceneNode
-{
-public:
-    ScenePassCounter(scene::ISceneNode* parent, scene::ISceneManager* manager) : ISceneNode(parent, manager, -1) {}
-    void OnRegisterSceneNode() override { ++passes; }
-    void render() override {}
-    const core::aabbox3df& getBoundingBox() const override { return m_box; }
-
-    std::size_t passes = 0;
-
-private:
-    core::aabbox3df m_box{0, 0, 0, 0, 0, 0};
-};
+using test::ScenePassCounter;
 
 using SteadyFrameAllocationGlTest = test::YardGameTest;
 

@@ -11,6 +11,7 @@
 // single reading after a frame may or may not include them.
 #include "CountingNew.h"
 #include "MenuDrive.h"
+#include "ScenePassCounter.h"
 #include "app/Game.h"
 
 #include <IGUIEnvironment.h>
@@ -51,20 +52,7 @@ std::size_t countElements(gui::IGUIElement* element)
     return count;
 }
 
-// A node that draws nothing and counts how often a scene drawing registers the scene.
-class ScenePassCounter : public scene::ISceneNode
-{
-public:
-    ScenePassCounter(scene::ISceneNode* parent, scene::ISceneManager* manager) : ISceneNode(parent, manager, -1) {}
-    void OnRegisterSceneNode() override { ++passes; }
-    void render() override {}
-    const core::aabbox3df& getBoundingBox() const override { return m_box; }
-
-    std::size_t passes = 0;
-
-private:
-    core::aabbox3df m_box{0, 0, 0, 0, 0, 0};
-};
+using test::ScenePassCounter;
 
 // What the title holds after a run of frames: the least heap in use seen over them, and the
 // counts of what the scene, the screens and the driver keep.

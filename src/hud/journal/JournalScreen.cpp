@@ -592,7 +592,8 @@ void JournalScreen::update()
     // outside the book closes it only while nothing lies over it.
     if (mode == JournalBrowse) {
         GUIScreen* over = screens ? screens->getActiveScreen() : nullptr;
-        const bool noteOver = over && std::find(tutorialNotes.begin(), tutorialNotes.end(), over) != tutorialNotes.end();
+        const bool noteOver =
+            over && std::find(tutorialNotes.begin(), tutorialNotes.end(), over) != tutorialNotes.end();
         MouseDevice* mouse = hudinternal::firstMouse();
         const bool clickOutside = active && mouse && mouse->wasLeftButtonPressed() && cursorOutside;
         const bool back = map && map->wasMenuBackPressed() && !map->wasPausePressed();
