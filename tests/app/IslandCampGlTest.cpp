@@ -19,6 +19,35 @@ using namespace irr;
 
 constexpr const char* kStrawberry = "Content/Definitions/Bugs/Strawberry.xml";
 
+// Where the fed Bunlet part stands on Wembick, in his own space, and how his body is built: a
+// part read back from a save must stand where the feeding put it, at the size it had.
+struct FedPartPose
+{
+    irr::s32 slot = -1;
+    bool merged = false;
+    bool partVisible = false;
+    core::aabbox3df part; // the part node's box in the resident's space
+    core::aabbox3df body; // the body mesh's own box
+    irr::core::stringc sizes;
+
+    // The boxes follow the idle animation a little: a part apart from the hip moves far more.
+    void expectSameAs(const FedPartPose& before) const
+    {
+        EXPECT_EQ(slot, before.slot);
+        EXPECT_EQ(merged, before.merged);
+        EXPECT_EQ(partVisible, before.partVisible);
+        EXPECT_EQ(std::string(sizes.c_str()), std::string(before.sizes.c_str()));
+        const float reach = before.body.getExtent().getLength();
+        EXPECT_LT(part.getCenter().getDistanceFrom(before.part.getCenter()), 0.05f * reach)
+            << "the part's centre, before (" << before.part.getCenter().X << ", " << before.part.getCenter().Y << ", "
+            << before.part.getCenter().Z << ") after (" << part.getCenter().X << ", " << part.getCenter().Y << ", "
+            << part.getCenter().Z << ")";
+        EXPECT_NEAR(part.getExtent().Y, before.part.getExtent().Y, 0.05f * reach) << "the part's height";
+        EXPECT_LT(body.getCenter().getDistanceFrom(before.body.getCenter()), 0.05f * reach);
+        EXPECT_NEAR(body.getExtent().Y, before.body.getExtent().Y, 0.05f * reach) << "the body's height";
+    }
+};
+
 class IslandCampGlTest : public test::IslandWalkTest
 {
 protected:
@@ -39,6 +68,27 @@ protected:
         saves()->addInventoryCount(kStrawberry, 1);
         steps(2);
     }
+    static FedPartPose fedPart()
+    {
+        FedPartPose pose;
+        BlorvinObject* him = resident();
+        for (irr::s32 slot = 0; him && slot < BPS_COUNT && pose.slot < 0; ++slot)
+            if (him->isPartTransformedTo(slot, kBunlet))
+                pose.slot = slot;
+        if (pose.slot < 0)
+            return pose;
+        pose.merged = him->isBodyMeshMerged();
+        pose.body = him->getMeshNode() ? him->getMeshNode()->getBoundingBox() : core::aabbox3df();
+        him->getLimbSizeText(pose.slot, pose.sizes);
+        if (PhysicsObject* part = him->getPartNode(pose.slot)) {
+            pose.partVisible = part->isTrulyVisible();
+            core::matrix4 toHim;
+            him->getAbsoluteTransformation().getInverse(toHim);
+            pose.part = part->getTransformedBoundingBox();
+            toHim.transformBoxEx(pose.part);
+        }
+        return pose;
+    }
 };
 
 TEST_F(IslandCampGlTest, TheTalkFeedingCheckpointAndGatePlayByKeys)
@@ -52,6 +102,8 @@ TEST_F(IslandCampGlTest, TheTalkFeedingCheckpointAndGatePlayByKeys)
     ASSERT_NO_FATAL_FAILURE(feedWembickTheBunlet());
     EXPECT_EQ(saves()->getInventoryCount(kStrawberry), 1);
     ASSERT_NO_FATAL_FAILURE(reachTheCheckpoint());
+    const FedPartPose fed = fedPart();
+    ASSERT_GE(fed.slot, 0);
     const core::vector3df savedAt = player()->getAbsolutePosition();
     LevelManager* levels = game.getLevelManager();
     auto* checkpoint = named<CheckpointObject>("CampCheckpoint");
@@ -84,6 +136,7 @@ TEST_F(IslandCampGlTest, TheTalkFeedingCheckpointAndGatePlayByKeys)
     EXPECT_EQ(saves()->getInventoryCount(kBunlet), 0);
     ASSERT_NE(resident(), nullptr);
     EXPECT_TRUE(wembickWearsABunlet()) << "his Bunlet part is back on him";
+    fedPart().expectSameAs(fed);
     auto* restored = named<CheckpointObject>("CampCheckpoint");
     ASSERT_NE(restored, nullptr);
     EXPECT_TRUE(restored->isActiveCheckpoint());
