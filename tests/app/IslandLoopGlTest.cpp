@@ -109,8 +109,9 @@ protected:
 
     void startAtTitle()
     {
-        const std::string entries = test::glWindowEntries(m_width, m_height)
-                                    + "<string name=\"Game_Language\" value=\"" + GetParam() + "\" />\n"
+        const std::string entries = test::glWindowEntries(m_width, m_height) + "<string name=\"Game_Language\" value=\""
+                                    + GetParam()
+                                    + "\" />\n"
                                     // The language was chosen on an earlier start (the system names none here).
                                     + "<string name=\"Game_Client_Language\" value=\"\" />\n";
         ASSERT_EQ(test::startGlGame(m_folder.string(), entries), 0);
@@ -198,12 +199,14 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
         << "the start prompt shows";
     ASSERT_NO_FATAL_FAILURE(keepStep("01_Title", 0.85));
     press(KEY_RETURN);
-    ASSERT_TRUE(stepUntil([] { return MainMenuScreen::getInstance() && active() == MainMenuScreen::getInstance(); }, 10.0));
+    ASSERT_TRUE(
+        stepUntil([] { return MainMenuScreen::getInstance() && active() == MainMenuScreen::getInstance(); }, 10.0));
 
     // New game in the second slot starts the course.
     MainMenuScreen* menu = MainMenuScreen::getInstance();
     ASSERT_NO_FATAL_FAILURE(choose(menu, menu->getNewGameEntry()));
-    ASSERT_TRUE(stepUntil([] { return SaveSlotScreen::getInstance() && active() == SaveSlotScreen::getInstance(); }, 10.0));
+    ASSERT_TRUE(
+        stepUntil([] { return SaveSlotScreen::getInstance() && active() == SaveSlotScreen::getInstance(); }, 10.0));
     SaveSlotScreen* slots = SaveSlotScreen::getInstance();
     ASSERT_EQ(slots->getMode(), SaveSlotScreen::NewGame);
     ASSERT_NO_FATAL_FAILURE(choose(slots, slots->getSlotButton(kSlot)));
@@ -227,6 +230,18 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
     playerCamera()->setLookSensitivity(0.0f);
     seconds(1.0);
     ASSERT_NO_FATAL_FAILURE(keepStep("03_Forest"));
+    // A new player has done nothing yet, and holds only quests of residents met here.
+    QuestManager* quests = game.getQuestManager();
+    ASSERT_NE(quests, nullptr);
+    for (int i = 0; i < quests->getQuestCount(); ++i) {
+        const Quest* quest = quests->getQuestAt(i);
+        if (quest->state == QS_Inactive)
+            continue;
+        EXPECT_TRUE(quest->state == QS_Active || quest->state == QS_Available)
+            << quest->name.c_str() << " is " << quest->state << " before the player did anything";
+        EXPECT_NE(smgr()->getSceneNodeFromName(quest->character.c_str()), nullptr)
+            << quest->name.c_str() << " is given by " << quest->character.c_str() << ", who is not in the clearing";
+    }
 
     // The forest: the trap by the path into the hands, the bun trapped and netted into the pack,
     // the plum scanned, and the gate on to the camp.

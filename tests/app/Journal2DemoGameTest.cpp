@@ -416,9 +416,9 @@ TEST_F(Journal2DemoGameTest, TheClearingHandsOverTheJournalTheQuestsAndWhatThePl
         const char* name;
         int state;
     };
-    for (const Expected& expected :
-         {Expected{"MarnettaForestWalk", QS_Active}, Expected{"GrindleLostKey2", QS_Active},
-          Expected{"TollethSeeds", QS_Completed}, Expected{"MarnettaInterview", QS_Available}}) {
+    for (const Expected& expected : {Expected{"MarnettaForestWalk", QS_Active}, Expected{"MarnettaBerries", QS_Active},
+                                     Expected{"MarnettaInterview", QS_Available},
+                                     Expected{"GrindleLostKey2", QS_Inactive}, Expected{"TollethSeeds", QS_Inactive}}) {
         const Quest* quest = quests->findQuestByName(expected.name);
         ASSERT_NE(quest, nullptr) << expected.name;
         EXPECT_EQ(quest->state, expected.state) << expected.name;
@@ -495,7 +495,7 @@ TEST_F(Journal2DemoGameTest, AQuestPinnedFromTheBookLeadsTheHudsObjectives)
     ASSERT_NE(leading, nullptr);
     const std::string before = saves()->getPinnedQuest().c_str();
     // The quest to pin: a running one that does not lead yet.
-    const char* target = before == "MarnettaForestWalk" ? "GrindleLostKey2" : "MarnettaForestWalk";
+    const char* target = before == "MarnettaForestWalk" ? "MarnettaBerries" : "MarnettaForestWalk";
     const Quest* quest = game.getQuestManager()->findQuestByName(target);
     ASSERT_NE(quest, nullptr);
     openJournal();

@@ -600,9 +600,9 @@ RESIDENT_AT = (0.0, 0.0, 9.0)
 # The patch of grass in front of Marnetta that starts her talk: centre and size.
 TALK_ZONE = ((0.0, 1.5, 5.5), (6.0, 3.0, 2.0))
 TALK_ZONE_ID = 40
-# The quests the clearing hands out as it opens, and in which state.
-OPENING_QUESTS = [("MarnettaForestWalk", "Active"), ("GrindleLostKey2", "Active"), ("MarnettaBerries", "Active"),
-                  ("TollethSeeds", "Completed"), ("MarnettaInterview", "Available"), ("GrindleInterview", "Available")]
+# The quests the clearing hands out as it opens, and in which state: only Marnetta's, who stands
+# in it. Nothing is done before the player has done it.
+OPENING_QUESTS = [("MarnettaForestWalk", "Active"), ("MarnettaBerries", "Active"), ("MarnettaInterview", "Available")]
 
 
 def once(name, ident, settings):
