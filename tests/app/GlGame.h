@@ -91,7 +91,7 @@ inline void frame()
 // Drawn frames for the seconds of game time given, however long they take.
 inline void drawFor(double seconds)
 {
-    for (double t = 0.0; t < seconds; t += kTestStepSeconds)
+    for (double t = 0.0; t < seconds; t += stepSeconds())
         frame();
 }
 

@@ -28,7 +28,11 @@ using namespace irr;
 class Journal2DemoGlTest : public test::JournalFirstPersonTest
 {
 protected:
-    Journal2DemoGlTest() { m_level = "Content/Levels/Forest_Inner.irr"; }
+    Journal2DemoGlTest()
+    {
+        m_level = "Content/Levels/Forest_Inner.irr";
+        m_stepSeconds = kPageStepSeconds;
+    }
 
     static core::recti pages()
     {

@@ -29,7 +29,11 @@ constexpr const char* kStrawberry = "Content/Definitions/Bugs/Strawberry.xml";
 class JournalDemoGlTest : public test::JournalFirstPersonTest
 {
 protected:
-    JournalDemoGlTest() { m_level = kGlade; }
+    JournalDemoGlTest()
+    {
+        m_level = kGlade;
+        m_stepSeconds = kPageStepSeconds;
+    }
 
     // The window rectangle of the book's pages, as the journal projects them.
     static core::recti pages()

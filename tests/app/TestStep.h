@@ -10,6 +10,14 @@ namespace test {
 
 constexpr float kTestStepSeconds = 0.0167f;
 
+// The step the game runs on now: kTestStepSeconds unless a test named a larger one (a test that
+// mostly waits on animations may take fewer, longer steps; its checks are proved at that step).
+inline double stepSeconds()
+{
+    const float fixed = game.getFixedTimeStep();
+    return fixed > 0.0f ? fixed : kTestStepSeconds;
+}
+
 // How long a wait may stand on work that runs beside the game, on the wall clock.
 constexpr std::chrono::seconds kOutsideWorkLimit{120};
 
@@ -33,7 +41,7 @@ bool stepGameUntil(Update update, Done done, double seconds)
         if (done())
             return true;
         if (!waitsOnOutsideWork())
-            t += kTestStepSeconds;
+            t += stepSeconds();
         else if (std::chrono::steady_clock::now() > giveUp)
             return false;
     }

@@ -40,6 +40,7 @@ protected:
         ASSERT_EQ(startGlGame(m_settings.path().string(), glWindowEntries(m_width, m_height) + m_extraEntries), 0);
         game.getGameTimer()->setInterval(0.0f);
         m_clock.install();
+        game.setFixedTimeStep(m_stepSeconds);
         ASSERT_EQ(game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, m_level, true, false), 0);
         ASSERT_TRUE(stepUntil([this] { return settled(); }, 30.0)) << "the level loads";
     }
@@ -65,7 +66,7 @@ protected:
         for (int i = 0; i < count; ++i)
             step();
     }
-    void seconds(double s) { steps(static_cast<int>(s / StepClock::kStepSeconds + 0.5)); }
+    void seconds(double s) { steps(static_cast<int>(s / stepSeconds() + 0.5)); }
     // Steps until done answers true or the game's clock has run the seconds given (steps taken
     // while a level loads or a checkpoint is written do not count).
     bool stepUntil(const std::function<bool()>& done, double s)
@@ -161,6 +162,8 @@ protected:
     const char* m_level = kLevel;
     // A small window unless a test needs more: drawing in software is what takes the time.
     int m_width = 640;
+    // The game time of one step; a test that mostly waits on animations may name a longer one.
+    float m_stepSeconds = kTestStepSeconds;
     int m_height = 360;
     // Further settings entries, set before SetUp.
     std::string m_extraEntries;
