@@ -60,8 +60,10 @@ inline void passSkippedFrames()
 }
 
 // Writes a settings file of this build holding the entries into the folder and starts the game
-// on it. Answers the start-up status (0 when it started).
-inline int startGlGame(const std::string& settingsFolder, const std::string& entries)
+// on it, stepping stepSeconds of game time a frame. Answers the start-up status (0 when it
+// started).
+inline int startGlGame(const std::string& settingsFolder, const std::string& entries,
+                       float stepSeconds = kTestStepSeconds)
 {
     setSettingsFolderOverride(settingsFolder);
     std::ofstream(settingsFolder + "/Config.xml") << "<?xml version=\"1.0\"?>\n<Game>\n"
@@ -74,7 +76,7 @@ inline int startGlGame(const std::string& settingsFolder, const std::string& ent
     const int status = game.init();
     if (status == 0) {
         game.getGameTimer()->setInterval(0.0f);
-        game.setFixedTimeStep(kTestStepSeconds);
+        game.setFixedTimeStep(stepSeconds);
         game.update();
         passSkippedFrames();
     }
