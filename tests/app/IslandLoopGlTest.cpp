@@ -93,7 +93,11 @@ PictureStats statsOf(video::IImage* picture)
 class IslandLoopGlTest : public test::IslandWalkTest, public testing::WithParamInterface<const char*>
 {
 protected:
-    IslandLoopGlTest() { m_level = kCourse; }
+    IslandLoopGlTest()
+    {
+        m_level = kCourse;
+        m_stepSeconds = 1.0f / 30.0f;
+    }
 
     // The real start-up on the title screen: no level is named.
     void SetUp() override
@@ -114,9 +118,7 @@ protected:
                                     + "\" />\n"
                                     // The language was chosen on an earlier start (the system names none here).
                                     + "<string name=\"Game_Client_Language\" value=\"\" />\n";
-        ASSERT_EQ(test::startGlGame(m_folder.string(), entries), 0);
-        game.getGameTimer()->setInterval(0.0f);
-        m_clock.install();
+        ASSERT_EQ(test::startGlGame(m_folder.string(), entries, m_stepSeconds), 0);
         ASSERT_TRUE(stepUntil([] { return test::settledIn(LevelManager::kInitialLevelPath); }, 60.0));
     }
 
