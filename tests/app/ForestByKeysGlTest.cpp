@@ -83,7 +83,7 @@ TEST_F(ForestByKeysGlTest, ThePointerAndTheArrowKeysTurnTheView)
         steps(2);
         EXPECT_NEAR(turned(start, yaw()), -120.0f, 15.0f) << "the left arrow turns 120 degrees a second";
     }
-    game.setFixedTimeStep(test::kTestStepSeconds);
+    game.setFixedTimeStep(m_stepSeconds);
 }
 
 TEST_F(ForestByKeysGlTest, TheJournalKeyAndEscapeCloseItInTheMiddleOfItsTutorial)

@@ -93,11 +93,7 @@ PictureStats statsOf(video::IImage* picture)
 class IslandLoopGlTest : public test::IslandWalkTest, public testing::WithParamInterface<const char*>
 {
 protected:
-    IslandLoopGlTest()
-    {
-        m_level = kCourse;
-        m_stepSeconds = 1.0f / 30.0f;
-    }
+    IslandLoopGlTest() { m_level = kCourse; }
 
     // The real start-up on the title screen: no level is named.
     void SetUp() override

@@ -38,6 +38,9 @@ namespace test {
 class IslandWalkTest : public JournalFirstPersonTest
 {
 protected:
+    // The walks are proved on a step of a 30th of a second: half the frames of the usual step.
+    IslandWalkTest() { m_stepSeconds = 1.0f / 30.0f; }
+
     static constexpr const char* kCourse = "Content/Levels/Church_DemoControls.irr";
     static constexpr const char* kForest = "Content/Levels/Forest_Inner.irr";
     static constexpr const char* kCamp = "Content/Levels/Camp.irr";
