@@ -3,6 +3,7 @@
 #include "core/util/FileUtils.h"
 #include "menus/CreditsScreen.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,9 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int value : {block.width, block.height, block.cropHeight})
             if (value < 0 || value > CreditsScreen::kMaxPictureSize)
                 std::abort();
-        for (const std::string& path : block.paths)
+        for (std::string path : block.paths) {
+            // A backslash separates folders as a slash does (content written on other systems).
+            std::replace(path.begin(), path.end(), '\\', '/');
             if (!path.empty() && (path.rfind("Content/", 0) != 0 || hasParentComponent(path)))
                 std::abort();
+        }
         for (const std::wstring& name : block.nameList)
             if (name.empty() || name.find(L',') != std::wstring::npos)
                 std::abort();
