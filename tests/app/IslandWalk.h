@@ -38,9 +38,6 @@ namespace test {
 class IslandWalkTest : public JournalFirstPersonTest
 {
 protected:
-    // The walks are proved on a step of a 30th of a second: half the frames of the usual step.
-    IslandWalkTest() { m_stepSeconds = 1.0f / 30.0f; }
-
     static constexpr const char* kCourse = "Content/Levels/Church_DemoControls.irr";
     static constexpr const char* kForest = "Content/Levels/Forest_Inner.irr";
     static constexpr const char* kCamp = "Content/Levels/Camp.irr";
@@ -304,7 +301,8 @@ protected:
         ASSERT_NE(resident(), nullptr) << "Wembick's class makes the resident";
         ASSERT_NE(quests()->findQuestByName(kQuest), nullptr) << "the quest file lists the camp's quest";
         EXPECT_LT(questState(), QS_Active);
-        EXPECT_LT(player()->getAbsolutePosition().Z, at("TalkToWembick").Z - 3.0f) << "the player starts down the trail";
+        EXPECT_LT(player()->getAbsolutePosition().Z, at("TalkToWembick").Z - 3.0f)
+            << "the player starts down the trail";
         face(at(kResident));
         bool bannerShown = false;
         ASSERT_TRUE(walkUntil(
@@ -384,8 +382,7 @@ protected:
         auto* checkpoint = named<CheckpointObject>("CampCheckpoint");
         ASSERT_NE(checkpoint, nullptr);
         ASSERT_TRUE(walkUntil([&] { return checkpoint->isCheckpointSaved(); }, 10.0)) << "the stone is reached";
-        ASSERT_TRUE(
-            stepUntil([&] { return !levels->isSavingCheckpoint() && checkpoint->isActiveCheckpoint(); }, 10.0));
+        ASSERT_TRUE(stepUntil([&] { return !levels->isSavingCheckpoint() && checkpoint->isActiveCheckpoint(); }, 10.0));
         EXPECT_TRUE(saves()->hasAutoSave());
         EXPECT_EQ(std::string(saves()->getAutoSavePath().c_str()), kCamp) << "Continue returns to the camp";
     }

@@ -28,11 +28,7 @@ using namespace irr;
 class Journal2DemoGlTest : public test::JournalFirstPersonTest
 {
 protected:
-    Journal2DemoGlTest()
-    {
-        m_level = "Content/Levels/Forest_Inner.irr";
-        m_stepSeconds = kPageStepSeconds;
-    }
+    Journal2DemoGlTest() { m_level = "Content/Levels/Forest_Inner.irr"; }
 
     static core::recti pages()
     {

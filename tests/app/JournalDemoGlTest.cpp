@@ -29,11 +29,7 @@ constexpr const char* kStrawberry = "Content/Definitions/Bugs/Strawberry.xml";
 class JournalDemoGlTest : public test::JournalFirstPersonTest
 {
 protected:
-    JournalDemoGlTest()
-    {
-        m_level = kGlade;
-        m_stepSeconds = kPageStepSeconds;
-    }
+    JournalDemoGlTest() { m_level = kGlade; }
 
     // The window rectangle of the book's pages, as the journal projects them.
     static core::recti pages()

@@ -26,10 +26,6 @@ protected:
         m_height = 540;
     }
 
-    // The step of a test that reads the book's pages: they are waited on, not walked, and a 30th
-    // of a second draws half the frames of the usual step.
-    static constexpr float kPageStepSeconds = 1.0f / 30.0f;
-
     static JournalScreen* journal() { return JournalScreen::instance; }
     static CharacterObject* book()
     {

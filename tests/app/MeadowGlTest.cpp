@@ -84,12 +84,7 @@ double brightened(video::IImage* a, video::IImage* b, f32 top, f32 bottom, f32 b
 class MeadowGlTest : public test::FirstPersonGameTest
 {
 protected:
-    // Nothing walks here: a step of a 30th of a second draws half the frames.
-    MeadowGlTest()
-    {
-        m_level = kMeadowLevel;
-        m_stepSeconds = 1.0f / 30.0f;
-    }
+    MeadowGlTest() { m_level = kMeadowLevel; }
 
     // The grass object of the meadow (found by its type: the level names it once).
     static GrassObject* grass()

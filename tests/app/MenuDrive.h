@@ -19,10 +19,7 @@
 namespace test {
 
 // Drawn frames for the seconds of game time given.
-inline void wait(double seconds)
-{
-    drawFor(seconds);
-}
+inline void wait(double seconds) { drawFor(seconds); }
 
 inline GUIScreen* active()
 {

@@ -59,7 +59,7 @@ protected:
     {
         f32 highest = rest;
         postKey(KEY_SPACE, true);
-        for (int i = 0; i < 30; ++i) {
+        for (double t = 0.0; t < 0.5; t += test::stepSeconds()) {
             step();
             highest = std::max(highest, player()->getAbsolutePosition().Y);
         }
