@@ -59,11 +59,17 @@ inline void passSkippedFrames()
         game.render();
 }
 
+// The game time of one step of a game drawn on OpenGL. Drawing is what these tests spend their
+// time on, so they take a 30th of a second, half the frames of kTestStepSeconds; the physics
+// keeps its own fixed step whatever the frame's. A test whose checks need finer frames names
+// kTestStepSeconds.
+constexpr float kGlStepSeconds = 1.0f / 30.0f;
+
 // Writes a settings file of this build holding the entries into the folder and starts the game
 // on it, stepping stepSeconds of game time a frame. Answers the start-up status (0 when it
 // started).
 inline int startGlGame(const std::string& settingsFolder, const std::string& entries,
-                       float stepSeconds = kTestStepSeconds)
+                       float stepSeconds = kGlStepSeconds)
 {
     setSettingsFolderOverride(settingsFolder);
     std::ofstream(settingsFolder + "/Config.xml") << "<?xml version=\"1.0\"?>\n<Game>\n"
@@ -168,7 +174,7 @@ inline irr::video::IImage* grabViewAfter(double seconds)
     runState().viewRendered.addHandler(&grab, &Grab::onView);
     drawFor(seconds);
     grab.wanted = true;
-    for (double t = 0.0; !grab.shot && t < 20.0; t += kTestStepSeconds)
+    for (double t = 0.0; !grab.shot && t < 20.0; t += stepSeconds())
         frame();
     runState().viewRendered.removeHandler(&grab, &Grab::onView);
     return grab.shot;

@@ -88,8 +88,6 @@ void shiftPause()
 // The window the tests play in: they read the game's state, not its pictures, and a small
 // window draws fast.
 const irr::core::dimension2du kWindow(640, 360);
-// The menus are waited on, not walked: a step of a 30th of a second draws half the frames.
-constexpr float kMenuStepSeconds = 1.0f / 30.0f;
 
 // Settings for a windowed run in kWindow that keeps a stored size above the desktop's.
 std::string entries(bool developer)
@@ -101,7 +99,7 @@ std::string entries(bool developer)
 
 void startAtMainMenu(const std::filesystem::path& settings, bool developer)
 {
-    ASSERT_EQ(test::startGlGame(settings.string(), entries(developer), kMenuStepSeconds), 0);
+    ASSERT_EQ(test::startGlGame(settings.string(), entries(developer)), 0);
     ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0))
         << game.getLevelManager()->getLevelPath().c_str();
     ASSERT_TRUE(updateUntil(promptShown, 10.0)) << "the start prompt shows once no fade runs";
@@ -283,7 +281,7 @@ TEST_F(OptionsGlTest, FromTheMainMenuVolumeKeyAndResolutionSurviveTheRestart)
 
 TEST_F(OptionsGlTest, DuringPlayTheGrassRebuildsAndANewResolutionWaitsBehindANotice)
 {
-    ASSERT_EQ(test::startGlGame(m_settings.string(), entries(false), kMenuStepSeconds), 0);
+    ASSERT_EQ(test::startGlGame(m_settings.string(), entries(false)), 0);
     ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0));
     game.getScreenManager()->clearAllStacks();
     ASSERT_TRUE(test::enterLevel(kMeadow, 120.0));

@@ -162,10 +162,8 @@ protected:
     const char* m_level = kLevel;
     // A small window unless a test needs more: drawing in software is what takes the time.
     int m_width = 640;
-    // The game time of one step. Drawing is what these tests spend their time on, so they take
-    // a 30th of a second, half the frames of kTestStepSeconds; the physics keeps its own fixed
-    // step whatever the frame's. A test whose checks need finer frames names kTestStepSeconds.
-    float m_stepSeconds = 1.0f / 30.0f;
+    // The game time of one step (see kGlStepSeconds).
+    float m_stepSeconds = kGlStepSeconds;
     int m_height = 360;
     // Further settings entries, set before SetUp.
     std::string m_extraEntries;
