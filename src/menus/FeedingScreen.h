@@ -104,6 +104,11 @@ public:
     static constexpr float kIntroSeconds = 1.0f;
     static constexpr float kOutroSeconds = 0.5f;
     static constexpr float kFlightSeconds = 0.8f;
+    // The resident height the stage's lengths are made for: the camera stands level with the
+    // upper body of a resident this tall and the top of the food arch clears its head. Every
+    // stage length (the camera's lift and distance, the arch, the food's flights) follows the
+    // resident's height against it.
+    static constexpr float kStageDesignHeight = 14.0f;
     static constexpr const char* kPlayerDefinition = "Content/Definitions/Player.xml";
     static constexpr const char* kBackgroundFolder = "Content/Models/UI/Feeding/";
     static constexpr const char* kBuses[4] = {
@@ -200,6 +205,10 @@ public:
     float getTransitionAlpha() const;
     // Distance of the feeding camera from the target point for a screen aspect (width / height).
     static float cameraDistanceForAspect(float aspect);
+    // The stage's length scale for a resident of that height (its bounds): height against
+    // kStageDesignHeight, kept within [0.05, 20]; 1 for a height that is not positive or finite.
+    static float stageScaleForHeight(float height);
+    float getStageScale() const { return m_stageScale; }
     // Texture rectangle of the background quad (u0, v0, u1, v1) for a screen of that size.
     static irr::core::rectf backgroundTexCoords(float width, float height);
     // The resident's turning speed towards the camera: 4 + 6 x (angle / 180), the angle
@@ -329,6 +338,8 @@ protected:
     irr::core::vector3df m_up{0.0f, 1.0f, 0.0f};
     irr::core::vector3df m_right;
     irr::core::vector3df m_archOffset{0.0f, 1.0f, 0.0f};
+    float m_stageScale = 1.0f; // see kStageDesignHeight
+    float m_frontReach = 0.0f; // how far the resident's bounds reach out before its position
     std::array<float, 4> m_savedExtraData1{};
     irr::video::ITexture* m_background = nullptr; // held by a reference
     SceneObjectHandle m_foodHolder;

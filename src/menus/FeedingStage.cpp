@@ -284,9 +284,32 @@ void FeedingScreen::buildStage()
     setResidentFacing(true);
     m_previousCamera.set(cameras ? cameras->getCurrentCameraObject() : nullptr);
 
-    // The camera stands before the resident on the side it now faces.
+    // The camera stands before the resident on the side it now faces. The lift counts from its
+    // feet (the bottom of its mesh's bounds) and, like every stage length, follows its height;
+    // the distance counts from the front of its bounds (its face reaches out towards the camera
+    // once it has turned). A resident without a mesh gets the lengths as made, from its position.
     resident->updateAbsolutePosition();
-    m_targetPoint = resident->getAbsolutePosition() + kTargetLift;
+    const core::vector3df at = resident->getAbsolutePosition();
+    core::vector3df feet = at;
+    m_frontReach = 0.f;
+    m_stageScale = 1.f;
+    if (scene::ISceneNode* mesh = resident->getMeshNode()) {
+        mesh->updateAbsolutePosition();
+        const core::aabbox3df bounds = mesh->getTransformedBoundingBox();
+        const float height = bounds.MaxEdge.Y - bounds.MinEdge.Y;
+        if (std::isfinite(height) && height > 0.f) {
+            m_stageScale = stageScaleForHeight(height);
+            feet.Y = bounds.MinEdge.Y;
+            const core::vector3df front = flat(resident->getForwardDirection());
+            core::vector3df corners[8];
+            bounds.getEdges(corners);
+            for (const core::vector3df& corner : corners)
+                m_frontReach = std::max(m_frontReach, (corner - at).dotProduct(front));
+            if (!std::isfinite(m_frontReach))
+                m_frontReach = 0.f;
+        }
+    }
+    m_targetPoint = feet + kTargetLift * m_stageScale;
     core::vector3df h = flat(m_facingDirection);
     if (h.getLengthSQ() == 0.f)
         h.set(0.f, 0.f, 1.f);
@@ -296,7 +319,7 @@ void FeedingScreen::buildStage()
         if (size.Height > 0)
             aspect = static_cast<float>(size.Width) / static_cast<float>(size.Height);
     }
-    m_cameraPosition = m_targetPoint + h * cameraDistanceForAspect(aspect);
+    m_cameraPosition = m_targetPoint + h * (cameraDistanceForAspect(aspect) * m_stageScale + m_frontReach);
 
     if (!m_feedingCamera.get()) {
         auto* camera = new CameraObject(root, smgr, -1);
@@ -337,7 +360,7 @@ void FeedingScreen::buildStage()
     m_forward = -h;
     m_up.set(0.f, 1.f, 0.f);
     m_right = flat(m_up.crossProduct(m_forward));
-    m_archOffset.set(0.f, 1.f, 0.f);
+    m_archOffset.set(0.f, m_stageScale, 0.f);
 
     if (!m_foodHolder.get()) {
         auto* holder = new SceneObject(root, smgr, -1);
@@ -677,7 +700,8 @@ void FeedingScreen::slideFoodAway()
     core::vector3df towards = m_cameraPosition - resident->getAbsolutePosition();
     if (CameraObject* camera = getFeedingCamera())
         towards = camera->getAbsolutePosition() - resident->getAbsolutePosition();
-    quadVector(holder, 0.5f, "Position", flat(towards) * 20.f);
+    // As far past the camera as made: the camera stands back by the resident's front reach.
+    quadVector(holder, 0.5f, "Position", flat(towards) * (20.f * m_stageScale + m_frontReach));
     m_foodHolderAway = true;
 }
 
@@ -792,6 +816,13 @@ float FeedingScreen::cameraDistanceForAspect(float aspect)
 {
     const float s = std::clamp((aspect - 1.25f) / 0.5278f, 0.0f, 1.0f);
     return 22.0f - 6.0f * s;
+}
+
+float FeedingScreen::stageScaleForHeight(float height)
+{
+    if (!std::isfinite(height) || height <= 0.f)
+        return 1.f;
+    return std::clamp(height / kStageDesignHeight, 0.05f, 20.f);
 }
 
 CameraObject* FeedingScreen::getFeedingCamera() const { return static_cast<CameraObject*>(m_feedingCamera.get()); }

@@ -253,7 +253,7 @@ FeedItem::~FeedItem()
 core::vector3df FeedingScreen::foodSlotPosition(float index) const
 {
     const int n = static_cast<int>(m_creatureOptions.size());
-    float m = m_countsMode ? 16.5f : 15.0f;
+    float m = m_countsMode ? 16.5f : 15.0f; // in stage lengths, scaled at the end
     float spread = 0.0f;
     float angle = 90.0f;
     if (n >= 2) {
@@ -269,7 +269,9 @@ core::vector3df FeedingScreen::foodSlotPosition(float index) const
     const float theta = (spread / 2.0f + angle) * core::DEGTORAD;
     const core::vector3df centre = m_targetPoint + m_archOffset;
     const core::vector3df up(0.0f, 1.0f, 0.0f);
-    return centre + (m_right * (1.0f - std::cos(theta)) + up * std::sin(theta)) * m - m_right * m - up * 7.5f;
+    m *= m_stageScale;
+    return centre + (m_right * (1.0f - std::cos(theta)) + up * std::sin(theta)) * m - m_right * m
+           - up * (7.5f * m_stageScale);
 }
 
 // ---- building
@@ -285,7 +287,7 @@ void FeedingScreen::buildFoodItems()
     const size_t n = m_creatureOptions.size();
     CameraObject* camera = getFeedingCamera();
     const core::vector3df cameraPosition = camera ? camera->getAbsolutePosition() : m_cameraPosition;
-    const core::vector3df facePoint = cameraPosition - core::vector3df(0.0f, 5.0f, 0.0f);
+    const core::vector3df facePoint = cameraPosition - core::vector3df(0.0f, 5.0f * m_stageScale, 0.0f);
     std::set<std::string> refused;
 
     for (size_t i = 0; i < n; ++i) {
@@ -361,8 +363,10 @@ void FeedingScreen::buildFoodItems()
         model->setPosition(core::vector3df(-10000.0f, -10000.0f, -10000.0f));
         model->updateAbsolutePosition();
         fadeFoodColor(model, video::SColor(0x00FFFFFF), video::SColor(0xFFFFFFFF), 0.5f);
-        record->startPosition = n == 1 ? rest + core::vector3df(0.0f, 3.0f, 0.0f) - m_forward * 15.0f
-                                       : cameraPosition + core::vector3df(0.0f, -4.0f, 0.0f) - m_forward * 2.0f;
+        const float k = m_stageScale;
+        record->startPosition = n == 1
+                                    ? rest + core::vector3df(0.0f, 3.0f * k, 0.0f) - m_forward * (15.0f * k)
+                                    : cameraPosition + core::vector3df(0.0f, -4.0f * k, 0.0f) - m_forward * (2.0f * k);
 
         const float delay = 0.02f * static_cast<float>(i);
         auto* intro = new FoodIntroAnimator(model, 0.9f, record, this);
@@ -686,7 +690,7 @@ void FeedingScreen::updateDrag()
             if (towardsTarget.getLengthSQ() <= 1e-12f)
                 towardsTarget.set(0.0f, 0.0f, 1.0f);
             towardsTarget.normalize();
-            const core::vector3df point = focus - towardsTarget * 3.0f;
+            const core::vector3df point = focus - towardsTarget * (3.0f * m_stageScale);
             m_dragPlaneNormal = towardsTarget;
             m_dragPlaneDistance = -towardsTarget.dotProduct(point);
         }
@@ -708,12 +712,12 @@ void FeedingScreen::updateDrag()
                 CameraObject* feedingCamera = getFeedingCamera();
                 const core::vector3df cameraPosition =
                     feedingCamera ? feedingCamera->getAbsolutePosition() : m_cameraPosition;
-                faceTowardsPoint(draggedModel, cameraPosition - core::vector3df(0.0f, 5.0f, 0.0f));
+                faceTowardsPoint(draggedModel, cameraPosition - core::vector3df(0.0f, 5.0f * m_stageScale, 0.0f));
                 const float dt = runState().getDeltaTime();
                 if (dt > 0.0f) {
                     m_dragVelocity = (hit - draggedModel->getAbsolutePosition()) / dt;
-                    if (m_dragVelocity.getLength() > kMaxDragSpeed)
-                        m_dragVelocity.setLength(kMaxDragSpeed);
+                    if (m_dragVelocity.getLength() > kMaxDragSpeed * m_stageScale)
+                        m_dragVelocity.setLength(kMaxDragSpeed * m_stageScale);
                 }
                 draggedModel->setWorldPosition(hit);
                 updateAbsolutePositionTree(draggedModel);
@@ -813,11 +817,12 @@ void FeedingScreen::stepFeedItem(float progress, FeedItem& item, TimedAnimator* 
 
     if (model) {
         const core::vector3df mouth =
-            resident ? resident->getJointPosition(kTongueJoint) + core::vector3df(0.0f, 0.6f, 0.0f) : m_targetPoint;
+            resident ? resident->getJointPosition(kTongueJoint) + core::vector3df(0.0f, 0.6f * m_stageScale, 0.0f)
+                     : m_targetPoint;
         const core::vector3df facing = resident ? resident->getForwardDirection() : core::vector3df();
         const float h = (3.0f - 2.0f * b) * b * b;
         const core::vector3df along = item.flightStart + (mouth - item.flightStart) * h;
-        model->setWorldPosition(along + facing * (5.0f * (1.0f - std::fabs(2.0f * b - 1.0f))));
+        model->setWorldPosition(along + facing * (5.0f * m_stageScale * (1.0f - std::fabs(2.0f * b - 1.0f))));
         updateAbsolutePositionTree(model);
     }
 

@@ -9,6 +9,8 @@
 // game time.
 #include "CoveredView.h"
 #include "FirstPersonGame.h"
+#include "animators/AnimatorUtils.h"
+#include "animators/TimedAnimator.h"
 #include "gameplay/BlorvinObject.h"
 #include "gameplay/FeedingServices.h"
 #include "gameplay/Quest.h"
@@ -219,6 +221,18 @@ protected:
         picture->drop();
     }
 
+    // The whole frame drawn next, written beside the test program for a look.
+    void writeFrame(const char* name)
+    {
+        video::IImage* picture = fullShot("FEEDING_FRAME");
+        ASSERT_NE(picture, nullptr);
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+        if (!error)
+            game.getVideoDriver()->writeImageToFile(picture, (folder / name).string().c_str());
+        picture->drop();
+    }
+
     FeedLog m_log;
 };
 
@@ -348,6 +362,61 @@ TEST_F(FeedingGlTest, FeedsByKeysPicksALimbReplaysForFreeAndGivesTheLevelBack)
     seconds(0.5);
     EXPECT_FALSE(feedingServices().isFeedingScreenOpen());
     EXPECT_EQ(levelState(), before) << "the clock, saving, the buses and the controls are back";
+}
+
+// The stage frames him whatever his size: his body stands in the middle of the frame and fills
+// a good share of its height, the buns rest round him, not high above, and a bun fed to him
+// crosses the middle of the frame. Both frames are written beside the test program for a look.
+TEST_F(FeedingGlTest, FramesTheResidentAndKeepsTheFoodRoundHimInView)
+{
+    ASSERT_TRUE(stepUntil([] { return buns() == 3; }, 2.0)) << "the first visit puts three buns in the pack";
+    openByFeedKey();
+    if (HasFatalFailure())
+        return;
+    FeedingScreen* screen = FeedingScreen::getInstance();
+    ASSERT_EQ(screen->getFoodCount(), 3u);
+    steps(2);
+    writeFrame("FeedingFraming.png");
+
+    const float height = static_cast<float>(m_height);
+    ASSERT_NE(resident()->getMeshNode(), nullptr);
+    core::vector3df corners[8];
+    resident()->getMeshNode()->getTransformedBoundingBox().getEdges(corners);
+    float top = height * 10.0f, bottom = -height * 10.0f;
+    for (const core::vector3df& corner : corners) {
+        const core::position2di at = screenPoint(corner);
+        top = std::min(top, static_cast<float>(at.Y));
+        bottom = std::max(bottom, static_cast<float>(at.Y));
+    }
+    EXPECT_GE(top, 0.0f) << "his head is in the frame";
+    EXPECT_LE(bottom, height) << "his feet are in the frame";
+    EXPECT_GT(bottom - top, 0.5f * height) << "he fills a good share of the frame's height";
+    EXPECT_NEAR((top + bottom) / 2.0f, height / 2.0f, 0.15f * height)
+        << "he stands in the middle: " << top << " to " << bottom;
+    for (size_t i = 0; i < screen->getFoodCount(); ++i) {
+        const core::position2di at = screenPoint(screen->getFoodRecord(i)->getModel()->getAbsolutePosition());
+        EXPECT_TRUE(at.X > 0 && at.X < m_width && at.Y > 0 && at.Y < m_height) << "bun " << i << " rests in view";
+        EXPECT_GT(static_cast<float>(at.Y), top - 0.2f * height) << "bun " << i << " rests round him, not high above";
+    }
+
+    // Half way into his mouth the bun crosses the middle of the frame.
+    focusEnabledOption();
+    press(KEY_RETURN);
+    CharacterObject* flying = nullptr;
+    auto halfWay = [&] {
+        for (size_t i = 0; i < screen->getFoodCount() && !flying; ++i) {
+            CharacterObject* model = screen->getFoodRecord(i)->getModel();
+            auto* flight = dynamic_cast<TimedAnimator*>(findNodeAnimatorById(model, FeedingScreen::kFlightAnimatorId));
+            if (flight && flight->getElapsed() >= 0.5f * flight->getDuration())
+                flying = model;
+        }
+        return flying != nullptr;
+    };
+    ASSERT_TRUE(stepUntil(halfWay, 2.0)) << "a bun flies";
+    const core::position2di at = screenPoint(flying->getAbsolutePosition());
+    writeFrame("FeedingFlight.png");
+    EXPECT_TRUE(at.X > 0 && at.X < m_width) << at.X;
+    EXPECT_NEAR(static_cast<float>(at.Y), height / 2.0f, 0.25f * height) << "half way the bun is in the middle";
 }
 
 } // namespace

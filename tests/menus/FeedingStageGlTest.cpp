@@ -80,16 +80,19 @@ TEST(FeedingStageGlTest, ThePictureFillsTheCornersAndTheResidentStandsInTheMiddl
     feeding->buildStage();
     ASSERT_NE(resident->getMeshNode(), nullptr);
 
-    // Two food models on the holder beside the resident's head, the left one hidden.
+    // Two food models on the holder beside the resident, level with the target point, the left one
+    // hidden; 6 units aside for every 16 of the camera's distance.
+    const core::vector3df stageTarget = feeding->getTargetPoint();
+    const float aside = 6.f * feeding->getCameraPosition().getDistanceFrom(stageTarget) / 16.f;
     scene::IMesh* box = smgr->getGeometryCreator()->createCubeMesh(core::vector3df(2.f, 2.f, 2.f));
     auto* boxMesh = new scene::SAnimatedMesh(box);
     box->drop();
     smgr->getMeshCache()->addMesh("Content/Models/StageFood.x", boxMesh);
     boxMesh->drop();
-    for (const float x : {6.f, -6.f}) {
+    for (const float x : {aside, -aside}) {
         auto* food = new CharacterObject(feeding->getFoodHolder(), smgr, -1);
         food->setMeshFileName("Content/Models/StageFood.x");
-        food->setPosition(core::vector3df(x, 9.3f, 0.f));
+        food->setPosition(stageTarget + core::vector3df(x, 0.f, 0.f));
         updateAbsolutePositionTree(food);
         food->setVisible(x > 0.f);
         ASSERT_NE(food->getMeshNode(), nullptr);
@@ -124,8 +127,8 @@ TEST(FeedingStageGlTest, ThePictureFillsTheCornersAndTheResidentStandsInTheMiddl
             << corner.X << "," << corner.Y << ": " << std::hex << frame->getPixel(corner.X, corner.Y).color;
     EXPECT_FALSE(test::nearColor(frame->getPixel(kWidth / 2, kHeight / 2), picture, 8))
         << "the resident covers the picture: " << std::hex << frame->getPixel(kWidth / 2, kHeight / 2).color;
-    // x = 6 and -6 at 16 units from a 72-degree camera on a 16:9 screen, seen from +z: 46
-    // pixels left and right of the middle.
+    // 6 units aside at 16 from a 72-degree camera on a 16:9 screen, seen from +z: 46 pixels left
+    // and right of the middle.
     EXPECT_FALSE(test::nearColor(frame->getPixel(kWidth / 2 - 46, kHeight / 2), picture, 8))
         << "the shown food model is drawn: " << std::hex << frame->getPixel(kWidth / 2 - 46, kHeight / 2).color;
     EXPECT_TRUE(test::nearColor(frame->getPixel(kWidth / 2 + 46, kHeight / 2), picture, 8))

@@ -103,6 +103,22 @@ TEST(FeedingStageGeometry, CameraDistanceFollowsTheScreenShape)
         EXPECT_NEAR(FeedingScreen::cameraDistanceForAspect(aspect), distance, 0.01f) << aspect;
 }
 
+TEST(FeedingStageGeometry, StageScaleIsTheHeightAgainstTheMadeOne)
+{
+    const std::pair<float, float> cases[] = {
+        {FeedingScreen::kStageDesignHeight, 1.0f},
+        {FeedingScreen::kStageDesignHeight / 2.0f, 0.5f},
+        {0.0f, 1.0f},          // no bounds: the lengths as made
+        {-3.0f, 1.0f},         //
+        {std::nanf(""), 1.0f}, //
+        {INFINITY, 1.0f},      //
+        {1e6f, 20.0f},         // kept within reach
+        {1e-6f, 0.05f},        //
+    };
+    for (const auto& [height, scale] : cases)
+        EXPECT_FLOAT_EQ(FeedingScreen::stageScaleForHeight(height), scale) << height;
+}
+
 TEST(FeedingStageGeometry, BackgroundKeepsItsProportionsAndLosesAThinEdge)
 {
     const struct
@@ -256,6 +272,39 @@ TEST_F(FeedingStageTest, InALevelThePictureFollowsTheAreaAndClockAndTheTintIsGiv
     feeding->finishStage();
     EXPECT_NEAR(info->getEffectiveEnvironment().ambientTop.r, 0.1f, 0.001f);
     feeding->releaseScene();
+}
+
+// A resident half the made height, its mesh centred on its position: the camera looks level at
+// half the made lift above its feet from half the made distance before its front, and the food
+// arch is half as big.
+TEST_F(FeedingStageTest, TheStageFollowsTheResidentsHeightFromItsFeet)
+{
+    const float height = FeedingScreen::kStageDesignHeight / 2.0f;
+    scene::IMesh* post = smgr()->getGeometryCreator()->createCubeMesh(core::vector3df(2.f, height, 2.f));
+    auto* mesh = new scene::SAnimatedMesh(post);
+    post->drop();
+    smgr()->getMeshCache()->addMesh("Content/Models/HalfPost.x", mesh);
+    mesh->drop();
+    BlorvinObject* resident = makeResident(core::vector3df(10.f, 50.f, 5.f));
+    resident->setMeshFileName("Content/Models/HalfPost.x");
+    ASSERT_NE(resident->getMeshNode(), nullptr);
+    StagedFeedingScreen* feeding = makeScreen(resident);
+    feeding->buildStage();
+
+    EXPECT_FLOAT_EQ(feeding->getStageScale(), 0.5f);
+    const core::vector3df target = feeding->getTargetPoint();
+    EXPECT_NEAR(target.Y, 50.f - height / 2.f + 9.3f * 0.5f, 0.001f) << "lifted from its feet";
+    EXPECT_NEAR(target.X, 10.f, 0.001f);
+    EXPECT_NEAR(target.Z, 5.f, 0.001f);
+    const core::dimension2du size = smgr()->getVideoDriver()->getScreenSize();
+    const float made = FeedingScreen::cameraDistanceForAspect(float(size.Width) / float(size.Height));
+    EXPECT_NEAR(feeding->getCameraPosition().getDistanceFrom(target), made * 0.5f + 1.f, 0.01f)
+        << "from its front, 1 before its middle";
+    EXPECT_NEAR(feeding->getCameraPosition().Y, target.Y, 0.001f) << "level";
+    // One item stands at the top of the arch: 1 + 15 - 7.5 above the target point, as made.
+    const core::vector3df top = feeding->foodSlotPosition(0.f);
+    EXPECT_NEAR(top.Y - target.Y, 8.5f * 0.5f, 0.001f);
+    EXPECT_NEAR((top - target).getLengthSQ(), 8.5f * 0.5f * 8.5f * 0.5f, 0.001f);
 }
 
 TEST_F(FeedingStageTest, AStageWithoutLightsNearGetsItsOwnLightAndComesDownOnce)
