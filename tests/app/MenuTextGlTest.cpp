@@ -143,7 +143,19 @@ T* openOptionPage(irr::s32 entryId)
 }
 
 class MenuTextGlTest : public test::MenuGlTest
-{};
+{
+protected:
+    // From the main menu, the Controls page's first row: the key remapping page, in front.
+    void openKeyRemapPage(KeyRemapScreen*& remap)
+    {
+        ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
+        auto* controls = openOptionPage<ControlsScreen>(OptionsScreen::kControlsId);
+        ASSERT_NE(controls, nullptr);
+        choose(controls, controls->getRow(0));
+        ASSERT_TRUE(becomesActive<KeyRemapScreen>());
+        remap = activeAs<KeyRemapScreen>();
+    }
+};
 
 TEST_F(MenuTextGlTest, TheTitleScreensBuildNotesStandAboveTheVersionLine)
 {
@@ -206,12 +218,8 @@ TEST_F(MenuTextGlTest, DisplayValuesStayCleanAfterTheResolutionList)
 
 TEST_F(MenuTextGlTest, TheKeyRemapPagesDeviceIsOneCleanName)
 {
-    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
-    auto* controls = openOptionPage<ControlsScreen>(OptionsScreen::kControlsId);
-    ASSERT_NE(controls, nullptr);
-    choose(controls, controls->getRow(0));
-    ASSERT_TRUE(becomesActive<KeyRemapScreen>());
-    KeyRemapScreen* remap = activeAs<KeyRemapScreen>();
+    KeyRemapScreen* remap = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openKeyRemapPage(remap));
     GUIOptionCycle* device = remap->getDeviceSelector();
     ASSERT_NE(device, nullptr);
     ASSERT_STREQ(device->getValueText()->getText(), L"Keyboard and Mouse");
@@ -227,12 +235,8 @@ TEST_F(MenuTextGlTest, TheKeyRemapPagesDeviceIsOneCleanName)
 
 TEST_F(MenuTextGlTest, TheKeyRemapPageNamesButtonsAsThePlayerReadsThem)
 {
-    ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings));
-    auto* controls = openOptionPage<ControlsScreen>(OptionsScreen::kControlsId);
-    ASSERT_NE(controls, nullptr);
-    choose(controls, controls->getRow(0));
-    ASSERT_TRUE(becomesActive<KeyRemapScreen>());
-    KeyRemapScreen* remap = activeAs<KeyRemapScreen>();
+    KeyRemapScreen* remap = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openKeyRemapPage(remap));
     std::vector<std::wstring> names;
     for (irr::s32 i = 0; i < remap->getOptionCount(); ++i)
         if (auto* row = dynamic_cast<GUIRemapRow*>(remap->getOption(i)); row && row->getLabel())
