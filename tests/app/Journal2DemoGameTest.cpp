@@ -520,6 +520,30 @@ TEST_F(Journal2DemoGameTest, AQuestPinnedFromTheBookLeadsTheHudsObjectives)
     EXPECT_EQ(std::wstring(leading->getText()), std::wstring(quest->title.c_str())) << "the pinned quest leads";
 }
 
+// Marnetta is known; the residents not met yet show the unknown card, which ships.
+TEST_F(Journal2DemoGameTest, TheResidentsPageShowsTheUnknownCardForThoseNotMet)
+{
+    enter();
+    tutorialReadBefore();
+    openJournal();
+    ASSERT_NE(journal(), nullptr);
+    turnTo(JournalTab::Blorvin);
+    ASSERT_NE(journal()->blorvinList, nullptr);
+    seconds(1.0); // the stickers load in the background
+    int unknown = 0, shown = 0;
+    walk(journal()->blorvinList, [&](gui::IGUIElement* element) {
+        auto* image = dynamic_cast<GUIImage*>(element);
+        if (!image || std::string(element->getName()) != "Sticker")
+            return;
+        const bool mystery = contains(image->getTexturePath(), "Bugs/MysterySticker.dds");
+        unknown += mystery ? 1 : 0;
+        shown += mystery && image->getImage() ? 1 : 0;
+    });
+    EXPECT_GT(unknown, 0) << "residents not met yet";
+    EXPECT_EQ(shown, unknown) << "their unknown card loads";
+    closeJournal();
+}
+
 TEST_F(Journal2DemoGameTest, TheMapMarksTheClearingUnderAForecast)
 {
     enter();

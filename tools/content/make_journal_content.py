@@ -8,7 +8,8 @@ glade where the journal is tried out:
                                                        photograph frames and the map's pieces
   Content/Screens/Journal/LevelsBlurred/<area>.dds     soft pictures of the areas behind a model
   Content/Screens/Stickers/Tools/*_128x128.dds         the tab strip's stickers and their kin
-  Content/Screens/Stickers/Bugs/MysterySticker_128x128.dds   an unknown creature's card
+  Content/Screens/Stickers/Bugs/MysterySticker_128x128.dds   an unknown creature's card (and
+      MysterySticker.dds, the same for an unknown resident)
   Content/Screens/HUD/*, Objects/*, Interview/*        boxes, arrows, quest icons, the interview
                                                        headers and rules, the card fill and
                                                        outline, the text backing streak
@@ -522,6 +523,8 @@ def write_art(root):
         "Content/Screens/Interview/JournalDivider.dds": divider(),
         "Content/Screens/Interview/DoodlesArrow.dds": doodle_arrow(),
         "Content/Screens/Stickers/Bugs/MysterySticker_128x128.dds": mystery_sticker(),
+        # The residents' page asks for the unknown card by this name.
+        "Content/Screens/Stickers/Bugs/MysterySticker.dds": mystery_sticker(),
     }
     pictures.update({STICKERS + name: picture for name, picture in tab_stickers().items()})
     made += [save(root, path, picture) for path, picture in sorted(pictures.items())]
