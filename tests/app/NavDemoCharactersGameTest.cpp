@@ -8,6 +8,7 @@
 #include "StepClock.h"
 #include "app/Game.h"
 #include "characters/CharacterObject.h"
+#include "characters/CharacterProfile.h"
 #include "core/Random.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
@@ -186,6 +187,9 @@ TEST_F(NavDemoCharactersGameTest, WandererRoamsItsCircleBeyondTheGap)
     printed();
     CharacterObject* wanderer = figure("Wanderer");
     ASSERT_NE(wanderer, nullptr);
+    // It names no profile: the one beside its mesh gives it its walk.
+    ASSERT_TRUE(wanderer->getProfile() && wanderer->getProfile()->isLoaded()) << wanderer->getProfilePath().c_str();
+    bool walkPlayed = false;
     const vector3df roamMiddle(54.0f, 0.5f, 20.0f);
     // Its heading over each second against the second before; a new way every 1 to 2.5 s.
     float travel = 0.0f, sharpestTurn = 1.0f, farthestFromMiddle = 0.0f;
@@ -195,6 +199,7 @@ TEST_F(NavDemoCharactersGameTest, WandererRoamsItsCircleBeyondTheGap)
         [&] {
             t += kStepSeconds;
             const vector3df w = wanderer->getAbsolutePosition();
+            walkPlayed = walkPlayed || wanderer->getCurrentAnimationName() == std::string("WalkingDefault");
             const float step = flatDistance(w, last);
             travel += step;
             stillFor = step < 0.001f ? stillFor + kStepSeconds : 0.0;
@@ -217,6 +222,7 @@ TEST_F(NavDemoCharactersGameTest, WandererRoamsItsCircleBeyondTheGap)
         25.0);
 
     EXPECT_GT(travel, 15.0) << "the wanderer kept going";
+    EXPECT_TRUE(walkPlayed) << "walking in its walk cycle";
     EXPECT_LT(longestStill, 5.0) << "never standing for long";
     EXPECT_LT(sharpestTurn, 0.8f) << "and changed its way as it went";
     EXPECT_LT(farthestFromMiddle, 9.0f) << "within its waypoint's circle of 8";

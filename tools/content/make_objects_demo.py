@@ -3,6 +3,7 @@
 
   Content/Meshes/FieldRock.obj, FieldRock_D.dds  a lumpy rock for the instanced rock field
   Content/Models/Demo/Walker.x, Walker_D.dds     a six-joint figure that walks on the spot
+  Content/Models/Demo/WalkerProfile.xml          its clips: standing and the walk cycle
   Content/Models/Demo/WalkerArmour.x, _D.dds     armour pieces on the figure's joints, not animated
   Content/Levels/ObjectsDemo.irr                 a rock field of 8 x 8 rocks in a group, the figure,
                                                  and the armour following the figure's skeleton
@@ -175,6 +176,18 @@ def write_figure(root, name="Walker", boxes=BOXES, material="Suit", colour=(235,
     return out
 
 
+def write_figure_profile(root):
+    """The walking figure's profile beside its mesh, where a character naming no profile finds
+    its own: the first frame of the cycle to stand in, the cycle to walk in."""
+    out = root / "Content" / "Models" / "Demo" / "WalkerProfile.xml"
+    out.write_text('<?xml version="1.0"?>\n<CharacterProfile>\n'
+                   '  <BaseAnimation path="Content/Models/Demo/Walker.x" />\n'
+                   '  <Animation name="StoppedDefault" state="Stopped" startFrame="0" endFrame="0" blendTime="0.2" />\n'
+                   '  <Animation name="WalkingDefault" state="Walking" startFrame="0" endFrame="%d" blendTime="0.2" />\n'
+                   '</CharacterProfile>\n' % WALK_FRAMES)
+    return out
+
+
 def write_armour(root):
     # Steel blue, neither the suit's orange nor the rocks' grey.
     return write_figure(root, "WalkerArmour", ARMOUR_BOXES, "Steel", (60, 90, 170), animated=False)
@@ -261,5 +274,6 @@ def write_level(root):
 
 if __name__ == "__main__":
     repo = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
-    for made in (write_rock(repo), write_figure(repo), write_armour(repo), write_level(repo)):
+    for made in (write_rock(repo), write_figure(repo), write_figure_profile(repo), write_armour(repo),
+                 write_level(repo)):
         print(made)
