@@ -143,11 +143,15 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
         ActionType action;
     };
     const Script scripts[] = {
-        {"BellRings", CT_OBJECT_COLLISION, AT_PLAY_SOUND},     {"PullLever", CT_OBJECT_PICKED, AT_RUN_TRIGGER},
+        {"BellRings", CT_OBJECT_COLLISION, AT_PLAY_SOUND},
+        {"PullLever", CT_OBJECT_PICKED, AT_RUN_TRIGGER},
         {"LightLampA", CT_MANUAL_ACTIVATION_ONLY, AT_CHANGE_ATTRIBUTE},
-        {"HornBlows", CT_OBJECT_VELOCITY, AT_PLAY_SOUND},      {"SprinklerZone", CT_OBJECT_INSIDE, AT_CHANGE_ATTRIBUTE},
-        {"SignGetsWet", CT_OBJECT_ATTRIBUTE, AT_CHANGE_ATTRIBUTE}, {"FlagForWembick", CT_EVENT, AT_CHANGE_ATTRIBUTE},
-        {"CheckpointZone", CT_OBJECT_INSIDE, AT_LEVEL_CHECKPOINT}, {"ExitGate", CT_OBJECT_INSIDE, AT_END_LEVEL},
+        {"HornBlows", CT_OBJECT_VELOCITY, AT_PLAY_SOUND},
+        {"SprinklerZone", CT_OBJECT_INSIDE, AT_CHANGE_ATTRIBUTE},
+        {"SignGetsWet", CT_OBJECT_ATTRIBUTE, AT_CHANGE_ATTRIBUTE},
+        {"FlagForWembick", CT_EVENT, AT_CHANGE_ATTRIBUTE},
+        {"CheckpointZone", CT_OBJECT_INSIDE, AT_LEVEL_CHECKPOINT},
+        {"ExitGate", CT_OBJECT_INSIDE, AT_END_LEVEL},
     };
     for (const Script& script : scripts) {
         TriggerObject* found = trigger(script.name);
@@ -159,7 +163,8 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     // The ball has dropped onto the bell and rolled off it.
     auto* ball = dynamic_cast<PhysicsObject*>(find("Ball"));
     ASSERT_NE(ball, nullptr);
-    EXPECT_TRUE(runUntil([ball] { return ball->getAbsolutePosition().Y < 1.0f; }, 10.0)) << "the ball lands, at " << ball->getAbsolutePosition().Y;
+    EXPECT_TRUE(runUntil([ball] { return ball->getAbsolutePosition().Y < 1.0f; }, 10.0))
+        << "the ball lands, at " << ball->getAbsolutePosition().Y;
     ASSERT_TRUE(runUntil([] { return game.getSoundManager()->areBanksLoaded(); }, 10.0));
     EXPECT_EQ(instancesOf(kHorn), 0) << "the bank has the horn, silent";
     EXPECT_TRUE(logged("[Trigger] BellRings_112")) << log();
@@ -198,7 +203,8 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     EXPECT_FALSE(logged("[Trigger] ExitGate_183"));
     walkInto("SprinklerZone");
     EXPECT_TRUE(runUntil([sign] { return std::string(sign->getTags()).find("Wet") != std::string::npos; }, 5.0))
-        << sign->getTags() << "\n" << log();
+        << sign->getTags() << "\n"
+        << log();
     EXPECT_TRUE(logged("[Trigger] SprinklerZone_153")) << log();
     EXPECT_TRUE(runUntil([] { return shown("SignDrips"); }, 2.0)) << log();
 
@@ -232,6 +238,19 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     EXPECT_TRUE(runUntil([] { return arrivedIn(kCourt); }, 30.0)) << log();
 }
 
+// Only the player goes through the gate: the yard's ball rolling into it does not end the level.
+TEST_F(LogicThreeDemoGameTest, TheBallRollingIntoTheGateLeavesTheYardAsItIs)
+{
+    enter(kYard);
+    auto* ball = dynamic_cast<PhysicsObject*>(find("Ball"));
+    irr::scene::ISceneNode* gate = find("ExitGate");
+    ASSERT_TRUE(ball && gate);
+    ball->teleport(gate->getAbsolutePosition());
+    runUntil([] { return false; }, 2.0);
+    EXPECT_FALSE(logged("[Trigger] ExitGate_183")) << log();
+    EXPECT_TRUE(arrivedIn(kYard)) << game.getLevelManager()->getLevelPath().c_str();
+}
+
 TEST_F(LogicThreeDemoGameTest, TheBackCourtsDeadEndLeadsNowhereSoTheGameGoesBackToTheMenu)
 {
     enter(kCourt);
@@ -247,7 +266,8 @@ TEST_F(LogicThreeDemoGameTest, TheBackCourtsDeadEndLeadsNowhereSoTheGameGoesBack
                    && !levels->isChangingLevel();
         },
         30.0))
-        << levels->getLevelPath().c_str() << "\n" << log();
+        << levels->getLevelPath().c_str() << "\n"
+        << log();
 }
 
 } // namespace

@@ -51,6 +51,8 @@ MODELS = "Content/Models/LogicThree"
 PLAYER_CLASS = "Content/Classes/Player.irr"
 RESIDENT_CLASS = "Content/Classes/Blorvins/Wembick.irr"
 PLAYER_CLASS_ID = 50
+# The player's own object, inside its class.
+PLAYER = "@%d.1" % PLAYER_CLASS_ID
 RESIDENT_CLASS_ID = 60
 
 RATE = 22050
@@ -204,6 +206,12 @@ def zone(name, ident, position, size, action, settings):
                    position, size)
 
 
+def exit_zone(name, ident, position, size, next_level):
+    """A zone that ends the level when the player walks in; nothing else that rolls in counts."""
+    return zone(name, ident, position, size, "End Level",
+                [("expression", "PhysicsObjectIDs", PLAYER)] + end_level(next_level))
+
+
 def show(ident):
     """Change Attribute settings that make the object with the id visible."""
     return [("expression", "ObjectIDs", str(ident)), ("enum", "ChangeAttributeAction", "Set Value"),
@@ -351,7 +359,7 @@ def yard_nodes():
         solid("GatePostLeft", 180, (-1.8, 1.75, 25), (0.5, 3.5, 0.5), "ff7a5232"),
         solid("GatePostRight", 181, (1.8, 1.75, 25), (0.5, 3.5, 0.5), "ff7a5232"),
         solid("GateLintel", 182, (0, 3.7, 25), (4.1, 0.4, 0.5), "ff7a5232"),
-        zone("ExitGate", 183, (0, 1.4, 25), (3.0, 2.2, 1.5), "End Level", end_level(EXIT_LEVEL)),
+        exit_zone("ExitGate", 183, (0, 1.4, 25), (3.0, 2.2, 1.5), EXIT_LEVEL),
         node("NodePickObject", head("BellYardPicker", 90)),
     ]
 
@@ -369,7 +377,7 @@ def court_nodes():
         solid("WallBack", 103, (0, 2.5, 19), (12, 5, 1), "ffc0aa88"),
         solid("Alcove", 104, (0, 1.5, 18.2), (3, 3, 0.6), "ff2a2630"),
         scenery("Lantern", 105, (3.5, 3.2, 18.3), (0.5, 0.7, 0.4), "fff0d070"),
-        zone("DeadEnd", 110, (0, 1.4, 16.5), (3.0, 2.2, 2.0), "End Level", end_level(NO_NEXT_LEVEL)),
+        exit_zone("DeadEnd", 110, (0, 1.4, 16.5), (3.0, 2.2, 2.0), NO_NEXT_LEVEL),
     ]
 
 
