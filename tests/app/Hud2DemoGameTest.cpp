@@ -146,6 +146,10 @@ TEST(Hud2ContentTest, TheNumberedSoundsReachEventsWithTheirParameters)
     EXPECT_NE(table[17], table[18]) << "a known and a fresh catch sound apart";
     EXPECT_TRUE(events[table[50]].count("TrapSelect")) << "the tool choice sound follows the tool";
     EXPECT_TRUE(events["event:/GameAudio/Sfx/Logic/CountdownTick"].count("Speed")) << "the tick quickens";
+    // A sign that names no timer sound ticks with its default, which ships.
+    const std::string signDefault = std::string("event:/") + BillboardObject::DefaultTimerSound;
+    ASSERT_TRUE(events.count(signDefault)) << signDefault;
+    EXPECT_TRUE(events[signDefault].count("Speed")) << "the sign's tick quickens";
 }
 
 // ---- the tour ---------------------------------------------------------------------------------------

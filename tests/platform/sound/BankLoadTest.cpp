@@ -74,7 +74,7 @@ TEST(SoundBank, DemoBankLoadsFromFileWithItsEventsBusesAndVcas)
 
     int count = 0;
     ASSERT_EQ(bank.getEventCount(&count), Result::Ok);
-    EXPECT_EQ(count, 68);
+    EXPECT_EQ(count, 69);
     std::vector<snd::EventDescription> list(8192);
     ASSERT_EQ(bank.getEventList(list.data(), 8192, &count), Result::Ok);
     std::vector<std::string> paths;
