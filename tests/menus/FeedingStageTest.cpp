@@ -42,7 +42,6 @@ public:
     const core::vector3df& facing() const { return m_facingDirection; }
 };
 
-
 class FeedingStageTest : public test::GUITest
 {
 protected:
@@ -74,6 +73,15 @@ protected:
         screen = new StagedFeedingScreen(root(), env(), 0, true);
         screen->stage(resident);
         return screen;
+    }
+    // A box of that size in the mesh cache under the name, for a resident's mesh.
+    void addBoxMesh(const char* name, const core::vector3df& size)
+    {
+        scene::IMesh* box = smgr()->getGeometryCreator()->createCubeMesh(size);
+        auto* mesh = new scene::SAnimatedMesh(box);
+        box->drop();
+        smgr()->getMeshCache()->addMesh(name, mesh);
+        mesh->drop();
     }
     BlorvinObject* makeResident(const core::vector3df& at)
     {
@@ -280,11 +288,7 @@ TEST_F(FeedingStageTest, InALevelThePictureFollowsTheAreaAndClockAndTheTintIsGiv
 TEST_F(FeedingStageTest, TheStageFollowsTheResidentsHeightFromItsFeet)
 {
     const float height = FeedingScreen::kStageDesignHeight / 2.0f;
-    scene::IMesh* post = smgr()->getGeometryCreator()->createCubeMesh(core::vector3df(2.f, height, 2.f));
-    auto* mesh = new scene::SAnimatedMesh(post);
-    post->drop();
-    smgr()->getMeshCache()->addMesh("Content/Models/HalfPost.x", mesh);
-    mesh->drop();
+    addBoxMesh("Content/Models/HalfPost.x", core::vector3df(2.f, height, 2.f));
     BlorvinObject* resident = makeResident(core::vector3df(10.f, 50.f, 5.f));
     resident->setMeshFileName("Content/Models/HalfPost.x");
     ASSERT_NE(resident->getMeshNode(), nullptr);
@@ -368,11 +372,7 @@ TEST_F(FeedingStageTest, AStageWithoutLightsNearGetsItsOwnLightAndComesDownOnce)
 TEST_F(FeedingStageTest, TheStageCopiesFourOfTheChosenLightsAndGivesTheMainOneTheResident)
 {
     LightManager lights(smgr());
-    scene::IMesh* box = smgr()->getGeometryCreator()->createCubeMesh(core::vector3df(2.f, 2.f, 2.f));
-    auto* boxMesh = new scene::SAnimatedMesh(box);
-    box->drop();
-    smgr()->getMeshCache()->addMesh("Content/Models/StageBody.x", boxMesh);
-    boxMesh->drop();
+    addBoxMesh("Content/Models/StageBody.x", core::vector3df(2.f, 2.f, 2.f));
     BlorvinObject* resident = makeResident(core::vector3df(0.f, 0.f, 0.f));
     resident->setMeshFileName("Content/Models/StageBody.x");
     ASSERT_NE(resident->getMeshNode(), nullptr);
