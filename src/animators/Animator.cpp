@@ -60,6 +60,30 @@ void Animator::animateNode(scene::ISceneNode* node, u32)
     }
 }
 
+Animator::TimedStep Animator::beginTimedStep(scene::ISceneNode* node, f32& direction, bool resetOnDisable)
+{
+    if (!m_enabled && resetOnDisable) {
+        m_progress = 0.f;
+        direction = 1.f;
+    }
+    if (!runState().runtimeActive && !m_enabled) {
+        m_progress = 0.f;
+        direction = 1.f;
+        const bool restore = m_previousEnabled && node;
+        m_previousEnabled = false;
+        return restore ? TimedStep::Restore : TimedStep::Skip;
+    }
+    if (!node) {
+        m_previousEnabled = m_enabled;
+        return TimedStep::Skip;
+    }
+    if (!m_enabled) {
+        m_previousEnabled = false;
+        return TimedStep::Skip;
+    }
+    return TimedStep::Go;
+}
+
 f32 Animator::getScaledDelta(scene::ISceneNode* context)
 {
     const f32 delta = runState().getDeltaTime();

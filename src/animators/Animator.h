@@ -46,6 +46,19 @@ public:
     bool getRemoveWhenFinished() const { return m_removeWhenFinished; }
 
 protected:
+    // What the enable rules of a timed mover (a progress from 0 to 1 that may run both ways)
+    // leave for this frame.
+    enum class TimedStep
+    {
+        Go,
+        Skip,
+        // Turned off in the editor: rewound, and the node goes back to where it began.
+        Restore
+    };
+    // Rewinds m_progress and direction where those rules say and keeps m_previousEnabled, so
+    // that Restore comes once, on the frame the mover is turned off.
+    TimedStep beginTimedStep(irr::scene::ISceneNode* node, irr::f32& direction, bool resetOnDisable);
+
     irr::core::stringc m_name;
     ObjectReference m_speedReference;
     irr::f32 m_progress = 0.f;

@@ -130,25 +130,10 @@ void ColorAnimator::applyColour(scene::ISceneNode* node, video::SColor c) const
 
 void ColorAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
 {
-    if (!m_enabled && resetOnDisable) {
-        m_progress = 0.f;
-        m_direction = 1.f;
-    }
-    if (!runState().runtimeActive && !m_enabled) {
-        m_progress = 0.f;
-        m_direction = 1.f;
-        if (m_previousEnabled && node)
-            applyColour(node, originalColor);
-        m_previousEnabled = false;
-        return;
-    }
-    if (!node) {
-        m_previousEnabled = m_enabled;
-        return;
-    }
-    if (!m_enabled) {
-        m_previousEnabled = false;
-        return;
+    switch (beginTimedStep(node, m_direction, resetOnDisable)) {
+    case TimedStep::Restore: applyColour(node, originalColor); return;
+    case TimedStep::Skip: return;
+    case TimedStep::Go: break;
     }
     if (m_progress == 0.f && startFromOriginalColor)
         originalColor = getCurrentColour(node);
@@ -305,8 +290,7 @@ void TextureAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
         if (!textureOnly && services.applyTextureRect && meshNode && m_copiedMesh
             && meshNode->getMesh() == m_copiedMesh)
             services.applyTextureRect(physics, frame, m_recordedCoords);
-    } else if (SceneObject* particles = sceneObjectCast(node, SOT_PARTICLE);
-               particles && services.setParticleUVRect) {
+    } else if (SceneObject* particles = sceneObjectCast(node, SOT_PARTICLE); particles && services.setParticleUVRect) {
         // A particle system shows the frame on every particle's quad.
         node->setMaterialTexture(layer, texture);
         if (!textureOnly && frame.getWidth() > 0.f && frame.getHeight() > 0.f)

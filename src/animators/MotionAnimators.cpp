@@ -95,25 +95,10 @@ void MoveStraightAnimator::deserializeAttributes(io::IAttributes* in, io::SAttri
 
 void MoveStraightAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
 {
-    if (!m_enabled && resetOnDisable) {
-        m_progress = 0.f;
-        m_direction = 1.f;
-    }
-    if (!runState().runtimeActive && !m_enabled) {
-        m_progress = 0.f;
-        m_direction = 1.f;
-        if (m_previousEnabled && node)
-            node->setPosition(start);
-        m_previousEnabled = false;
-        return;
-    }
-    if (!node) {
-        m_previousEnabled = m_enabled;
-        return;
-    }
-    if (!m_enabled) {
-        m_previousEnabled = false;
-        return;
+    switch (beginTimedStep(node, m_direction, resetOnDisable)) {
+    case TimedStep::Restore: node->setPosition(start); return;
+    case TimedStep::Skip: return;
+    case TimedStep::Go: break;
     }
     if (timeToComplete == 0.f)
         timeToComplete = 1.f;

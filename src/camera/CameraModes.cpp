@@ -112,6 +112,28 @@ struct Hermite
 
 CameraManager* playerManager() { return CameraManager::forPlayer(0); }
 
+// The modes that aim at a desired position ease the camera a damped step toward it per frame.
+void easeTowardDesired(CameraObject* camera)
+{
+    const core::vector3df& desired = camera->desiredPosition();
+    core::vector3df& current = camera->currentPosition();
+    current += (desired - current) * camera->getFiveRate();
+    if (scene::ICameraSceneNode* node = camera->getCameraNode()) {
+        node->setPosition(current);
+        node->updateAbsolutePosition();
+    }
+}
+
+// The debug views draw unlit thick lines in world space.
+void beginDebugLines(video::IVideoDriver* driver)
+{
+    video::SMaterial material;
+    material.Lighting = false;
+    material.Thickness = 3.0f;
+    driver->setMaterial(material);
+    driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+}
+
 } // namespace
 
 std::unique_ptr<CameraModeHandler> createCameraModeHandler(CameraMode mode, CameraObject* camera)
@@ -454,11 +476,7 @@ void SplineCameraMode::renderDebug()
     video::IVideoDriver* driver = smgr ? smgr->getVideoDriver() : nullptr;
     if (!m_valid || !driver)
         return;
-    video::SMaterial material;
-    material.Lighting = false;
-    material.Thickness = 3.0f;
-    driver->setMaterial(material);
-    driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+    beginDebugLines(driver);
     for (int i = 0; i < 100; ++i) {
         const f32 a = static_cast<f32>(i) * 0.01f, b = a + 0.01f;
         driver->draw3DLine(evaluateSpline(a), evaluateSpline(b), video::SColor(255, 255, 255, 255));
@@ -531,12 +549,7 @@ void ObjectLockCameraMode::update(CameraObject* camera)
     desired.X = flat.X;
     desired.Z = flat.Z;
     desired.Y = (m_followPlayerBodyY ? p.Y : o.Y) + m_height + shoulder.Y;
-    core::vector3df& current = camera->currentPosition();
-    current += (desired - current) * camera->getFiveRate();
-    if (scene::ICameraSceneNode* node = camera->getCameraNode()) {
-        node->setPosition(current);
-        node->updateAbsolutePosition();
-    }
+    easeTowardDesired(camera);
 }
 
 void ObjectLockCameraMode::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions*) const
@@ -617,12 +630,7 @@ void BlendVolumeCameraMode::update(CameraObject* camera)
     }
     camera->desiredPosition() = desired;
     m_blendedTarget = target;
-    core::vector3df& current = camera->currentPosition();
-    current += (desired - current) * camera->getFiveRate();
-    if (scene::ICameraSceneNode* node = camera->getCameraNode()) {
-        node->setPosition(current);
-        node->updateAbsolutePosition();
-    }
+    easeTowardDesired(camera);
 }
 
 void BlendVolumeCameraMode::renderDebug()
@@ -632,11 +640,7 @@ void BlendVolumeCameraMode::renderDebug()
     video::IVideoDriver* driver = smgr ? smgr->getVideoDriver() : nullptr;
     if (!driver || m_childCameras.size() != m_childPoints.size())
         return;
-    video::SMaterial material;
-    material.Lighting = false;
-    material.Thickness = 3.0f;
-    driver->setMaterial(material);
-    driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+    beginDebugLines(driver);
     for (std::size_t i = 0; i < m_childPoints.size(); ++i)
         driver->draw3DLine(m_childPoints[i]->getAbsolutePosition(), m_childCameras[i]->getAbsolutePosition(),
                            video::SColor(255, 255, 255, 0));

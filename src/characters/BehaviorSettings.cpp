@@ -4,6 +4,7 @@
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterObject.h"
 #include "characters/CharacterStateMachine.h"
+#include "characters/PlayerDistanceKeys.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/util/FileUtils.h"
 #include "scene/AttributeWriteFlags.h"
@@ -428,14 +429,7 @@ void BehaviorSettings::readTargets(io::IAttributes* in)
     readFloat(in, "PlayerPriority", player.Priority);
     if (in->existsAttribute("PlayerTagExpression"))
         setSelectorTagFilter(player, in->getAttributeAsString("PlayerTagExpression").c_str());
-    const struct
-    {
-        const c8* key;
-        s32 mode;
-    } players[] = {{"PlayerWalkDistance", TPM_WALKING},
-                   {"PlayerRunDistance", TPM_RUNNING},
-                   {"PlayerCrouchDistance", TPM_CROUCHING}};
-    for (const auto& entry : players) {
+    for (const PlayerDistanceKey& entry : playerDistanceKeys) {
         player.Distance = -1.0f;
         readFloat(in, entry.key, player.Distance);
         player.playerMode = entry.mode;

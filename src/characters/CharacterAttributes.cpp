@@ -2,6 +2,7 @@
 
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterStateMachine.h"
+#include "characters/PlayerDistanceKeys.h"
 #include "core/RunState.h"
 #include "core/util/FileUtils.h"
 #include "scene/ClassObject.h"
@@ -580,14 +581,7 @@ void CharacterObject::readTargetSelectors(io::IAttributes* in)
             append(text, textKey.c_str());
     }
     // The player's ranges, walking, running and crouching.
-    const struct
-    {
-        const c8* key;
-        s32 mode;
-    } players[] = {{"PlayerWalkDistance", TPM_WALKING},
-                   {"PlayerRunDistance", TPM_RUNNING},
-                   {"PlayerCrouchDistance", TPM_CROUCHING}};
-    for (const auto& player : players) {
+    for (const PlayerDistanceKey& player : playerDistanceKeys) {
         if (!in->existsAttribute(player.key))
             continue;
         const f32 distance = in->getAttributeAsFloat(player.key);

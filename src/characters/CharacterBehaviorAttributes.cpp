@@ -40,6 +40,24 @@ std::unique_ptr<Expression> makeBoundExpression()
     return expression;
 }
 
+// A file's text for an expression: read where the key is there (an empty text only when all is
+// written), into the expression, which make creates where there is none yet. The expression to
+// compile, or null when nothing was read.
+template <typename Make>
+Expression* readFileText(io::IAttributes* in, const c8* key, bool writeAll, std::unique_ptr<Expression>& expression,
+                         Make&& make)
+{
+    if (!in->existsAttribute(key))
+        return nullptr;
+    const core::stringc text = in->getAttributeAsString(key);
+    if (text.empty() && !writeAll)
+        return nullptr;
+    if (!expression)
+        expression = make();
+    expression->setText(text.c_str());
+    return expression.get();
+}
+
 } // namespace
 
 // ---- the bound attributes --------------------------------------------------------------------
@@ -213,29 +231,15 @@ bool CharacterBehaviorObject::readDelay(io::IAttributes* in, const c8* key, f32&
 void CharacterBehaviorObject::readExpression(io::IAttributes* in, const c8* key, bool writeAll,
                                              std::unique_ptr<Expression>& expression)
 {
-    if (!in->existsAttribute(key))
-        return;
-    const core::stringc text = in->getAttributeAsString(key);
-    if (text.empty() && !writeAll)
-        return;
-    if (!expression)
-        expression = std::make_unique<Expression>();
-    expression->setText(text.c_str());
-    expression->compile();
+    if (Expression* read = readFileText(in, key, writeAll, expression, [] { return std::make_unique<Expression>(); }))
+        read->compile();
 }
 
 void CharacterBehaviorObject::readBoundExpression(io::IAttributes* in, const c8* key, bool writeAll,
                                                   std::unique_ptr<Expression>& expression)
 {
-    if (!in->existsAttribute(key))
-        return;
-    const core::stringc text = in->getAttributeAsString(key);
-    if (text.empty() && !writeAll)
-        return;
-    if (!expression)
-        expression = makeBoundExpression();
-    expression->setText(text.c_str());
-    expression->compileFor(this, &expression->getContext());
+    if (Expression* read = readFileText(in, key, writeAll, expression, makeBoundExpression))
+        read->compileFor(this, &read->getContext());
 }
 
 void CharacterBehaviorObject::readCondition(io::IAttributes* in, io::SAttributeReadWriteOptions* options,

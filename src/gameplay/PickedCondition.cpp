@@ -361,10 +361,7 @@ void ObjectPickedCondition::serializeAttributes(io::IAttributes* out, io::SAttri
         return;
     Condition::serializeAttributes(out, options);
     const bool all = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
-    out->addString("PhysicsObjectIDs", m_objectIds.getText());
-    if (m_applyEventPerObject || !m_objectIds.hasText())
-        out->addString("ExcludedObjectIDs", m_excludedIds.getText());
-    out->addBool("ApplyEventPerObject", m_applyEventPerObject);
+    addObjectSet(out, "PhysicsObjectIDs", m_objectIds, m_excludedIds, m_applyEventPerObject);
     out->addEnum("PickAction", pickActionLiterals[m_pickAction], pickActionLiterals);
     const bool viewOrRay = m_pickAction == PA_IS_IN_VIEW || m_pickAction == PA_IS_IN_RAYCAST;
     if (!viewOrRay) {
@@ -424,9 +421,7 @@ void ObjectPickedCondition::deserializeAttributes(io::IAttributes* in, io::SAttr
     if (!in)
         return;
     Condition::deserializeAttributes(in, options);
-    readExpressionText(in, "PhysicsObjectIDs", m_objectIds);
-    readExpressionText(in, "ExcludedObjectIDs", m_excludedIds);
-    readBoolAttribute("ApplyEventPerObject", in, m_applyEventPerObject);
+    readObjectSet(in, "PhysicsObjectIDs", m_objectIds, m_excludedIds, m_applyEventPerObject);
     readLiteral(in, "PickAction", pickActionLiterals, 0, m_pickAction);
     readLiteral(in, "CursorStyle", pickCursorStyleLiterals, 2, m_cursorKind);
     readBoolAttribute("UseThrowDistanceCylinder", in, m_useThrowDistanceCylinder);

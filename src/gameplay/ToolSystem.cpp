@@ -386,25 +386,12 @@ VariableObject* ToolSystem::variable(const c8* name) const
     return static_cast<VariableObject*>(sceneObjectCast(m_prefabObjects.back().object.get(), SOT_VARIABLE));
 }
 
-namespace {
-
-f32 readVariable(VariableObject* variable)
-{
-    if (!variable)
-        return 0.f;
-    if (variable->getVariableType() == VT_OBJECT_ID)
-        return variable->isTrue() ? 1.f : 0.f;
-    return variable->getValue();
-}
-
-} // namespace
-
 f32 ToolSystem::objectFloat(s32 id) const
 {
-    return readVariable(static_cast<VariableObject*>(prefabObject(id, SOT_VARIABLE)));
+    return readVariableFloat(static_cast<VariableObject*>(prefabObject(id, SOT_VARIABLE)));
 }
 
-bool ToolSystem::isVariableSet(const c8* name) const { return readVariable(variable(name)) != 0.f; }
+bool ToolSystem::isVariableSet(const c8* name) const { return readVariableFloat(variable(name)) != 0.f; }
 
 bool ToolSystem::isTriggerMet(s32 id) const
 {

@@ -23,9 +23,9 @@ bool isRealId(irr::s32 id) { return id != -1 && id != 0; }
 // One scope: the nodes its walk yields, grouped by id. The lines come out in the order a
 // node-by-node comparison of the walk would give them: each group, when the walk first meets
 // one of its members, with its members numbered in walk order; one pass and one map instead of
-// comparing every pair.
-void reportScope(irr::scene::ISceneNode* root, std::vector<irr::scene::ISceneNode*>& walk,
-                 std::unordered_map<irr::s32, std::vector<irr::scene::ISceneNode*>>& groups)
+// comparing every pair. Returns the number of lines.
+int reportScope(irr::scene::ISceneNode* root, std::vector<irr::scene::ISceneNode*>& walk,
+                std::unordered_map<irr::s32, std::vector<irr::scene::ISceneNode*>>& groups)
 {
     walk.clear();
     groups.clear();
@@ -36,6 +36,7 @@ void reportScope(irr::scene::ISceneNode* root, std::vector<irr::scene::ISceneNod
             groups[node->getID()].push_back(node);
     }
     char line[96];
+    int lines = 0;
     for (irr::scene::ISceneNode* node : walk) {
         auto found = groups.find(node->getID());
         if (found == groups.end())
@@ -46,20 +47,22 @@ void reportScope(irr::scene::ISceneNode* root, std::vector<irr::scene::ISceneNod
                 std::snprintf(line, sizeof line, "ERROR: Multiple IDs (%zu) detected: %d", i + 1,
                               static_cast<int>(node->getID()));
                 logWithObject(line, members[i], true);
+                ++lines;
             }
         // Every member is reported now (or needs no report): the group is done.
         groups.erase(found);
     }
+    return lines;
 }
 
 } // namespace
 
-void DeveloperTools::checkDuplicateIds()
+int DeveloperTools::checkDuplicateIds()
 {
     irr::IrrlichtDevice* device = getGameDevice();
     irr::scene::ISceneManager* smgr = device ? device->getSceneManager() : nullptr;
     if (!smgr)
-        return;
+        return 0;
     irr::scene::ISceneNode* sceneRoot = smgr->getRootSceneNode();
     // Each class object has an id scope of its own; the level root has the rest.
     SceneNodeArray roots;
@@ -67,6 +70,8 @@ void DeveloperTools::checkDuplicateIds()
     roots.push_back(sceneRoot);
     std::vector<irr::scene::ISceneNode*> walk;
     std::unordered_map<irr::s32, std::vector<irr::scene::ISceneNode*>> groups;
+    int lines = 0;
     for (irr::u32 i = 0; i < roots.size(); ++i)
-        reportScope(roots[i], walk, groups);
+        lines += reportScope(roots[i], walk, groups);
+    return lines;
 }

@@ -84,7 +84,9 @@ public:
     void onBeforeLoad();
     // A load reset the action maps: the tools' own block counts as lifted.
     void onActionMapsReset();
-    void checkDuplicateIds();
+    // The level designer's duplicate check: one error line per object that shares its id with
+    // another in the same scope (a class object's, or the level root's). Returns the number of lines.
+    int checkDuplicateIds();
     void requestBrowser() { m_browserRequested = true; }
     bool isFastForwardApplied() const { return m_fastForwardApplied; }
     bool isFrozen() const { return m_frozen; }

@@ -126,18 +126,6 @@ core::stringc userCheckpointFileOf(const char* levelPath)
 
 bool isClass(scene::ISceneNode* node) { return sceneObjectCast(node, SOT_CLASS) != nullptr; }
 
-// The scene objects of a scope in walk order, not descending into other class instances.
-void collectScope(scene::ISceneNode* root, scene::ISceneNode* node, std::vector<SceneObject*>& out)
-{
-    if (node != root)
-        if (SceneObject* object = isSceneObjectType(node))
-            out.push_back(object);
-    if (node != root && isClass(node))
-        return;
-    for (scene::ISceneNode* child : node->getChildren())
-        collectScope(root, child, out);
-}
-
 void collectClasses(scene::ISceneNode* node, std::vector<SceneObject*>& out)
 {
     for (scene::ISceneNode* child : node->getChildren()) {
@@ -1562,44 +1550,6 @@ s32 LevelManager::assignObjectId(SceneObject* object, s32 requestedId)
     }
     registerObjectId(object);
     return id;
-}
-
-int LevelManager::checkDuplicateIds()
-{
-    scene::ISceneManager* smgr = sceneManager();
-    if (!smgr)
-        return 0;
-    std::vector<SceneObject*> roots;
-    collectClasses(smgr->getRootSceneNode(), roots);
-    std::vector<scene::ISceneNode*> rootNodes(roots.begin(), roots.end());
-    rootNodes.push_back(smgr->getRootSceneNode());
-    std::vector<SceneObject*> reported;
-    int lines = 0;
-    for (scene::ISceneNode* root : rootNodes) {
-        std::vector<SceneObject*> scope;
-        collectScope(root, root, scope);
-        for (SceneObject* a : scope) {
-            const s32 id = a->getID();
-            if (id == 0 || id == -1)
-                continue;
-            std::vector<SceneObject*> same;
-            for (SceneObject* b : scope)
-                if (b->getID() == id)
-                    same.push_back(b);
-            if (same.size() < 2)
-                continue;
-            for (size_t n = 0; n < same.size(); ++n) {
-                if (std::find(reported.begin(), reported.end(), same[n]) != reported.end())
-                    continue;
-                char line[96];
-                std::snprintf(line, sizeof(line), "ERROR: Multiple IDs (%zu) detected: %d", n + 1, id);
-                logWithObject(line, same[n], true);
-                reported.push_back(same[n]);
-                ++lines;
-            }
-        }
-    }
-    return lines;
 }
 
 // ---- accessors ----------------------------------------------------------------------------------

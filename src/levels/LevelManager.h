@@ -203,9 +203,6 @@ public:
     // game runs; otherwise the first free id at or above the wanted one (requestedId, or the
     // object's own when -1), registered; -1 when none was wanted.
     irr::s32 assignObjectId(SceneObject* object, irr::s32 requestedId);
-    // The level designer's duplicate check: one error line per object that shares its id with
-    // another in the same scope. Returns the number of lines.
-    int checkDuplicateIds();
 
     // ---- accessors ----
     void setSaveManager(SaveManager* saveManager) { m_saveManager = saveManager; }

@@ -59,11 +59,10 @@ bool isSlot(int slot) { return slot >= 0 && slot < ChangeLimbsScreen::kSlotCount
 
 ChangeLimbsScreen::ChangeLimbsScreen(GUIScreen* parent, gui::IGUIEnvironment* environment, BlorvinObject* resident,
                                      const char* creatureDefinition, bool flag)
-    : GUIMenuScreen(parent, environment, flag, false, 600), m_resident(resident),
+    : ResidentMenuScreen(parent, environment, resident, flag),
       m_creaturePath(creatureDefinition ? creatureDefinition : "")
 {
     s_instance = this;
-    m_overFeedingScreen = FeedingScreen::getInstance() != nullptr;
     setName("ChangeLimbsScreen");
     logMessage("Entering Select Limbs Screen...", ELL_INFORMATION);
 
@@ -123,10 +122,6 @@ bool ChangeLimbsScreen::OnEvent(const SEvent& event)
     return GUIScreen::OnEvent(event);
 }
 
-void ChangeLimbsScreen::draw() { GUIMenuScreen::draw(); }
-
-void ChangeLimbsScreen::OnPostRender(u32 timeMs) { GUIMenuScreen::OnPostRender(timeMs); }
-
 void ChangeLimbsScreen::update()
 {
     GUIMenuScreen::update();
@@ -155,14 +150,8 @@ void ChangeLimbsScreen::update()
 
     // The screen could have gone with a confirm's hand-over, or with the level.
     feeding = FeedingScreen::getInstance();
-    if (!feeding && m_overFeedingScreen && !m_backRequested) {
-        // Nothing to return to: leave at once, keeping no resident over the next level.
-        m_overFeedingScreen = false;
-        m_resident.reset();
-        setInteractive(false);
-        setOutroDuration(0.0f);
-        m_backRequested = true;
-    }
+    if (!feeding && m_overFeedingScreen && !m_backRequested)
+        leaveWithoutFeedingScreen();
     if (feeding && feeding->isQuestCompleteLocked() && !m_selectMode) {
         setOutroDuration(0.0f);
         goBack();
@@ -179,28 +168,11 @@ void ChangeLimbsScreen::update()
     }
 }
 
-void ChangeLimbsScreen::close()
-{
-    setBackEnabled(true);
-    GUIMenuScreen::close();
-}
-
 void ChangeLimbsScreen::back(gui::IGUIElement* button)
 {
     if (button && button == m_backButton)
         cancel();
 }
-
-void ChangeLimbsScreen::goBack()
-{
-    setInteractive(false);
-    if (m_backButton)
-        m_backButton->setEnabled(false);
-    m_backRequested = true;
-    playUISoundById(m_closeSoundId);
-}
-
-void ChangeLimbsScreen::requestBack() { goBack(); }
 
 void ChangeLimbsScreen::open()
 {
@@ -362,8 +334,6 @@ void ChangeLimbsScreen::setRowFromPart(int slot)
     if (isSlot(slot))
         m_currentRow = rowOf(slot);
 }
-
-BlorvinObject* ChangeLimbsScreen::getResident() const { return static_cast<BlorvinObject*>(m_resident.get()); }
 
 int ChangeLimbsScreen::partRow(int slot, int direction)
 {

@@ -6,8 +6,7 @@
 // confirmed limb changes at once, free). It shows no menu of its own: the feeding screen
 // draws the body-part markers while it is shown.
 
-#include "gui/GUIMenuScreen.h"
-#include "scene/SceneObjectHandle.h"
+#include "menus/ResidentMenuScreen.h"
 
 #include <irrString.h>
 
@@ -22,7 +21,7 @@ namespace irr::io {
 class IAttributes;
 }
 
-class ChangeLimbsScreen : public GUIMenuScreen
+class ChangeLimbsScreen : public ResidentMenuScreen
 {
 public:
     static constexpr int kLegOnlySlot = 10; // the left lower leg: the quest's tutorial step
@@ -55,12 +54,7 @@ public:
     static ChangeLimbsScreen* getInstance();
 
     bool OnEvent(const irr::SEvent& event) override;
-    void draw() override;
-    void OnPostRender(irr::u32 timeMs) override;
     void update() override;
-    void close() override;
-    void goBack();
-    void requestBack() override;
     void open() override;
     void buildContents();
 
@@ -76,7 +70,6 @@ public:
     bool isSelectMode() const { return m_selectMode; }
     bool isLegOnlyMode() const { return m_legOnlyMode; }
     int getCurrentRow() const { return m_currentRow; }
-    BlorvinObject* getResident() const;
     const std::string& getCreaturePath() const { return m_creaturePath; }
     const irr::core::stringw& getIconText() const { return m_iconText; }
 
@@ -109,13 +102,9 @@ protected:
     void onPlaceholder(GUIButton* option);
 
     int m_currentRow = -1;
-    // Opened over a feeding screen: when that goes first (a level unload), this one follows.
-    bool m_overFeedingScreen = false;
     bool m_upPressed = false, m_downPressed = false, m_leftPressed = false, m_rightPressed = false;
     bool m_selectMode = false;
     bool m_legOnlyMode = false;
-    bool m_backRequested = false;
-    SceneObjectHandle m_resident;
     std::string m_creaturePath;
     irr::core::stringw m_iconText;
 };

@@ -38,10 +38,9 @@ constexpr s32 kVisibleRows = 10;
 
 ExperimentScreen::ExperimentScreen(GUIScreen* parent, gui::IGUIEnvironment* environment, BlorvinObject* resident,
                                    bool flag)
-    : GUIMenuScreen(parent, environment, flag, false, 600), m_resident(resident)
+    : ResidentMenuScreen(parent, environment, resident, flag)
 {
     s_instance = this;
-    m_overFeedingScreen = FeedingScreen::getInstance() != nullptr;
     setName("ExperimentScreen");
     logMessage("Entering Experiment Screen...", ELL_INFORMATION);
     setInGame(true);
@@ -84,8 +83,6 @@ void ExperimentScreen::draw()
     GUIMenuScreen::draw();
 }
 
-void ExperimentScreen::OnPostRender(u32 timeMs) { GUIMenuScreen::OnPostRender(timeMs); }
-
 void ExperimentScreen::update()
 {
     GUIMenuScreen::update();
@@ -108,26 +105,14 @@ void ExperimentScreen::update()
             m_backRequested = true;
         }
     }
-    if (!feeding && m_overFeedingScreen && isShown()) {
-        // Nothing to return to: leave at once, keeping no resident over the next level.
-        m_overFeedingScreen = false;
-        m_resident.reset();
-        setInteractive(false);
-        setOutroDuration(0.0f);
-        m_backRequested = true;
-    }
+    if (!feeding && m_overFeedingScreen && isShown())
+        leaveWithoutFeedingScreen();
     if (m_backRequested && isShown()) {
         startOutro(m_outroDuration);
         if (feeding)
             feeding->returnToFeeding();
         m_backRequested = false;
     }
-}
-
-void ExperimentScreen::close()
-{
-    setBackEnabled(true);
-    GUIMenuScreen::close();
 }
 
 void ExperimentScreen::back(gui::IGUIElement* button)
@@ -144,17 +129,6 @@ void ExperimentScreen::onAction(gui::IGUIElement* button)
     if (feeding && isActiveScreen() && isShown())
         feeding->toggleRandomize();
 }
-
-void ExperimentScreen::goBack()
-{
-    setInteractive(false);
-    if (m_backButton)
-        m_backButton->setEnabled(false);
-    m_backRequested = true;
-    playUISoundById(m_closeSoundId);
-}
-
-void ExperimentScreen::requestBack() { goBack(); }
 
 void ExperimentScreen::open()
 {
@@ -218,8 +192,6 @@ void ExperimentScreen::chooseCreature(GUIButton* option)
     screens->pushScreen(limbs, this);
     limbs->drop(); // the GUI holds it
 }
-
-BlorvinObject* ExperimentScreen::getResident() const { return static_cast<BlorvinObject*>(m_resident.get()); }
 
 std::vector<std::string> ExperimentScreen::splitHistory(const char* history)
 {

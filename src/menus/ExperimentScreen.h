@@ -5,8 +5,7 @@
 // is taken from the inventory and no quest moves. Its toggle switches the resident's
 // randomize mode once that is unlocked.
 
-#include "gui/GUIMenuScreen.h"
-#include "scene/SceneObjectHandle.h"
+#include "menus/ResidentMenuScreen.h"
 
 #include <string>
 #include <vector>
@@ -22,7 +21,7 @@ struct ExperimentEntry
     std::string path;      // "Content/Definitions/Bugs/" + name + ".xml"
 };
 
-class ExperimentScreen : public GUIMenuScreen
+class ExperimentScreen : public ResidentMenuScreen
 {
 public:
     static constexpr const char* kHistoryFolder = "Content/Definitions/Bugs/";
@@ -36,16 +35,10 @@ public:
 
     bool OnEvent(const irr::SEvent& event) override;
     void draw() override;
-    void OnPostRender(irr::u32 timeMs) override;
     void update() override;
-    void close() override;
-    void goBack();
-    void requestBack() override;
     void open() override;
     void buildContents();
     void chooseCreature(GUIButton* option);
-
-    BlorvinObject* getResident() const;
 
     // The history's plain names (split at ";", empty pieces skipped; a name that is not plain
     // is left out with one warning).
@@ -63,8 +56,4 @@ protected:
 
     irr::s32 m_menuToggleAction = -1;
     bool m_toggleClicked = false;
-    // Opened over a feeding screen: when that goes first (a level unload), this one follows.
-    bool m_overFeedingScreen = false;
-    bool m_backRequested = false;
-    SceneObjectHandle m_resident;
 };

@@ -26,16 +26,15 @@
 
 using namespace irr;
 
-const c8* const objectPropertyLiterals[] = {"Visible",  "Highlight",         "Kinematic",      "Pickable",
-                                            "Parent",   "Physics Property",  "Physics Joint",  nullptr};
-const c8* const physicsPropertyLiterals[] = {"Collidable",       "Mass",          "Friction",
-                                             "Restitution",      "Dynamic on Touch", "Blocks Vision",
-                                             "Respawn Position", "Parent Relative", "Clone Velocity",
-                                             nullptr};
-const c8* const materialActionLiterals[] = {"Set Texture", "Set Diffuse Color", "Set Emissive Color",
-                                            "Toggle Lighting", "Toggle ZWrite", nullptr};
-const c8* const toggleControlTypeLiterals[] = {"Gameplay Controls", "By Category", "Specific Control",
-                                               "Reset Controls", "Trigger Effects", nullptr};
+const c8* const objectPropertyLiterals[] = {"Visible", "Highlight",        "Kinematic",     "Pickable",
+                                            "Parent",  "Physics Property", "Physics Joint", nullptr};
+const c8* const physicsPropertyLiterals[] = {"Collidable",       "Mass",          "Friction",         "Restitution",
+                                             "Dynamic on Touch", "Blocks Vision", "Respawn Position", "Parent Relative",
+                                             "Clone Velocity",   nullptr};
+const c8* const materialActionLiterals[] = {"Set Texture",     "Set Diffuse Color", "Set Emissive Color",
+                                            "Toggle Lighting", "Toggle ZWrite",     nullptr};
+const c8* const toggleControlTypeLiterals[] = {"Gameplay Controls", "By Category",     "Specific Control",
+                                               "Reset Controls",    "Trigger Effects", nullptr};
 const c8* const triggerEffectLiterals[] = {"Feedback", "Weapon", "Vibration", nullptr};
 
 namespace {
@@ -71,7 +70,10 @@ void readInt(io::IAttributes* in, const c8* name, s32& value)
         value = in->getAttributeAsInt(name);
 }
 
-bool isNumberProperty(s32 physics) { return physics == PPN_MASS || physics == PPN_FRICTION || physics == PPN_RESTITUTION; }
+bool isNumberProperty(s32 physics)
+{
+    return physics == PPN_MASS || physics == PPN_FRICTION || physics == PPN_RESTITUTION;
+}
 
 // Whether the node is the object or lies below it.
 bool isSelfOrDescendant(const scene::ISceneNode* node, const scene::ISceneNode* object)
@@ -80,6 +82,30 @@ bool isSelfOrDescendant(const scene::ISceneNode* node, const scene::ISceneNode* 
         if (node == object)
             return true;
     return false;
+}
+
+// The on/off properties, as firing sets them and reverting sets them back: the object's
+// switches (Highlight, Kinematic, Pickable), then the physics ones. False for a property that
+// is not a switch.
+bool setObjectSwitch(PhysicsObject& physics, s32 property, bool value)
+{
+    switch (property) {
+    case OPN_HIGHLIGHT: physics.setIsHighlighted(value); return true;
+    case OPN_KINEMATIC: physics.setKinematic(value, false); return true;
+    case OPN_PICKABLE: physics.setIsPickable(value); return true;
+    default: return false;
+    }
+}
+
+bool setPhysicsSwitch(PhysicsObject& physics, s32 property, bool value)
+{
+    switch (property) {
+    case PPN_COLLIDABLE: physics.setIsCollidable(value); return true;
+    case PPN_DYNAMIC_ON_TOUCH: physics.setTurnDynamicOnTouch(value); return true;
+    case PPN_BLOCKS_VISION: physics.setCharacterVisionBlock(value ? CVB_BLOCKS_VISION : CVB_ALLOWS_VISION); return true;
+    case PPN_PARENT_RELATIVE: physics.setFollowParent(value); return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -179,23 +205,10 @@ void SetObjectPropertyAction::applyTo(SceneObject* object, SceneObject* context)
     auto* physics = dynamic_cast<PhysicsObject*>(object);
     if (!physics)
         return;
-    switch (m_propertyName) {
-    case OPN_HIGHLIGHT:
-        physics->setIsHighlighted(m_boolValue);
+    if (setObjectSwitch(*physics, m_propertyName, m_boolValue)
+        || setPhysicsSwitch(*physics, m_physicsPropertyName, m_boolValue))
         return;
-    case OPN_KINEMATIC:
-        physics->setKinematic(m_boolValue, false);
-        return;
-    case OPN_PICKABLE:
-        physics->setIsPickable(m_boolValue);
-        return;
-    default:
-        break;
-    }
     switch (m_physicsPropertyName) {
-    case PPN_COLLIDABLE:
-        physics->setIsCollidable(m_boolValue);
-        break;
     case PPN_MASS:
         m_previousNumber = physics->getMass();
         physics->setMass(m_numberValue);
@@ -208,12 +221,6 @@ void SetObjectPropertyAction::applyTo(SceneObject* object, SceneObject* context)
         m_previousNumber = physics->getRestitution();
         physics->setRestitution(m_numberValue);
         break;
-    case PPN_DYNAMIC_ON_TOUCH:
-        physics->setTurnDynamicOnTouch(m_boolValue);
-        break;
-    case PPN_BLOCKS_VISION:
-        physics->setCharacterVisionBlock(m_boolValue ? CVB_BLOCKS_VISION : CVB_ALLOWS_VISION);
-        break;
     case PPN_RESPAWN_POSITION:
         if (m_respawnReference.isSet())
             if (SceneObject* spot = resolveObjectReference(context, m_respawnReference, 0))
@@ -224,11 +231,7 @@ void SetObjectPropertyAction::applyTo(SceneObject* object, SceneObject* context)
             if (auto* source = dynamic_cast<PhysicsObject*>(resolveObjectReference(context, m_sourceReference, 0)))
                 physics->copyVelocityFrom(source);
         break;
-    case PPN_PARENT_RELATIVE:
-        physics->setFollowParent(m_boolValue);
-        break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -262,45 +265,14 @@ void SetObjectPropertyAction::undoOn(SceneObject* object)
     auto* physics = dynamic_cast<PhysicsObject*>(object);
     if (!physics)
         return;
-    switch (m_propertyName) {
-    case OPN_HIGHLIGHT:
-        physics->setIsHighlighted(!m_boolValue);
+    if (setObjectSwitch(*physics, m_propertyName, !m_boolValue) || m_propertyName != OPN_PHYSICS_PROPERTY
+        || setPhysicsSwitch(*physics, m_physicsPropertyName, !m_boolValue))
         return;
-    case OPN_KINEMATIC:
-        physics->setKinematic(!m_boolValue, false);
-        return;
-    case OPN_PICKABLE:
-        physics->setIsPickable(!m_boolValue);
-        return;
-    case OPN_PHYSICS_PROPERTY:
-        break;
-    default:
-        return;
-    }
     switch (m_physicsPropertyName) {
-    case PPN_COLLIDABLE:
-        physics->setIsCollidable(!m_boolValue);
-        break;
-    case PPN_MASS:
-        physics->setMass(m_previousNumber);
-        break;
-    case PPN_FRICTION:
-        physics->setFriction(m_previousNumber);
-        break;
-    case PPN_RESTITUTION:
-        physics->setRestitution(m_previousNumber);
-        break;
-    case PPN_DYNAMIC_ON_TOUCH:
-        physics->setTurnDynamicOnTouch(!m_boolValue);
-        break;
-    case PPN_PARENT_RELATIVE:
-        physics->setFollowParent(!m_boolValue);
-        break;
-    case PPN_BLOCKS_VISION:
-        physics->setCharacterVisionBlock(m_boolValue ? CVB_ALLOWS_VISION : CVB_BLOCKS_VISION);
-        break;
-    default:
-        break;
+    case PPN_MASS: physics->setMass(m_previousNumber); break;
+    case PPN_FRICTION: physics->setFriction(m_previousNumber); break;
+    case PPN_RESTITUTION: physics->setRestitution(m_previousNumber); break;
+    default: break;
     }
 }
 
@@ -429,20 +401,11 @@ void ChangeMaterialAction::applyTo(SceneObject* object)
                 if (m_textures[layer])
                     material.setTexture(layer, m_textures[layer]);
             break;
-        case MA_SET_DIFFUSE_COLOR:
-            material.DiffuseColor = m_newColor;
-            break;
-        case MA_SET_EMISSIVE_COLOR:
-            material.EmissiveColor = m_newColor;
-            break;
-        case MA_TOGGLE_LIGHTING:
-            material.Lighting = m_newValue;
-            break;
-        case MA_TOGGLE_ZWRITE:
-            material.ZWriteEnable = m_newValue;
-            break;
-        default:
-            break;
+        case MA_SET_DIFFUSE_COLOR: material.DiffuseColor = m_newColor; break;
+        case MA_SET_EMISSIVE_COLOR: material.EmissiveColor = m_newColor; break;
+        case MA_TOGGLE_LIGHTING: material.Lighting = m_newValue; break;
+        case MA_TOGGLE_ZWRITE: material.ZWriteEnable = m_newValue; break;
+        default: break;
         }
     }
 }
@@ -594,12 +557,8 @@ void PlayerControlsAction::apply(bool enable)
     if (!map)
         return;
     switch (m_toggleControlType) {
-    case TCT_GAMEPLAY:
-        map->setGameplayActionsBlocked(enable);
-        break;
-    case TCT_BY_CATEGORY:
-        map->setActionsBlockedByCategory(m_controlCategory.c_str(), enable);
-        break;
+    case TCT_GAMEPLAY: map->setGameplayActionsBlocked(enable); break;
+    case TCT_BY_CATEGORY: map->setActionsBlockedByCategory(m_controlCategory.c_str(), enable); break;
     case TCT_SPECIFIC:
         if (m_controlIndex < 0 || m_controlIndex >= map->getActionCount())
             return;
@@ -614,8 +573,7 @@ void PlayerControlsAction::apply(bool enable)
         if (m_controlIndex >= 0 && m_controlIndex < map->getActionCount())
             (void)map->findBinding(m_controlIndex, map->getCurrentDevice());
         return;
-    default:
-        return;
+    default: return;
     }
     // Only the blocks this action took are counted; an enabling firing with none held lowers
     // another action's counters, which is the level's own balance to keep.
@@ -717,7 +675,8 @@ Action* PlayerControlsAction::clone(SceneObject* newOwner) const
 
 void registerObjectPropertyActions()
 {
-    registerActionType(AT_CHANGE_MATERIAL, [](SceneObject* owner) -> Action* { return new ChangeMaterialAction(owner); });
+    registerActionType(AT_CHANGE_MATERIAL,
+                       [](SceneObject* owner) -> Action* { return new ChangeMaterialAction(owner); });
     registerActionType(AT_CHANGE_MESH, [](SceneObject* owner) -> Action* { return new ChangeMeshAction(owner); });
     registerActionType(AT_SET_OBJECT_PROPERTY,
                        [](SceneObject* owner) -> Action* { return new SetObjectPropertyAction(owner); });

@@ -178,6 +178,21 @@ void poseMeshFromJointNodes(scene::IAnimatedMeshSceneNode* node, scene::ISkinned
     skinned->skinMesh();
 }
 
+// Starts the node's clip: its speed, the loop when both ends are set, and its first frame (the
+// spawn frame when there is one, else a random frame of the loop). True when a loop is set.
+bool startClip(scene::IAnimatedMeshSceneNode* node, f32 fps, s32 startFrame, s32 endFrame, s32 spawnFrame)
+{
+    node->setAnimationSpeed(fps);
+    const bool loopSet = startFrame >= 0 && endFrame >= 0;
+    if (loopSet)
+        node->setFrameLoop(startFrame, endFrame);
+    if (spawnFrame >= 0)
+        node->setCurrentFrame(static_cast<f32>(spawnFrame));
+    else if (loopSet)
+        node->setCurrentFrame(randomFloatBetween(static_cast<f32>(startFrame), static_cast<f32>(endFrame)));
+    return loopSet;
+}
+
 } // namespace
 
 scene::IAnimatedMeshSceneNode* PhysicsObject::animatedMeshNode() const
@@ -335,15 +350,7 @@ void PhysicsObject::setUpAnimation()
         m_render.endFrame = static_cast<s32>(mesh->getFrameCount());
     }
     setUseAnimationFrom(m_render.useAnimationFrom.c_str());
-    node->setAnimationSpeed(m_render.animFps);
-    const bool loopSet = m_render.startFrame >= 0 && m_render.endFrame >= 0;
-    if (loopSet)
-        node->setFrameLoop(m_render.startFrame, m_render.endFrame);
-    if (m_render.spawnFrame >= 0)
-        node->setCurrentFrame(static_cast<f32>(m_render.spawnFrame));
-    else if (loopSet)
-        node->setCurrentFrame(
-            randomFloatBetween(static_cast<f32>(m_render.startFrame), static_cast<f32>(m_render.endFrame)));
+    const bool loopSet = startClip(node, m_render.animFps, m_render.startFrame, m_render.endFrame, m_render.spawnFrame);
     node->setTransitionTime(m_render.transitionSpeed);
     // A spawn frame outside the loop starts the loop.
     if (loopSet && m_render.spawnFrame >= 0
@@ -357,15 +364,7 @@ void PhysicsObject::resetAnimation()
     scene::IAnimatedMeshSceneNode* node = animatedMeshNode();
     if (!node)
         return;
-    node->setAnimationSpeed(m_render.animFps);
-    const bool loopSet = m_render.startFrame >= 0 && m_render.endFrame >= 0;
-    if (loopSet)
-        node->setFrameLoop(m_render.startFrame, m_render.endFrame);
-    if (m_render.spawnFrame >= 0)
-        node->setCurrentFrame(static_cast<f32>(m_render.spawnFrame));
-    else if (loopSet)
-        node->setCurrentFrame(
-            randomFloatBetween(static_cast<f32>(m_render.startFrame), static_cast<f32>(m_render.endFrame)));
+    startClip(node, m_render.animFps, m_render.startFrame, m_render.endFrame, m_render.spawnFrame);
     animateSkeleton(true);
     if (m_look.jointCount > 0) {
         m_look.visibleFrames = 0;

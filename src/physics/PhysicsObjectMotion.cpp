@@ -42,40 +42,49 @@ void stopMovingAnimators(scene::ISceneNode* node)
         node->removeAnimator(animator);
 }
 
+// The state a body is in and was last asked for, which the object and its physics children share.
+void recordState(PhysicsUserData& record, PhysicsState state)
+{
+    record.physicsState = state;
+    record.requestedState = state;
+}
+
+// Sets one switch of the collision filter; true when it changed, so the shapes need their
+// filter words again.
+bool changeSwitch(bool& field, bool on)
+{
+    if (on == field)
+        return false;
+    field = on;
+    return true;
+}
+
 } // namespace
 
 // ---- collision filter, motion and contacts ---------------------------------------------------
 
 void PhysicsObject::setCollideOnlyPlayer(bool on)
 {
-    if (on != m_collideOnlyPlayer) {
-        m_collideOnlyPlayer = on;
+    if (changeSwitch(m_collideOnlyPlayer, on))
         applyCollisionFilter();
-    }
 }
 
 void PhysicsObject::setCollideOnlyTriggers(bool on)
 {
-    if (on != m_collideOnlyTriggers) {
-        m_collideOnlyTriggers = on;
+    if (changeSwitch(m_collideOnlyTriggers, on))
         applyCollisionFilter();
-    }
 }
 
 void PhysicsObject::setIgnorePlayerCollision(bool on)
 {
-    if (on != m_ignorePlayerCollision) {
-        m_ignorePlayerCollision = on;
+    if (changeSwitch(m_ignorePlayerCollision, on))
         applyCollisionFilter();
-    }
 }
 
 void PhysicsObject::setRaycastOnlyCollision(bool on)
 {
-    if (on != m_raycastOnlyCollision) {
-        m_raycastOnlyCollision = on;
+    if (changeSwitch(m_raycastOnlyCollision, on))
         applyCollisionFilter();
-    }
 }
 
 void PhysicsObject::applyCollisionFilter()
@@ -187,12 +196,8 @@ void PhysicsObject::setKinematic(bool kinematic, bool atOnce)
     if (getPhysicsState() == PS_STATIC)
         return;
     const PhysicsState state = kinematic ? PS_KINEMATIC : PS_DYNAMIC;
-    m_userData->physicsState = state;
-    m_userData->requestedState = state;
-    forEachPhysicsChild([state](PhysicsObject* child) {
-        child->m_userData->physicsState = state;
-        child->m_userData->requestedState = state;
-    });
+    recordState(*m_userData, state);
+    forEachPhysicsChild([state](PhysicsObject* child) { recordState(*child->m_userData, state); });
     if (atOnce) {
         setDynamicState(kinematic);
         return;
@@ -219,12 +224,8 @@ void PhysicsObject::setDynamicState(bool kinematic)
         return;
     }
     const PhysicsState state = kinematic ? PS_KINEMATIC : PS_DYNAMIC;
-    m_userData->physicsState = state;
-    m_userData->requestedState = state;
-    forEachPhysicsChild([state](PhysicsObject* child) {
-        child->m_userData->physicsState = state;
-        child->m_userData->requestedState = state;
-    });
+    recordState(*m_userData, state);
+    forEachPhysicsChild([state](PhysicsObject* child) { recordState(*child->m_userData, state); });
     const bool parented = getPhysicsParent() != nullptr;
     if (!kinematic) {
         // The body now leads: the node keeps its world pose but no longer follows its parent.

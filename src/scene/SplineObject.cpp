@@ -47,6 +47,13 @@ void collectByType(scene::ISceneNode* node, std::vector<SceneObjectHandle>& out)
     }
 }
 
+// A number the editor or a file sets: a non-finite one is logged and the old value stays.
+void setFinite(SplineObject* spline, const c8* name, f32 value, f32& field)
+{
+    if (acceptFiniteAttribute(spline, name, value))
+        field = value;
+}
+
 } // namespace
 
 scene::ISceneNode* createSplineObject(scene::ISceneNode* parent, scene::ISceneManager* manager)
@@ -76,29 +83,13 @@ const PropertyTable& SplineObject::properties()
     return table;
 }
 
-void SplineObject::setTime(f32 time)
-{
-    if (acceptFiniteAttribute(this, "Time", time))
-        m_time = time;
-}
+void SplineObject::setTime(f32 time) { setFinite(this, "Time", time, m_time); }
 
-void SplineObject::setTension(f32 v)
-{
-    if (acceptFiniteAttribute(this, "Tension", v))
-        m_tension = v;
-}
+void SplineObject::setTension(f32 v) { setFinite(this, "Tension", v, m_tension); }
 
-void SplineObject::setContinuity(f32 v)
-{
-    if (acceptFiniteAttribute(this, "Continuity", v))
-        m_continuity = v;
-}
+void SplineObject::setContinuity(f32 v) { setFinite(this, "Continuity", v, m_continuity); }
 
-void SplineObject::setBias(f32 v)
-{
-    if (acceptFiniteAttribute(this, "Bias", v))
-        m_bias = v;
-}
+void SplineObject::setBias(f32 v) { setFinite(this, "Bias", v, m_bias); }
 
 void SplineObject::setDivisionCount(s32 count)
 {
@@ -262,18 +253,22 @@ bool SplineObject::findSegment(f32 t, u32& segment, f32& u) const
     return true;
 }
 
-core::vector3df SplineObject::getPointAt(f32 t)
+bool SplineObject::segmentAt(f32 t, u32& segment, f32& u, s32& settled)
 {
     ensurePoints();
     const u32 n = static_cast<u32>(m_points.size());
-    if (n == 0)
-        return core::vector3df();
-    if (n == 1)
-        return pointPosition(0);
+    settled = static_cast<s32>(n) - 1;
+    return n > 1 && findSegment(t, segment, u);
+}
+
+core::vector3df SplineObject::getPointAt(f32 t)
+{
     u32 i = 0;
     f32 u = 0.f;
-    if (!findSegment(t, i, u))
-        return pointPosition(n - 1);
+    s32 settled = -1;
+    if (!segmentAt(t, i, u, settled))
+        return settled < 0 ? core::vector3df() : pointPosition(static_cast<u32>(settled));
+    const u32 n = static_cast<u32>(m_points.size());
     const core::vector3df a = pointPosition(i);
     const core::vector3df b = pointPosition(i + 1);
     if (n == 2 || m_useLinearInterpolation)
@@ -289,17 +284,12 @@ core::vector3df SplineObject::getPositionAtTime(f32 t)
 {
     if (!m_useSpeedControls)
         return getPointAt(t);
-    ensurePoints();
-    const u32 n = static_cast<u32>(m_points.size());
-    if (n == 0)
-        return core::vector3df();
-    if (n == 1)
-        return pointPosition(0);
     u32 i = 0;
     f32 u = 0.f;
+    s32 settled = -1;
     // Past the end (an overshooting ease): the last point, not the origin.
-    if (!findSegment(t, i, u))
-        return pointPosition(n - 1);
+    if (!segmentAt(t, i, u, settled))
+        return settled < 0 ? core::vector3df() : pointPosition(static_cast<u32>(settled));
     const SplineObject& p0 = *getPoint(i);
     const SplineObject& p1 = *getPoint(i + 1);
     const f32 a = m_averageStep != 0.f ? (p1.m_time - p0.m_time) / m_averageStep : 0.f;
@@ -310,16 +300,12 @@ core::vector3df SplineObject::getPositionAtTime(f32 t)
 
 core::vector3df SplineObject::getRotationAtTime(f32 t)
 {
-    ensurePoints();
-    const u32 n = static_cast<u32>(m_points.size());
-    if (n == 0)
-        return core::vector3df();
-    if (n == 1)
-        return pointRotation(0);
     u32 i = 0;
     f32 u = 0.f;
-    if (!findSegment(t, i, u))
-        return pointRotation(n - 1);
+    s32 settled = -1;
+    if (!segmentAt(t, i, u, settled))
+        return settled < 0 ? core::vector3df() : pointRotation(static_cast<u32>(settled));
+    const u32 n = static_cast<u32>(m_points.size());
     const core::quaternion a(pointRotation(i) * kDegToRad);
     const core::quaternion b(pointRotation(i + 1) * kDegToRad);
     core::quaternion q;

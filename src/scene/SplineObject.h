@@ -91,6 +91,10 @@ protected:
     irr::core::vector3df pointRotation(irr::u32 index) const;
     // The segment that holds t and the parameter within it; false past the last point.
     bool findSegment(irr::f32 t, irr::u32& segment, irr::f32& u) const;
+    // findSegment over the current points. Where nothing is left to interpolate, false with
+    // `settled` the point whose value stands: -1 without points, the only point, or the last
+    // one past the end.
+    bool segmentAt(irr::f32 t, irr::u32& segment, irr::f32& u, irr::s32& settled);
     irr::core::vector3df getPointAt(irr::f32 t);
     void tcbStep(SplineObject& point, const irr::core::vector3df& previous, const irr::core::vector3df& next) const;
 

@@ -232,10 +232,7 @@ ObjectAttributeCondition::ObjectAttributeCondition(SceneObject* owner) : Conditi
     m_firing.reserve(4);
 }
 
-ObjectAttributeCondition::~ObjectAttributeCondition()
-{
-    leaveWatchLists();
-}
+ObjectAttributeCondition::~ObjectAttributeCondition() { leaveWatchLists(); }
 
 void ObjectAttributeCondition::start()
 {
@@ -602,10 +599,7 @@ void ObjectAttributeCondition::serializeAttributes(io::IAttributes* out, io::SAt
     const bool all = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
     const s32 action = std::clamp(m_attributeAction, 0, 1);
     out->addEnum("AttributeAction", attributeActionLiterals[action], attributeActionLiterals);
-    out->addString("CompareObjectIDs", m_compareIds.getText());
-    if (m_applyEventPerObject || !m_compareIds.hasText())
-        out->addString("ExcludedObjectIDs", m_excludedIds.getText());
-    out->addBool("ApplyEventPerObject", m_applyEventPerObject);
+    addObjectSet(out, "CompareObjectIDs", m_compareIds, m_excludedIds, m_applyEventPerObject);
     out->addEnum("CompareAction", attributeCompareLiterals[m_compareAction], attributeCompareLiterals);
     out->addEnum("CompareAttributeCategory", attributeCategoryLiterals[m_attributeCategory], attributeCategoryLiterals);
     if (m_attributeCategory != AC_SCENE_NODE)
@@ -629,9 +623,7 @@ void ObjectAttributeCondition::deserializeAttributes(io::IAttributes* in, io::SA
         return;
     Condition::deserializeAttributes(in, options);
     m_attributeAction = readLiteral(in, "AttributeAction", attributeActionLiterals, m_attributeAction);
-    readExpressionText(in, "CompareObjectIDs", m_compareIds);
-    readExpressionText(in, "ExcludedObjectIDs", m_excludedIds);
-    readBoolAttribute("ApplyEventPerObject", in, m_applyEventPerObject);
+    readObjectSet(in, "CompareObjectIDs", m_compareIds, m_excludedIds, m_applyEventPerObject);
     if (in->existsAttribute("CompareAction")) {
         const s32 action = findStringIndex(in->getAttributeAsString("CompareAction").c_str(), attributeCompareLiterals);
         if (action >= 0)

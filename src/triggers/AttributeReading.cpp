@@ -46,6 +46,22 @@ void readReference(io::IAttributes* in, const c8* name, ObjectReference& referen
         reference.parse(in->getAttributeAsString(name).c_str());
 }
 
+void addObjectSet(io::IAttributes* out, const c8* idsName, const Expression& ids, const Expression& excluded,
+                  bool perObject)
+{
+    out->addString(idsName, ids.getText());
+    if (perObject || !ids.hasText())
+        out->addString("ExcludedObjectIDs", excluded.getText());
+    out->addBool("ApplyEventPerObject", perObject);
+}
+
+void readObjectSet(io::IAttributes* in, const c8* idsName, Expression& ids, Expression& excluded, bool& perObject)
+{
+    readExpressionText(in, idsName, ids);
+    readExpressionText(in, "ExcludedObjectIDs", excluded);
+    readBool(in, "ApplyEventPerObject", perObject);
+}
+
 void addTextOfKind(io::IAttributes* out, const c8* name, const c8* text, TextKind kind)
 {
     if (auto* set = dynamic_cast<AttributeSet*>(out))
@@ -56,7 +72,10 @@ void addTextOfKind(io::IAttributes* out, const c8* name, const c8* text, TextKin
 
 void addIdsText(io::IAttributes* out, const c8* name, const c8* text) { addTextOfKind(out, name, text, TextKind::Ids); }
 
-void addPathText(io::IAttributes* out, const c8* name, const c8* text) { addTextOfKind(out, name, text, TextKind::Path); }
+void addPathText(io::IAttributes* out, const c8* name, const c8* text)
+{
+    addTextOfKind(out, name, text, TextKind::Path);
+}
 
 void addExpressionText(io::IAttributes* out, const c8* name, const c8* text)
 {

@@ -23,6 +23,14 @@ void readFiniteFloat(irr::io::IAttributes* in, const irr::c8* name, SceneObject*
 void readBool(irr::io::IAttributes* in, const irr::c8* name, bool& value);
 void readReference(irr::io::IAttributes* in, const irr::c8* name, ObjectReference& reference);
 
+// The object set of a condition that can fire once per object: the ids under idsName,
+// "ExcludedObjectIDs" and "ApplyEventPerObject". The exclusions are written only where they
+// narrow anything: per object, or over all objects (no ids).
+void addObjectSet(irr::io::IAttributes* out, const irr::c8* idsName, const Expression& ids, const Expression& excluded,
+                  bool perObject);
+void readObjectSet(irr::io::IAttributes* in, const irr::c8* idsName, Expression& ids, Expression& excluded,
+                   bool& perObject);
+
 // Writes a text of one of the system's kinds (ids, a path, an expression); engine attribute sets
 // take it as a plain string.
 void addTextOfKind(irr::io::IAttributes* out, const irr::c8* name, const irr::c8* text, TextKind kind);

@@ -22,7 +22,9 @@ TriggerObject* findTrigger(ClassObject* owner, s32 id)
     return static_cast<TriggerObject*>(findInClass(owner, id, SOT_TRIGGER));
 }
 
-f32 readFloat(VariableObject* variable)
+} // namespace
+
+f32 readVariableFloat(VariableObject* variable)
 {
     if (!variable)
         return 0.f;
@@ -31,18 +33,16 @@ f32 readFloat(VariableObject* variable)
     return variable->getValue();
 }
 
-} // namespace
-
 VariableObject* findVariableObject(ClassObject* owner, const c8* name)
 {
     return owner && name ? owner->findVariable(name) : nullptr;
 }
 
-f32 getVariableFloat(ClassObject* owner, const c8* name) { return readFloat(findVariableObject(owner, name)); }
+f32 getVariableFloat(ClassObject* owner, const c8* name) { return readVariableFloat(findVariableObject(owner, name)); }
 
 f32 getObjectFloatById(ClassObject* owner, s32 id)
 {
-    return readFloat(static_cast<VariableObject*>(findInClass(owner, id, SOT_VARIABLE)));
+    return readVariableFloat(static_cast<VariableObject*>(findInClass(owner, id, SOT_VARIABLE)));
 }
 
 void setVariableFloat(ClassObject* owner, const c8* name, f32 value)

@@ -10,7 +10,10 @@ class ClassObject;
 class VariableObject;
 
 VariableObject* findVariableObject(ClassObject* owner, const irr::c8* name);
-// An object-id variable reads 1 when it names an object, else 0; other variables their value.
+// An object-id variable reads 1 when it names an object, else 0; other variables their value;
+// no variable reads 0.
+irr::f32 readVariableFloat(VariableObject* variable);
+// The same for the class's variable of that name.
 irr::f32 getVariableFloat(ClassObject* owner, const irr::c8* name);
 // The same for the variable of that id inside the class; 0 when the id names no variable.
 irr::f32 getObjectFloatById(ClassObject* owner, irr::s32 id);

@@ -51,12 +51,10 @@ bool passes(s32 mode, f32 squared, f32 threshold)
 
 // ---- velocity ----------------------------------------------------------------------------------
 
-ObjectVelocityCondition::ObjectVelocityCondition(SceneObject* owner) : Condition(owner)
+ObjectVelocityCondition::ObjectVelocityCondition(SceneObject* owner) : ObjectIdsCondition(owner)
 {
     m_typeIndex = CT_OBJECT_VELOCITY;
 }
-
-void ObjectVelocityCondition::start() { m_objectIds.compileFor(getOwner(), &m_objectIds.getContext()); }
 
 void ObjectVelocityCondition::update()
 {
@@ -110,12 +108,10 @@ Condition* ObjectVelocityCondition::clone(SceneObject* newOwner) const
 
 // ---- physics state -----------------------------------------------------------------------------
 
-ObjectPhysicsStateCondition::ObjectPhysicsStateCondition(SceneObject* owner) : Condition(owner)
+ObjectPhysicsStateCondition::ObjectPhysicsStateCondition(SceneObject* owner) : ObjectIdsCondition(owner)
 {
     m_typeIndex = CT_OBJECT_PHYSICS_STATE;
 }
-
-void ObjectPhysicsStateCondition::start() { m_objectIds.compileFor(getOwner(), &m_objectIds.getContext()); }
 
 void ObjectPhysicsStateCondition::update()
 {

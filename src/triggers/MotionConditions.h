@@ -1,11 +1,10 @@
 #pragma once
 
-#include "triggers/Condition.h"
-#include "triggers/Expression.h"
+#include "triggers/ObjectIdsCondition.h"
 
 // "On Object Velocity": met while one of the named physics objects moves (or spins) faster, or
 // slower, than a threshold. A negative threshold switches its test off.
-class ObjectVelocityCondition : public Condition
+class ObjectVelocityCondition : public ObjectIdsCondition
 {
 public:
     enum CompareMode : irr::s32
@@ -16,19 +15,15 @@ public:
 
     explicit ObjectVelocityCondition(SceneObject* owner);
 
-    void start() override;
     void update() override;
-    ExpressionNode* getObjectTree() override { return m_objectIds.getTree(); }
     void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
     Condition* clone(SceneObject* newOwner) const override;
 
-    void setObjectIds(const irr::c8* text) { m_objectIds.setText(text); }
     irr::f32 getLinearVelocity() const { return m_linearVelocity; }
     irr::f32 getAngularVelocity() const { return m_angularVelocity; }
 
 private:
-    Expression m_objectIds;
     irr::s32 m_linearCompareMode = GreaterThan;
     irr::f32 m_linearVelocity = -1.f;
     irr::s32 m_angularCompareMode = GreaterThan;
@@ -38,7 +33,7 @@ private:
 // "On Object Physics State": met while one of the named physics objects is kinematic (or, for
 // "Dynamic", not kinematic). Per object, each object that has just switched into the state
 // fires the trigger once.
-class ObjectPhysicsStateCondition : public Condition
+class ObjectPhysicsStateCondition : public ObjectIdsCondition
 {
 public:
     enum State : irr::s32
@@ -49,18 +44,14 @@ public:
 
     explicit ObjectPhysicsStateCondition(SceneObject* owner);
 
-    void start() override;
     void update() override;
-    ExpressionNode* getObjectTree() override { return m_objectIds.getTree(); }
     void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
     Condition* clone(SceneObject* newOwner) const override;
 
-    void setObjectIds(const irr::c8* text) { m_objectIds.setText(text); }
     irr::s32 getPhysicsState() const { return m_physicsState; }
 
 private:
-    Expression m_objectIds;
     irr::s32 m_physicsState = Dynamic;
     // The matches of one update, by handle (a firing may destroy one); kept for its capacity.
     std::vector<SceneObjectHandle> m_objects;

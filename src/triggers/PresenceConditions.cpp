@@ -94,7 +94,7 @@ VariableObject* findVariableBy(ObjectReference& reference, SceneObject* from)
 
 // ---- inside ------------------------------------------------------------------------------------
 
-ObjectInsideCondition::ObjectInsideCondition(SceneObject* owner) : Condition(owner)
+ObjectInsideCondition::ObjectInsideCondition(SceneObject* owner) : ObjectIdsCondition(owner)
 {
     m_typeIndex = CT_OBJECT_INSIDE;
     m_usesBoundShape = true;
@@ -255,10 +255,7 @@ void ObjectInsideCondition::serializeAttributes(io::IAttributes* out, io::SAttri
         return;
     Condition::serializeAttributes(out, options);
     const bool all = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
-    out->addString("PhysicsObjectIDs", m_objectIds.getText());
-    if (m_applyEventPerObject || !m_objectIds.hasText())
-        out->addString("ExcludedObjectIDs", m_excludedIds.getText());
-    out->addBool("ApplyEventPerObject", m_applyEventPerObject);
+    addObjectSet(out, "PhysicsObjectIDs", m_objectIds, m_excludedIds, m_applyEventPerObject);
     if (m_onlyStatic || all)
         out->addBool("OnlyStatic", m_onlyStatic);
 }
@@ -268,10 +265,7 @@ void ObjectInsideCondition::deserializeAttributes(io::IAttributes* in, io::SAttr
     if (!in)
         return;
     Condition::deserializeAttributes(in, options);
-    readExpressionText(in, "PhysicsObjectIDs", m_objectIds);
-    readExpressionText(in, "ExcludedObjectIDs", m_excludedIds);
-    if (in->existsAttribute("ApplyEventPerObject"))
-        m_applyEventPerObject = in->getAttributeAsBool("ApplyEventPerObject");
+    readObjectSet(in, "PhysicsObjectIDs", m_objectIds, m_excludedIds, m_applyEventPerObject);
     if (in->existsAttribute("OnlyStatic"))
         m_onlyStatic = in->getAttributeAsBool("OnlyStatic");
 }
@@ -285,15 +279,13 @@ Condition* ObjectInsideCondition::clone(SceneObject* newOwner) const
 
 // ---- outside -----------------------------------------------------------------------------------
 
-ObjectOutsideCondition::ObjectOutsideCondition(SceneObject* owner) : Condition(owner)
+ObjectOutsideCondition::ObjectOutsideCondition(SceneObject* owner) : ObjectIdsCondition(owner)
 {
     m_typeIndex = CT_OBJECT_OUTSIDE;
     m_usesBoundShape = true;
     m_outsideTest = [this](SceneObject* candidate) { return outsideTest(candidate); };
     m_objectIds.getContext().objectTest = &m_outsideTest;
 }
-
-void ObjectOutsideCondition::start() { m_objectIds.compileFor(getOwner(), &m_objectIds.getContext()); }
 
 bool ObjectOutsideCondition::outsideTest(SceneObject* candidate)
 {
@@ -531,10 +523,7 @@ void ObjectDistanceCondition::serializeAttributes(io::IAttributes* out, io::SAtt
     Condition::serializeAttributes(out, options);
     const bool all = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
     out->addEnum("AttributeAction", distanceActionLiterals[m_attributeAction], distanceActionLiterals);
-    out->addString("CompareObjectIDs", m_compareIds.getText());
-    if (m_applyEventPerObject || !m_compareIds.hasText())
-        out->addString("ExcludedObjectIDs", m_excludedIds.getText());
-    out->addBool("ApplyEventPerObject", m_applyEventPerObject);
+    addObjectSet(out, "CompareObjectIDs", m_compareIds, m_excludedIds, m_applyEventPerObject);
     out->addFloat("DistanceRangeStart", m_rangeStart);
     out->addFloat("DistanceRangeEnd", m_rangeEnd);
     out->addString("CenterObjectIDs", m_centerIds.getText());
@@ -560,11 +549,8 @@ void ObjectDistanceCondition::deserializeAttributes(io::IAttributes* in, io::SAt
     readExpressionText(in, "CompareObjectID", m_centerIds);
     readExpressionText(in, "CenterObjectID", m_centerIds);
     readExpressionText(in, "PhysicsObjectIDs", m_compareIds);
-    readExpressionText(in, "CompareObjectIDs", m_compareIds);
-    readExpressionText(in, "ExcludedObjectIDs", m_excludedIds);
+    readObjectSet(in, "CompareObjectIDs", m_compareIds, m_excludedIds, m_applyEventPerObject);
     readExpressionText(in, "CenterObjectIDs", m_centerIds);
-    if (in->existsAttribute("ApplyEventPerObject"))
-        m_applyEventPerObject = in->getAttributeAsBool("ApplyEventPerObject");
     readFloatAttribute("DistanceRangeStart", in, m_rangeStart);
     readFloatAttribute("DistanceRangeEnd", in, m_rangeEnd);
     if (in->existsAttribute("CenterRequiredTags")) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "scene/ObjectReference.h"
-#include "triggers/Condition.h"
 #include "triggers/Expression.h"
+#include "triggers/ObjectIdsCondition.h"
 #include "triggers/TriggerObject.h"
 
 #include <functional>
@@ -13,14 +13,13 @@ struct TriggerContact;
 // "On Object Inside": met while objects are in the trigger's shape (any object, or those its
 // "PhysicsObjectIDs" expression names); per object, each entering object fires the trigger once
 // and each leaving one reverts it.
-class ObjectInsideCondition : public Condition
+class ObjectInsideCondition : public ObjectIdsCondition
 {
 public:
     explicit ObjectInsideCondition(SceneObject* owner);
 
     void start() override;
     void update() override;
-    ExpressionNode* getObjectTree() override { return m_objectIds.getTree(); }
     void onTriggerInactive() override { m_resetPending = true; }
     bool excludesObject(SceneObject* object) override;
     void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
@@ -28,7 +27,6 @@ public:
     Condition* clone(SceneObject* newOwner) const override;
 
     bool getOnlyStatic() const { return m_onlyStatic; }
-    void setObjectIds(const irr::c8* text) { m_objectIds.setText(text); }
     void setExcludedIds(const irr::c8* text) { m_excludedIds.setText(text); }
     // The variable that mirrors the inside list.
     void setListVariable(const irr::c8* reference) { m_listVariable.parse(reference); }
@@ -41,7 +39,6 @@ private:
     bool rejectedByOnlyStatic(SceneObject* object) const;
     bool selects(SceneObject* object) const;
 
-    Expression m_objectIds;
     Expression m_excludedIds;
     std::function<bool(SceneObject*)> m_insideTest;
     ObjectReference m_listVariable;
@@ -59,24 +56,19 @@ private:
 
 // "On Object Outside": met while the named objects (or, without names, every object) are out
 // of the trigger's shape; per object, each leaving object fires the trigger.
-class ObjectOutsideCondition : public Condition
+class ObjectOutsideCondition : public ObjectIdsCondition
 {
 public:
     explicit ObjectOutsideCondition(SceneObject* owner);
 
-    void start() override;
     void update() override;
-    ExpressionNode* getObjectTree() override { return m_objectIds.getTree(); }
     void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
     Condition* clone(SceneObject* newOwner) const override;
 
-    void setObjectIds(const irr::c8* text) { m_objectIds.setText(text); }
-
 private:
     bool outsideTest(SceneObject* candidate);
 
-    Expression m_objectIds;
     std::function<bool(SceneObject*)> m_outsideTest;
 };
 

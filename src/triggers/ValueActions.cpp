@@ -94,7 +94,10 @@ void removeEvery(core::string<T>& text, const T* part)
 
 } // namespace
 
-ChangeVariableAction::ChangeVariableAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_CHANGE_VARIABLE; }
+ChangeVariableAction::ChangeVariableAction(SceneObject* owner) : ValueAction(owner)
+{
+    m_typeIndex = AT_CHANGE_VARIABLE;
+}
 
 core::stringc ChangeVariableAction::classObjectText(bool outermost) const
 {
@@ -402,7 +405,7 @@ Action* ChangeVariableAction::clone(SceneObject* newOwner) const
     return copy;
 }
 
-ChangeGameAttributeAction::ChangeGameAttributeAction(SceneObject* owner) : Action(owner)
+ChangeGameAttributeAction::ChangeGameAttributeAction(SceneObject* owner) : ValueAction(owner)
 {
     m_typeIndex = AT_CHANGE_GAME_ATTRIBUTE;
 }

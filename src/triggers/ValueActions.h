@@ -35,21 +35,33 @@ enum VariableValueSource : irr::s32
 extern const irr::c8* const variableActionLiterals[];
 extern const irr::c8* const variableValueSourceLiterals[];
 
+// The base of the actions below: each writes its own log line, which it builds while it writes
+// the values and keeps until the next firing.
+class ValueAction : public Action
+{
+public:
+    using Action::Action;
+
+    bool logsItself() const override { return true; }
+    const irr::c8* getLogText() const { return m_logText.c_str(); }
+
+protected:
+    irr::core::stringc m_logText;
+};
+
 // "Change Variable": writes the level's variables that "ObjectIDs" names (or the per-object
 // target) from a literal, another variable, an object's attribute or the owner's class
 // instance. Nothing is undone on the falling edge.
-class ChangeVariableAction : public Action
+class ChangeVariableAction : public ValueAction
 {
 public:
     explicit ChangeVariableAction(SceneObject* owner);
 
     void execute(TriggerEventInfo& event) override;
-    bool logsItself() const override { return true; }
     void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
     Action* clone(SceneObject* newOwner) const override;
 
-    const irr::c8* getLogText() const { return m_logText.c_str(); }
     // The "ObjectIDs" text: the variables it changes.
     const irr::c8* getObjectIdsText() const { return m_objectIds.getText(); }
 
@@ -71,7 +83,6 @@ private:
     irr::core::stringc m_valueAttributeName;
     bool m_valueAttributeFound = false;
     irr::core::vector2df m_variableRange{0.f, 1.f};
-    irr::core::stringc m_logText;
     irr::core::stringw m_separatorValue;
     irr::core::stringc m_perObjectTransform;
     bool m_perObjectVisibleOnly = false;
@@ -92,18 +103,15 @@ extern const irr::c8* const gameAttributeTypeLiterals[];
 
 // "Change Game Attribute": writes one or more named attributes (comma-separated) of a save
 // category in the active slot. Levels that players made write nothing.
-class ChangeGameAttributeAction : public Action
+class ChangeGameAttributeAction : public ValueAction
 {
 public:
     explicit ChangeGameAttributeAction(SceneObject* owner);
 
     void execute(TriggerEventInfo& event) override;
-    bool logsItself() const override { return true; }
     void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
     Action* clone(SceneObject* newOwner) const override;
-
-    const irr::c8* getLogText() const { return m_logText.c_str(); }
 
 private:
     void applyToAttribute(irr::io::IAttributes* set, const irr::c8* name);
@@ -115,7 +123,6 @@ private:
     irr::s32 m_attributeType = GA_STRING;
     ObjectReference m_nameSource;
     irr::f32 m_numberValue = 0.f;
-    irr::core::stringc m_logText;
     bool m_warnedUserLevel = false;
 };
 

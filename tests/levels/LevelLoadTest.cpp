@@ -7,6 +7,7 @@
 #include "core/jobs/WorkerJob.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/log/LogManager.h"
+#include "levels/DeveloperTools.h"
 #include "levels/LevelObjectRegistry.h"
 #include "levels/LoadingScreen.h"
 #include "scene/NodeLabels.h"
@@ -210,7 +211,8 @@ TEST_F(LevelLoadTest, DuplicateIdsAreReportedOncePerObjectWithinAScope)
         o->drop();
     }
     LogManager logFile(fileSystem(), "DuplicateCheck");
-    EXPECT_EQ(levels.checkDuplicateIds(), 3);
+    levels.enableDeveloperTools(true);
+    EXPECT_EQ(levels.getDeveloperTools()->checkDuplicateIds(), 3);
     const std::string text = test::TempDir::read(tmp().file("Settings/Log.txt"));
     EXPECT_NE(text.find("ERROR: Multiple IDs (1) detected: 7  -->Dup_@7"), std::string::npos);
     EXPECT_NE(text.find("ERROR: Multiple IDs (3) detected: 7  -->Dup_@7"), std::string::npos);

@@ -226,6 +226,23 @@ private:
     // The engine gives up here; what it read of the mesh so far would be used half-filled.
     bool gaveUp() { return fail("a data object the engine's reader gives up on"); }
     bool cutOff() { return fail("a value cut off at the end of the file"); }
+    // The objects inside a data object, up to its closing brace: child reads each from its
+    // first token and says whether it read. False on a child that failed or at the end of the
+    // text.
+    template <typename Child>
+    bool children(Child&& child)
+    {
+        while (!m_fault) {
+            const std::string t = token();
+            if (t.empty())
+                return gaveUp();
+            if (t == "}")
+                return true;
+            if (!child(t))
+                return false;
+        }
+        return false;
+    }
 
     std::size_t left() const { return m_at < m_bytes.size() ? m_bytes.size() - m_at : 0; }
     // A count of things each written in at least one byte, no more than the bytes left hold.
@@ -570,24 +587,15 @@ private:
         std::string name;
         if (!head(&name))
             return gaveUp();
-        while (true) {
-            const std::string t = token();
-            if (t.empty())
-                return gaveUp();
-            if (t == "}")
-                return true;
-            bool ok = true;
+        return children([&](const std::string& t) {
             if (t == "Frame")
-                ok = frame(depth + 1);
-            else if (t == "FrameTransformMatrix")
-                ok = matrixObject();
-            else if (t == "Mesh")
-                ok = mesh();
-            else
-                ok = unknownObject();
-            if (!ok)
-                return false;
-        }
+                return frame(depth + 1);
+            if (t == "FrameTransformMatrix")
+                return matrixObject();
+            if (t == "Mesh")
+                return mesh();
+            return unknownObject();
+        });
     }
 
     bool matrixObject()
@@ -641,35 +649,25 @@ private:
             mesh.indicesPerFace.push_back(static_cast<std::uint16_t>((count - 2) * 3));
         }
         semicolons();
-        while (!m_fault) {
-            const std::string t = token();
-            if (t.empty())
-                return gaveUp();
-            if (t == "}")
-                return true;
-            bool ok = true;
+        return children([&](const std::string& t) {
             if (t == "MeshNormals")
-                ok = normals(mesh);
-            else if (t == "MeshTextureCoords")
-                ok = textureCoords(mesh);
-            else if (t == "MeshVertexColors")
-                ok = vertexColors(mesh);
-            else if (t == "MeshMaterialList")
-                ok = materialList(mesh);
-            else if (t == "DeclData")
-                ok = declData(mesh);
-            else if (t == "FVFData")
-                ok = fvfData(mesh);
-            else if (t == "XSkinMeshHeader")
-                ok = skinHeader();
-            else if (t == "SkinWeights")
-                ok = skinWeights(mesh);
-            else
-                ok = unknownObject();
-            if (!ok)
-                return false;
-        }
-        return false;
+                return normals(mesh);
+            if (t == "MeshTextureCoords")
+                return textureCoords(mesh);
+            if (t == "MeshVertexColors")
+                return vertexColors(mesh);
+            if (t == "MeshMaterialList")
+                return materialList(mesh);
+            if (t == "DeclData")
+                return declData(mesh);
+            if (t == "FVFData")
+                return fvfData(mesh);
+            if (t == "XSkinMeshHeader")
+                return skinHeader();
+            if (t == "SkinWeights")
+                return skinWeights(mesh);
+            return unknownObject();
+        });
     }
 
     bool normals(Mesh& mesh)
@@ -749,12 +747,7 @@ private:
         }
         if (!m_binary && peek() == ';')
             ++m_at;
-        while (!m_fault) {
-            const std::string t = token();
-            if (t.empty())
-                return gaveUp();
-            if (t == "}")
-                return true;
+        return children([&](const std::string& t) {
             if (t == "{") {
                 // A reference to a material given before at the top of the file: each one of
                 // that name counts; a name that none has adds nothing.
@@ -762,15 +755,14 @@ private:
                 mesh.materials += static_cast<std::uint64_t>(
                     std::count(m_templateMaterials.begin(), m_templateMaterials.end(), reference));
                 token();
-            } else if (t == "Material") {
-                ++mesh.materials;
-                if (!material())
-                    return false;
-            } else if (t != ";" && !unknownObject()) {
-                return false;
+                return true;
             }
-        }
-        return false;
+            if (t == "Material") {
+                ++mesh.materials;
+                return material();
+            }
+            return t == ";" || unknownObject();
+        });
     }
 
     bool material()
@@ -787,12 +779,7 @@ private:
         readFloats(3);
         semicolon();
         semicolon();
-        while (!m_fault) {
-            const std::string t = token();
-            if (t.empty())
-                return gaveUp();
-            if (t == "}")
-                return true;
+        return children([&](const std::string& t) {
             std::string lower = t;
             for (char& c : lower)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -801,11 +788,10 @@ private:
                 if (!head() || !stringToken(texture) || !closingBrace())
                     return gaveUp();
                 m_textures.push_back(texture);
-            } else if (!unknownObject()) {
-                return false;
+                return true;
             }
-        }
-        return false;
+            return unknownObject();
+        });
     }
 
     bool declData(Mesh& mesh)
@@ -914,40 +900,22 @@ private:
         std::string name;
         if (!head(&name))
             return gaveUp();
-        while (!m_fault) {
-            const std::string t = token();
-            if (t.empty())
-                return gaveUp();
-            if (t == "}")
-                return true;
-            if (!(t == "Animation" ? animation() : unknownObject()))
-                return false;
-        }
-        return false;
+        return children([&](const std::string& t) { return t == "Animation" ? animation() : unknownObject(); });
     }
 
     bool animation()
     {
         if (!head())
             return gaveUp();
-        while (!m_fault) {
-            const std::string t = token();
-            if (t.empty())
-                return gaveUp();
-            if (t == "}")
-                return true;
-            bool ok = true;
+        return children([&](const std::string& t) {
             if (t == "AnimationKey")
-                ok = animationKey();
-            else if (t == "{") {
+                return animationKey();
+            if (t == "{") {
                 token();
-                ok = closingBrace() || gaveUp();
-            } else
-                ok = unknownObject();
-            if (!ok)
-                return false;
-        }
-        return false;
+                return closingBrace() || gaveUp();
+            }
+            return unknownObject();
+        });
     }
 
     bool animationKey()

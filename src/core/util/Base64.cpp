@@ -1,31 +1,14 @@
 #include "core/util/Base64.h"
 
+#include "platform/codec/Base64.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
 const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// 6-bit value of each byte, -1 outside the alphabet.
-struct DecodeTable
-{
-    signed char value[256];
-    DecodeTable()
-    {
-        std::memset(value, -1, sizeof value);
-        for (int i = 0; i < 64; ++i)
-            value[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
-    }
-};
-
-const DecodeTable& decodeTable()
-{
-    static const DecodeTable table;
-    return table;
-}
 
 void reportOutOfMemory(const char* line)
 {
@@ -89,9 +72,8 @@ unsigned char* base64Decode(const char* text, int n, int* outSize)
     const int pad = (text[n - 1] == '=' ? 1 : 0) + (text[n - 2] == '=' ? 1 : 0);
     // Everything before the padding must come from the alphabet: a stray character would
     // otherwise decode silently as zero bits and corrupt the data.
-    const DecodeTable& table = decodeTable();
     for (int i = 0; i < n - pad; ++i) {
-        if (table.value[static_cast<unsigned char>(text[i])] < 0) {
+        if (codec::base64Value(text[i]) < 0) {
             std::printf("ERROR: You passed an invalid base64 string (character %d is not base64). "
                         "You get NULL back.\n",
                         i);
@@ -109,30 +91,17 @@ unsigned char* base64Decode(const char* text, int n, int* outSize)
         reportOutOfMemory("ERROR: unbase64 could not allocate enough memory.");
         return nullptr;
     }
-    auto value = [&](int i) { return static_cast<unsigned>(table.value[static_cast<unsigned char>(text[i])]); };
-    const int groups = (n - pad) / 4;
-    long long o = 0;
-    for (int g = 0; g < groups; ++g) {
-        const int i = g * 4;
-        const unsigned c0 = value(i), c1 = value(i + 1), c2 = value(i + 2), c3 = value(i + 3);
-        const unsigned char out[3] = {static_cast<unsigned char>((c0 << 2) | (c1 >> 4)),
-                                      static_cast<unsigned char>((c1 << 4) | (c2 >> 2)),
-                                      static_cast<unsigned char>((c2 << 6) | c3)};
-        for (unsigned char b : out) {
-            if (o < size)
-                bytes[o++] = b;
-        }
-    }
-    if (pad > 0) {
-        const int i = (n - pad) / 4 * 4;
-        // The last group needs its data characters before the padding.
-        if (i + (pad == 1 ? 3 : 2) <= n - pad) {
-            const unsigned c0 = value(i), c1 = value(i + 1);
-            if (o < size)
-                bytes[o++] = static_cast<unsigned char>((c0 << 2) | (c1 >> 4));
-            if (pad == 1 && o < size)
-                bytes[o++] = static_cast<unsigned char>((c1 << 4) | (value(i + 2) >> 2));
-        }
-    }
+    // The whole groups, then the last group's data characters when its padding completes it;
+    // a stub of a group without padding decodes to nothing. The text is checked above, so the
+    // decoder stops only at size, where the bytes end.
+    const int data = n - pad;
+    const int whole = data / 4 * 4;
+    int used = whole;
+    if (pad == 1 && data - whole >= 3)
+        used += 3;
+    else if (pad == 2 && data - whole >= 2)
+        used += 2;
+    std::size_t written = 0;
+    codec::decodeBase64(text, static_cast<std::size_t>(used), bytes, static_cast<std::size_t>(size), written);
     return bytes;
 }

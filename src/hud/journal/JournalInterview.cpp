@@ -26,10 +26,7 @@
 #include <set>
 #include <string>
 
-using irr::s32;
 using irr::u32;
-using irr::core::recti;
-using irr::video::SColor;
 using namespace journalpages;
 
 irr::s32 JournalScreen::currentQuestionId = -1;

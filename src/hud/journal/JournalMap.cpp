@@ -22,11 +22,8 @@
 #include <string>
 #include <vector>
 
-using irr::s32;
 using irr::u32;
 using irr::core::position2di;
-using irr::core::recti;
-using irr::video::SColor;
 using namespace journalpages;
 
 namespace {

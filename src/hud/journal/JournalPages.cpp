@@ -18,9 +18,6 @@
 #include <algorithm>
 #include <string>
 
-using irr::s32;
-using irr::core::recti;
-using irr::video::SColor;
 using namespace journalpages;
 using namespace journalcards;
 

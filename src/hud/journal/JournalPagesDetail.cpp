@@ -17,9 +17,6 @@
 
 #include <cstring>
 
-using irr::s32;
-using irr::core::recti;
-using irr::video::SColor;
 using namespace journalpages;
 
 namespace {

@@ -33,7 +33,11 @@ constexpr const char* kUnreadMark = "Content/Screens/Journal/Important.dds";
 constexpr const char* kStrokeSliceable = "Content/Screens/Interview/StrokeSliceable.dds";
 constexpr irr::u32 kBlankCardColour = 0xFFD2D2D2;
 
+// The short names every page file writes (a page file takes this namespace whole).
 using hudinternal::guiEnvironment;
+using irr::s32;
+using irr::core::recti;
+using irr::video::SColor;
 DefinitionCache* definitions();
 SaveManager* saves();
 // The definition at a path taken from content: null for an empty path, a path outside the

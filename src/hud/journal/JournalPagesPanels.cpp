@@ -13,9 +13,6 @@
 #include <cmath>
 #include <vector>
 
-using irr::s32;
-using irr::core::recti;
-using irr::video::SColor;
 using namespace journalpages;
 
 namespace {

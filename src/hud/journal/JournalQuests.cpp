@@ -25,9 +25,6 @@
 #include <set>
 #include <string>
 
-using irr::s32;
-using irr::core::recti;
-using irr::video::SColor;
 using namespace journalpages;
 
 namespace {

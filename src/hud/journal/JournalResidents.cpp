@@ -20,9 +20,6 @@
 #include <algorithm>
 #include <vector>
 
-using irr::s32;
-using irr::core::recti;
-using irr::video::SColor;
 using namespace journalpages;
 using namespace journalcards;
 

@@ -16,9 +16,6 @@
 #include <algorithm>
 #include <cmath>
 
-using irr::s32;
-using irr::core::recti;
-using irr::video::SColor;
 using namespace journalpages;
 using namespace journalcards;
 

@@ -406,11 +406,7 @@ void PxSphericalJoint::setLimitCone(const PxJointLimitCone& limit)
 
 void PxSphericalJoint::setSphericalJointFlag(PxSphericalJointFlag::Enum flag, bool value)
 {
-    if (value)
-        m_jflags.set(flag);
-    else
-        m_jflags.clear(flag);
-    rebuild();
+    setKindFlag(m_jflags, flag, value);
 }
 
 std::unique_ptr<btTypedConstraint> PxSphericalJoint::makeConstraint(btRigidBody& a, const PxTransform& fa,
@@ -449,11 +445,7 @@ void PxRevoluteJoint::setLimit(const PxJointAngularLimitPair& limit)
 
 void PxRevoluteJoint::setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value)
 {
-    if (value)
-        m_jflags.set(flag);
-    else
-        m_jflags.clear(flag);
-    rebuild();
+    setKindFlag(m_jflags, flag, value);
 }
 
 PxReal PxRevoluteJoint::getAngle() const
@@ -498,11 +490,7 @@ void PxPrismaticJoint::setLimit(const PxJointLinearLimitPair& limit)
 
 void PxPrismaticJoint::setPrismaticJointFlag(PxPrismaticJointFlag::Enum flag, bool value)
 {
-    if (value)
-        m_jflags.set(flag);
-    else
-        m_jflags.clear(flag);
-    rebuild();
+    setKindFlag(m_jflags, flag, value);
 }
 
 PxReal PxPrismaticJoint::getPosition() const { return getRelativeTransform().p.x; }
@@ -529,11 +517,7 @@ PxReal PxDistanceJoint::getDistance() const { return getRelativeTransform().p.ma
 
 void PxDistanceJoint::setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value)
 {
-    if (value)
-        m_jflags.set(flag);
-    else
-        m_jflags.clear(flag);
-    rebuild();
+    setKindFlag(m_jflags, flag, value);
 }
 
 std::unique_ptr<btTypedConstraint> PxDistanceJoint::makeConstraint(btRigidBody& a, const PxTransform& fa,

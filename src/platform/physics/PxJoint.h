@@ -124,6 +124,12 @@ public:
     void setConstraintFlags(PxConstraintFlags flags);
     void setConstraintFlag(PxConstraintFlag::Enum flag, bool value);
     PxConstraintFlags getConstraintFlags() const { return m_flags; }
+    // How far (distance, angle in radians) the bodies may drift apart before projection pulls
+    // them back together.
+    void setProjectionLinearTolerance(PxReal t) { m_projectionLinear = t; }
+    PxReal getProjectionLinearTolerance() const { return m_projectionLinear; }
+    void setProjectionAngularTolerance(PxReal t) { m_projectionAngular = t; }
+    PxReal getProjectionAngularTolerance() const { return m_projectionAngular; }
     PxConstraint* getConstraint() { return &m_constraint; }
     PxScene* getScene() const { return m_scene; }
     void setName(const char* name) { m_name = name; }
@@ -139,6 +145,16 @@ protected:
     PxJoint(PxU16 type, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
     // Builds the Bullet constraint from the current settings (and puts it in the world).
     void rebuild();
+    // Sets or clears one flag of a kind's own flag set, then builds the constraint again.
+    template <typename Flags, typename Flag>
+    void setKindFlag(Flags& flags, Flag flag, bool value)
+    {
+        if (value)
+            flags.set(flag);
+        else
+            flags.clear(flag);
+        rebuild();
+    }
     virtual std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& frameA, btRigidBody& b,
                                                               const PxTransform& frameB) = 0;
     PxRigidActor* m_actors[2];
@@ -165,10 +181,6 @@ class PxFixedJoint : public PxJoint
 {
 public:
     PxFixedJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
-    void setProjectionLinearTolerance(PxReal t) { m_projectionLinear = t; }
-    PxReal getProjectionLinearTolerance() const { return m_projectionLinear; }
-    void setProjectionAngularTolerance(PxReal t) { m_projectionAngular = t; }
-    PxReal getProjectionAngularTolerance() const { return m_projectionAngular; }
 
 protected:
     std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
@@ -192,8 +204,6 @@ public:
     PxJointLimitCone getLimitCone() const { return m_cone; }
     void setSphericalJointFlag(PxSphericalJointFlag::Enum flag, bool value);
     PxSphericalJointFlags getSphericalJointFlags() const { return m_jflags; }
-    void setProjectionLinearTolerance(PxReal t) { m_projectionLinear = t; }
-    PxReal getProjectionLinearTolerance() const { return m_projectionLinear; }
 
 protected:
     std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
@@ -235,10 +245,6 @@ public:
     }
     // Rotation of frame 1 about frame 0's X axis, in radians.
     PxReal getAngle() const;
-    void setProjectionLinearTolerance(PxReal t) { m_projectionLinear = t; }
-    void setProjectionAngularTolerance(PxReal t) { m_projectionAngular = t; }
-    PxReal getProjectionLinearTolerance() const { return m_projectionLinear; }
-    PxReal getProjectionAngularTolerance() const { return m_projectionAngular; }
 
 protected:
     std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
@@ -269,8 +275,6 @@ public:
     PxPrismaticJointFlags getPrismaticJointFlags() const { return m_jflags; }
     // Offset of frame 1 along frame 0's X axis.
     PxReal getPosition() const;
-    void setProjectionLinearTolerance(PxReal t) { m_projectionLinear = t; }
-    void setProjectionAngularTolerance(PxReal t) { m_projectionAngular = t; }
 
 protected:
     std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
@@ -435,8 +439,6 @@ public:
         m_driveAngular = angular;
         rebuild();
     }
-    void setProjectionLinearTolerance(PxReal t) { m_projectionLinear = t; }
-    void setProjectionAngularTolerance(PxReal t) { m_projectionAngular = t; }
 
 protected:
     std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,

@@ -296,6 +296,21 @@ void LayerWorld::performDiscreteCollisionDetection()
 }
 
 namespace {
+// Each manifold of the step between rigid objects, with its two objects; cloth keeps its own
+// contacts.
+template <typename Visit>
+void forEachRigidManifold(btCollisionDispatcher& dispatcher, Visit&& visit)
+{
+    const int n = dispatcher.getNumManifolds();
+    for (int m = 0; m < n; ++m) {
+        btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
+        const btCollisionObject* o0 = man->getBody0();
+        const btCollisionObject* o1 = man->getBody1();
+        if (o0->getUserIndex() != kCloth && o1->getUserIndex() != kCloth)
+            visit(man, o0, o1);
+    }
+}
+
 PxContactPairPoint toPoint(const btManifoldPoint& p, bool swapped)
 {
     PxContactPairPoint c;
@@ -341,13 +356,7 @@ void SceneInternals::afterNarrowphase()
 {
     thread_local std::vector<ModifyEntry> modify;
     modify.clear();
-    const int n = dispatcher->getNumManifolds();
-    for (int m = 0; m < n; ++m) {
-        btPersistentManifold* man = dispatcher->getManifoldByIndexInternal(m);
-        const btCollisionObject* o0 = man->getBody0();
-        const btCollisionObject* o1 = man->getBody1();
-        if (o0->getUserIndex() == kCloth || o1->getUserIndex() == kCloth)
-            continue;
+    forEachRigidManifold(*dispatcher, [&](btPersistentManifold* man, const auto* o0, const auto* o1) {
         PxShape* lastS0 = nullptr;
         PxShape* lastS1 = nullptr;
         PairRecord* lastRec = nullptr;
@@ -389,7 +398,7 @@ void SceneInternals::afterNarrowphase()
             if (rec->flags.isSet(PxPairFlag::eMODIFY_CONTACTS) && scene.getDesc().contactModifyCallback)
                 modify.push_back({rec, man, i, swapped});
         }
-    }
+    });
     if (modify.empty())
         return;
     // One modify pair per shape pair, with every contact point of that pair.
@@ -460,8 +469,8 @@ void SceneInternals::queueTrigger(PairRecord& rec, PxPairFlag::Enum status, PxTr
     triggers.push_back(p);
 }
 
-std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator SceneInternals::erasePair(
-    std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator it)
+std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator
+SceneInternals::erasePair(std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator it)
 {
     for (const PxShape* shape : it->second.shapes) {
         auto count = shapePairCounts.find(shape);
@@ -626,13 +635,7 @@ void SceneInternals::markRemoved(const PxShape* shape, const PxActor* actor)
 void SceneInternals::afterStep(PxReal dt)
 {
     // Contact points of solved pairs, now carrying the solver's impulses.
-    const int n = dispatcher->getNumManifolds();
-    for (int m = 0; m < n; ++m) {
-        btPersistentManifold* man = dispatcher->getManifoldByIndexInternal(m);
-        const btCollisionObject* o0 = man->getBody0();
-        const btCollisionObject* o1 = man->getBody1();
-        if (o0->getUserIndex() == kCloth || o1->getUserIndex() == kCloth)
-            continue;
+    forEachRigidManifold(*dispatcher, [&](btPersistentManifold* man, const auto* o0, const auto* o1) {
         PxShape* lastS0 = nullptr;
         PxShape* lastS1 = nullptr;
         PairRecord* lastRec = nullptr;
@@ -655,7 +658,7 @@ void SceneInternals::afterStep(PxReal dt)
             c.internalFaceIndex1 = faceIndexFor(rec->shapes[1], c.internalFaceIndex1);
             rec->points.push_back(c);
         }
-    }
+    });
     for (auto it = pairs.begin(); it != pairs.end();) {
         PairRecord& rec = it->second;
         btCollisionObject* o0 = objectOf(rec.shapes[0]);

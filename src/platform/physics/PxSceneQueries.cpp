@@ -118,6 +118,26 @@ public:
         }
         return true;
     }
+    // Offers each shape of the candidate objects that the pre-filter lets through to hitOf, which
+    // says whether the query meets the shape and fills the hit; the hits count as add takes them.
+    template <typename HitOf>
+    bool gather(const std::vector<btCollisionObject*>& objects, std::vector<PxShape*>& shapes, PxHitFlags hitFlags,
+                HitOf&& hitOf)
+    {
+        for (btCollisionObject* o : objects) {
+            SceneInternals::shapesOf(o, shapes);
+            for (PxShape* s : shapes) {
+                PxHitFlags hf = hitFlags;
+                const PxQueryHitType::Enum type = preFilterShape(s, m_fd, m_cb, hf);
+                if (type == PxQueryHitType::eNONE)
+                    continue;
+                Hit hit;
+                if (hitOf(s, hf, hit) && !add(hit, type))
+                    return finish();
+            }
+        }
+        return finish();
+    }
     bool finish()
     {
         std::stable_sort(m_touches.begin(), m_touches.end(),
@@ -184,25 +204,14 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     rc.m_lambda_max = dist;
     m_in->broadphase->rayTest(bt::toBt(origin), bt::toBt(origin + unitDir * dist), rc);
     Gatherer<PxRaycastHit> g(hitCall, filterData, filterCall);
-    std::vector<PxShape*>& shapes = scratch.shapes();
-    for (btCollisionObject* o : objects) {
-        SceneInternals::shapesOf(o, shapes);
-        for (PxShape* s : shapes) {
-            PxHitFlags hf = hitFlags;
-            const PxQueryHitType::Enum type = preFilterShape(s, filterData, filterCall, hf);
-            if (type == PxQueryHitType::eNONE)
-                continue;
-            const PxTransform pose = shapePose(s);
-            PxRaycastHit hit;
-            if (!detail::raycastAt(origin, unitDir, s->getGeometry().any(), pose, shapeAt(s, pose), dist, hf, hit))
-                continue;
-            hit.actor = s->getActor();
-            hit.shape = s;
-            if (!g.add(hit, type))
-                return g.finish();
-        }
-    }
-    return g.finish();
+    return g.gather(objects, scratch.shapes(), hitFlags, [&](PxShape* s, PxHitFlags hf, PxRaycastHit& hit) {
+        const PxTransform pose = shapePose(s);
+        if (!detail::raycastAt(origin, unitDir, s->getGeometry().any(), pose, shapeAt(s, pose), dist, hf, hit))
+            return false;
+        hit.actor = s->getActor();
+        hit.shape = s;
+        return true;
+    });
 }
 
 bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
@@ -240,28 +249,17 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
     std::vector<btCollisionObject*>& objects = scratch.objects();
     candidatesInBounds(*m_in, bounds, objects);
     Gatherer<PxSweepHit> gather(hitCall, filterData, filterCall);
-    std::vector<PxShape*>& shapes = scratch.shapes();
-    for (btCollisionObject* o : objects) {
-        SceneInternals::shapesOf(o, shapes);
-        for (PxShape* s : shapes) {
-            PxHitFlags hf = hitFlags;
-            const PxQueryHitType::Enum type = preFilterShape(s, filterData, filterCall, hf);
-            if (type == PxQueryHitType::eNONE)
-                continue;
-            bt::SweepResult r;
-            if (!bt::sweep(*static_cast<const btConvexShape*>(cast.get()), from, unitDir, distance,
-                           shapeAt(s, shapePose(s)), !hf.isSet(PxHitFlag::eASSUME_NO_INITIAL_OVERLAP),
-                           hf.isSet(PxHitFlag::eMTD), r))
-                continue;
-            PxSweepHit hit;
-            hit.actor = s->getActor();
-            hit.shape = s;
-            bt::fillSweepHit(r, hit);
-            if (!gather.add(hit, type))
-                return gather.finish();
-        }
-    }
-    return gather.finish();
+    return gather.gather(objects, scratch.shapes(), hitFlags, [&](PxShape* s, PxHitFlags hf, PxSweepHit& hit) {
+        bt::SweepResult r;
+        if (!bt::sweep(*static_cast<const btConvexShape*>(cast.get()), from, unitDir, distance,
+                       shapeAt(s, shapePose(s)), !hf.isSet(PxHitFlag::eASSUME_NO_INITIAL_OVERLAP),
+                       hf.isSet(PxHitFlag::eMTD), r))
+            return false;
+        hit.actor = s->getActor();
+        hit.shape = s;
+        bt::fillSweepHit(r, hit);
+        return true;
+    });
 }
 
 bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
@@ -280,24 +278,13 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     std::vector<btCollisionObject*>& objects = scratch.objects();
     candidatesInBounds(*m_in, bt::worldBounds(geometry, pose), objects);
     Gatherer<PxOverlapHit> gather(hitCall, filterData, filterCall);
-    std::vector<PxShape*>& shapes = scratch.shapes();
-    for (btCollisionObject* o : objects) {
-        SceneInternals::shapesOf(o, shapes);
-        for (PxShape* s : shapes) {
-            PxHitFlags hf;
-            const PxQueryHitType::Enum type = preFilterShape(s, filterData, filterCall, hf);
-            if (type == PxQueryHitType::eNONE)
-                continue;
-            if (!bt::penetration(a, shapeAt(s, shapePose(s)), nullptr, nullptr))
-                continue;
-            PxOverlapHit hit;
-            hit.actor = s->getActor();
-            hit.shape = s;
-            if (!gather.add(hit, type))
-                return gather.finish();
-        }
-    }
-    return gather.finish();
+    return gather.gather(objects, scratch.shapes(), PxHitFlags(), [&](PxShape* s, PxHitFlags, PxOverlapHit& hit) {
+        if (!bt::penetration(a, shapeAt(s, shapePose(s)), nullptr, nullptr))
+            return false;
+        hit.actor = s->getActor();
+        hit.shape = s;
+        return true;
+    });
 }
 
 } // namespace px

@@ -1,7 +1,7 @@
 #include "platform/sound/BankParser.h"
 
+#include "platform/codec/Base64.h"
 #include "platform/sound/BankXmlReader.h"
-#include "platform/sound/Base64.h"
 #include "platform/sound/SampleDecoder.h"
 
 #include <algorithm>
@@ -60,6 +60,22 @@ constexpr size_t kMaxSampleBytes = 64u * 1024u * 1024u;
 // The mixer walks every curve of a playing event each block.
 constexpr size_t kMaxCurves = 16;
 constexpr size_t kMaxBusPathBytes = 1024;
+
+// A sample's base64 text (line breaks allowed) as bytes; false for a bad text or one that
+// decodes to more than kMaxSampleBytes.
+bool decodeSampleText(const char* text, size_t length, std::string& out)
+{
+    out.clear();
+    if (length / 4 * 3 > kMaxSampleBytes + 3)
+        return false;
+    // Every 4 characters give 3 bytes at most, a last 2 or 3 one or two more.
+    out.resize(std::min(length / 4 * 3 + 2, kMaxSampleBytes));
+    size_t written = 0;
+    const bool ok =
+        codec::decodeBase64(text, length, reinterpret_cast<unsigned char*>(out.data()), out.size(), written);
+    out.resize(written);
+    return ok;
+}
 
 struct Attr
 {
@@ -399,7 +415,7 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
             const char* text = xml->text().c_str();
             size_t textLength = xml->text().size();
             std::string bytes;
-            if (!decodeBase64(text, textLength, bytes, kMaxSampleBytes))
+            if (!decodeSampleText(text, textLength, bytes))
                 return fail("Sample \"" + sampleId + "\": data is not valid base64 (or above 64 MB)");
             auto sample = std::make_unique<SampleData>();
             sample->id = sampleId;

@@ -1,10 +1,8 @@
-#include "platform/sound/Base64.h"
+#include "platform/codec/Base64.h"
 
-namespace snd {
+namespace codec {
 
-namespace {
-
-int valueOf(char c)
+int base64Value(char c)
 {
     if (c >= 'A' && c <= 'Z')
         return c - 'A';
@@ -19,19 +17,14 @@ int valueOf(char c)
     return -1;
 }
 
-} // namespace
-
-bool decodeBase64(const char* text, size_t length, std::string& out, size_t maxBytes)
+bool decodeBase64(const char* text, std::size_t length, unsigned char* out, std::size_t capacity, std::size_t& written)
 {
-    out.clear();
-    if (length / 4 * 3 > maxBytes + 3)
-        return false;
-    out.reserve(length / 4 * 3);
+    written = 0;
     unsigned acc = 0;
     int bits = 0;
     int padding = 0;
-    for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text[i];
         if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
             continue;
         if (c == '=') {
@@ -40,19 +33,19 @@ bool decodeBase64(const char* text, size_t length, std::string& out, size_t maxB
         }
         if (padding > 0)
             return false; // data after padding
-        int v = valueOf(c);
+        const int v = base64Value(c);
         if (v < 0)
             return false;
         acc = (acc << 6) | static_cast<unsigned>(v);
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            if (out.size() >= maxBytes)
+            if (written >= capacity)
                 return false;
-            out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+            out[written++] = static_cast<unsigned char>((acc >> bits) & 0xFF);
         }
     }
     return padding <= 2 && bits < 6;
 }
 
-} // namespace snd
+} // namespace codec
