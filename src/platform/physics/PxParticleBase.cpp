@@ -374,6 +374,7 @@ void PxParticleBase::step(SceneInternals& in, PxReal dt)
 
 void PxParticleFluid::fluidPass(PxReal dt)
 {
+    m_lastNeighbourChecks = 0;
     const PxReal h = std::max(m_restDistance, 1e-4f);
     // Neighbours through a hash of cells one rest distance wide. A particle whose cell number is
     // beyond 2^30 (or NaN) cannot be converted to one and takes no part; below that the hash
@@ -426,19 +427,22 @@ void PxParticleFluid::fluidPass(PxReal dt)
 
     const PxReal push = std::clamp(m_stiffness * dt, 0.0f, 0.5f);
     const PxReal blend = std::clamp(m_viscosity * dt * 0.1f, 0.0f, 0.5f);
+    PxU64 checks = 0;
     for (PxU32 i = 0; i < m_range; ++i) {
         if (!inGrid[i])
             continue;
         const Cell cell = cells[i];
+        PxU32 looked = 0;
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dz = -1; dz <= 1; ++dz) {
                     const Cell near = {cell[0] + dx, cell[1] + dy, cell[2] + dz};
                     const PxU32 b = bucketOf(near);
-                    for (PxU32 k = bucketStart[b]; k < bucketStart[b + 1]; ++k) {
+                    for (PxU32 k = bucketStart[b]; k < bucketStart[b + 1] && looked < kMaxNeighbourChecks; ++k) {
                         const PxU32 j = items[k];
                         if (j <= i || cells[j] != near)
                             continue;
+                        ++looked;
                         PxVec3 d = m_positions[j] - m_positions[i];
                         const PxReal dist = d.magnitude();
                         if (dist >= h || dist < 1e-7f)
@@ -455,7 +459,9 @@ void PxParticleFluid::fluidPass(PxReal dt)
                         m_velocities[j] -= dv;
                     }
                 }
+        checks += looked;
     }
+    m_lastNeighbourChecks = checks;
 }
 
 PxParticleSystem* PxPhysics::createParticleSystem(PxU32 maxParticles, bool perParticleRestOffset)

@@ -185,12 +185,19 @@ public:
     void setViscosity(PxReal v) { m_viscosity = v; }
     PxReal getRestParticleDistance() const { return m_restDistance; }
     void setRestParticleDistance(PxReal v) { m_restDistance = v; }
+    // A particle looks at this many candidates of its neighbouring cells a step at most: a
+    // fluid packed into a few cells (particles born at one point, a tiny rest distance) costs
+    // a bounded amount per particle instead of every pair.
+    static constexpr PxU32 kMaxNeighbourChecks = 256;
+    // The candidates looked at by the last step's pass, all particles together.
+    PxU64 getLastNeighbourChecks() const { return m_lastNeighbourChecks; }
 
 protected:
     void fluidPass(PxReal dt) override;
 
 private:
     PxReal m_stiffness = 20, m_viscosity = 6, m_restDistance = 0.02f;
+    PxU64 m_lastNeighbourChecks = 0;
 };
 
 } // namespace px

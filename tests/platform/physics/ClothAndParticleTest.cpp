@@ -4,6 +4,7 @@
 #include "platform/physics/PxParticleBase.h"
 
 #include <limits>
+#include <vector>
 
 namespace pxtest {
 namespace {
@@ -196,6 +197,38 @@ TEST_F(ParticleTest, FluidLeavesOutParticlesBeyondItsCellRange)
     Sdk::get().errors.messages.clear();
     EXPECT_FALSE(fluid->createParticles(data));
     EXPECT_EQ(Sdk::get().errors.messages.size(), 1u);
+}
+
+// Particles packed into one cell (born at one point) cost each a bounded look at its neighbours,
+// not every pair, and still push each other apart.
+TEST_F(ParticleTest, FluidPackedIntoOneCellLooksAtBoundedNeighbours)
+{
+    makeScene();
+    constexpr PxU32 n = 2000;
+    PxParticleFluid* fluid = physics().createParticleFluid(n);
+    ASSERT_NE(fluid, nullptr);
+    fluid->setRestParticleDistance(0.1f);
+    fluid->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    m_scene->addActor(*fluid);
+    std::vector<PxU32> idx(n);
+    std::vector<PxVec3> pos(n);
+    for (PxU32 i = 0; i < n; ++i) {
+        idx[i] = i;
+        pos[i] = PxVec3(0.01f + 0.00004f * PxReal(i), 0.05f, 0.05f);
+    }
+    PxParticleCreationData data;
+    data.numParticles = n;
+    data.indexBuffer = PxStrideIterator<const PxU32>(idx.data());
+    data.positionBuffer = PxStrideIterator<const PxVec3>(pos.data());
+    ASSERT_TRUE(fluid->createParticles(data));
+    step(1);
+    EXPECT_GT(fluid->getLastNeighbourChecks(), 0u);
+    EXPECT_LE(fluid->getLastNeighbourChecks(), PxU64(n) * PxParticleFluid::kMaxNeighbourChecks)
+        << "every pair would be " << PxU64(n) * (n - 1) / 2;
+    step(20);
+    PxParticleReadData* rd = fluid->lockParticleReadData();
+    EXPECT_GT((rd->positionBuffer[n - 1] - rd->positionBuffer[0]).magnitude(), 0.1f) << "spread apart";
+    rd->unlock();
 }
 
 } // namespace
