@@ -14,9 +14,9 @@
 #include "input/InputManager.h"
 #include "render/EffectHandler.h"
 #include "scene/AttributeFilter.h"
-#include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
+#include "scene/SceneObjectClone.h"
 
 #include <IAttributes.h>
 #include <ICameraSceneNode.h>
@@ -758,15 +758,5 @@ void CameraObject::copySettingsTo(CameraObject* copy) const
 
 scene::ISceneNode* CameraObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new CameraObject(parent, manager, ID);
-    const s32 newId = registerObjectId(copy, -1);
-    copy->cloneMembers(this, newManager);
-    copySettingsTo(copy);
-    if (newId != 0)
-        copy->setID(newId);
-    if (parent)
-        copy->drop();
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](CameraObject& copy) { copySettingsTo(&copy); });
 }

@@ -1,7 +1,7 @@
 #include "camera/CameraPoints.h"
 
 #include "core/RunState.h"
-#include "scene/NodeLabels.h"
+#include "scene/SceneObjectClone.h"
 
 #include <IAttributes.h>
 #include <ICameraSceneNode.h>
@@ -49,19 +49,11 @@ void CameraPathObject::OnAnimate(u32 timeMs)
 
 scene::ISceneNode* CameraPathObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new CameraPathObject(parent, manager, ID);
-    const s32 newId = registerObjectId(copy, -1);
-    copy->cloneMembers(this, newManager);
-    copy->m_boundingBox = m_boundingBox;
-    // The Spline mode's retiming gives a path point its time.
-    copy->m_time = 0.0f;
-    if (newId != 0)
-        copy->setID(newId);
-    if (parent)
-        copy->drop();
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](CameraPathObject& copy) {
+        copy.m_boundingBox = m_boundingBox;
+        // The Spline mode's retiming gives a path point its time.
+        copy.m_time = 0.0f;
+    });
 }
 
 void CameraPathObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
@@ -110,18 +102,10 @@ void CameraSplineObject::OnAnimate(u32 timeMs)
 
 scene::ISceneNode* CameraSplineObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new CameraSplineObject(parent, manager, ID);
-    const s32 newId = registerObjectId(copy, -1);
-    copy->cloneMembers(this, newManager);
-    copy->m_boundingBox = m_boundingBox;
-    copy->m_time = m_time;
-    if (newId != 0)
-        copy->setID(newId);
-    if (parent)
-        copy->drop();
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](CameraSplineObject& copy) {
+        copy.m_boundingBox = m_boundingBox;
+        copy.m_time = m_time;
+    });
 }
 
 void CameraSplineObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const

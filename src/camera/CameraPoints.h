@@ -6,6 +6,7 @@
 // a tangent that the Spline mode computes.
 
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectType.h"
 
 namespace irr::scene {
 class ICameraSceneNode;
@@ -22,15 +23,8 @@ public:
     void OnAnimate(irr::u32 timeMs) override;
     void render() override {}
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CAMERA_PATH);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_TYPE(SOT_CAMERA_PATH);
+    SCENE_OBJECT_FILE_FORM;
 
     irr::f32 getTime() const { return m_time; }
     void setTime(irr::f32 time) { m_time = time; }
@@ -59,15 +53,8 @@ public:
     void OnAnimate(irr::u32 timeMs) override;
     void render() override {}
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_boundingBox; }
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CAMERA_SPLINE);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_TYPE(SOT_CAMERA_SPLINE);
+    SCENE_OBJECT_FILE_FORM;
 
     irr::f32 getTime() const { return m_time; }
     void setTime(irr::f32 time) { m_time = time; }

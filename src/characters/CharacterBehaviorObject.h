@@ -12,6 +12,7 @@
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
+#include "scene/SceneObjectType.h"
 #include "triggers/ConditionalTrigger.h"
 
 #include <irrString.h>
@@ -103,18 +104,11 @@ public:
     // ---- scene-node operations
     void OnAnimate(irr::u32 timeMs) override;
     void updateAbsolutePosition() override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CHARACTER_BEHAVIOR);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_CHARACTER_BEHAVIOR);
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();
     irr::s32 getEditorState() const override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
 
     // A conditional trigger in a group that breaks stops the rest of the group's firing.

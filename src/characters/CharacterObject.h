@@ -16,6 +16,7 @@
 #include "platform/sound/EventInstance.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectHandle.h"
+#include "scene/SceneObjectType.h"
 #include "scene/Tags.h"
 #include "sound/VoiceSpeaker.h"
 
@@ -41,7 +42,7 @@ class dtObstacleAvoidanceQuery;
 namespace irr::scene {
 class IAnimatedMeshSceneNode;
 class IBoneSceneNode;
-}
+} // namespace irr::scene
 
 // The character's controller shape (ControllerShape).
 enum CharacterControllerShape : irr::s32
@@ -83,7 +84,7 @@ struct CharacterPush
 {
     irr::core::vector3df velocity;
     irr::core::vector3df position; // where the character stood when it was pushed
-    float age = 0.0f; // seconds since it was queued
+    float age = 0.0f;              // seconds since it was queued
 };
 
 // A joint of the mesh where footsteps land. The joint is held by its index in the mesh node's
@@ -141,12 +142,7 @@ public:
     void OnAnimate(irr::u32 timeMs) override;
     void setVisible(bool visible) override;
     void setAbsoluteTransformDirty() override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CHARACTER);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_CHARACTER);
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();
     void removeDebugChildren() override;
@@ -183,9 +179,7 @@ public:
     float getMoveDuration() const { return m_moveDuration; }
     void alignCollision() override {}
     void setDynamicState(bool kinematic) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
 
     // The controller's behaviour callback: what the controller does on what it touches.
     px::PxControllerBehaviorFlags getBehaviorFlags(const px::PxShape& shape, const px::PxActor& actor) override;
@@ -341,7 +335,6 @@ protected:
     irr::core::vector3df m_switchBodyPosition;
 
 public:
-
     // --- States, turning and update after physics ---
     // The movement state. setState adjusts the id to the movement mode (in Air or Water,
     // Walking and the stops become their flying forms; with toGround back again); ids of 14
@@ -424,8 +417,7 @@ public:
     // The node's up axis in the world.
     irr::core::vector3df getNodeUpDirection() const;
     // Euler degrees of the rotation whose up axis is up and whose back (+Z) axis is back.
-    static irr::core::vector3df rotationFromUpAndBack(const irr::core::vector3df& up,
-                                                      const irr::core::vector3df& back);
+    static irr::core::vector3df rotationFromUpAndBack(const irr::core::vector3df& up, const irr::core::vector3df& back);
     float getInputMagnitude();
     float getJumpInput();
     // The developer holds the slow-clock key (developer mode only): the characters' clock runs
@@ -462,7 +454,6 @@ protected:
     irr::s32 m_rootJointIndex = -1, m_spineTopJointIndex = -1;
 
 public:
-
     // --- Attributes, set-up, cloning and saved state ---
     // The frame delta clamp itself: at most MaxFrameDelta (SlowKeyFrameDelta while a developer
     // holds the period key), never negative.
@@ -718,9 +709,7 @@ protected:
     // The registry's enum literals, pointing into m_behaviorNames.
     std::vector<const irr::c8*> m_behaviorLiterals;
 
-
 public:
-
     // --- Moving states, steering, avoidance and the movement planner ---
     // The moving states' own steps (the states choose which run). Without a controller the
     // walking, flying and player steps do nothing at all.
@@ -740,8 +729,7 @@ public:
     // The walk input turned by player 0's current camera (right x side + forward x forward,
     // not normalised), the camera's flat forward direction and whether it looks in first
     // person; false without a current camera.
-    bool getCameraRelativeInput(irr::core::vector3df& input, irr::core::vector3df& cameraForward,
-                                bool& firstPerson);
+    bool getCameraRelativeInput(irr::core::vector3df& input, irr::core::vector3df& cameraForward, bool& firstPerson);
 
     // The movement planner: this update's desired move (a direction with a length, in world
     // units) from the path behaviour, the targets, the path and the navigation mesh. direct
@@ -795,8 +783,8 @@ protected:
     // Flee to Radius: away from the target to the far side of the nearest area circle.
     void fleeToRadius(irr::core::vector3df& desired, const irr::core::vector3df& position,
                       const irr::core::vector3df& up, const irr::core::vector3df& axis, bool onMesh);
-    void wanderArea(irr::core::vector3df& desired, const irr::core::vector3df& position,
-                    const irr::core::vector3df& up, float frameDelta);
+    void wanderArea(irr::core::vector3df& desired, const irr::core::vector3df& position, const irr::core::vector3df& up,
+                    float frameDelta);
     // The goal is reached: the running behaviour hears of it.
     void destinationReached();
     // Logs once per character that a non-finite value (named) was refused.
@@ -819,9 +807,7 @@ protected:
     bool m_replanning = false;
 
 public:
-
 public:
-
     // --- Animation profile, state animation and secondary meshes ---
     // Takes the shared profile of the path from the profile cache (the setter of ProfileName;
     // refused paths change nothing). A profile that did not load leaves the character without
@@ -959,7 +945,6 @@ protected:
     float m_skeletonDelay = 0.0f;
 
 public:
-
     // --- Animation events, footsteps and sounds ---
     // The sounds of the current profile animation's frames passed since the last frame.
     void playAnimationFrameSounds();
@@ -1002,8 +987,8 @@ public:
 protected:
     // Footstep placement for one passed frame (a mesh node with skinned joints).
     void buildFootJoints(irr::scene::IAnimatedMeshSceneNode& node);
-    void placeFootstep(irr::scene::IAnimatedMeshSceneNode& node, const ProfileAnimation& animation,
-                       irr::s32 frame, const irr::core::vector3df& foot, const irr::core::vector3df& normal);
+    void placeFootstep(irr::scene::IAnimatedMeshSceneNode& node, const ProfileAnimation& animation, irr::s32 frame,
+                       const irr::core::vector3df& foot, const irr::core::vector3df& normal);
     irr::core::vector3df footGroundPoint(irr::scene::IBoneSceneNode& joint, const irr::core::vector3df& foot,
                                          const irr::core::vector3df& normal) const;
     // A sustained instance replaces the kept ones of the same event and joins the list.
@@ -1020,7 +1005,6 @@ protected:
     bool m_speakerNameWarned = false;
 
 public:
-
     // --- Behaviours and their settings ---
     // The behaviour a reference text names: a plain name through the registry ("[Previous]"
     // and "[Default]" included), anything else resolved to a behaviour object; null when none.

@@ -31,10 +31,11 @@
 //   BlorvinGaze.cpp         look target choice, joint look-ups, focus points, sticker creation
 //   BlorvinFace.cpp         emotion pose, jaw and folds, eyes and lids, quest sticker update
 
+#include "animators/FloatTween.h"
 #include "characters/CharacterObject.h"
 #include "gameplay/QuestServices.h"
 #include "scene/SceneObjectHandle.h"
-#include "animators/FloatTween.h"
+#include "scene/SceneObjectType.h"
 
 #include <IReferenceCounted.h>
 #include <irrArray.h>
@@ -118,13 +119,13 @@ irr::s32 residentIndexForName(const irr::c8* name);
 // One body-part slot.
 struct BodyPart
 {
-    PhysicsObject* partObject = nullptr; // the part's node under the joints anchor; null until built (never for 14)
+    PhysicsObject* partObject = nullptr;    // the part's node under the joints anchor; null until built (never for 14)
     AnimatorRoot* boneAttacher = nullptr;   // keeps the part's anchor node on its joint (owned by that node)
     AnimatorRoot* boneController = nullptr; // limbs: drives the limb mesh's bones from the body (owned by the part)
     irr::core::array<irr::core::stringc> groups; // the current definition's "Groups"
-    irr::core::stringc definitionPath; // empty: own part; contains "Bugs": a creature part; or a model path
-    irr::core::stringc attributeText;  // what the slot's attribute reads back
-    bool isModelPath = false;          // the definition text names an ".obj" model directly
+    irr::core::stringc definitionPath;           // empty: own part; contains "Bugs": a creature part; or a model path
+    irr::core::stringc attributeText;            // what the slot's attribute reads back
+    bool isModelPath = false;                    // the definition text names an ".obj" model directly
 };
 
 // One transformation on its way to the animator that applies it. Reference-counted: each holder
@@ -134,7 +135,7 @@ struct PartTransform : public irr::IReferenceCounted
     irr::s32 body = 0; // 1: the Body slot
     irr::core::stringc modelPath;
     irr::core::stringc textureOverride;
-    irr::core::stringc source; // the definition path; in a queued feeding, the creature text
+    irr::core::stringc source;                  // the definition path; in a queued feeding, the creature text
     irr::io::IAttributes* definition = nullptr; // shared with the definition cache, not owned
     irr::f32 rimShading = 1.0f;
     bool hasTransparency = false;
@@ -186,12 +187,7 @@ public:
     // ---- base operations the resident overrides, in slot order (BlorvinObject.cpp) ----
     void OnRegisterSceneNode() override;
     void OnAnimate(irr::u32 timeMs) override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_BLORVIN);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_BLORVIN);
     void onLevelLoaded() override;
     // The data object's definition path, else "Content/Definitions/Blorvins/" + name + ".xml".
     irr::core::stringc getDefinitionPath() override;
@@ -420,7 +416,7 @@ protected:
     friend struct BlorvinFaceTestAccess;
 
     // ---- object ----
-    ClassObject* m_classObject = nullptr; // the object itself or its nearest ClassObject ancestor
+    ClassObject* m_classObject = nullptr;      // the object itself or its nearest ClassObject ancestor
     AnchorSceneNode* m_jointsAnchor = nullptr; // "BlorvinJoints"; non-null exactly while the body is built
     irr::s32 m_upperLegSize = 1, m_lowerLegSize = 1, m_upperArmSize = 1, m_lowerArmSize = 1;
     irr::s32 m_biteSize = 0;

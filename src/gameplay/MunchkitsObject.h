@@ -18,6 +18,7 @@
 #include "gameplay/CreatureMarker.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectHandle.h"
+#include "scene/SceneObjectType.h"
 
 #include <irrString.h>
 
@@ -69,20 +70,13 @@ public:
     void OnAnimate(irr::u32 timeMs) override;
     void setVisible(bool visible) override;
     void setParentVisible(bool visible) override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_MUNCHKITS);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_MUNCHKITS);
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();
     void removeDebugChildren() override;
     void clearContacts() override;
     void completeSetup() override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
 
     // ---- the character's operations the creature overrides ----
     void setWalkSpeed(float speed) override;

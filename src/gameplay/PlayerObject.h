@@ -16,6 +16,7 @@
 #include "characters/CharacterStates.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectHandle.h"
+#include "scene/SceneObjectType.h"
 #include "scene/Tags.h"
 
 #include <SColor.h>
@@ -96,12 +97,7 @@ public:
     void OnRegisterSceneNode() override;
     void OnAnimate(irr::u32 timeMs) override;
     void render() override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_PLAYER);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_PLAYER);
     void onLevelLoaded() override;
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();
@@ -110,7 +106,8 @@ public:
                     int torqueMode = 0, bool persistent = false, bool liftLimit = false) override;
     // The character's per-tick update: the player's whole tick (updateTick).
     void updateCharacter() override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
     void teleport(const irr::core::vector3df& position) override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
@@ -319,7 +316,6 @@ protected:
     const irr::c8* currentArmsAnimation() const;
 
 public:
-
     // ---- interaction prompt, exit hint, quest respawn and player colour ----
     void updateInteractionPrompt();
     void updateQuestMarkerText();

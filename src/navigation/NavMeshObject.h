@@ -8,6 +8,7 @@
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
+#include "scene/SceneObjectType.h"
 #include "triggers/BoundExpression.h"
 #include "triggers/Expression.h"
 
@@ -37,9 +38,9 @@ struct NavSteerRequest
 {
     SceneObject* agent = nullptr; // whose path searcher is used
     irr::core::vector3df foot, position, up;
-    irr::core::vector3df extents;  // the polygon search box
-    float probeLength = 0.0f;      // how far ahead a probe looks
-    float flyingDrop = 0.0f;       // a flying agent's points are lowered by this
+    irr::core::vector3df extents; // the polygon search box
+    float probeLength = 0.0f;     // how far ahead a probe looks
+    float flyingDrop = 0.0f;      // a flying agent's points are lowered by this
     bool flying = false;
     bool rejectPartial = false;
     // Probe: the end point is found by probing along probeDirection; else goal is the end.
@@ -75,15 +76,8 @@ public:
     void OnAnimate(irr::u32 timeMs) override;
     void render() override {}
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_bounds; }
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_NAV_MESH);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_TYPE(SOT_NAV_MESH);
+    SCENE_OBJECT_FILE_FORM;
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();
 

@@ -1,14 +1,14 @@
 #include "navigation/WaypointObject.h"
 
 #include "core/RunState.h"
-#include "core/log/Log.h"
 #include "core/jobs/WorkerJob.h"
 #include "core/jobs/WorkerPool.h"
+#include "core/log/Log.h"
 #include "navigation/NavMeshObject.h"
 #include "scene/AttributeFilter.h"
 #include "scene/NodeExtensions.h"
-#include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/SceneObjectHandle.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerEventObject.h"
@@ -69,8 +69,8 @@ scene::IMesh* cylinderMesh(scene::ISceneManager& manager)
     static const c8* const name = "cylinder";
     scene::IAnimatedMesh* mesh = manager.getMeshCache()->getMeshByName(name);
     if (!mesh)
-        mesh = manager.addArrowMesh(name, video::SColor(0x40ffff00), video::SColor(0x20ffff00), 6, 6, 1.0f, 1.0f,
-                                    1.0f, 1.0f);
+        mesh = manager.addArrowMesh(name, video::SColor(0x40ffff00), video::SColor(0x20ffff00), 6, 6, 1.0f, 1.0f, 1.0f,
+                                    1.0f);
     return mesh ? mesh->getMesh(0) : nullptr;
 }
 
@@ -119,20 +119,10 @@ const PropertyTable& WaypointObject::properties()
 
 scene::ISceneNode* WaypointObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    if (!newParent)
-        newParent = Parent;
-    if (!newManager)
-        newManager = SceneManager;
-    auto* copy = new WaypointObject(newParent, newManager, getID());
-    const s32 id = registerObjectId(copy, -1);
-    copy->cloneMembers(this, newManager);
-    copy->removeDebugChildren();
-    copyAttributesThroughSet(*this, *copy);
-    if (id != 0)
-        copy->setID(id);
-    if (newParent)
-        copy->drop(); // the parent holds it; without one the caller gets the only reference
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](WaypointObject& copy) {
+        copy.removeDebugChildren();
+        copyAttributesThroughSet(*this, copy);
+    });
 }
 
 // ---------------------------------------------------------------------------- file form
@@ -597,7 +587,8 @@ void WaypointObject::updateEditorVisuals()
             setTriangleSelector(nullptr);
         } else if (!getTriangleSelector() && SceneManager) {
             // Picking in the editor hits the volume.
-            if (scene::ITriangleSelector* selector = SceneManager->createTriangleSelector(m_cylinder->getMesh(), m_cylinder)) {
+            if (scene::ITriangleSelector* selector =
+                    SceneManager->createTriangleSelector(m_cylinder->getMesh(), m_cylinder)) {
                 setTriangleSelector(selector);
                 selector->drop();
             }
@@ -606,8 +597,7 @@ void WaypointObject::updateEditorVisuals()
     if (m_marker) {
         if (leads) {
             m_marker->setScale({3.0f, 3.0f, 3.0f});
-            if (SceneManager && SceneManager->getVideoDriver()
-                && !m_marker->getMaterial(0).getTexture(0))
+            if (SceneManager && SceneManager->getVideoDriver() && !m_marker->getMaterial(0).getTexture(0))
                 m_marker->setMaterialTexture(0, SceneManager->getVideoDriver()->getTexture(LeaderTintPath));
         } else {
             m_marker->setScale({1.0f, 1.0f, 1.0f});

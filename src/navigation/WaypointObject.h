@@ -1,9 +1,10 @@
 #pragma once
 
 #include "navigation/WaypointGraph.h"
+#include "scene/SceneObjectType.h"
 #include "scene/SplineObject.h"
-#include "visuals/LineMesh.h"
 #include "triggers/ConditionalTrigger.h"
+#include "visuals/LineMesh.h"
 
 #include <SMaterial.h>
 #include <line3d.h>
@@ -20,7 +21,7 @@ class IMeshSceneNode;
 namespace irr::video {
 class IVideoDriver;
 class ITexture;
-}
+} // namespace irr::video
 struct TriggerEventInfo;
 
 // A waypoint path's line: arrows snapped on the ground for a walking path, onto the nearest
@@ -80,15 +81,8 @@ public:
     // The volume cylinder's box grown by the marker's while the editing visuals exist, else
     // an empty box at the waypoint.
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_volumeBox; }
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_WAYPOINT);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_TYPE(SOT_WAYPOINT);
+    SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();

@@ -20,6 +20,7 @@
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/UserLevelPaths.h"
 #include "scene/VariableObject.h"
 #include "visuals/DecalManager.h"
@@ -162,33 +163,25 @@ void BillboardObject::disconnectDrawHandlers()
 
 scene::ISceneNode* BillboardObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new BillboardObject(parent, manager, ID);
-    const s32 newId = registerObjectId(copy, -1);
-    copy->cloneMembers(this, manager);
-    copy->m_material = m_material;
-    // The source's decal anchor and other debug children came along; the copy makes its own.
-    for (auto it = copy->Children.begin(); it != copy->Children.end();) {
-        scene::ISceneNode* child = *it;
-        ++it;
-        if (child->isDebugObject())
-            child->remove();
-    }
-    for (u32 i = 0; i < 3; ++i)
-        copy->m_animPaths[i] = m_animPaths[i];
-    copy->m_sounds[0] = m_sounds[0];
-    copy->m_sounds[1] = m_sounds[1];
-    copy->m_faceCamera = m_faceCamera;
-    copy->m_billboardType = m_billboardType;
-    copy->setSize(core::vector2df(m_width, m_height));
-    copy->setColors(getShadeTop(), getShadeDown());
-    copy->m_ids.setText(m_ids.getText());
-    if (newId != 0)
-        copy->setID(newId);
-    if (parent)
-        copy->drop(); // the scene graph holds the copy
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](BillboardObject& copy) {
+        copy.m_material = m_material;
+        // The source's decal anchor and other debug children came along; the copy makes its own.
+        for (auto it = copy.Children.begin(); it != copy.Children.end();) {
+            scene::ISceneNode* child = *it;
+            ++it;
+            if (child->isDebugObject())
+                child->remove();
+        }
+        for (u32 i = 0; i < 3; ++i)
+            copy.m_animPaths[i] = m_animPaths[i];
+        copy.m_sounds[0] = m_sounds[0];
+        copy.m_sounds[1] = m_sounds[1];
+        copy.m_faceCamera = m_faceCamera;
+        copy.m_billboardType = m_billboardType;
+        copy.setSize(core::vector2df(m_width, m_height));
+        copy.setColors(getShadeTop(), getShadeDown());
+        copy.m_ids.setText(m_ids.getText());
+    });
 }
 
 // ---- attributes -------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "render/ShaderOwner.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
+#include "scene/SceneObjectType.h"
 #include "triggers/Expression.h"
 
 #include <S3DVertex.h>
@@ -58,16 +59,9 @@ public:
     void setVisible(bool visible) override;
     irr::video::SMaterial& getMaterial(irr::u32) override { return m_material; }
     irr::u32 getMaterialCount() const override { return 1; }
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_BILLBOARD);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_BILLBOARD);
     irr::s32 getEditorState() const override { return getVisibleFlag() ? 0 : 1; }
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();

@@ -1,12 +1,11 @@
 #include "objects/CameraTriggerVolume.h"
 
-#include "core/RunState.h"
 #include "objects/ObjectTypes.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/PropertyDescriptor.h"
 #include "scene/SceneLog.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/SceneObjectTypes.h"
-#include "scene/SceneServices.h"
 #include "triggers/Action.h"
 #include "triggers/Condition.h"
 #include "triggers/PresenceConditions.h"
@@ -123,22 +122,12 @@ bool CameraTriggerVolume::getUseCrossfade(CameraTrigger* previous)
 
 scene::ISceneNode* CameraTriggerVolume::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new CameraTriggerVolume(parent, manager, ID);
-    if (!runState().runtimeActive && sceneServices().registerObjectId) {
-        const s32 newId = sceneServices().registerObjectId(copy, -1);
-        if (newId != 0)
-            copy->setID(newId);
-    }
-    copy->cloneMembers(this, newManager);
-    copy->copyVolumeSettings(*this);
-    copy->m_entries = m_entries;
-    copy->m_allowManualCamera = m_allowManualCamera;
-    copy->renewDebugMesh();
-    if (parent)
-        copy->drop();
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](CameraTriggerVolume& copy) {
+        copy.copyVolumeSettings(*this);
+        copy.m_entries = m_entries;
+        copy.m_allowManualCamera = m_allowManualCamera;
+        copy.renewDebugMesh();
+    });
 }
 
 scene::ISceneNode* createCameraTriggerVolume(scene::ISceneNode* parent, scene::ISceneManager* manager)

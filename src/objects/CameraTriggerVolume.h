@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera/CameraTransition.h"
+#include "scene/SceneObjectType.h"
 #include "triggers/TriggerObject.h"
 
 #include <vector>
@@ -18,9 +19,7 @@ public:
 
     irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
                                   irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     const irr::c8* getMetTexturePath() const override { return "Content/Models/Editor/TransPurple.dds"; }
     const irr::c8* getUnmetTexturePath() const override { return "Content/Models/Editor/TransBlue.dds"; }
 

@@ -10,6 +10,7 @@
 // and runs no action of its own.
 
 #include "scene/ObjectReference.h"
+#include "scene/SceneObjectType.h"
 #include "triggers/TriggerObject.h"
 
 #include <SMaterial.h>
@@ -35,9 +36,7 @@ public:
     // Fresh (not saved, not current) but with the spawn settings of the source.
     irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
                                   irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     // 2 when hidden, else 1 once reached, else 0.
     irr::s32 getEditorState() const override;
 

@@ -17,6 +17,7 @@
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/UserLevelPaths.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
@@ -185,37 +186,29 @@ void CutsceneObject::releaseHeldState()
 
 scene::ISceneNode* CutsceneObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new CutsceneObject(parent, manager, ID);
-    const s32 newId = registerObjectId(copy, -1);
-    copy->cloneMembers(this, newManager);
-    copy->m_cutsceneDuration = m_cutsceneDuration;
-    copy->m_allowSkipCutscene = m_allowSkipCutscene;
-    copy->m_cameraId.parse(m_cameraId.getText());
-    copy->m_camTransitionSpeed = m_camTransitionSpeed;
-    copy->m_crossfadeCameraIn = m_crossfadeCameraIn;
-    copy->m_returnToPreviousCam = m_returnToPreviousCam;
-    copy->m_endCameraId.parse(m_endCameraId.getText());
-    copy->m_endCamTransitionSpeed = m_endCamTransitionSpeed;
-    copy->m_crossfadeCameraOut = m_crossfadeCameraOut;
-    copy->m_disableControls = m_disableControls;
-    copy->m_musicFadeVolume = m_musicFadeVolume;
-    copy->m_pauseActiveConversations = m_pauseActiveConversations;
-    copy->m_interruptActiveConversations = m_interruptActiveConversations;
-    copy->m_startTransitionType = m_startTransitionType;
-    copy->m_startTransitionTexturePath = m_startTransitionTexturePath;
-    copy->m_startTransitionHold = m_startTransitionHold;
-    copy->m_endTransitionType = m_endTransitionType;
-    copy->m_endTransitionTexturePath = m_endTransitionTexturePath;
-    copy->m_endTransitionHold = m_endTransitionHold;
-    copy->m_transitionBlackBarsIn = m_transitionBlackBarsIn;
-    copy->m_transitionBlackBarsOut = m_transitionBlackBarsOut;
-    if (newId != 0)
-        copy->setID(newId);
-    if (parent)
-        copy->drop();
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](CutsceneObject& copy) {
+        copy.m_cutsceneDuration = m_cutsceneDuration;
+        copy.m_allowSkipCutscene = m_allowSkipCutscene;
+        copy.m_cameraId.parse(m_cameraId.getText());
+        copy.m_camTransitionSpeed = m_camTransitionSpeed;
+        copy.m_crossfadeCameraIn = m_crossfadeCameraIn;
+        copy.m_returnToPreviousCam = m_returnToPreviousCam;
+        copy.m_endCameraId.parse(m_endCameraId.getText());
+        copy.m_endCamTransitionSpeed = m_endCamTransitionSpeed;
+        copy.m_crossfadeCameraOut = m_crossfadeCameraOut;
+        copy.m_disableControls = m_disableControls;
+        copy.m_musicFadeVolume = m_musicFadeVolume;
+        copy.m_pauseActiveConversations = m_pauseActiveConversations;
+        copy.m_interruptActiveConversations = m_interruptActiveConversations;
+        copy.m_startTransitionType = m_startTransitionType;
+        copy.m_startTransitionTexturePath = m_startTransitionTexturePath;
+        copy.m_startTransitionHold = m_startTransitionHold;
+        copy.m_endTransitionType = m_endTransitionType;
+        copy.m_endTransitionTexturePath = m_endTransitionTexturePath;
+        copy.m_endTransitionHold = m_endTransitionHold;
+        copy.m_transitionBlackBarsIn = m_transitionBlackBarsIn;
+        copy.m_transitionBlackBarsOut = m_transitionBlackBarsOut;
+    });
 }
 
 // ---- attributes -------------------------------------------------------------------------------

@@ -6,9 +6,9 @@
 #include "objects/LightObject.h"
 #include "objects/ObjectTypes.h"
 #include "objects/TextObject.h"
-#include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/VariableObject.h"
 
 #include <IAttributes.h>
@@ -163,27 +163,17 @@ void DataBindingObject::OnAnimate(u32 timeMs)
 
 scene::ISceneNode* DataBindingObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    if (!newParent)
-        newParent = Parent;
-    if (!newManager)
-        newManager = SceneManager;
-    auto* copy = new DataBindingObject(newParent, newManager, getID());
-    const s32 id = registerObjectId(copy, -1);
-    copy->cloneMembers(this, newManager);
-    copy->m_sourceId.parse(m_sourceId.getText());
-    copy->m_destinationId.parse(m_destinationId.getText());
-    copy->m_sourceName = m_sourceName;
-    copy->m_destinationName = m_destinationName;
-    copy->m_transforms.clear();
-    for (const auto& step : m_transforms) {
-        copy->m_transforms.push_back(step->copy());
-        copy->m_transforms.back()->setOwner(copy);
-    }
-    if (id != 0)
-        copy->setID(id);
-    if (newParent)
-        copy->drop(); // the parent holds it; without one the caller gets the only reference
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](DataBindingObject& copy) {
+        copy.m_sourceId.parse(m_sourceId.getText());
+        copy.m_destinationId.parse(m_destinationId.getText());
+        copy.m_sourceName = m_sourceName;
+        copy.m_destinationName = m_destinationName;
+        copy.m_transforms.clear();
+        for (const auto& step : m_transforms) {
+            copy.m_transforms.push_back(step->copy());
+            copy.m_transforms.back()->setOwner(&copy);
+        }
+    });
 }
 
 void DataBindingObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
@@ -231,8 +221,8 @@ SceneObject* DataBindingObject::resolve(ObjectReference& reference, bool report)
 {
     // The set-up reports a reference that finds nothing (once per id); the ticks after it ask
     // again quietly until it does.
-    SceneObject* object = report ? resolveObjectReference(this, reference, 0)
-                                 : resolveObjectReferenceQuiet(this, reference, 0);
+    SceneObject* object =
+        report ? resolveObjectReference(this, reference, 0) : resolveObjectReferenceQuiet(this, reference, 0);
     return object && isSceneObjectType(object) ? object : nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
+#include "scene/SceneObjectType.h"
 
 #include <vector2d.h>
 
@@ -34,15 +35,8 @@ public:
     void OnAnimate(irr::u32 timeMs) override;
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
     irr::scene::ITriangleSelector* getTriangleSelector() const override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_INSTANCED);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_TYPE(SOT_INSTANCED);
+    SCENE_OBJECT_FILE_FORM;
 
     // ---- the game's own operations
     void onLevelLoaded() override { buildInstance(); }

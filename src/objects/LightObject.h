@@ -11,6 +11,7 @@
 #include "animators/FloatTween.h"
 #include "render/LightSource.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectType.h"
 #include "scene/SceneSearch.h"
 #include "triggers/Expression.h"
 
@@ -38,16 +39,9 @@ public:
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_markerBox; }
     // Stores the flag and tells the children; a light made visible waits for the next tick.
     void setVisible(bool visible) override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_LIGHT);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_LIGHT);
     irr::s32 getEditorState() const override { return IsVisible ? 0 : 1; }
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     static const PropertyTable& properties();
     const PropertyTable& getPropertyTable() const override { return properties(); }

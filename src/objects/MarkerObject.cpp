@@ -5,7 +5,7 @@
 #include "objects/ObjectTypes.h"
 #include "physics/PhysicsConversions.h"
 #include "scene/AnchorSceneNode.h"
-#include "scene/NodeLabels.h"
+#include "scene/SceneObjectClone.h"
 
 #include <IAnimatedMesh.h>
 #include <IAttributes.h>
@@ -107,20 +107,10 @@ void MarkerObject::OnAnimate(u32 timeMs)
 
 scene::ISceneNode* MarkerObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    if (!newParent)
-        newParent = Parent;
-    if (!newManager)
-        newManager = SceneManager;
-    auto* copy = new MarkerObject(newParent, newManager, getID());
-    const s32 id = registerObjectId(copy, -1);
-    copy->cloneMembers(this, newManager);
-    copy->dropClonedVisuals();
-    copyAttributesThroughSet(*this, *copy);
-    if (id != 0)
-        copy->setID(id);
-    if (newParent)
-        copy->drop(); // the parent holds it; without one the caller gets the only reference
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](MarkerObject& copy) {
+        copy.dropClonedVisuals();
+        copyAttributesThroughSet(*this, copy);
+    });
 }
 
 void MarkerObject::dropClonedVisuals()

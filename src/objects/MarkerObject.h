@@ -8,6 +8,7 @@
 
 #include "platform/physics/PxMath.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectType.h"
 
 namespace irr::scene {
 class IMeshSceneNode;
@@ -28,12 +29,7 @@ public:
     void OnRegisterSceneNode() override;
     void OnAnimate(irr::u32 timeMs) override;
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_MARKER);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_MARKER);
     void serializeAttributes(irr::io::IAttributes* out,
                              irr::io::SAttributeReadWriteOptions* options = 0) const override;
     // Reads the scene object's attributes, then drops any scale: a marker never keeps one.

@@ -16,9 +16,9 @@
 #include "platform/physics/PxJoint.h"
 #include "platform/physics/PxPhysics.h"
 #include "platform/physics/PxRigidActor.h"
-#include "scene/NodeLabels.h"
 #include "scene/ObjectReference.h"
 #include "scene/PropertyBinder.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneSearch.h"
 
@@ -149,17 +149,8 @@ const PropertyTable& NodePickObject::properties()
 
 scene::ISceneNode* NodePickObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new NodePickObject(parent, manager, ID);
-    const s32 newId = registerObjectId(copy, -1);
-    copy->cloneMembers(this, newManager);
-    copyAttributesThroughSet(*this, *copy);
-    if (newId != 0)
-        copy->setID(newId);
-    if (parent)
-        copy->drop();
-    return copy;
+    return cloneAs(*this, newParent, newManager,
+                   [this](NodePickObject& copy) { copyAttributesThroughSet(*this, copy); });
 }
 
 void NodePickObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const

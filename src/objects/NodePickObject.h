@@ -11,6 +11,7 @@
 
 #include "objects/JointObject.h"
 #include "objects/PickRay.h"
+#include "scene/SceneObjectType.h"
 
 #include <plane3d.h>
 
@@ -32,15 +33,8 @@ public:
     // Draws nothing, registers nothing.
     void OnRegisterSceneNode() override {}
     void OnAnimate(irr::u32 timeMs) override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_NODE_PICK);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_TYPE(SOT_NODE_PICK);
+    SCENE_OBJECT_FILE_FORM;
     irr::s32 getEditorState() const override { return 0; }
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();

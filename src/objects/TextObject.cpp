@@ -14,6 +14,7 @@
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/UserLevelPaths.h"
 
 #include <IAttributes.h>
@@ -654,31 +655,21 @@ u32 TextObject::getMaterialCount() const { return m_glyphMesh ? m_glyphMesh->get
 
 scene::ISceneNode* TextObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    if (!newParent)
-        newParent = Parent;
-    if (!newManager)
-        newManager = SceneManager;
-    auto* copy = new TextObject(newParent, newManager, getID());
-    const s32 id = registerObjectId(copy, -1);
-    copy->cloneMembers(this, newManager);
-    // The source's carrier nodes came along with its children; the copy builds its own.
-    for (auto it = copy->Children.begin(); it != copy->Children.end();) {
-        scene::ISceneNode* child = *it;
-        ++it;
-        if (child->isDebugObject() && child != copy->m_outerNode)
-            child->remove();
-    }
-    copy->m_fontSize = m_fontSize;
-    copy->m_faceCamera = m_faceCamera;
-    // A spawned copy of a sign looks like its source: the colour and the camera scaling too.
-    copy->m_scaleToCamera = m_scaleToCamera;
-    copy->m_alignment = m_alignment;
-    copy->setFontPath(m_fontPath.c_str());
-    copy->setText(m_text);
-    copy->setColor(m_material.DiffuseColor);
-    if (id != 0)
-        copy->setID(id);
-    if (newParent)
-        copy->drop(); // the parent holds it; without one the caller gets the only reference
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](TextObject& copy) {
+        // The source's carrier nodes came along with its children; the copy builds its own.
+        for (auto it = copy.Children.begin(); it != copy.Children.end();) {
+            scene::ISceneNode* child = *it;
+            ++it;
+            if (child->isDebugObject() && child != copy.m_outerNode)
+                child->remove();
+        }
+        copy.m_fontSize = m_fontSize;
+        copy.m_faceCamera = m_faceCamera;
+        // A spawned copy of a sign looks like its source: the colour and the camera scaling too.
+        copy.m_scaleToCamera = m_scaleToCamera;
+        copy.m_alignment = m_alignment;
+        copy.setFontPath(m_fontPath.c_str());
+        copy.setText(m_text);
+        copy.setColor(m_material.DiffuseColor);
+    });
 }

@@ -10,6 +10,7 @@
 // in the new language when the languages are reloaded.
 
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectType.h"
 
 #include <S3DVertex.h>
 #include <SMaterial.h>
@@ -51,12 +52,7 @@ public:
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
     irr::video::SMaterial& getMaterial(irr::u32 index) override;
     irr::u32 getMaterialCount() const override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_TEXT);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_TEXT);
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     // Keeps the outer carrier: the text's own nodes are made again by the next rebuild.

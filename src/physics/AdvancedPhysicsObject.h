@@ -5,6 +5,7 @@
 // closed side, or freely both ways. A target blocker only collides differently.
 
 #include "physics/PhysicsObject.h"
+#include "scene/SceneObjectType.h"
 
 #include <quaternion.h>
 
@@ -26,15 +27,8 @@ public:
     AdvancedPhysicsObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1);
     ~AdvancedPhysicsObject() override;
 
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_ADVANCED_PHYSICS);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_TYPE(SOT_ADVANCED_PHYSICS);
+    SCENE_OBJECT_FILE_FORM;
     void applyCollisionFilter() override;
     void OnAnimate(irr::u32 timeMs) override;
 

@@ -13,6 +13,7 @@
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
+#include "scene/SceneObjectType.h"
 
 #include <SColor.h>
 #include <SMaterialLayer.h>
@@ -156,16 +157,9 @@ public:
                   irr::s32 typeId = SOT_PHYSICS);
     ~PhysicsObject() override;
 
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_PHYSICS);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_PHYSICS);
     void OnAnimate(irr::u32 timeMs) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();
@@ -267,7 +261,7 @@ public:
     // for the next step, on a free dynamic body only. liftLimit lifts the 150 speed limit for
     // ten seconds.
     virtual void applyForce(const irr::core::vector3df& force, const irr::core::vector3df& torque, int forceMode = 0,
-                    int torqueMode = 0, bool persistent = false, bool liftLimit = false);
+                            int torqueMode = 0, bool persistent = false, bool liftLimit = false);
     // Turns a free dynamic body towards the rotation (degrees) within the next step.
     void rotateTowards(const irr::core::vector3df& rotationDegrees);
     // Moves the object at once; a static body refuses with a log line, a physics child does

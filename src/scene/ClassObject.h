@@ -4,6 +4,7 @@
 #include "scene/ObjectReference.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneObjectHandle.h"
+#include "scene/SceneObjectType.h"
 #include "scene/SubLevelObject.h"
 #include "scene/VariableObject.h"
 
@@ -73,18 +74,11 @@ public:
     void OnRegisterSceneNode() override;
     void OnAnimate(irr::u32 timeMs) override;
     void setVisible(bool visible) override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CLASS);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_CLASS);
     void onLevelLoaded() override;
     SceneObject* getDataObject() override;
     irr::s32 getEditorState() const override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();

@@ -8,6 +8,7 @@
 #include "scene/ClassObject.h"
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/SceneServices.h"
 #include "scene/UserLevelPaths.h"
 
@@ -158,17 +159,5 @@ void DataObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWri
 
 scene::ISceneNode* DataObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new DataObject(parent, manager, ID);
-    s32 uniqueId = 0;
-    if (!runState().runtimeActive && sceneServices().registerObjectId)
-        uniqueId = sceneServices().registerObjectId(copy, -1);
-    copy->cloneMembers(this, manager);
-    copyAttributesThroughSet(*this, *copy);
-    if (uniqueId != 0)
-        copy->setID(uniqueId);
-    if (parent)
-        copy->drop();
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](DataObject& copy) { copyAttributesThroughSet(*this, copy); });
 }

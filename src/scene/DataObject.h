@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectType.h"
 
 #include <irrString.h>
 
@@ -15,15 +16,8 @@ public:
     DataObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1);
     ~DataObject() override;
 
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_DATA);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_TYPE(SOT_DATA);
+    SCENE_OBJECT_FILE_FORM;
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();
 

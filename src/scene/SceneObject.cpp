@@ -8,9 +8,9 @@
 
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
-#include "scene/NodeLabels.h"
 #include "scene/ObjectReference.h"
 #include "scene/PropertyBinder.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/SceneServices.h"
 #include "scene/Tags.h"
 
@@ -333,18 +333,7 @@ void SceneObject::addChildAt(scene::ISceneNode* child, s32 index)
 
 scene::ISceneNode* SceneObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new SceneObject(parent, manager, ID, SOT_SCENE_OBJECT);
-    const s32 newId = registerObjectId(copy, -1);
-    if (newId != 0)
-        copy->setID(newId);
-    copy->cloneMembers(this, newManager);
-    if (parent)
-        copy->drop(); // the parent holds it
-    if (newId != 0)
-        copy->setID(newId);
-    return copy;
+    return cloneAs(*this, newParent, newManager);
 }
 
 void SceneObject::cloneMembers(scene::ISceneNode* source, scene::ISceneManager* newManager)

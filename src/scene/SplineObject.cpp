@@ -8,7 +8,7 @@
 #include "scene/AttributeFilter.h"
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
-#include "scene/SceneServices.h"
+#include "scene/SceneObjectClone.h"
 
 #include <ISceneManager.h>
 #include <IVideoDriver.h>
@@ -488,28 +488,21 @@ void SplineObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttribu
 
 scene::ISceneNode* SplineObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new SplineObject(parent, manager, ID, m_typeId);
-    s32 uniqueId = 0;
-    if (!runState().runtimeActive && sceneServices().registerObjectId)
-        uniqueId = sceneServices().registerObjectId(copy, -1);
-    copy->cloneMembers(this, manager);
-    copy->m_rebalanceTimestep = m_rebalanceTimestep;
-    copy->m_useTCBControls = m_useTCBControls;
-    copy->m_useSpeedControls = m_useSpeedControls;
-    copy->m_time = m_time;
-    copy->m_speedIn = m_speedIn;
-    copy->m_speedOut = m_speedOut;
-    copy->m_tension = m_tension;
-    copy->m_continuity = m_continuity;
-    copy->m_bias = m_bias;
-    copy->m_endpointEval = m_endpointEval;
-    copy->m_divisionCount = m_divisionCount;
-    copy->m_useLinearInterpolation = m_useLinearInterpolation;
-    if (uniqueId != 0)
-        copy->setID(uniqueId);
-    if (parent)
-        copy->drop();
-    return copy;
+    return cloneAs(
+        *this, newParent, newManager,
+        [this](SplineObject& copy) {
+            copy.m_rebalanceTimestep = m_rebalanceTimestep;
+            copy.m_useTCBControls = m_useTCBControls;
+            copy.m_useSpeedControls = m_useSpeedControls;
+            copy.m_time = m_time;
+            copy.m_speedIn = m_speedIn;
+            copy.m_speedOut = m_speedOut;
+            copy.m_tension = m_tension;
+            copy.m_continuity = m_continuity;
+            copy.m_bias = m_bias;
+            copy.m_endpointEval = m_endpointEval;
+            copy.m_divisionCount = m_divisionCount;
+            copy.m_useLinearInterpolation = m_useLinearInterpolation;
+        },
+        m_typeId);
 }

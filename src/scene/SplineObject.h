@@ -8,6 +8,7 @@
 
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
+#include "scene/SceneObjectType.h"
 
 #include <vector3d.h>
 
@@ -36,12 +37,7 @@ public:
     void OnAnimate(irr::u32 timeMs) override;
     void render() override;
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_SPLINE);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_SPLINE);
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     const PropertyTable& getPropertyTable() const override { return properties(); }

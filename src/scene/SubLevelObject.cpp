@@ -10,6 +10,7 @@
 #include "scene/NodeLabels.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/PropertyBinder.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneSearch.h"
 #include "scene/SceneServices.h"
@@ -526,17 +527,5 @@ void SubLevelObject::copySubLevelMembers(const SubLevelObject& source)
 
 scene::ISceneNode* SubLevelObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    if (!newParent)
-        newParent = Parent;
-    if (!newManager)
-        newManager = SceneManager;
-    auto* copy = new SubLevelObject(newParent, newManager, ID);
-    const SceneServices& services = sceneServices();
-    if (!runState().runtimeActive && services.registerObjectId)
-        copy->setID(services.registerObjectId(copy, -1));
-    copy->cloneMembers(this, newManager);
-    copy->copySubLevelMembers(*this);
-    if (newParent)
-        copy->drop();
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](SubLevelObject& copy) { copy.copySubLevelMembers(*this); });
 }

@@ -3,6 +3,7 @@
 #include "scene/AttributeValue.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectType.h"
 
 #include <irrString.h>
 
@@ -145,15 +146,8 @@ public:
     void OnRegisterSceneNode() override {}
     void OnAnimate(irr::u32 timeMs) override;
     void render() override {}
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_VARIABLE);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_TYPE(SOT_VARIABLE);
+    SCENE_OBJECT_FILE_FORM;
     irr::s32 getEditorState() const override { return isTrueConst() ? 0 : 1; }
     void writeSpecialAttribute(const irr::c8* name, irr::io::IAttributes* out,
                                irr::io::SAttributeReadWriteOptions* options) const override;

@@ -4,6 +4,7 @@
 #include "core/RunState.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/PropertyDescriptor.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneSearch.h"
 #include "scene/SceneServices.h"
@@ -176,26 +177,16 @@ void ConditionalTrigger::deserializeAttributes(io::IAttributes* in, io::SAttribu
 
 scene::ISceneNode* ConditionalTrigger::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new ConditionalTrigger(parent, manager, ID);
-    if (!runMode() && sceneServices().registerObjectId) {
-        const s32 newId = sceneServices().registerObjectId(copy, -1);
-        if (newId != 0)
-            copy->setID(newId);
-    }
-    copy->cloneMembers(this, newManager);
-    copy->copyTriggerSettings(*this);
-    copy->renewDebugMesh();
-    copy->m_timer = m_timer;
-    copy->m_timeSpanStart = m_timeSpanStart;
-    copy->m_timeSpanEnd = m_timeSpanEnd;
-    copy->m_breakIfTrue = m_breakIfTrue;
-    copy->m_randomness = m_randomness;
-    copy->m_useObjectFromParent = m_useObjectFromParent;
-    if (parent)
-        copy->drop();
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](ConditionalTrigger& copy) {
+        copy.copyTriggerSettings(*this);
+        copy.renewDebugMesh();
+        copy.m_timer = m_timer;
+        copy.m_timeSpanStart = m_timeSpanStart;
+        copy.m_timeSpanEnd = m_timeSpanEnd;
+        copy.m_breakIfTrue = m_breakIfTrue;
+        copy.m_randomness = m_randomness;
+        copy.m_useObjectFromParent = m_useObjectFromParent;
+    });
 }
 
 scene::ISceneNode* createConditionalTrigger(scene::ISceneNode* parent, scene::ISceneManager* manager)

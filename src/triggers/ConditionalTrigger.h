@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/SceneObjectType.h"
 #include "triggers/TriggerObject.h"
 
 // What a branch's break check asks of a waypoint or a character behaviour that runs trigger
@@ -22,9 +23,7 @@ public:
     void OnAnimate(irr::u32 timeMs) override;
     irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
                                   irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     // Evaluated only when the parent asks.
     void updateTrigger() override {}
     void addAnimatingChild() override;

@@ -1,8 +1,7 @@
 #include "triggers/ForceVolume.h"
 
-#include "core/RunState.h"
 #include "scene/PropertyDescriptor.h"
-#include "scene/SceneServices.h"
+#include "scene/SceneObjectClone.h"
 #include "triggers/Action.h"
 #include "triggers/Condition.h"
 #include "triggers/PresenceConditions.h"
@@ -70,23 +69,13 @@ void ForceVolume::serializeAttributes(io::IAttributes* out, io::SAttributeReadWr
 
 scene::ISceneNode* ForceVolume::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new ForceVolume(parent, manager, ID);
-    if (!runState().runtimeActive && sceneServices().registerObjectId) {
-        const s32 newId = sceneServices().registerObjectId(copy, -1);
-        if (newId != 0)
-            copy->setID(newId);
-    }
-    copy->cloneMembers(this, newManager);
-    // The condition and action come over with the attributes they read.
-    copy->copyTriggerSettings(*this);
-    copy->m_physicsObjectIds = m_physicsObjectIds;
-    copy->m_excludedObjectIds = m_excludedObjectIds;
-    copy->renewDebugMesh();
-    if (parent)
-        copy->drop();
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](ForceVolume& copy) {
+        // The condition and action come over with the attributes they read.
+        copy.copyTriggerSettings(*this);
+        copy.m_physicsObjectIds = m_physicsObjectIds;
+        copy.m_excludedObjectIds = m_excludedObjectIds;
+        copy.renewDebugMesh();
+    });
 }
 
 scene::ISceneNode* createForceVolume(scene::ISceneNode* parent, scene::ISceneManager* manager)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/SceneObjectType.h"
 #include "triggers/TriggerObject.h"
 
 // A ready-made trigger that pushes physics objects while they are inside it: "On Object Inside"
@@ -12,9 +13,7 @@ public:
 
     irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
                                   irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     irr::s32 getEditorState() const override { return m_conditionMet ? 1 : 0; }
     const irr::c8* getMetTexturePath() const override { return "Content/Models/Editor/TransYellow.dds"; }
     const irr::c8* getUnmetTexturePath() const override { return "Content/Models/Editor/TransOrange.dds"; }

@@ -4,6 +4,7 @@
 #include "scene/AttributeWriteFlags.h"
 #include "scene/PropertyDescriptor.h"
 #include "scene/SceneLog.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
 #include "triggers/Action.h"
@@ -362,29 +363,19 @@ void TriggerEventObject::resetToLoadedState()
 
 scene::ISceneNode* TriggerEventObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new TriggerEventObject(parent, manager, ID);
-    if (!runMode() && sceneServices().registerObjectId) {
-        const s32 newId = sceneServices().registerObjectId(copy, -1);
-        if (newId != 0)
-            copy->setID(newId);
-    }
-    copy->cloneMembers(this, newManager);
-    copy->m_eventDelay = m_eventDelay;
-    copy->m_onTriggerEvent = m_onTriggerEvent;
-    copy->resolveOwner();
-    if (m_action) {
-        SceneObject* owner = copy->getActionOwner();
-        copy->m_action.reset(m_action->clone(owner ? owner : copy));
-        if (copy->m_action) {
-            copy->m_action->setEventObject(copy);
-            copy->m_actionUpdatesPerFrame = copy->m_action->updatesPerFrame();
+    return cloneAs(*this, newParent, newManager, [this](TriggerEventObject& copy) {
+        copy.m_eventDelay = m_eventDelay;
+        copy.m_onTriggerEvent = m_onTriggerEvent;
+        copy.resolveOwner();
+        if (m_action) {
+            SceneObject* owner = copy.getActionOwner();
+            copy.m_action.reset(m_action->clone(owner ? owner : &copy));
+            if (copy.m_action) {
+                copy.m_action->setEventObject(&copy);
+                copy.m_actionUpdatesPerFrame = copy.m_action->updatesPerFrame();
+            }
         }
-    }
-    if (parent)
-        copy->drop();
-    return copy;
+    });
 }
 
 scene::ISceneNode* createTriggerEventObject(scene::ISceneNode* parent, scene::ISceneManager* manager)

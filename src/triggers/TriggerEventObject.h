@@ -2,6 +2,7 @@
 
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
+#include "scene/SceneObjectType.h"
 #include "triggers/TriggerEventInfo.h"
 
 #include <memory>
@@ -26,9 +27,7 @@ public:
     irr::scene::ESCENE_NODE_TYPE getType() const override;
     irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
                                   irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     void resetToLoadedState() override;
     // A move finds the owner again: the action serves the new one, and waiting events move
     // their animation requests to it.

@@ -20,6 +20,7 @@
 #include "scene/ObjectRegistry.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
 #include "triggers/Action.h"
@@ -490,20 +491,13 @@ void TriggerObject::copyVolumeSettings(const TriggerObject& from)
 
 scene::ISceneNode* TriggerObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new TriggerObject(parent, manager, ID, m_typeId);
-    if (!runMode() && sceneServices().registerObjectId) {
-        const s32 newId = sceneServices().registerObjectId(copy, -1);
-        if (newId != 0)
-            copy->setID(newId);
-    }
-    copy->cloneMembers(this, newManager);
-    copy->copyTriggerSettings(*this);
-    copy->renewDebugMesh();
-    if (parent)
-        copy->drop(); // the parent holds it
-    return copy;
+    return cloneAs(
+        *this, newParent, newManager,
+        [this](TriggerObject& copy) {
+            copy.copyTriggerSettings(*this);
+            copy.renewDebugMesh();
+        },
+        m_typeId);
 }
 
 // ---- the update -----------------------------------------------------------------------------------

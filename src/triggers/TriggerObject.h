@@ -3,6 +3,7 @@
 #include "core/Event.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectType.h"
 #include "triggers/Expression.h"
 #include "triggers/TriggerEventInfo.h"
 
@@ -75,9 +76,7 @@ public:
     }
     irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
                                   irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();
     PropertyRef getAttribute(const irr::c8* name) override;

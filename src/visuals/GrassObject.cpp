@@ -13,6 +13,7 @@
 #include "render/ShaderManager.h"
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/UserLevelPaths.h"
 #include "visuals/VisualsServices.h"
@@ -215,21 +216,13 @@ void GrassObject::setParentAt(scene::ISceneNode* newParent, s32 index)
 
 scene::ISceneNode* GrassObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new GrassObject(parent, manager, ID);
-    const s32 newId = registerObjectId(copy, -1);
-    copy->cloneMembers(this, manager);
-    video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
-    io::IAttributes* attributes = createAttributeSet(driver);
-    serializeAttributes(attributes);
-    copy->deserializeAttributes(attributes);
-    attributes->drop();
-    if (newId != 0)
-        copy->setID(newId);
-    if (parent)
-        copy->drop(); // the parent holds it
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](GrassObject& copy) {
+        video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
+        io::IAttributes* attributes = createAttributeSet(driver);
+        serializeAttributes(attributes);
+        copy.deserializeAttributes(attributes);
+        attributes->drop();
+    });
 }
 
 // ---- attributes ----------------------------------------------------------------------------------

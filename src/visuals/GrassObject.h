@@ -17,6 +17,7 @@
 #include "render/ShaderOwner.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
+#include "scene/SceneObjectType.h"
 
 #include <S3DVertex.h>
 #include <SMaterial.h>
@@ -34,7 +35,8 @@
 
 namespace irr {
 namespace scene {
-template <class T> class CMeshBuffer;
+template <class T>
+class CMeshBuffer;
 using SMeshBufferTangents = CMeshBuffer<video::S3DVertexTangents>;
 } // namespace scene
 namespace video {
@@ -148,8 +150,8 @@ struct GrassFlattener
 struct GrassCharacter
 {
     SceneObject* object = nullptr;
-    irr::core::vector3df position;  // foot position
-    irr::core::aabbox3df box;       // position +- radius
+    irr::core::vector3df position; // foot position
+    irr::core::aabbox3df box;      // position +- radius
 };
 
 struct GrassColourSplat
@@ -185,9 +187,7 @@ public:
                                   irr::scene::ISceneManager* newManager = 0) override;
 
     // ---- attributes
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();
 

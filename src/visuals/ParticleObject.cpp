@@ -7,6 +7,7 @@
 #include "render/ShaderManager.h"
 #include "scene/NodeExtensions.h"
 #include "scene/NodeLabels.h"
+#include "scene/SceneObjectClone.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneSearch.h"
 #include "scene/UserLevelPaths.h"
@@ -230,32 +231,24 @@ u32 ParticleObject::getMaterialCount() const
 
 scene::ISceneNode* ParticleObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new ParticleObject(parent, manager, ID);
-    const s32 newId = registerObjectId(copy, -1);
-    // The node child clones to nothing: the copy builds its own below.
-    copy->cloneMembers(this, manager);
-    copy->m_emitterType = m_emitterType;
-    *copy->m_settings = *m_settings;
-    // The copy makes its own animation and affectors; these belong to this object's node.
-    copy->m_settings->textureAnimation.reset();
-    copy->m_settings->attractionAffector = nullptr;
-    copy->m_settings->pivotRotationAffector = nullptr;
-    copy->m_blendType = m_blendType;
-    copy->m_durationTimer = m_durationTimer;
-    copy->m_emitterObjectIdsText = m_emitterObjectIdsText;
-    copy->m_requiredTagsText = m_requiredTagsText;
-    copy->buildParticleSystem();
-    if (copy->m_particleSystemNode && m_particleSystemNode && copy->m_particleSystemNode->getMaterialCount() > 0
-        && m_particleSystemNode->getMaterialCount() > 0)
-        copy->m_particleSystemNode->getMaterial(0) = m_particleSystemNode->getMaterial(0);
-    copy->setVisible(copy->IsVisible);
-    if (newId != 0)
-        copy->setID(newId);
-    if (parent)
-        copy->drop(); // the parent holds it
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](ParticleObject& copy) {
+        // The node child cloned to nothing: the copy builds its own here.
+        copy.m_emitterType = m_emitterType;
+        *copy.m_settings = *m_settings;
+        // The copy makes its own animation and affectors; these belong to this object's node.
+        copy.m_settings->textureAnimation.reset();
+        copy.m_settings->attractionAffector = nullptr;
+        copy.m_settings->pivotRotationAffector = nullptr;
+        copy.m_blendType = m_blendType;
+        copy.m_durationTimer = m_durationTimer;
+        copy.m_emitterObjectIdsText = m_emitterObjectIdsText;
+        copy.m_requiredTagsText = m_requiredTagsText;
+        copy.buildParticleSystem();
+        if (copy.m_particleSystemNode && m_particleSystemNode && copy.m_particleSystemNode->getMaterialCount() > 0
+            && m_particleSystemNode->getMaterialCount() > 0)
+            copy.m_particleSystemNode->getMaterial(0) = m_particleSystemNode->getMaterial(0);
+        copy.setVisible(copy.IsVisible);
+    });
 }
 
 // ---- own operations --------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // and used by the node.
 
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectType.h"
 #include "visuals/ParticleSettings.h"
 
 #include <SMaterial.h>
@@ -38,18 +39,11 @@ public:
     void setVisible(bool visible) override;
     irr::video::SMaterial& getMaterial(irr::u32 i) override;
     irr::u32 getMaterialCount() const override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_PARTICLE);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_PARTICLE);
     irr::s32 getEditorState() const override { return getVisibleFlag() ? 0 : 1; }
 
     // ---- attributes (ParticleObjectAttributes.cpp)
-    void serializeAttributes(irr::io::IAttributes* out,
-                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     const PropertyTable& getPropertyTable() const override { return properties(); }
     // The 29 bound attributes after the scene object's.

@@ -3,7 +3,7 @@
 #include "physics/PhysicsObject.h"
 #include "render/EffectHandler.h"
 #include "render/WeatherConstants.h"
-#include "scene/NodeLabels.h"
+#include "scene/SceneObjectClone.h"
 #include "visuals/ParticleSystemNode.h"
 #include "visuals/VisualsServices.h"
 
@@ -294,18 +294,10 @@ void PrecipitationNode::updateAbsolutePosition()
 
 scene::ISceneNode* PrecipitationNode::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
-    scene::ISceneNode* parent = newParent ? newParent : Parent;
-    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
-    auto* copy = new PrecipitationNode(parent, manager, ID);
-    const s32 newId = registerObjectId(copy, -1);
-    copy->cloneMembers(this, manager);
-    copy->m_material = m_material;
-    copy->removeDebugChildren();
-    if (newId != 0)
-        copy->setID(newId);
-    if (parent)
-        copy->drop(); // the parent holds it
-    return copy;
+    return cloneAs(*this, newParent, newManager, [this](PrecipitationNode& copy) {
+        copy.m_material = m_material;
+        copy.removeDebugChildren();
+    });
 }
 
 scene::ISceneNode* createPrecipitationNode(scene::ISceneManager* manager, scene::ISceneNode* camera)

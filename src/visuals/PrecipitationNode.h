@@ -10,6 +10,7 @@
 // object makes it as a child of the first camera.
 
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectType.h"
 
 #include <SMaterial.h>
 #include <aabbox3d.h>
@@ -75,12 +76,7 @@ public:
     irr::u32 getMaterialCount() const override { return 1; }
     // Follows the parent's position only: the grid travels with the camera without turning.
     void updateAbsolutePosition() override;
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_PRECIPITATION);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_PRECIPITATION);
     irr::s32 getEditorState() const override { return IsVisible ? 0 : 1; }
 
     // ---- inspection

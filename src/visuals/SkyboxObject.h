@@ -10,6 +10,7 @@
 
 #include "render/ShaderOwner.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectType.h"
 
 #include <SMaterial.h>
 #include <SMeshBuffer.h>
@@ -57,12 +58,7 @@ public:
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
     irr::video::SMaterial& getMaterial(irr::u32 i) override { return m_materials[i < FaceCount ? i : 0]; }
     irr::u32 getMaterialCount() const override { return m_singleDrawCall ? 1 : FaceCount; }
-    irr::scene::ESCENE_NODE_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_SKYBOX);
-    }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-                                  irr::scene::ISceneManager* newManager = 0) override;
+    SCENE_OBJECT_TYPE(SOT_SKYBOX);
 
     // ---- attributes
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
