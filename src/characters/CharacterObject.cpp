@@ -105,7 +105,9 @@ scene::ISceneNode* CharacterObject::clone(scene::ISceneNode* newParent, scene::I
         newManager = SceneManager;
     auto* copy = new CharacterObject(newParent, newManager, ID, SOT_CHARACTER);
     copyForClone(copy, newParent);
-    copy->drop();
+    // A parent holds the copy; without one the caller owns the creation reference.
+    if (newParent)
+        copy->drop();
     return copy;
 }
 

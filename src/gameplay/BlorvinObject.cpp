@@ -4,9 +4,9 @@
 
 #include "animators/TimedAnimator.h"
 #include "characters/CharacterBehaviorObject.h"
-#include "core/attributes/AttributeSet.h"
 #include "core/RunState.h"
 #include "core/Shuffle.h"
+#include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 #include "gameplay/GameplayTypes.h"
@@ -33,11 +33,10 @@
 
 using namespace irr;
 
-const c8* const bodyPartSlotNames[] = {"Nose",          "TeethRight",    "TeethLeft",     "UpperArmRight",
-                                       "UpperArmLeft",  "LowerArmRight", "LowerArmLeft",  "UpperLegRight",
-                                       "UpperLegLeft",  "LowerLegRight", "LowerLegLeft",  "Head",
-                                       "HornRight",     "HornLeft",      "Body",          "Invalid",
-                                       nullptr};
+const c8* const bodyPartSlotNames[] = {
+    "Nose",         "TeethRight",    "TeethLeft",    "UpperArmRight", "UpperArmLeft", "LowerArmRight",
+    "LowerArmLeft", "UpperLegRight", "UpperLegLeft", "LowerLegRight", "LowerLegLeft", "Head",
+    "HornRight",    "HornLeft",      "Body",         "Invalid",       nullptr};
 const c8* const limbSizeLiterals[] = {"Tall", "Medium", "Small", nullptr};
 const c8* const biteTypeLiterals[] = {"Aligned", "Overbite", "Underbite", nullptr};
 const c8* const seamPatchNames[12] = {"RArmPatch",        "LArmPatch",        "RUpperElbowPatch", "LUpperElbowPatch",
@@ -46,9 +45,9 @@ const c8* const seamPatchNames[12] = {"RArmPatch",        "LArmPatch",        "R
 
 namespace {
 
-const c8* const kResidentNames[RI_NONE] = {"Tavro",  "Quendle", "Marnetta", "Hodrick",  "Pimsey",
-                                           "Lorabel", "Bastock", "Durvan",   "Kelpin",   "Virna",
-                                           "Oswy",    "Perrinet", "Tolleth", "Grindle",  "Player"};
+const c8* const kResidentNames[RI_NONE] = {"Tavro",   "Quendle",  "Marnetta", "Hodrick", "Pimsey",
+                                           "Lorabel", "Bastock",  "Durvan",   "Kelpin",  "Virna",
+                                           "Oswy",    "Perrinet", "Tolleth",  "Grindle", "Player"};
 
 // The unstick rule's tags and what it appends to a non-empty text.
 constexpr const c8* kUnstickSuffix = "|| @#Player || @#Blorvin || @#Bug || @#Trap";
@@ -128,8 +127,8 @@ bool BlorvinObject::isPlainName(const c8* text)
     if (!text || !*text)
         return false;
     for (const c8* c = text; *c; ++c) {
-        const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')
-                           || *c == '_' || *c == '-';
+        const bool plain =
+            (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_' || *c == '-';
         if (!plain)
             return false;
     }
@@ -207,7 +206,9 @@ scene::ISceneNode* BlorvinObject::clone(scene::ISceneNode* newParent, scene::ISc
     // The copy is not stuck: it starts from the designer's tags.
     if (m_unstickAppended)
         copy->setCollideIDsTags(m_collideTagsBeforeUnstick.c_str());
-    copy->drop();
+    // A parent holds the copy; without one the caller owns the creation reference.
+    if (newParent)
+        copy->drop();
     return copy;
 }
 
@@ -451,10 +452,7 @@ void BlorvinObject::applyUnstickRule()
 
 // ---- interaction ----
 
-bool BlorvinObject::isFeedable()
-{
-    return !m_classObject || switchAllows(m_feedAbleVar, m_classObject, "FeedAble");
-}
+bool BlorvinObject::isFeedable() { return !m_classObject || switchAllows(m_feedAbleVar, m_classObject, "FeedAble"); }
 
 bool BlorvinObject::isTalkable()
 {
@@ -479,7 +477,8 @@ bool BlorvinObject::canOfferFeeding()
         return true;
     bool carriesCreature = false;
     for (s32 slot = 0; slot < BPS_COUNT && !carriesCreature; ++slot)
-        carriesCreature = slot != BPS_TEETH_RIGHT && m_parts[static_cast<size_t>(slot)].definitionPath.find("Bugs") >= 0;
+        carriesCreature =
+            slot != BPS_TEETH_RIGHT && m_parts[static_cast<size_t>(slot)].definitionPath.find("Bugs") >= 0;
     return carriesCreature && feedingServices().isExperimentAvailable && feedingServices().isExperimentAvailable();
 }
 
@@ -542,7 +541,10 @@ void BlorvinObject::getLimbSizeText(s32 slot, core::stringc& out) const
 {
     if (!isLimbSlot(slot))
         return;
-    const s32 size = slot <= 4 ? m_upperArmSize : slot <= 6 ? m_lowerArmSize : slot <= 8 ? m_upperLegSize : m_lowerLegSize;
+    const s32 size = slot <= 4   ? m_upperArmSize
+                     : slot <= 6 ? m_lowerArmSize
+                     : slot <= 8 ? m_upperLegSize
+                                 : m_lowerLegSize;
     static const c8* const kSizeTexts[] = {"Tall", "Medium", "Short"};
     if (size >= 0 && size < 3)
         out += kSizeTexts[size];

@@ -121,7 +121,9 @@ scene::ISceneNode* MunchkitsObject::clone(scene::ISceneNode* newParent, scene::I
         }
     }
     copy->m_fightPartnerVariable.reset();
-    copy->drop();
+    // A parent holds the copy; without one the caller owns the creation reference.
+    if (newParent)
+        copy->drop();
     return copy;
 }
 

@@ -342,7 +342,9 @@ scene::ISceneNode* PlayerObject::clone(scene::ISceneNode* newParent, scene::ISce
             copiedAuxiliary.push_back(child);
     for (scene::ISceneNode* child : copiedAuxiliary)
         child->remove();
-    copy->drop();
+    // A parent holds the copy; without one the caller owns the creation reference.
+    if (newParent)
+        copy->drop();
     return copy;
 }
 

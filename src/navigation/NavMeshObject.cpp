@@ -228,7 +228,9 @@ scene::ISceneNode* NavMeshObject::clone(scene::ISceneNode* newParent, scene::ISc
     copy->m_compressedData.clear();
     if (id > 0)
         copy->setID(id);
-    copy->drop();
+    // A parent holds the copy; without one the caller owns the creation reference.
+    if (newParent)
+        copy->drop();
     return copy;
 }
 

@@ -87,7 +87,9 @@ scene::ISceneNode* AdvancedPhysicsObject::clone(scene::ISceneNode* newParent, sc
             child->clone(copy, newManager);
     copy->deserializeAttributes(set);
     set->drop();
-    copy->drop();
+    // A parent holds the copy; without one the caller owns the creation reference.
+    if (newParent)
+        copy->drop();
     return copy;
 }
 

@@ -316,7 +316,9 @@ scene::ISceneNode* PhysicsObject::clone(scene::ISceneNode* newParent, scene::ISc
         // The copy is a body of its own, not a second owner of this one's.
         copy->rebuildPhysicsBody();
     }
-    copy->drop();
+    // A parent holds the copy; without one the caller owns the creation reference.
+    if (newParent)
+        copy->drop();
     return copy;
 }
 

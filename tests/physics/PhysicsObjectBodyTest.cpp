@@ -431,6 +431,26 @@ TEST_F(PhysicsObjectBodyTest, OutsideRunModeAPlaceholderShowsTheBound)
     EXPECT_EQ(running->getPlaceholderNode(), nullptr);
 }
 
+// A copy that no parent holds is the caller's: it keeps its creation reference. A parent that
+// holds one keeps it alive alone.
+TEST_F(PhysicsObjectBodyTest, ACopyWithoutAParentIsTheCallersToDrop)
+{
+    auto* loose = new PhysicsObject(nullptr, smgr(), -1);
+    scene::ISceneNode* copy = loose->clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getReferenceCount(), 1);
+    EXPECT_EQ(copy->getParent(), nullptr);
+    copy->drop();
+    loose->drop();
+
+    PhysicsObject* held = load([](io::IAttributes*) {});
+    scene::ISceneNode* heldCopy = held->clone();
+    ASSERT_NE(heldCopy, nullptr);
+    EXPECT_EQ(heldCopy->getParent(), held->getParent());
+    EXPECT_EQ(heldCopy->getReferenceCount(), 1) << "the parent's reference only";
+    heldCopy->remove();
+}
+
 TEST_F(PhysicsObjectBodyTest, RunModeObjectsAreListedAndMaterialsComeFromTheMeshNode)
 {
     const std::size_t before = PhysicsObject::runModeObjects().size();
