@@ -568,6 +568,9 @@ IslandGame* islandGame(int look, std::string& error)
 // look timed apart, so that the ratio of the two is taken under the same load. Reports the
 // look's frames per second, its share of the 60 Hz budget and its allocations per steady
 // frame (counted on this thread, which makes every engine call), beside the plain frame.
+// A few frames more, each pass waiting for its own drawing, say where the look's frame goes
+// (the x_..._ms counters: shadows, depth, the views, the world's effects, the held items and
+// the frame's effects).
 void BM_IslandFrame(benchmark::State& state)
 {
     const char* path = kIslandLevels[state.range(0)];
@@ -616,6 +619,27 @@ void BM_IslandFrame(benchmark::State& state)
         plainSeconds += timed(false, plainAllocations);
     }
     island->restoreEffects(lookEffects);
+    // Where the look's frame goes: a few more frames, each pass waiting for its own drawing.
+    EffectHandler::PassTimes exact;
+    constexpr int kExactFrames = 6;
+    island->effects->setExactPassTimes(true);
+    for (int i = 0; i < kExactFrames; ++i) {
+        test::frame();
+        const EffectHandler::PassTimes& t = island->effects->getPassTimes();
+        exact.shadowMs += t.shadowMs / kExactFrames;
+        exact.depthMs += t.depthMs / kExactFrames;
+        exact.sceneMs += t.sceneMs / kExactFrames;
+        exact.worldPostMs += t.worldPostMs / kExactFrames;
+        exact.topLayerMs += t.topLayerMs / kExactFrames;
+        exact.postMs += t.postMs / kExactFrames;
+    }
+    island->effects->setExactPassTimes(false);
+    state.counters["x_shadow_ms"] = exact.shadowMs;
+    state.counters["x_depth_ms"] = exact.depthMs;
+    state.counters["x_scene_ms"] = exact.sceneMs;
+    state.counters["x_world_post_ms"] = exact.worldPostMs;
+    state.counters["x_top_ms"] = exact.topLayerMs;
+    state.counters["x_post_ms"] = exact.postMs;
     const double frames = static_cast<double>(state.iterations());
     const double lookMs = lookSeconds * 1000.0 / frames;
     const double plainMs = plainSeconds * 1000.0 / frames;

@@ -340,6 +340,18 @@ void EffectHandler::releasePlanarReflectionTarget(video::ITexture* target)
         m_freeReflectionTargets.push_back(target);
 }
 
+std::chrono::steady_clock::time_point EffectHandler::passClock()
+{
+    if (m_exactPassTimes && m_driver && m_driver->getDriverType() == video::EDT_OPENGL)
+        GlTextureUnit::finish();
+    return std::chrono::steady_clock::now();
+}
+
+double EffectHandler::passMsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(passClock() - start).count();
+}
+
 void EffectHandler::render()
 {
     const bool capture = m_captureRequested;
@@ -357,6 +369,8 @@ void EffectHandler::render()
     if (ITimer* timer = m_device->getTimer())
         shaderFrame().stamp = timer->getTime();
     m_prePassesDone = false;
+    m_passTimes = PassTimes();
+    const auto sceneStart = passClock();
     // With post effects to run, the views draw into the scene copy the effects read.
     video::ITexture* sceneCopy = getTarget("screenRTT");
     const int allPhases = PostEffectPhase::Final | PostEffectPhase::Refraction | PostEffectPhase::PerView;
@@ -390,6 +404,8 @@ void EffectHandler::render()
         camera->setAspectRatio(aspect);
     }
 
+    m_passTimes.sceneMs = passMsSince(sceneStart) - m_passTimes.shadowMs - m_passTimes.depthMs;
+    const auto worldPostStart = passClock();
     const bool topLayer = !m_queues[SolidQueue].empty() || !m_queues[TransparentQueue].empty()
                           || !m_queues[TransparentEffectQueue].empty();
     const core::recti wholeView(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height));
@@ -424,6 +440,8 @@ void EffectHandler::render()
         return true;
     });
     drawScreenTextureObjects(m_frameTargetNow);
+    m_passTimes.worldPostMs = passMsSince(worldPostStart);
+    const auto topLayerStart = passClock();
     if (topLayer) {
         applyTopLayerCamera(camera);
         m_driver->clearZBuffer();
@@ -432,7 +450,8 @@ void EffectHandler::render()
         m_passState = MainPass;
         restoreViewCamera(camera);
     }
-    const auto postStart = std::chrono::steady_clock::now();
+    m_passTimes.topLayerMs = passMsSince(topLayerStart);
+    const auto postStart = passClock();
     if (post) {
         // Occlusion darkens the lit scene before the frame's own effects run on it.
         video::ITexture* graded = sceneCopy;
@@ -457,8 +476,7 @@ void EffectHandler::render()
     }
     // The frame's final image, at the render size, for the copies taken below.
     m_frameTargetNow = finalTarget;
-    m_passTimes.postMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - postStart).count();
+    m_passTimes.postMs = passMsSince(postStart);
 
     m_passState = FrameDone;
     const core::dimension2du screen = m_driver->getCurrentRenderTargetSize();

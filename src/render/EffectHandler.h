@@ -18,6 +18,7 @@
 #include <rect.h>
 #include <vector3d.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -151,14 +152,21 @@ public:
     // The view-projection of the last ripple pass (world to the ripple target).
     const irr::core::matrix4& getRippleViewProjection() const { return m_rippleViewProj; }
     irr::u32 getRippleDrawCount() const { return m_rippleDraws; }
-    // Milliseconds the last frame spent in the passes the scene manager does not see.
+    // Milliseconds the last frame spent in its passes. The renderer works behind the calls
+    // that hand it the drawing, so by default a pass is charged only for its calls; with
+    // exact times on, each pass waits for its drawing to be done (the frame then gives up the
+    // overlap of the two and costs more: for measuring, never for play).
     struct PassTimes
     {
-        double shadowMs = 0.0;
-        double depthMs = 0.0;
-        double postMs = 0.0;
+        double shadowMs = 0.0;    // the shadow cascades (and the weather view)
+        double depthMs = 0.0;     // the scene's depth for the effects that read it
+        double sceneMs = 0.0;     // the views' colour pass, its pre-passes not counted
+        double worldPostMs = 0.0; // the effects that run before the held items are drawn
+        double topLayerMs = 0.0;  // the held items
+        double postMs = 0.0;      // the frame's effects and the copy to the window
     };
     const PassTimes& getPassTimes() const { return m_passTimes; }
+    void setExactPassTimes(bool exact) { m_exactPassTimes = exact; }
     // The shadow casters drawn by the last shadow pass, all cascades counted.
     irr::u32 getShadowDrawCount() const { return m_shadowDraws; }
 
@@ -395,6 +403,10 @@ protected:
     float m_passValue = 0.0f;
     irr::u32 m_shadowDraws = 0;
     PassTimes m_passTimes;
+    bool m_exactPassTimes = false;
+    // The moment the pass being timed began, its earlier drawing waited for when times are exact.
+    std::chrono::steady_clock::time_point passClock();
+    double passMsSince(std::chrono::steady_clock::time_point start);
     irr::core::vector3df m_weatherPosition{999999.0f, 999999.0f, 999999.0f};
     irr::core::vector3df m_weatherDirection;
     bool m_prePassesDone = false;

@@ -393,17 +393,16 @@ void EffectHandler::runPrePasses()
 {
     if (!m_driver || !m_smgr || m_driver->getDriverType() == video::EDT_NULL)
         return;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
+    const auto start = passClock();
     if (m_collectSceneCasters)
         listSceneCasters();
     renderWaterRipples();
     renderShadows();
-    const Clock::time_point shadowsDone = Clock::now();
+    m_passTimes.shadowMs = passMsSince(start);
+    const auto shadowsDone = passClock();
     runDepthPass();
     m_sceneDepthRequested = false;
-    m_passTimes.shadowMs = std::chrono::duration<double, std::milli>(shadowsDone - start).count();
-    m_passTimes.depthMs = std::chrono::duration<double, std::milli>(Clock::now() - shadowsDone).count();
+    m_passTimes.depthMs = passMsSince(shadowsDone);
     m_shadowList.clear();
     m_depthList.clear();
     // Targets of one size share a depth buffer: the view starts from a clean one.

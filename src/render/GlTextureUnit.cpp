@@ -19,6 +19,7 @@ using BindTexture = void (*)(GLenum, GLuint);
 using GetInteger = void (*)(GLenum, GLint*);
 using ReadBuffer = void (*)(GLenum);
 using CopyTexSubImage = void (*)(GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei);
+using Finish = void (*)();
 
 // Looked up through the process's GL library, which the engine loaded with its context.
 void* glProc(const char* name)
@@ -123,4 +124,11 @@ void GlTextureUnit::textureNames(irr::video::IVideoDriver* driver, irr::video::I
     // The kept material holds no texture past the call.
     for (u32 i = 0; i < 4 && i < video::MATERIAL_MAX_TEXTURES; ++i)
         material.TextureLayer[i].Texture = nullptr;
+}
+
+void GlTextureUnit::finish()
+{
+    static auto finishAll = reinterpret_cast<Finish>(glProc("glFinish"));
+    if (finishAll)
+        finishAll();
 }

@@ -23,4 +23,7 @@ bool copyBackBuffer(unsigned texture, unsigned width, unsigned height);
 // engine keeps its names to itself, so it is made to bind them to units 0 to 3 by drawing
 // nothing; the caller's next material binds its own textures there again.
 void textureNames(irr::video::IVideoDriver* driver, irr::video::ITexture* const textures[4], unsigned names[4]);
+// Waits until every drawing handed to OpenGL so far is done (nothing without OpenGL); for
+// timing a pass, whose drawing otherwise runs behind the calls that asked for it.
+void finish();
 } // namespace GlTextureUnit
