@@ -60,10 +60,10 @@ inline void passSkippedFrames()
 }
 
 // The game time of one step of a game drawn on OpenGL. Drawing is what these tests spend their
-// time on, so they take a 30th of a second, half the frames of kTestStepSeconds; the physics
-// keeps its own fixed step whatever the frame's. A test whose checks need finer frames names
-// kTestStepSeconds.
-constexpr float kGlStepSeconds = 1.0f / 30.0f;
+// time on, so they take a 20th of a second, a third of the frames of kTestStepSeconds (a slow
+// machine's frame rate, which the game must play at too); the physics keeps its own fixed step
+// whatever the frame's. A test whose checks need finer frames names its own step.
+constexpr float kGlStepSeconds = 1.0f / 20.0f;
 
 // Writes a settings file of this build holding the entries into the folder and starts the game
 // on it, stepping stepSeconds of game time a frame. Answers the start-up status (0 when it

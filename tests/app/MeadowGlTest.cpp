@@ -84,7 +84,12 @@ double brightened(video::IImage* a, video::IImage* b, f32 top, f32 bottom, f32 b
 class MeadowGlTest : public test::FirstPersonGameTest
 {
 protected:
-    MeadowGlTest() { m_level = kMeadowLevel; }
+    MeadowGlTest()
+    {
+        m_level = kMeadowLevel;
+        // The rain's streaks are checked where a 30th-of-a-second step puts them.
+        m_stepSeconds = 1.0f / 30.0f;
+    }
 
     // The grass object of the meadow (found by its type: the level names it once).
     static GrassObject* grass()

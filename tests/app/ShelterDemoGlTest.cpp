@@ -44,7 +44,12 @@ constexpr float kFeetToCentre = 1.65f;
 class ShelterDemoGlTest : public test::FirstPersonGameTest
 {
 protected:
-    ShelterDemoGlTest() { m_level = kShelterLevel; }
+    ShelterDemoGlTest()
+    {
+        m_level = kShelterLevel;
+        // The tools' cycles are played at a 30th of a second a frame.
+        m_stepSeconds = 1.0f / 30.0f;
+    }
 
     static ClassObject* playerClass() { return named<ClassObject>("PlayerStart"); }
     static ClassObject* toolManager() { return named<ClassObject>("ToolManager"); }
