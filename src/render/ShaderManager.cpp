@@ -13,9 +13,9 @@
 #include "render/SpecialShaderCallbacks.h"
 
 #include <IAnimatedMeshSceneNode.h>
-#include <IrrlichtDevice.h>
 #include <IMeshSceneNode.h>
 #include <ISceneNode.h>
+#include <IrrlichtDevice.h>
 
 using namespace irr;
 
@@ -78,6 +78,8 @@ void ShaderManager::setEffectHandler(EffectHandler* handler)
 
 void ShaderManager::init()
 {
+    if (irr::IrrlichtDevice* device = getGameDevice())
+        keepMaterial2DWithMatrices(device->getVideoDriver());
     m_precompiled = m_driverType == kDriverD3D9 || m_driverType == kDriverD3D11;
     m_shaderModel = 3;
     m_shaderLevel = 3;
