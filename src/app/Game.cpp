@@ -239,6 +239,11 @@ irr::core::stringc Game::getBuildVersionString()
 
 // ---------------------------------------------------------------- start-up
 
+namespace {
+// The time a frame gives to the shaders start-up left: a few at most, a frame well in its budget.
+constexpr double kShaderCompileMsPerFrame = 4.0;
+} // namespace
+
 void Game::logStep(const char* text)
 {
     static Timer managersTimer(0.0167f, L"Managers");
@@ -682,6 +687,7 @@ int Game::init2()
         pumpSplashFrame();
         loading->renderSplashFrame();
     };
+    m_shaderManager->setCompileOnDemand(true);
     m_shaderManager->init();
     m_effectHandler->createPostEffects();
     m_effectHandler->followPostEffectSettings();
@@ -1243,6 +1249,10 @@ int Game::render()
         if (m_effectHandler)
             m_effectHandler->writeRequestedScreenshot();
         m_device->getVideoDriver()->endScene();
+        if (m_shaderManager) {
+            // What start-up left uncompiled comes a little each frame.
+            m_shaderManager->compilePending(kShaderCompileMsPerFrame);
+        }
     } else if (m_screenManager) {
         m_screenManager->onRenderSkipped();
     }
