@@ -10,6 +10,7 @@
 #include "CountingNew.h"
 #include "app/Game.h"
 #include "app/GlGame.h"
+#include "app/ScenePassCounter.h"
 #include "core/Timer.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelManager.h"
@@ -743,5 +744,52 @@ BENCHMARK(BM_IslandLevelChange)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
+
+// The game's start-up as a player and every OpenGL test pay it: from the call that starts the
+// game (on a settings file of the first start's look) to the first frame that draws the title's
+// level, then the title's frames for two seconds of game time, of which the longest is kept.
+void BM_TitleStartUp(benchmark::State& state)
+{
+    closeIslandGame();
+    closeDemoScene();
+    holdDisplay();
+    double startMs = 0.0, longestMs = 0.0;
+    int runs = 0;
+    for (auto _ : state) {
+        char folder[] = "/tmp/bench_startup_XXXXXX";
+        if (!mkdtemp(folder)) {
+            state.SkipWithError("no settings folder");
+            break;
+        }
+        const Clock::time_point start = Clock::now();
+        if (test::startGlGame(folder, islandLookEntries(DefaultLook)) != 0) {
+            state.SkipWithError("the game did not start");
+            std::filesystem::remove_all(folder);
+            break;
+        }
+        auto* counter = new test::ScenePassCounter(game.getSceneManager()->getRootSceneNode(), game.getSceneManager());
+        counter->drop();
+        for (int i = 0; i < 100 && counter->passes == 0; ++i)
+            test::frame();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.SetIterationTime(ms / 1000.0);
+        startMs += ms;
+        double longest = 0.0;
+        for (double t = 0.0; t < 2.0; t += test::stepSeconds()) {
+            const Clock::time_point frameStart = Clock::now();
+            test::frame();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+        }
+        longestMs = std::max(longestMs, longest);
+        ++runs;
+        test::stopGlGame();
+        std::filesystem::remove_all(folder);
+    }
+    if (runs == 0)
+        return;
+    state.counters["first_frame_ms"] = startMs / runs;
+    state.counters["longest_title_frame_ms"] = longestMs;
+}
+BENCHMARK(BM_TitleStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
