@@ -33,7 +33,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -679,7 +681,8 @@ std::size_t sceneNodeCount(scene::ISceneNode* node)
 // The change into the island's level (argument) from the one a player walks before it, as the
 // level manager makes it: the unload of the level left and the load of the level entered, each
 // timed from its events, beside what each holds (scene nodes and the driver's textures). The
-// per-thousand figures show whether a change grows with what it touches and no faster.
+// per-thousand figures show whether a change grows with what it touches and no faster; the
+// baselines beside it are the level file read and the engine's own scene load of that file.
 void BM_IslandLevelChange(benchmark::State& state)
 {
     const std::size_t index = static_cast<std::size_t>(state.range(0));
@@ -699,6 +702,7 @@ void BM_IslandLevelChange(benchmark::State& state)
     levels->beforeLoad.addHandler(&clock, &LevelChangeClock::beforeLoad);
     levels->afterLoad.addHandler(&clock, &LevelChangeClock::afterLoad);
     double unloadMs = 0.0, loadMs = 0.0, leftNodes = 0.0, leftTextures = 0.0, nodes = 0.0, textures = 0.0;
+    double readMs = 0.0, engineMs = 0.0, fileBytes = 0.0;
     int changes = 0;
     for (auto _ : state) {
         if (!island->enter(from)) {
@@ -714,6 +718,22 @@ void BM_IslandLevelChange(benchmark::State& state)
         const double unload = LevelChangeClock::ms(clock.unloadStart, clock.unloadEnd);
         const double load = LevelChangeClock::ms(clock.loadStart, clock.loadEnd);
         state.SetIterationTime((unload + load) / 1000.0);
+        // The baselines, taken beside the change under the same load: the level file's bytes
+        // read, and the engine's own scene loader on the same file (into a scene of its own,
+        // which knows only the engine's node types and shares the cached meshes).
+        Clock::time_point start = Clock::now();
+        std::string bytes;
+        {
+            std::ifstream file(to, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        readMs += LevelChangeClock::ms(start, Clock::now());
+        fileBytes += static_cast<double>(bytes.size());
+        scene::ISceneManager* own = game.getSceneManager()->createNewSceneManager(false);
+        start = Clock::now();
+        own->loadScene(to);
+        engineMs += LevelChangeClock::ms(start, Clock::now());
+        own->drop();
         unloadMs += unload;
         loadMs += load;
         nodes += static_cast<double>(sceneNodeCount(game.getSceneManager()->getRootSceneNode()));
@@ -735,6 +755,10 @@ void BM_IslandLevelChange(benchmark::State& state)
     state.counters["textures"] = textures / n;
     state.counters["unload_ms_per_1000_held"] = unloadMs / n * 1000.0 / std::max(1.0, (leftNodes + leftTextures) / n);
     state.counters["load_ms_per_1000_held"] = loadMs / n * 1000.0 / std::max(1.0, (nodes + textures) / n);
+    state.counters["file_kb"] = fileBytes / n / 1024.0;
+    state.counters["read_file_ms"] = readMs / n;
+    state.counters["engine_scene_load_ms"] = engineMs / n;
+    state.counters["load_to_engine_load"] = engineMs > 0.0 ? loadMs / engineMs : 0.0;
 }
 BENCHMARK(BM_IslandLevelChange)
     ->ArgName("level")
