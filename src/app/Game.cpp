@@ -811,8 +811,14 @@ void Game::prepareLevelView()
     if (!m_device)
         return;
     irr::scene::ISceneManager* smgr = m_device->getSceneManager();
-    if (m_shaderManager)
+    if (m_shaderManager) {
         m_shaderManager->applyObjectShader(smgr->getRootSceneNode());
+        // A level loaded after the first frame behind the loading screen takes the shaders
+        // still left from start-up, so that its frames need not.
+        if (!m_startedAt)
+            while (m_shaderManager->compilePending(1000.0)) {
+            }
+    }
     // Until level cameras exist, a plain camera looks at the level's content.
     ensureOverviewCamera(smgr);
 }
