@@ -688,7 +688,9 @@ int Game::init2()
         pumpSplashFrame();
         loading->renderSplashFrame();
     };
-    m_shaderManager->setCompileOnDemand(true);
+    // On a driver that draws, the shaders the first frame needs are compiled for it; the rest
+    // wait. The null driver builds none: it fails them all at once, as before.
+    m_shaderManager->setCompileOnDemand(m_device->getVideoDriver()->getDriverType() == irr::video::EDT_OPENGL);
     m_shaderManager->init();
     m_effectHandler->createPostEffects();
     m_effectHandler->followPostEffectSettings();
