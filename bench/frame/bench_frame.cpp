@@ -10,6 +10,7 @@
 #include "CountingNew.h"
 #include "app/Game.h"
 #include "app/GlGame.h"
+#include "app/ScenePassCounter.h"
 #include "core/Timer.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelManager.h"
@@ -32,7 +33,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -702,7 +705,8 @@ std::size_t sceneNodeCount(scene::ISceneNode* node)
 // The change into the island's level (argument) from the one a player walks before it, as the
 // level manager makes it: the unload of the level left and the load of the level entered, each
 // timed from its events, beside what each holds (scene nodes and the driver's textures). The
-// per-thousand figures show whether a change grows with what it touches and no faster.
+// per-thousand figures show whether a change grows with what it touches and no faster; the
+// baselines beside it are the level file read and the engine's own scene load of that file.
 void BM_IslandLevelChange(benchmark::State& state)
 {
     const std::size_t index = static_cast<std::size_t>(state.range(0));
@@ -722,6 +726,7 @@ void BM_IslandLevelChange(benchmark::State& state)
     levels->beforeLoad.addHandler(&clock, &LevelChangeClock::beforeLoad);
     levels->afterLoad.addHandler(&clock, &LevelChangeClock::afterLoad);
     double unloadMs = 0.0, loadMs = 0.0, leftNodes = 0.0, leftTextures = 0.0, nodes = 0.0, textures = 0.0;
+    double readMs = 0.0, engineMs = 0.0, fileBytes = 0.0;
     int changes = 0;
     for (auto _ : state) {
         if (!island->enter(from)) {
@@ -737,6 +742,22 @@ void BM_IslandLevelChange(benchmark::State& state)
         const double unload = LevelChangeClock::ms(clock.unloadStart, clock.unloadEnd);
         const double load = LevelChangeClock::ms(clock.loadStart, clock.loadEnd);
         state.SetIterationTime((unload + load) / 1000.0);
+        // The baselines, taken beside the change under the same load: the level file's bytes
+        // read, and the engine's own scene loader on the same file (into a scene of its own,
+        // which knows only the engine's node types and shares the cached meshes).
+        Clock::time_point start = Clock::now();
+        std::string bytes;
+        {
+            std::ifstream file(to, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        readMs += LevelChangeClock::ms(start, Clock::now());
+        fileBytes += static_cast<double>(bytes.size());
+        scene::ISceneManager* own = game.getSceneManager()->createNewSceneManager(false);
+        start = Clock::now();
+        own->loadScene(to);
+        engineMs += LevelChangeClock::ms(start, Clock::now());
+        own->drop();
         unloadMs += unload;
         loadMs += load;
         nodes += static_cast<double>(sceneNodeCount(game.getSceneManager()->getRootSceneNode()));
@@ -758,6 +779,10 @@ void BM_IslandLevelChange(benchmark::State& state)
     state.counters["textures"] = textures / n;
     state.counters["unload_ms_per_1000_held"] = unloadMs / n * 1000.0 / std::max(1.0, (leftNodes + leftTextures) / n);
     state.counters["load_ms_per_1000_held"] = loadMs / n * 1000.0 / std::max(1.0, (nodes + textures) / n);
+    state.counters["file_kb"] = fileBytes / n / 1024.0;
+    state.counters["read_file_ms"] = readMs / n;
+    state.counters["engine_scene_load_ms"] = engineMs / n;
+    state.counters["load_to_engine_load"] = engineMs > 0.0 ? loadMs / engineMs : 0.0;
 }
 BENCHMARK(BM_IslandLevelChange)
     ->ArgName("level")
@@ -767,5 +792,52 @@ BENCHMARK(BM_IslandLevelChange)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
+
+// The game's start-up as a player and every OpenGL test pay it: from the call that starts the
+// game (on a settings file of the first start's look) to the first frame that draws the title's
+// level, then the title's frames for two seconds of game time, of which the longest is kept.
+void BM_TitleStartUp(benchmark::State& state)
+{
+    closeIslandGame();
+    closeDemoScene();
+    holdDisplay();
+    double startMs = 0.0, longestMs = 0.0;
+    int runs = 0;
+    for (auto _ : state) {
+        char folder[] = "/tmp/bench_startup_XXXXXX";
+        if (!mkdtemp(folder)) {
+            state.SkipWithError("no settings folder");
+            break;
+        }
+        const Clock::time_point start = Clock::now();
+        if (test::startGlGame(folder, islandLookEntries(DefaultLook)) != 0) {
+            state.SkipWithError("the game did not start");
+            std::filesystem::remove_all(folder);
+            break;
+        }
+        auto* counter = new test::ScenePassCounter(game.getSceneManager()->getRootSceneNode(), game.getSceneManager());
+        counter->drop();
+        for (int i = 0; i < 100 && counter->passes == 0; ++i)
+            test::frame();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.SetIterationTime(ms / 1000.0);
+        startMs += ms;
+        double longest = 0.0;
+        for (double t = 0.0; t < 2.0; t += test::stepSeconds()) {
+            const Clock::time_point frameStart = Clock::now();
+            test::frame();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+        }
+        longestMs = std::max(longestMs, longest);
+        ++runs;
+        test::stopGlGame();
+        std::filesystem::remove_all(folder);
+    }
+    if (runs == 0)
+        return;
+    state.counters["first_frame_ms"] = startMs / runs;
+    state.counters["longest_title_frame_ms"] = longestMs;
+}
+BENCHMARK(BM_TitleStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace

@@ -239,6 +239,11 @@ irr::core::stringc Game::getBuildVersionString()
 
 // ---------------------------------------------------------------- start-up
 
+namespace {
+// The time a frame gives to the shaders start-up left: a few at most, a frame well in its budget.
+constexpr double kShaderCompileMsPerFrame = 4.0;
+} // namespace
+
 void Game::logStep(const char* text)
 {
     static Timer managersTimer(0.0167f, L"Managers");
@@ -285,6 +290,7 @@ int Game::init()
             std::fprintf(stderr, "Warning: %s Two copies of the game on this folder are not kept apart.\n",
                          reason.c_str());
     }
+    m_startedAt = std::chrono::steady_clock::now();
     // Held before the first device opens and through restarts, so that the devices made one
     // after another never leave the X server without a client.
     if (!m_displayConnection)
@@ -682,6 +688,9 @@ int Game::init2()
         pumpSplashFrame();
         loading->renderSplashFrame();
     };
+    // On a driver that draws, the shaders the first frame needs are compiled for it; the rest
+    // wait. The null driver builds none: it fails them all at once, as before.
+    m_shaderManager->setCompileOnDemand(m_device->getVideoDriver()->getDriverType() == irr::video::EDT_OPENGL);
     m_shaderManager->init();
     m_effectHandler->createPostEffects();
     m_effectHandler->followPostEffectSettings();
@@ -804,8 +813,14 @@ void Game::prepareLevelView()
     if (!m_device)
         return;
     irr::scene::ISceneManager* smgr = m_device->getSceneManager();
-    if (m_shaderManager)
+    if (m_shaderManager) {
         m_shaderManager->applyObjectShader(smgr->getRootSceneNode());
+        // A level loaded after the first frame behind the loading screen takes the shaders
+        // still left from start-up, so that its frames need not.
+        if (!m_startedAt)
+            while (m_shaderManager->compilePending(1000.0)) {
+            }
+    }
     // Until level cameras exist, a plain camera looks at the level's content.
     ensureOverviewCamera(smgr);
 }
@@ -923,41 +938,10 @@ void Game::showLoadingSplash(bool show)
     if (show && m_screenManager)
         m_screenManager->setUIState(ScreenManager::LoadingSplash, false);
 
-    irr::ITimer* timer = m_device->getTimer();
-    timer->tick();
-    irr::u32 last = timer->getTime();
-    auto elapsedSince = [&]() {
-        timer->tick();
-        const irr::u32 now = timer->getTime();
-        const irr::u32 ms = now - last;
-        last = now;
-        return static_cast<float>(ms) * 0.001f;
-    };
-
-    if (show) {
-        float sum = 0.0f;
-        while (sum < 0.5f) {
-            pumpSplashFrame();
-            if (m_quitRequested)
-                break;
-            m_device->yield();
-            sum += elapsedSince() * 20.0f;
-        }
-    }
+    // The splash shows at once and goes with the fade over the first frames: start-up waits for
+    // neither (every start pays what it waits, the test runs' among them).
+    pumpSplashFrame();
     LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
-    float sum = 0.0f;
-    while (!m_quitRequested && sum < 1.0f) {
-        pumpSplashFrame();
-        if (m_quitRequested)
-            break;
-        if (loading) {
-            // Shown, the splash fades in; hidden, it stays until the fade over the game.
-            loading->setSplashOpacity(show ? sum : 1.0f);
-            loading->renderSplashFrame();
-        }
-        m_device->yield();
-        sum += elapsedSince() * 4.0f;
-    }
     if (show) {
         if (loading) {
             loading->setSplashOpacity(1.0f);
@@ -1243,6 +1227,15 @@ int Game::render()
         if (m_effectHandler)
             m_effectHandler->writeRequestedScreenshot();
         m_device->getVideoDriver()->endScene();
+        if (m_startedAt && m_levelManager && !m_levelManager->isLoading()) {
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - *m_startedAt;
+            logFormat("Start-up: the first frame of %s drawn %.3f s after the start.",
+                      m_levelManager->getLevelPath().c_str(), took.count());
+            m_startedAt.reset();
+        } else if (!m_startedAt && m_shaderManager) {
+            // What start-up left uncompiled comes a little each frame once the first is up.
+            m_shaderManager->compilePending(kShaderCompileMsPerFrame);
+        }
     } else if (m_screenManager) {
         m_screenManager->onRenderSkipped();
     }

@@ -13,7 +13,9 @@
 #include <irrString.h>
 #include <path.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace irr {
@@ -328,6 +330,8 @@ private:
 
     std::unique_ptr<ManagerFactory> m_managerFactory;
     bool m_overlayFrameCaptured = false; // the platform overlay's first frame kept its image
+    // When the start began, until the log tells how long the first frame of a level took to come.
+    std::optional<std::chrono::steady_clock::time_point> m_startedAt;
 };
 
 extern Game game;

@@ -6,6 +6,7 @@
 #include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
+#include "core/util/MaterialMatrices.h"
 #include "core/util/ScreenUtils.h"
 #include "core/util/TextUtils.h"
 #include "gui/GUIElementTypes.h"
@@ -958,12 +959,8 @@ void GUIFreeTypeText::draw()
         if (m_texture && m_vAlign == irr::gui::EGUIA_CENTER)
             rect -= irr::core::position2di(0, static_cast<s32>(static_cast<float>(m_ajHeight) * m_textScale * 0.1f));
         if (m_background && m_revealCount != 0) {
-            irr::video::SMaterial& material2D = driver->getMaterial2D();
-            const bool saved = material2D.UseMipMaps;
-            driver->enableMaterial2D(true);
+            const Material2DChange change(driver);
             drawBackgroundBox(g, o);
-            driver->enableMaterial2D(false);
-            material2D.UseMipMaps = saved;
         }
         if (m_color != m_textShadowColour && (m_shadowOffset.X != 0 || m_shadowOffset.Y != 0) && s.getAlpha() != 0) {
             const SColor shadow(c.getAlpha(), s.getRed(), s.getGreen(), s.getBlue());

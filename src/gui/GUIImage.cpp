@@ -4,6 +4,7 @@
 #include "core/RunState.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
+#include "core/util/MaterialMatrices.h"
 #include "core/util/TextUtils.h"
 #include "gui/GUIElementAnimator.h"
 #include "gui/GUIElementTypes.h"
@@ -293,26 +294,16 @@ namespace {
 class SmoothScaling
 {
 public:
-    explicit SmoothScaling(irr::video::IVideoDriver* driver) : m_driver(driver)
+    explicit SmoothScaling(irr::video::IVideoDriver* driver) : m_change(driver)
     {
-        irr::video::SMaterialLayer& layer = m_driver->getMaterial2D().TextureLayer[0];
-        m_saved = layer;
+        irr::video::SMaterialLayer& layer = m_change.material().TextureLayer[0];
         layer.BilinearFilter = true;
         layer.TextureWrapU = irr::video::ETC_CLAMP_TO_EDGE;
         layer.TextureWrapV = irr::video::ETC_CLAMP_TO_EDGE;
-        m_driver->enableMaterial2D(true);
     }
-    ~SmoothScaling()
-    {
-        m_driver->enableMaterial2D(false);
-        m_driver->getMaterial2D().TextureLayer[0] = m_saved;
-    }
-    SmoothScaling(const SmoothScaling&) = delete;
-    SmoothScaling& operator=(const SmoothScaling&) = delete;
 
 private:
-    irr::video::IVideoDriver* m_driver;
-    irr::video::SMaterialLayer m_saved;
+    Material2DChange m_change;
 };
 
 } // namespace
@@ -388,8 +379,7 @@ void GUIImage::drawImage(irr::video::ITexture* texture, const recti& source, SCo
         const SColor shadows[4] = {shadow, shadow, shadow, shadow};
         // A black shadow is the picture tinted black; any other colour fills the picture's
         // shape with that colour (tinting would keep the picture's own shading).
-        irr::video::ITexture* silhouette =
-            (shadowColor.color & 0x00FFFFFFu) != 0 ? silhouetteFor(texture) : nullptr;
+        irr::video::ITexture* silhouette = (shadowColor.color & 0x00FFFFFFu) != 0 ? silhouetteFor(texture) : nullptr;
         if (silhouette) {
             const irr::core::dimension2du from = texture->getOriginalSize();
             const irr::core::dimension2du to = silhouette->getOriginalSize();

@@ -5,6 +5,7 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/log/Log.h"
+#include "core/util/MaterialMatrices.h"
 #include "core/util/ScreenUtils.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelLoadProgress.h"
@@ -499,22 +500,16 @@ void LoadingScreen::drawFullscreenImage(const LoadingTransition& t, video::IText
         static_cast<s32>(std::ceil(cover.LowerRightCorner.X)), static_cast<s32>(std::ceil(cover.LowerRightCorner.Y)));
     const core::dimension2du size = texture->getOriginalSize();
     const core::recti source(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height));
-    video::SMaterial& material2D = d->getMaterial2D();
-    const video::SMaterial kept = material2D;
+    Material2DChange change(d);
     if (filtered) {
-        for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES; ++i) {
-            material2D.TextureLayer[i].BilinearFilter = true;
-            material2D.TextureLayer[i].TrilinearFilter = false;
-            material2D.TextureLayer[i].TextureWrapU = video::ETC_CLAMP_TO_EDGE;
-            material2D.TextureLayer[i].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
+        for (video::SMaterialLayer& layer : change.material().TextureLayer) {
+            layer.BilinearFilter = true;
+            layer.TrilinearFilter = false;
+            layer.TextureWrapU = video::ETC_CLAMP_TO_EDGE;
+            layer.TextureWrapV = video::ETC_CLAMP_TO_EDGE;
         }
-        d->enableMaterial2D(true);
     }
     d->draw2DImage(texture, dest, source, nullptr, corners, true);
-    if (filtered) {
-        d->enableMaterial2D(false);
-        material2D = kept;
-    }
 }
 
 void LoadingScreen::drawLoadingBackground(LoadingTransition& t)

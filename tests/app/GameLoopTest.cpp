@@ -596,6 +596,9 @@ TEST_F(GameLoopTest, RenderDrawsTheFrameInOrder)
 {
     initUncapped();
     game.update();
+    // The frames a load that ended in the update leaves undrawn, as the game's loop passes them.
+    for (int i = 0; i < 16 && game.getFrameSkip() > 0; ++i)
+        game.render();
     calls.clear();
     EXPECT_EQ(game.render(), 0);
     const std::vector<std::string> expected = {"Effect.renderOffscreenPass", "Effect.render", "Screen.render"};

@@ -3,11 +3,10 @@
 // material at the start of every scene it draws, for which the driver makes an identity
 // texture matrix per texture layer. The level has what drew with allocations before: the
 // engine's cubes (which copied their material on every draw), physics objects with overlays,
-// outlines and a mirror's reflection.
+// outlines and a mirror's reflection, and the HUD over it.
 #include "CountingNew.h"
 #include "ScenePassCounter.h"
 #include "YardGame.h"
-#include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
 
 #include <ISceneManager.h>
@@ -30,13 +29,9 @@ TEST_F(SteadyFrameAllocationGlTest, ASettledPhysicsDemoFrameDrawsWithoutAllocati
     counter->drop();
     steps(5);
 
-    // The HUD's 2D draws (the crosshair, the corner panels) make the OpenGL driver allocate in
-    // its next 3D material switch (inside the engine); the HUD's own steady frame is measured on
-    // its own, so the UI is switched off here.
+    // The HUD draws over the scene (the crosshair, the corner panels): its 2D draws leave the
+    // driver's 3D material switch nothing to allocate.
     ASSERT_NE(GUIHud::instance, nullptr);
-    ScreenManager* screens = game.getScreenManager();
-    ASSERT_NE(screens, nullptr);
-    screens->setUIVisible(false);
     steps(10);
     constexpr int kFrames = 20;
     std::size_t drawn = 0, updated = 0;
@@ -56,7 +51,6 @@ TEST_F(SteadyFrameAllocationGlTest, ASettledPhysicsDemoFrameDrawsWithoutAllocati
     RecordProperty("update_allocations", static_cast<int>(updated));
     RecordProperty("drawing_allocations", static_cast<int>(drawn));
     counter->remove();
-    screens->setUIVisible(true);
 }
 
 } // namespace

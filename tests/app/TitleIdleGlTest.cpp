@@ -1,9 +1,8 @@
 // The title left open: the real start-up on a window, the start prompt up, then a long run of
 // drawn frames on the fixed step with nobody at the keys. What a frame leaves behind adds up
 // here first. A title frame allocates on the game's thread only what the engine itself costs (an
-// identity texture matrix per texture layer twice a frame: for the bare material it sets at the
-// start of every scene it draws, and for the first 3D material after the screens' 2D drawing of
-// the frame before), and the heap in use,
+// identity texture matrix per texture layer for the bare material it sets at the start of every
+// scene it draws), and the heap in use,
 // the scene's nodes, the screens' elements and the driver's textures stay as they were.
 //
 // The heap in use is read as its lowest value over a run of frames: Mesa's software rasterizer
@@ -113,7 +112,7 @@ TEST_F(TitleIdleGlTest, ALongRunOfTitleFramesLeavesNothingBehind)
     }
     ASSERT_GT(counter->passes, 0u) << "the title's scene is drawn";
     EXPECT_EQ(updated, 0u) << "updating " << kCountedFrames << " title frames";
-    EXPECT_LE(drawn, counter->passes * 2 * video::MATERIAL_MAX_TEXTURES)
+    EXPECT_LE(drawn, counter->passes * video::MATERIAL_MAX_TEXTURES)
         << "drawing " << kCountedFrames << " title frames in " << counter->passes << " scene passes";
     counter->remove();
 

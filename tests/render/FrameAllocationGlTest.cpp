@@ -1,7 +1,7 @@
 // Steady frames of the effect handler on the real OpenGL driver allocate nothing on the heap
 // beyond what the engine itself costs: its scene manager hands the driver a bare material at
 // the start of every scene it draws, and the driver then puts an identity texture matrix per
-// layer back on the heap. Everything else the frame does (its offscreen views, split-screen
+// layer back on the heap. The 2D draws between 3D ones cost nothing. Everything else the frame does (its offscreen views, split-screen
 // viewports, shadow cascades, depth pass, post-effect chain, top-layer queues, refraction and
 // the objects that read the frame) runs on kept storage.
 
@@ -76,8 +76,7 @@ class HeldItem : public CubeDrawer
 public:
     HeldItem(scene::ISceneManager* smgr, EffectHandler* effects, const core::vector3df& position, int pass)
         : CubeDrawer(smgr, position, 0.5f), m_effects(effects), m_pass(pass)
-    {
-    }
+    {}
     void OnRegisterSceneNode() override
     {
         if (IsVisible)
@@ -96,8 +95,7 @@ class MirrorDrawer : public CubeDrawer, public ShaderOwner
 public:
     MirrorDrawer(scene::ISceneManager* smgr, EffectHandler* effects, video::ITexture* target)
         : CubeDrawer(smgr, {-3, 0, 0}), m_effects(effects), m_target(target)
-    {
-    }
+    {}
     void OnRegisterSceneNode() override
     {
         if (!IsVisible)
@@ -264,7 +262,8 @@ protected:
         }
         cube->drop();
         (new LevelLight(smgr, video::ELT_DIRECTIONAL, {0, 50, 0}, 1000.0f))->drop();
-        for (const core::vector3df& at : {core::vector3df(0, 2, 0), core::vector3df(2, 1, 2), core::vector3df(-2, 1, 1)})
+        for (const core::vector3df& at :
+             {core::vector3df(0, 2, 0), core::vector3df(2, 1, 2), core::vector3df(-2, 1, 1)})
             (new LevelLight(smgr, video::ELT_POINT, at, 6.0f))->drop();
         smgr->addCameraSceneNode(nullptr, {0, 3, -8}, {0, 0, 2})->setFarValue(60.0f);
         mirror = new MirrorDrawer(smgr, effects, mirrorTarget);
@@ -327,12 +326,11 @@ protected:
     ScenePassCounter* counter = nullptr;
 };
 
-// The engine's own costs, MATERIAL_MAX_TEXTURES allocations each: every scene it draws (the
-// bare material it starts with), and every copy drawn through its 2D path between two 3D draws
-// of a frame (the 2D state it leaves has no matrices either). Those copies are the refraction
-// copy of each view when the views draw into a target (from the window the copy is made on
-// the GPU without drawing) and, in the full look, the world effects' image drawn back under
-// the top layer.
+// The engine's own cost, MATERIAL_MAX_TEXTURES allocations: every scene it draws starts with
+// a bare material, for which the driver puts an identity texture matrix per layer back on the
+// heap. Copies drawn through its 2D path between two 3D draws of a frame (the refraction copy
+// of each view drawn into a target, the world effects' image drawn back under the top layer)
+// cost nothing: the 2D state the driver leaves keeps its matrices.
 TEST_F(FrameAllocationGlTest, SteadyFramesAllocateOnlyWhatTheEngineCostsPerScene)
 {
     buildLevel();
@@ -369,9 +367,7 @@ TEST_F(FrameAllocationGlTest, SteadyFramesAllocateOnlyWhatTheEngineCostsPerScene
         ASSERT_EQ(effects->getScreenTextureDrawCount() - screenTextureDraws, static_cast<u32>(kFrames));
         if (c.full)
             EXPECT_GT(effects->getShadowDrawCount(), 0u);
-        const bool viewsIntoTarget = c.toTarget || c.full;
-        const std::size_t copies = kFrames * ((viewsIntoTarget ? c.views : 0) + (c.full ? 1 : 0));
-        EXPECT_LE(allocations, (counter->passes + copies) * video::MATERIAL_MAX_TEXTURES);
+        EXPECT_LE(allocations, counter->passes * video::MATERIAL_MAX_TEXTURES);
         RecordProperty("allocations_case_" + std::to_string(&c - cases), static_cast<int>(allocations));
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <SMaterial.h>
+
 namespace irr::video {
-class SMaterial;
-}
+class IVideoDriver;
+} // namespace irr::video
 
 // The engine's OpenGL driver keeps its own copy of the material it is handed and then asks
 // that copy for every layer's texture matrix through the writable getter, which puts an
@@ -20,3 +22,35 @@ const irr::video::SMaterial& defaultMaterialWithMatrices();
 // Resets material to the engine's defaults while keeping its layers' matrices, so a
 // material reset every frame and handed to the driver allocates nothing after the first time.
 void resetMaterialKeepingMatrices(irr::video::SMaterial& material);
+
+// The driver's 2D drawing: left to itself, the driver puts its bare built-in 2D material in
+// place of the last 3D one whenever it turns to 2D, so the next 3D material set costs an
+// allocation per layer. Its 2D override material, given matrices and kept in use, takes
+// that place instead; it starts as the engine's 2D defaults, so 2D draws look as before.
+// Code that changes the 2D material for a draw changes its fields and puts them back, and
+// leaves the override in use.
+void keepMaterial2DWithMatrices(irr::video::IVideoDriver* driver);
+
+// While alive, draws may change the 2D material's filtering, wrapping and mip-mapping; these
+// go back as they were afterwards (the matrices are never copied, so nothing is allocated)
+// and the override stays in use.
+class Material2DChange
+{
+public:
+    explicit Material2DChange(irr::video::IVideoDriver* driver);
+    ~Material2DChange();
+    Material2DChange(const Material2DChange&) = delete;
+    Material2DChange& operator=(const Material2DChange&) = delete;
+
+    irr::video::SMaterial& material() { return *m_material; }
+
+private:
+    struct Layer
+    {
+        bool bilinear, trilinear;
+        irr::u8 anisotropic, wrapU, wrapV;
+    };
+    irr::video::SMaterial* m_material;
+    Layer m_layers[irr::video::MATERIAL_MAX_TEXTURES];
+    bool m_mipMaps;
+};

@@ -276,11 +276,9 @@ bool CGUITTFont::loadFontFile(const irr::io::path& fileName, irr::u32 pixelSize,
     for (TTGlyphRecord& glyph : m_glyphs)
         glyph.font = this;
 
-    // The first 127 code points, so that ordinary text needs no FreeType work while drawing.
-    const irr::u32 batch = m_glyphBatchSize;
-    m_glyphBatchSize = 127;
-    findGlyph(0);
-    m_glyphBatchSize = batch;
+    // The first 127 code points wait for the font's first use (findGlyph): many fonts are
+    // made at start-up and only some are drawn soon, or at all.
+    m_basicGlyphsLoaded = false;
     return true;
 }
 
@@ -301,6 +299,17 @@ irr::u32 CGUITTFont::findGlyph(irr::u32 c) const
 
     // Measuring is const to the engine, but it may load glyphs.
     auto* self = const_cast<CGUITTFont*>(this);
+    if (!m_basicGlyphsLoaded) {
+        // The first 127 code points at once, so that ordinary text needs no FreeType work
+        // while drawing.
+        self->m_basicGlyphsLoaded = true;
+        const irr::u32 batch = m_glyphBatchSize;
+        self->m_glyphBatchSize = 127;
+        findGlyph(0);
+        self->m_glyphBatchSize = batch;
+        if (index != 0 && index <= m_glyphs.size() && m_glyphs[index - 1].loaded)
+            return index;
+    }
     const irr::u32 half = m_glyphBatchSize / 2;
     const irr::u32 start = c > half ? c - half : 0;
     const irr::u32 end = start + m_glyphBatchSize;
@@ -419,6 +428,8 @@ void CGUITTFont::resetGlyphCache()
         delete page;
     }
     m_pages.clear();
+    // Glyphs come back one batch at a time, as drawing asks for them.
+    m_basicGlyphsLoaded = true;
     computeLoadFlags();
 }
 

@@ -269,6 +269,8 @@ private:
     irr::u32 m_outlineThickness = 1;
     irr::u32 m_pixelSize = 0;
     irr::u32 m_glyphBatchSize = 1;
+    // The first 127 code points come in one batch with the font's first glyph.
+    bool m_basicGlyphsLoaded = false;
     irr::core::dimension2du m_pageSizeLimit;
     irr::gui::IGUIEnvironment* m_environment;     // not grabbed
     irr::video::IVideoDriver* m_driver = nullptr; // grabbed

@@ -263,9 +263,12 @@ TEST_F(TrueTypeFontTest, OutlineChangeReloadsGlyphsOnNewPages)
 {
     CGUITTFont* font = make(20);
     ASSERT_NE(font, nullptr);
+    // A font made holds no page until its first glyph is asked for.
+    EXPECT_EQ(font->getPageCount(), 0u);
+    const irr::s32 plainWidth = font->getGlyph(font->findGlyph(U'O'))->sourceRect.getWidth();
+    ASSERT_EQ(font->getPageCount(), 1u) << "the first 127 code points fill one page";
     EXPECT_EQ(std::string(font->getPage(0)->name.c_str()), "TTFont_DejaVu Sans.Book.20_pg0");
     const irr::u32 textures = driver()->getTextureCount();
-    const irr::s32 plainWidth = font->getGlyph(font->findGlyph(U'O'))->sourceRect.getWidth();
     font->setOutlineThickness(2);
     EXPECT_EQ(font->getPageCount(), 0u);
     EXPECT_EQ(driver()->getTextureCount(), textures - 1);
@@ -360,6 +363,10 @@ TEST_F(TrueTypeFontTest, CacheSharesFontsByPathSizeAndOutline)
     EXPECT_NE(outlined, a);
     EXPECT_EQ(outlined->getOutlineThickness(), 2u);
     EXPECT_NE(CGUITTFont::getFont(kFontPath, 21, 0), a);
+    // Each has drawn text, so each holds its glyph pages.
+    for (const irr::u32 size : {20u, 21u})
+        for (const irr::u32 outline : {0u, 2u})
+            EXPECT_GT(CGUITTFont::getFont(kFontPath, size, outline)->getDimension(L"text").Width, 0u);
 
     device()->getLogger()->setLogLevel(irr::ELL_INFORMATION);
     for (int i = 0; i < 2; ++i) {

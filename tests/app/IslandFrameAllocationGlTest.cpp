@@ -1,0 +1,137 @@
+// Steady frames of the running game allocate on the game's thread only what the engine itself
+// costs: the title with its start prompt up, and each of the island's levels at the look a
+// first start has and at the plainest look the options give (no shadows, no reflections, no
+// occlusion, blur or bloom). A frame is counted whole, its update and its render.
+//
+// The engine's cost is an identity texture matrix per texture layer for every scene it draws:
+// its scene manager starts each scene with a bare material, and its driver's copy of that
+// material makes the matrices again. Nothing on our side can hand it another.
+//
+// The island's clock turns a minute every few seconds of play and the HUD lays its text out
+// again then; those frames are counted apart, and not judged here.
+#include "CountingNew.h"
+#include "MenuDrive.h"
+#include "ScenePassCounter.h"
+#include "levels/LevelInfo.h"
+#include "visuals/GrassObject.h"
+
+#include <ISceneManager.h>
+#include <SMaterial.h>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace irr;
+
+constexpr const char* kIslandLevels[] = {"Content/Levels/Church_DemoControls.irr", "Content/Levels/Forest_Inner.irr",
+                                         "Content/Levels/Camp.irr"};
+
+struct Look
+{
+    const char* name;
+    const char* entries;
+};
+
+const Look kLooks[] = {
+    {"default look", ""},
+    {"plain look", "<bool name=\"Graphics_Shadows\" value=\"false\" />\n"
+                   "<bool name=\"Graphics_Reflection\" value=\"false\" />\n"
+                   "<int name=\"Graphics_AOQuality\" value=\"0\" />\n"
+                   "<bool name=\"Graphics_MotionBlur\" value=\"false\" />\n"
+                   "<bool name=\"Graphics_BloomVignette\" value=\"false\" />\n"},
+};
+
+// The level's clock in minutes of the day, -1 without one.
+int clockMinute()
+{
+    LevelInfo* info = LevelInfo::getCurrent();
+    return info ? info->getHourOfDay() * 60 + info->getMinuteOfHour() : -1;
+}
+
+// What a run of whole frames allocates, beside the scene passes it drew; frames in which the
+// clock turned are counted apart.
+struct Count
+{
+    std::size_t allocations = 0;
+    std::size_t passes = 0;
+    int clockFrames = 0;
+    std::size_t clockAllocations = 0;
+};
+
+Count countFrames(int frames)
+{
+    auto* counter = new test::ScenePassCounter(game.getSceneManager()->getRootSceneNode(), game.getSceneManager());
+    counter->drop();
+    test::frame();
+    Count count;
+    for (int i = 0; i < frames; ++i) {
+        const int minute = clockMinute();
+        const std::size_t passes = counter->passes;
+        const std::size_t before = countedAllocations();
+        test::frame();
+        const std::size_t allocations = countedAllocations() - before;
+        if (clockMinute() != minute) {
+            ++count.clockFrames;
+            count.clockAllocations += allocations;
+        } else {
+            count.allocations += allocations;
+            count.passes += counter->passes - passes;
+        }
+    }
+    counter->remove();
+    return count;
+}
+
+bool grassBuilt()
+{
+    for (GrassObject* grass : GrassObject::registry())
+        if (!grass->isBuilt() || grass->isBuildPending())
+            return false;
+    return true;
+}
+
+using IslandFrameAllocationGlTest = test::MenuGlTest;
+
+TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateOnlyTheEnginesCostPerScene)
+{
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+    constexpr int kFrames = 30;
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        const std::string which = &look == kLooks ? "default" : "plain";
+        ASSERT_EQ(test::startGlGame(m_settings.string(), test::glWindowEntries(320, 180) + look.entries), 0);
+        ASSERT_TRUE(test::updateUntil([] { return test::settledIn(LevelManager::kInitialLevelPath); }, 60.0));
+        ASSERT_TRUE(test::updateUntil(test::promptShown, 10.0)) << "the start prompt shows";
+        // The title's first seconds: the prompt fades in, the shaders start-up left are compiled.
+        test::drawFor(3.0);
+        const Count title = countFrames(kFrames);
+        ASSERT_GT(title.passes, 0u) << "the title's scene is drawn";
+        EXPECT_LE(title.allocations, title.passes * video::MATERIAL_MAX_TEXTURES)
+            << kFrames << " title frames in " << title.passes << " scene passes";
+        RecordProperty("title_" + which, static_cast<int>(title.allocations));
+
+        game.getScreenManager()->clearAllStacks();
+        for (const char* level : kIslandLevels) {
+            SCOPED_TRACE(level);
+            ASSERT_TRUE(test::enterLevel(level, 60.0));
+            ASSERT_TRUE(test::updateUntil([level] { return test::settledIn(level) && grassBuilt(); }, 60.0));
+            // The level's first seconds: what it makes once (its shadows, its sounds) is made.
+            test::drawFor(2.0);
+            const Count steady = countFrames(kFrames);
+            ASSERT_GT(steady.passes, 0u);
+            EXPECT_LE(steady.allocations, steady.passes * video::MATERIAL_MAX_TEXTURES)
+                << kFrames - steady.clockFrames << " frames drawn in " << steady.passes << " scene passes";
+            const std::string name = std::filesystem::path(level).stem().string() + "_" + which;
+            RecordProperty(name, static_cast<int>(steady.allocations));
+            RecordProperty(name + "_clock_frames", steady.clockFrames);
+            RecordProperty(name + "_clock_allocations", static_cast<int>(steady.clockAllocations));
+        }
+        test::stopGlGame();
+    }
+}
+
+} // namespace
