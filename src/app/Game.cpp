@@ -938,10 +938,47 @@ void Game::showLoadingSplash(bool show)
     if (show && m_screenManager)
         m_screenManager->setUIState(ScreenManager::LoadingSplash, false);
 
-    // The splash shows at once and goes with the fade over the first frames: start-up waits for
-    // neither (every start pays what it waits, the test runs' among them).
-    pumpSplashFrame();
+    // The fades are timed on the game's clock: real time in play, the fixed step a frame in a
+    // stepped run, which then draws the same frames without waiting for the wall clock.
+    irr::ITimer* timer = m_device->getTimer();
+    timer->tick();
+    irr::u32 last = timer->getTime();
+    auto elapsedSince = [&]() {
+        if (m_fixedTimeStep > 0.0f)
+            return m_fixedTimeStep;
+        timer->tick();
+        const irr::u32 now = timer->getTime();
+        const irr::u32 ms = now - last;
+        last = now;
+        return static_cast<float>(ms) * 0.001f;
+    };
+
+    if (show) {
+        float sum = 0.0f;
+        while (sum < 0.5f) {
+            pumpSplashFrame();
+            if (m_quitRequested)
+                break;
+            if (m_fixedTimeStep <= 0.0f)
+                m_device->yield();
+            sum += elapsedSince() * 20.0f;
+        }
+    }
     LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
+    float sum = 0.0f;
+    while (!m_quitRequested && sum < 1.0f) {
+        pumpSplashFrame();
+        if (m_quitRequested)
+            break;
+        if (loading) {
+            // Shown, the splash fades in; hidden, it stays until the fade over the game.
+            loading->setSplashOpacity(show ? sum : 1.0f);
+            loading->renderSplashFrame();
+        }
+        if (m_fixedTimeStep <= 0.0f)
+            m_device->yield();
+        sum += elapsedSince() * 4.0f;
+    }
     if (show) {
         if (loading) {
             loading->setSplashOpacity(1.0f);

@@ -79,6 +79,8 @@ inline int startGlGame(const std::string& settingsFolder, const std::string& ent
                                                   << entries << "</Game>\n";
     game.setManagerFactory(std::make_unique<FocusedWindowFactory>());
     noVrFlag = true;
+    // The start-up's own fades (the splash) step the same way.
+    game.setFixedTimeStep(stepSeconds);
     const int status = game.init();
     if (status == 0) {
         game.getGameTimer()->setInterval(0.0f);

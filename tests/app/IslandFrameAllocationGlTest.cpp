@@ -103,7 +103,9 @@ TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateOnlyTheEnginesCo
     for (const Look& look : kLooks) {
         SCOPED_TRACE(look.name);
         const std::string which = &look == kLooks ? "default" : "plain";
-        ASSERT_EQ(test::startGlGame(m_settings.string(), test::glWindowEntries(320, 180) + look.entries), 0);
+        // Frames of a 30th of a second, as the counts were taken.
+        ASSERT_EQ(test::startGlGame(m_settings.string(), test::glWindowEntries(320, 180) + look.entries, 1.0f / 30.0f),
+                  0);
         ASSERT_TRUE(test::updateUntil([] { return test::settledIn(LevelManager::kInitialLevelPath); }, 60.0));
         ASSERT_TRUE(test::updateUntil(test::promptShown, 10.0)) << "the start prompt shows";
         // The title's first seconds: the prompt fades in, the shaders start-up left are compiled.

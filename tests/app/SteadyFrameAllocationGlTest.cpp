@@ -20,7 +20,12 @@ using namespace irr;
 
 using test::ScenePassCounter;
 
-using SteadyFrameAllocationGlTest = test::YardGameTest;
+class SteadyFrameAllocationGlTest : public test::YardGameTest
+{
+protected:
+    // Frames of a 30th of a second, as the counts were taken.
+    SteadyFrameAllocationGlTest() { m_stepSeconds = 1.0f / 30.0f; }
+};
 
 TEST_F(SteadyFrameAllocationGlTest, ASettledPhysicsDemoFrameDrawsWithoutAllocating)
 {
