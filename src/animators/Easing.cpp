@@ -28,6 +28,20 @@ void elasticShape(f32& a, f32& p, f32& q, f32 defaultPeriod)
     }
 }
 
+// An elastic curve keeps its ends exactly, 0 at the start and 1 from the end on; between them
+// the swing takes the amplitude, period and phase shift with their defaults filled in.
+template <class Swing>
+f32 elastic(f32 t, f32 a, f32 p, f32 defaultPeriod, Swing swing)
+{
+    if (t == 0.f)
+        return 0.f;
+    if (t >= 1.f)
+        return 1.f;
+    f32 q = 0.f;
+    elasticShape(a, p, q, defaultPeriod);
+    return swing(a, p, q);
+}
+
 f32 easeIn(f32 t, s32 type)
 {
     switch (type) {
@@ -136,40 +150,28 @@ f32 bounceOut(f32 t)
 
 f32 elasticIn(f32 t, f32 a, f32 p)
 {
-    if (t == 0.f)
-        return 0.f;
-    if (t >= 1.f)
-        return 1.f;
-    f32 q = 0.f;
-    elasticShape(a, p, q, 0.3f);
-    const f32 u = t - 1.f;
-    return -(a * std::pow(2.f, 10.f * u) * std::sin((u - q) * kTwoPi / p));
+    return elastic(t, a, p, 0.3f, [t](f32 amplitude, f32 period, f32 shift) {
+        const f32 u = t - 1.f;
+        return -(amplitude * std::pow(2.f, 10.f * u) * std::sin((u - shift) * kTwoPi / period));
+    });
 }
 
 f32 elasticOut(f32 t, f32 a, f32 p)
 {
-    if (t == 0.f)
-        return 0.f;
-    if (t >= 1.f)
-        return 1.f;
-    f32 q = 0.f;
-    elasticShape(a, p, q, 0.3f);
-    return a * std::pow(2.f, -10.f * t) * std::sin((t - q) * kTwoPi / p) + 1.f;
+    return elastic(t, a, p, 0.3f, [t](f32 amplitude, f32 period, f32 shift) {
+        return amplitude * std::pow(2.f, -10.f * t) * std::sin((t - shift) * kTwoPi / period) + 1.f;
+    });
 }
 
 f32 elasticInOut(f32 t, f32 a, f32 p)
 {
-    if (t == 0.f)
-        return 0.f;
-    if (t >= 1.f)
-        return 1.f;
-    f32 q = 0.f;
-    elasticShape(a, p, q, 0.3f * 1.5f);
-    const f32 x = 2.f * t;
-    const f32 u = x - 1.f;
-    if (x < 1.f)
-        return -0.5f * a * std::pow(2.f, 10.f * u) * std::sin((u - q) * kTwoPi / p);
-    return 0.5f * a * std::pow(2.f, -10.f * u) * std::sin((u - q) * kTwoPi / p) + 1.f;
+    return elastic(t, a, p, 0.3f * 1.5f, [t](f32 amplitude, f32 period, f32 shift) {
+        const f32 x = 2.f * t;
+        const f32 u = x - 1.f;
+        if (x < 1.f)
+            return -0.5f * amplitude * std::pow(2.f, 10.f * u) * std::sin((u - shift) * kTwoPi / period);
+        return 0.5f * amplitude * std::pow(2.f, -10.f * u) * std::sin((u - shift) * kTwoPi / period) + 1.f;
+    });
 }
 
 f32 applyEasing(f32 t, s32 easeType, s32 easeCurve)

@@ -3,7 +3,6 @@
 #include "animators/AnimatorFactory.h"
 #include "animators/AnimatorServices.h"
 #include "animators/AnimatorTypes.h"
-#include "animators/SplineAnimators.h"
 #include "app/BuildInfo.h"
 #include "app/DesktopSize.h"
 #include "app/DeviceCreation.h"
@@ -17,15 +16,12 @@
 #include "characters/CharacterObject.h"
 #include "content/mesh/BinaryMeshLoader.h"
 #include "content/mesh/ContentJobDecoder.h"
-#include "content/mesh/MeshBaker.h"
 #include "content/mesh/NullMeshLoader.h"
 #include "content/scene/DefinitionCache.h"
-#include "content/scene/EmptyGroups.h"
 #include "content/scene/LevelNodeStep.h"
 #include "content/scene/SceneLoading.h"
 #include "content/scene/ScenePreloads.h"
 #include "content/texture/DdsImageLoader.h"
-#include "content/texture/TextureAlpha.h"
 #include "content/texture/TextureAnimation.h"
 #include "core/DeviceAccess.h"
 #include "core/InstanceLock.h"
@@ -35,14 +31,12 @@
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
 #include "core/Timer.h"
-#include "core/attributes/AttributeSet.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "core/log/LogManager.h"
 #include "core/platform/EpicPlatform.h"
 #include "core/platform/Platform.h"
-#include "core/util/ScreenUtils.h"
 #include "core/util/TextUtils.h"
 #include "core/util/TransformUtils.h"
 #include "gameplay/Challenges.h"
@@ -51,31 +45,21 @@
 #include "gameplay/TieRegistry.h"
 #include "gui/DialogueScreenInterface.h"
 #include "gui/GUIElementFactory.h"
-#include "gui/GUIFreeTypeText.h"
-#include "gui/GUINotification.h"
-#include "gui/GUITextButton.h"
 #include "gui/InventoryDialogBox.h"
 #include "gui/ScreenManager.h"
 #include "gui/font/CGUITTFont.h"
-#include "hud/journal/JournalScreen.h"
-#include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "input/RumbleController.h"
 #include "levels/DeveloperTools.h"
-#include "levels/LevelBaker.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelObjectRegistry.h"
 #include "levels/LevelStartEvents.h"
 #include "levels/LoadingScreen.h"
-#include "levels/LoadingTransition.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
 #include "navigation/NavMeshObject.h"
-#include "navigation/WaypointObject.h"
 #include "objects/ObjectTypes.h"
-#include "physics/InstancePairing.h"
-#include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsObjectLook.h"
@@ -83,30 +67,21 @@
 #include "physics/PhysicsSoundHooks.h"
 #include "render/EffectHandler.h"
 #include "render/OverviewCamera.h"
-#include "render/RenderEnvironment.h"
 #include "render/ShaderManager.h"
 #include "scene/AnimatedMeshNodeFactory.h"
 #include "scene/CubeSceneNode.h"
-#include "scene/ObjectReference.h"
-#include "scene/RenderSubtrees.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
-#include "sound/AudioOcclusion.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
-#include "sound/VoiceoverExport.h"
-#include "triggers/Expression.h"
 #include "triggers/TriggerEventObject.h"
-#include "triggers/TriggerObject.h"
 #include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
 #include "visuals/DecalManager.h"
 #include "visuals/GrassObject.h"
 #include "visuals/ParticleObject.h"
-#include "visuals/ParticleSystemNode.h"
-#include "visuals/PrecipitationNode.h"
 #include "visuals/SkyboxObject.h"
 
 #include <IAnimatedMeshSceneNode.h>
@@ -509,7 +484,14 @@ int Game::init2()
     logStep("Creating PhysicsManager.");
     m_physicsManager = m_managerFactory->createPhysicsManager();
     setRuntimeActive(true);
-    connectServices();
+    connectInputQueries();
+    connectSoundServices();
+    connectPhysicsSoundHooks();
+    connectSoundWiring(*this);
+    connectLevelInfoServices();
+    connectScreenServices();
+    connectTriggerServices();
+    connectPhysicsServices();
     connectScreenWiring(*this);
     connectMenusWiring(*this);
     connectPhysicsWiring(*this);
@@ -541,26 +523,6 @@ int Game::init2()
         });
     m_levelManager->setSaveManager(m_saveManager.get());
     m_saveManager->setLevelManager(m_levelManager.get());
-    triggerServices().isSavingEnabled = [this] { return m_saveManager && m_saveManager->isSavingEnabled(); };
-    triggerServices().setSavingEnabled = [this](bool enabled) {
-        if (m_saveManager)
-            m_saveManager->setSavingEnabled(enabled);
-    };
-    triggerServices().getInventoryCount = [this](const irr::c8* item) {
-        return m_saveManager ? m_saveManager->getInventoryCount(item) : 0;
-    };
-    triggerServices().addInventoryCount = [this](const irr::c8* item, irr::s32 delta) {
-        if (m_saveManager)
-            m_saveManager->addInventoryCount(item, delta);
-    };
-    triggerServices().setInventoryCount = [this](const irr::c8* item, irr::s32 count) {
-        if (m_saveManager)
-            m_saveManager->setInventoryCount(item, count);
-    };
-    triggerServices().inventoryChanged = [this](const irr::c8* item, irr::s32 delta, irr::s32 before, irr::s32 after) {
-        if (m_saveManager)
-            m_saveManager->inventoryChanged.fire(item, delta, before, after);
-    };
     connectLevelHooks();
 
     logStep("Initializing LevelManager.");
@@ -575,33 +537,9 @@ int Game::init2()
     m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
     m_workerPool->setContentDecoder(m_contentDecoder.get());
     m_screenManager->getServices().textureRegistry = &m_contentDecoder->textures();
-    m_workerPool->bakeMeshes = [smgr = m_device->getSceneManager(), files = m_device->getFileSystem()](bool all) {
-        // Baked meshes keep the textures beside them, by the rule the drawn objects use.
-        return bakeMeshCaches(smgr, all,
-                              [smgr, files](irr::video::SMaterial& material, const std::string& meshPath,
-                                            const std::string& textureName) {
-                                  loadMaterialTextures(smgr->getVideoDriver(), files, material, meshPath.c_str(),
-                                                       textureName.c_str(), false);
-                              });
-    };
-    m_workerPool->bakeLevels = [this](bool all) { return bakeBinaryLevels(*m_levelManager, all); };
-    m_workerPool->exportVoiceovers = [this] {
-        return exportVoiceoverAmplitudes(*m_soundManager, "Content/Config/VoiceoverAmplitudes.xml");
-    };
+    connectWorkerPoolHooks();
     connectScenePreloads(*m_workerPool);
     m_workerPool->init(m_device, consoleArgument);
-    // The after-load passes that need physics and scene objects, and the journal screen's
-    // fonts, textures and definitions.
-    WorkerPool::LevelPassHooks& passes = m_workerPool->levelPasses;
-    passes.loadJournalStaticTextures = [] { JournalScreen::loadStaticTextures(); };
-    passes.mergeInstancedObjects = [] { mergeInstancedObjects(); };
-    passes.collapseEmptyGroups = [smgr = m_device->getSceneManager()] { collapseEmptyGroups(smgr); };
-    passes.markRenderSubtrees = [smgr = m_device->getSceneManager()] { markRenderSubtrees(smgr->getRootSceneNode()); };
-    passes.findDefinition = [this](const char* path) -> irr::io::IAttributes* {
-        DefinitionCache* definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
-        Definition* definition = definitions ? definitions->getByName(path) : nullptr;
-        return definition ? definition->attributes : nullptr;
-    };
 
     logStep("Initializing SaveManager.");
     m_saveManager->init();
@@ -627,36 +565,11 @@ int Game::init2()
     m_decalManager = std::make_unique<DecalManager>(m_device->getSceneManager());
     setDecalManager(m_decalManager.get());
     connectDecalReceivers();
-    runState().offscreenSize = [this](irr::core::dimension2du& size) {
-        if (!m_effectHandler || !m_effectHandler->isRenderingOffscreen())
-            return false;
-        size = m_effectHandler->getOffscreenSize();
-        return true;
-    };
+    connectEffectHandlerHooks();
     m_effectHandler->setShadowsEnabled(m_settings->getBool("Graphics_Shadows"));
     m_effectHandler->setShadowDistance(static_cast<float>(m_settings->getInt("Graphics_ShadowDistance")));
     m_effectHandler->setShadowQuality(m_settings->getInt("Graphics_ShadowQuality"));
     m_effectHandler->setPlanarReflection(m_settings->getBool("Graphics_Reflection"));
-    // Player 0's current camera may widen the single shadow cascade.
-    m_effectHandler->shadowWidthMultiplier = [] {
-        CameraManager* camera = CameraManager::forPlayer(0);
-        return camera ? camera->getCurrentShadowMapMultiplier() : 1.0f;
-    };
-    // The level's water-ripple emitters draw into the ripple target each frame.
-    m_effectHandler->collectRippleEmitters = [this](std::vector<irr::scene::ISceneNode*>& emitters) {
-        if (m_levelManager)
-            emitters = m_levelManager->getRippleEmitters();
-    };
-    m_effectHandler->rippleEmitterHasParticles = [](irr::scene::ISceneNode* emitter) {
-        auto* particles = dynamic_cast<ParticleSystemNode*>(emitter);
-        return !particles || !particles->getParticles().empty();
-    };
-    // Every node a scene load reads joins the shadow casters, which then keep track of it
-    // without walking the scene each frame.
-    LevelNodeStep::setNodeLoadedHandler([this](irr::scene::ISceneNode* node) {
-        if (m_effectHandler)
-            m_effectHandler->addSceneCaster(node);
-    });
     for (int group : {EffectHandler::AmbientOcclusion, EffectHandler::ColourGrading, EffectHandler::BloomVignette,
                       EffectHandler::DepthOfField, EffectHandler::MotionBlur})
         m_effectHandler->setPostEffectAvailable(group);
@@ -823,54 +736,6 @@ void Game::prepareLevelView()
     }
     // Until level cameras exist, a plain camera looks at the level's content.
     ensureOverviewCamera(smgr);
-}
-
-void Game::connectLanguageServices()
-{
-    LanguageServices& services = languageServices();
-    services.trueTypeFont = [](const irr::io::path& file, irr::u32 pixelSize) -> irr::gui::IGUIFont* {
-        return CGUITTFont::getFont(file, pixelSize, 0);
-    };
-    services.actionNames = [](std::vector<std::string>& names) {
-        InputManager* input = InputManager::getInstance();
-        InputActionMap* map = input ? input->getActionMap(0, 0) : nullptr;
-        if (!map)
-            return false;
-        for (irr::s32 i = 0; i < map->getActionCount(); ++i)
-            names.emplace_back(map->getActionName(i).c_str());
-        return true;
-    };
-    services.emojiNames = [this] {
-        std::vector<std::string> names;
-        DefinitionCache* definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
-        if (!definitions)
-            return names;
-        if (Definition* emoji = definitions->getByName("Content/Definitions/Emoji.xml"))
-            for (irr::s32 i = 1; i < static_cast<irr::s32>(emoji->attributes->getAttributeCount()); ++i)
-                names.emplace_back(emoji->attributes->getAttributeName(i));
-        return names;
-    };
-    services.refreshLocalizedData = [this] {
-        if (m_levelManager)
-            m_levelManager->loadProgressConfig();
-    };
-    // A text button off screen takes the font with its outline (2 pixels up to 60-pixel fonts)
-    // and the text, which makes the outline font; it is removed at once, the fonts stay cached.
-    services.warmOutlineFont = [this](irr::gui::IGUIFont* font, const wchar_t* text) {
-        irr::gui::IGUIEnvironment* environment = m_device ? m_device->getGUIEnvironment() : nullptr;
-        if (!environment)
-            return;
-        auto* button = new GUITextButton(nullptr, environment, environment->getRootGUIElement(), 0,
-                                         irr::core::recti(0, -1000, 100, -900));
-        auto* trueType = dynamic_cast<CGUITTFont*>(font);
-        const int outline = trueType && trueType->getPixelSize() <= 60 ? 2 : 0;
-        button->getLabel()->setOutlineThickness(scaleToScreen(outline));
-        button->setText(text ? text : L"");
-        if (font)
-            button->setFont(font);
-        button->remove();
-        button->drop();
-    };
 }
 
 void Game::createLanguageManager()
@@ -1311,210 +1176,6 @@ void Game::updateCharactersAfterPhysics()
     }
 }
 
-void Game::connectServices()
-{
-    // What the input and the screens ask of the managers above them.
-    InputContextQueries& input = m_inputManager->getContextQueries();
-    input.isWindowFocused = [this] { return m_device && hasWindowFocus(); };
-    input.isGameBlocked = [this] { return isGameBlocked(); };
-    // The open tool wheel frees the pointer like a screen does, so it can point at a wedge;
-    // so does the journal (on its offscreen layer), so the pointer reaches the book's edges,
-    // and the feeding screen, whose food and limb markers are clicked and dragged.
-    input.isScreenBlockingGame = [this] {
-        return m_screenManager
-               && (m_hudMenuOpen || m_screenManager->isGameBlockedByScreen()
-                   || m_screenManager->isJournalScreenVisible() || m_screenManager->isFeedingScreenVisible());
-    };
-    input.isMenuCoveringGame = [this] { return isMenuCoveringGame(); };
-    input.isChangingLevel = [this] { return isChangingLevel(); };
-    input.isLevelLoading = [this] { return m_levelManager && m_levelManager->isLoading(); };
-    input.isLevelBusy = [this] {
-        if (!m_levelManager)
-            return false;
-        if (m_levelManager->isLoading() || m_levelManager->isUnloading())
-            return true;
-        LoadingScreen* loading = m_levelManager->getLoadingScreen();
-        return loading && loading->isFullyFaded();
-    };
-
-    // Variables whose value is an expression list the objects it names.
-    sceneServices().evaluateExpression = [](const irr::c8* text, SceneObject* context, bool includeHidden,
-                                            std::vector<SceneObject*>& out) {
-        collectExpressionMatches(context, text, out, includeHidden);
-    };
-    sceneServices().matchesTagExpression = [](const irr::c8* text, SceneObject* object) {
-        return matchesTagExpression(text, object);
-    };
-    // A hidden class instance stops the loops and scatter shots of its sound objects and the
-    // kept sounds of its physics objects.
-    sceneServices().stopObjectSounds = [](SceneObject* object) {
-        if (auto* sound = dynamic_cast<SoundObject*>(object))
-            sound->stopWithClass();
-        else if (auto* physics = dynamic_cast<PhysicsObject*>(object))
-            physics->stopSounds();
-    };
-
-    connectSoundServices();
-    connectSoundWiring(*this);
-    connectLevelInfoServices();
-
-    ScreenServices& screens = m_screenManager->getServices();
-    screens.requestQuit = [this] { requestQuit(); };
-    screens.isLevelLoading = [this] { return isLevelLoading(); };
-    screens.canGameplayUpdate = [this] { return canGameplayUpdate(); };
-    screens.isGameBlocked = [this] { return isGameBlocked(); };
-    screens.isLoadingTransitionActive = [this] {
-        LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
-        return loading && loading->isTransitionActive();
-    };
-    screens.isLoadingFadeComplete = [this] {
-        LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
-        return loading && loading->isFullyFaded();
-    };
-    screens.hasWorldCamera = [this] { return m_device && m_device->getSceneManager()->getActiveCamera(); };
-    screens.pumpDevice = [this] {
-        run();
-        if (m_gameTimer)
-            m_gameTimer->update();
-    };
-    // The widgets' sounds, the fade and transition they respect and F6's developer mode (the
-    // definitions follow once the level manager has made its cache).
-    screens.playSound = [this](int id) {
-        if (m_soundManager)
-            m_soundManager->playSound(id);
-    };
-    screens.isTransitioning = [this] { return isTransitioning(); };
-    screens.playSoundEvent = [this](const std::string& name) {
-        irr::scene::ICameraSceneNode* camera = m_device ? m_device->getSceneManager()->getActiveCamera() : nullptr;
-        const irr::core::vector3df at = camera ? camera->getAbsolutePosition() : irr::core::vector3df();
-        if (m_soundManager)
-            m_soundManager->playEvent(name.c_str(), &at);
-    };
-    // Only a real fade counts: without a loading screen nothing covers the buttons.
-    screens.isFullyFaded = [this] {
-        LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
-        return loading && loading->isFullyFaded();
-    };
-    // The developer keys of the screens (F6, F7, the GUI editor) act while the overlay is on.
-    screens.developerMode = [] { return runState().developerOverlay; };
-    screens.isDeveloperPanelOpen = [this] {
-        const DeveloperTools* tools = m_levelManager ? m_levelManager->getDeveloperTools() : nullptr;
-        return tools && tools->isPanelOpen();
-    };
-    screens.hasDeveloperTools = [this] { return m_levelManager && m_levelManager->getDeveloperTools(); };
-    screens.reloadProgressConfig = [this] {
-        if (m_levelManager)
-            m_levelManager->loadProgressConfig();
-    };
-    screens.inventory = [this] { return m_saveManager ? m_saveManager->getCategory(4) : nullptr; };
-    // Level scripts show and end the screens' hint panels.
-    triggerServices().showNotification = [this](const irr::c8* name, irr::f32 seconds, irr::s32 startH, irr::s32 startV,
-                                                irr::s32 endH, irr::s32 endV) {
-        if (GUINotification* notification = m_screenManager ? m_screenManager->findNotification(name) : nullptr) {
-            notification->setAlignment(startH, startV, endH, endV);
-            notification->setName(name);
-            m_screenManager->showNotification(notification, seconds);
-        }
-    };
-    triggerServices().hideNotification = [this](const irr::c8* name, bool immediately) {
-        if (m_screenManager)
-            m_screenManager->hideNotification(name, immediately);
-    };
-    // A cutscene's bars darken the frame's edges through the bloom pass's extra vignette.
-    screens.setCutsceneStrength = [this](float strength) {
-        if (m_effectHandler)
-            m_effectHandler->setExtraVignette(strength);
-    };
-    // The pause screen stills every sound and leaves the level through the level events.
-    screens.pauseAllSounds = [this](bool pause) {
-        if (m_soundManager)
-            m_soundManager->pauseAllSoundObjects(pause, true);
-        for (PhysicsObject* object : PhysicsObject::runModeObjects())
-            object->setSoundsPaused(pause);
-    };
-    // The play time the slot holds against the running total of the level's LevelInfo.
-    screens.playTime = [this](float& saved, float& total) {
-        LevelInfo* info = LevelInfo::getCurrent();
-        if (!info || !m_saveManager)
-            return false;
-        static SaveAttributeName playTimeKey("TotalGameTimeInSeconds");
-        saved = m_saveManager->getFloatAttribute(SC_Save, playTimeKey);
-        total = info->getTotalPlayTime();
-        return true;
-    };
-    screens.leaveLevel = [this](ScreenServices::LeaveChoice choice) {
-        LevelManager* levels = m_levelManager.get();
-        if (!levels) {
-            if (choice == ScreenServices::LeaveChoice::QuitGame)
-                requestQuit();
-            return;
-        }
-        // The level goes behind a gradient (a fade to black for quitting) before it changes.
-        auto gradient = [levels](bool quick) {
-            LoadingTransition transition = levels->getTransitionSettings();
-            transition.textureNames[0] = "Content/Screens/Backgrounds/LoadingGradient.dds";
-            if (quick)
-                transition.fadeInTime = transition.fadeOutTime = 0.33f;
-            return transition;
-        };
-        switch (choice) {
-        case ScreenServices::LeaveChoice::RestartLevel:
-            levels->queueTransition(gradient(true));
-            levels->queueCallback([levels, gradient] {
-                levels->queueClearCheckpoint();
-                levels->queueRestartLevel();
-                levels->queueClearMenus();
-                levels->queueTransition(gradient(true));
-            });
-            break;
-        case ScreenServices::LeaveChoice::MainMenu:
-            levels->queueTransition(gradient(false));
-            levels->queueCallback([levels] {
-                levels->queueClearMenus();
-                levels->queueReturnToMainMenu();
-            });
-            break;
-        case ScreenServices::LeaveChoice::QuitGame: {
-            LoadingTransition black;
-            black.type = 1;
-            black.fadeInTime = black.fadeOutTime = 0.5f;
-            black.textureNames[0] = "Content/Models/Editor/Black.dds";
-            levels->queueTransition(black);
-            levels->queueCallback([this] { requestQuit(); });
-            break;
-        }
-        }
-    };
-
-    // What the physics asks of the game; the object hooks join with the objects.
-    PhysicsServices& physics = physicsServices();
-    physics.isQuitting = [this] { return m_quitRequested; };
-    physics.canGameplayUpdate = [this] { return canGameplayUpdate(); };
-    physics.developerTools = [] { return runState().developerOverlay; };
-    // What the physics objects' look asks of the render pipeline.
-    ObjectLookServices& look = objectLookServices();
-    look.materialTypeForFlags = [this](irr::u32 flags) {
-        return m_shaderManager ? static_cast<int>(m_shaderManager->getMaterialType(flags, 0, true)) : -1;
-    };
-    look.gpuSkinning = [this] { return m_effectHandler && m_effectHandler->isGpuSkinningEnabled(); };
-    look.planarReflections = [this] { return m_effectHandler && m_effectHandler->hasPlanarReflection(); };
-    look.textureHasAlpha = [this](irr::video::ITexture* texture) {
-        return textureFileHasAlpha(m_device ? m_device->getFileSystem() : nullptr, texture);
-    };
-    look.variantMaterialType = [this](irr::u32 flags, int variant) {
-        return m_shaderManager ? static_cast<int>(m_shaderManager->getMaterialType(flags, variant, false)) : -1;
-    };
-    look.namedMaterialType = [this](int index) {
-        return m_shaderManager ? m_shaderManager->getShaderMaterial(index) : -1;
-    };
-    // The level's fog texture reaches the render environment from its LevelInfo.
-    look.fogTexture = [] { return renderEnvironment().fogTexture; };
-    // Outlines show with the interface, and under the scope, which aims by them.
-    look.interfaceVisible = [this] {
-        return m_screenManager && (m_screenManager->isUIVisible() || m_screenManager->isScopeScreenVisible());
-    };
-}
-
 void Game::refreshDeveloperMode()
 {
     // "-developer 1", or the bare word.
@@ -1523,202 +1184,6 @@ void Game::refreshDeveloperMode()
         || (m_settings && m_settings->hasKey("Debug_DeveloperTools") && m_settings->getBool("Debug_DeveloperTools"));
     if (m_developerToolsWired)
         connectDeveloperTools(*this);
-}
-
-void Game::connectSoundServices()
-{
-    SoundServices& sound = soundServices();
-    sound.camera = [this](irr::core::vector3df& position, irr::core::vector3df& forward) {
-        irr::scene::ICameraSceneNode* camera = m_device ? m_device->getSceneManager()->getActiveCamera() : nullptr;
-        if (!camera)
-            return false;
-        position = camera->getAbsolutePosition();
-        forward = camera->getTarget() - position;
-        if (forward.getLengthSQ() <= 0.f)
-            forward.set(0.f, 0.f, 1.f);
-        forward.normalize();
-        return true;
-    };
-    sound.isGamePaused = [this] { return isGameBlocked(); };
-    physicsSoundHooks().surfaceMaterial = [this](const char* texturePath) {
-        return m_soundManager ? m_soundManager->getSurfaceMaterial(texturePath) : -1;
-    };
-    // Collision and turning-dynamic one-shots of the physics objects.
-    physicsSoundHooks().playOneShot = [this](const PhysicsSoundRequest& request) {
-        SoundManager* manager = m_soundManager.get();
-        if (!manager)
-            return false;
-        auto instance = manager->createEventInstance(request.event);
-        if (!instance)
-            return false;
-        float unused = 0.0f;
-        if (request.material >= 0 && manager->getEventParameter(instance, "Material", &unused))
-            manager->setEventParameter(instance, "Material", static_cast<float>(request.material), false);
-        if (request.velocity >= 0.0f)
-            manager->setEventParameter(instance, "Velocity", request.velocity, false);
-        manager->set3DAttributes(instance, &request.position);
-        const bool started = manager->startEvent(instance);
-        manager->updateEventOcclusion(instance, request.position);
-        manager->releaseEvent(instance);
-        return started;
-    };
-    // Kept sounds of the physics objects (status sounds), held by id until stopped.
-    auto keptSounds = std::make_shared<std::map<std::uint64_t, snd::EventInstance>>();
-    auto keptInstance = [keptSounds](std::uint64_t id) {
-        auto found = keptSounds->find(id);
-        return found == keptSounds->end() ? snd::EventInstance() : found->second;
-    };
-    physicsSoundHooks().playKept = [this, keptSounds](const char* event, const irr::core::vector3df& position) {
-        static std::uint64_t lastId = 0;
-        // Instances the sound manager has freed (ended, or a level unloaded) are forgotten here.
-        std::erase_if(*keptSounds, [](const auto& entry) { return !entry.second.isValid(); });
-        snd::EventInstance instance =
-            m_soundManager ? m_soundManager->playEvent(event, &position) : snd::EventInstance();
-        if (!instance.isValid())
-            return std::uint64_t(0);
-        (*keptSounds)[++lastId] = instance;
-        return lastId;
-    };
-    physicsSoundHooks().stopKept = [this, keptSounds, keptInstance](std::uint64_t id) {
-        if (snd::EventInstance instance = keptInstance(id); m_soundManager && instance.isValid())
-            m_soundManager->stopEvent(instance, false);
-        keptSounds->erase(id);
-    };
-    physicsSoundHooks().pauseKept = [this, keptInstance](std::uint64_t id, bool paused) {
-        if (snd::EventInstance instance = keptInstance(id); m_soundManager && instance.isValid())
-            m_soundManager->setEventPaused(instance, paused);
-    };
-    physicsSoundHooks().placeKept = [this, keptInstance](std::uint64_t id, const irr::core::vector3df& position) {
-        if (snd::EventInstance instance = keptInstance(id); m_soundManager && instance.isValid())
-            m_soundManager->set3DAttributes(instance, &position);
-    };
-    physicsSoundHooks().keptEventPath = [this, keptSounds, keptInstance](std::uint64_t id) {
-        snd::EventInstance instance = keptInstance(id);
-        if (!m_soundManager || !instance.isValid()) {
-            keptSounds->erase(id);
-            return std::string();
-        }
-        return m_soundManager->getEventPath(instance);
-    };
-    sound.isChangingLevel = [this] { return isChangingLevel(); };
-    sound.shouldUpdate = [this] { return shouldUpdate(); };
-    sound.setRumbleLevels = [this](float left, float right) {
-        if (m_inputManager)
-            m_inputManager->setRumbleLevels(left, right);
-    };
-    sound.rumblePlayer = [this](float strength, float seconds) {
-        if (m_inputManager)
-            m_inputManager->setRumble(strength, strength, seconds, 0.f);
-    };
-    sound.occlusionRay = [this](const irr::core::vector3df& from, const irr::core::vector3df& to) {
-        return m_physicsManager && m_physicsManager->getScene() ? occlusionRaycast(*m_physicsManager, from, to) : 0;
-    };
-}
-
-void Game::connectLevelInfoServices()
-{
-    LevelInfoServices& info = levelInfoServices();
-    // The marker sphere and the debug shapes draw through the object shader.
-    info.objectMaterialType = [this](irr::u32 flags) -> irr::s32 {
-        return m_shaderManager ? static_cast<irr::s32>(m_shaderManager->getMaterialType(flags, 0, true)) : -1;
-    };
-    // The level's camera settings reach player 0's camera manager.
-    info.setDefaultFarValue = [](float farValue) {
-        if (CameraManager* camera = CameraManager::forPlayer(0))
-            camera->setDefaultFarValue(farValue);
-    };
-    info.switchToCamera = [](SceneObject* object) {
-        auto* cameraObject = dynamic_cast<CameraObject*>(object);
-        CameraManager* camera = CameraManager::forPlayer(0);
-        if (!cameraObject || !camera)
-            return false;
-        CameraTransition request;
-        request.camera = cameraObject;
-        camera->setCamera(request);
-        return true;
-    };
-    info.getCurrentCamera = []() -> SceneObject* {
-        CameraManager* camera = CameraManager::forPlayer(0);
-        return camera ? camera->getCurrentCameraObject() : nullptr;
-    };
-    info.setGravity = [this](const irr::core::vector3df& gravity) {
-        if (m_physicsManager)
-            m_physicsManager->setGravity(gravity);
-    };
-    // The level's sun direction: the shaders read it at once, the shadow cameras are rebuilt
-    // before the next shadow pass.
-    info.setLightDirection = [this](const irr::core::vector3df& direction) {
-        renderEnvironment().shadowDirection = direction;
-        if (m_effectHandler)
-            m_effectHandler->setPendingLightDirection(direction);
-    };
-    info.rebuildEffectCameras = info.setLightDirection;
-    // Objects falling below the level's floor respawn.
-    info.setRespawnFloorHeight = [](float height) { PhysicsObject::setRespawnFloor(height); };
-    info.setShadowsEnabled = [this](bool enabled) {
-        if (m_effectHandler)
-            m_effectHandler->setShadowsEnabled(enabled);
-    };
-    info.setColorGradingActive = [this](bool active) {
-        if (m_effectHandler)
-            m_effectHandler->setPostEffectActive(EffectHandler::ColourGrading, active);
-    };
-    // The level's look reaches the shaders and post effects. A fog that ends at or before its
-    // start is no fog: the level keeps none rather than fogging every pixel.
-    info.applyRenderLook = [](const LevelRenderLook& look) {
-        RenderEnvironment& env = renderEnvironment();
-        env.levelLoaded = true;
-        env.sunColor = look.sunColor;
-        env.sunColor2 = look.sunColor2;
-        env.ambient2 = look.ambient2;
-        env.furtherAmbient = look.furtherAmbient;
-        env.furtherAmbient2 = look.furtherAmbient2;
-        env.fogTexture = look.fogTexture;
-        env.fogColor = look.fogColor;
-        const bool fog = look.fogEnd > 0.f && look.fogEnd > look.fogStart;
-        env.fogStart = fog ? look.fogStart : 0.f;
-        env.fogEnd = fog ? look.fogEnd : 0.f;
-        env.fogDensity = look.fogDensity;
-        env.fogMax = look.fogMax;
-        env.shadowColor = look.shadowColor;
-        env.waterColor = look.waterColor;
-        env.bloomAmount = look.bloomAmount;
-        env.bloomThreshold = look.bloomThreshold;
-        env.dofStrength = look.dofStrength;
-        env.dofDistance = look.dofDistance;
-        env.dofFocalSize = look.dofFocalSize;
-        env.colorGradePath1 = look.colorGradePath1;
-        env.colorGradePath2 = look.colorGradePath2;
-        env.colorGradeBlend = look.colorGradeBlend;
-        env.windTime = look.windTime;
-        env.timeOfDayMinutes = look.timeOfDayMinutes;
-        env.weather = look.weather;
-    };
-    info.advanceRenderClock = [](float windTime, float dayMinutes) {
-        renderEnvironment().windTime = windTime;
-        renderEnvironment().timeOfDayMinutes = dayMinutes;
-    };
-    info.changeMusic = [this](const irr::c8* name, float fadeSeconds) {
-        if (m_soundManager)
-            m_soundManager->playMusic(name, false, fadeSeconds);
-    };
-    info.isMusicPlaying = [this] { return m_soundManager && m_soundManager->getMusicInstance().isValid(); };
-    info.getPlayingMusic = [this] { return m_soundManager ? m_soundManager->getMusicName() : std::string(); };
-    info.isInputForScreens = [this] { return m_screenManager && m_screenManager->isInputForScreens(); };
-    info.isGameBlocked = [this] { return isGameBlocked(); };
-    info.hasPlayer = [] { return runState().getPlayer(0) != nullptr; };
-    // The weather node rides under player 0's camera; the sky domes show the moon's phase.
-    info.createPrecipitation = []() -> irr::scene::ISceneNode* {
-        CameraManager* cameras = CameraManager::forPlayer(0);
-        irr::scene::ISceneNode* node = cameras ? cameras->getMainCameraNode() : nullptr;
-        return node ? createPrecipitationNode(node->getSceneManager(), node) : nullptr;
-    };
-    info.setMoonPhase = [this](irr::s32 phase) { setSkyMoonPhase(m_device->getSceneManager(), phase); };
-    // The mouse stays free unless the level hides it.
-    m_inputManager->getContextQueries().levelKeepsCursor = [] {
-        LevelInfo* current = LevelInfo::getCurrent();
-        return current && !current->getHideMouseCursor();
-    };
 }
 
 int Game::shutdown()

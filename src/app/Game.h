@@ -229,9 +229,20 @@ public:
     bool isDeveloperMode() const { return m_developerMode; }
 
 private:
-    // Fills the services through which the input and the screens reach the managers above them.
-    void connectServices();
+    // The services through which the lower libraries reach the managers above them, each filled
+    // in its library's wiring room (src/app/wiring/<Library>Wiring.cpp).
+    void connectInputQueries();
     void connectSoundServices();
+    void connectPhysicsSoundHooks();
+    void connectPhysicsServices();
+    void connectScreenServices();
+    void connectTriggerServices();
+    // The worker pool's tools (mesh and level bakers, the voice-over export) and its after-load
+    // passes; before the pool's init, which runs the tools.
+    void connectWorkerPoolHooks();
+    // What the effect handler asks of the cameras and the level, and the shadow casters a scene
+    // load adds; right after the effect handler is made.
+    void connectEffectHandlerHooks();
     // Fills the services through which the cameras ask about screens, levels and developers.
     void connectCameraServices();
     // What the current LevelInfo applies to the cameras, render pipeline, physics and sound.

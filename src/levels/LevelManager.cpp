@@ -22,6 +22,7 @@
 #include "levels/LevelLoadProgress.h"
 #include "levels/LevelMetrics.h"
 #include "levels/LevelObjectRegistry.h"
+#include "levels/LevelPath.h"
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveFile.h"
@@ -67,62 +68,8 @@ bool equalsIgnoringCase(const char* a, const char* b)
     return *a == *b;
 }
 
-constexpr const char* kWorkshopContentFolder = "Content/Workshop/";
-
 // Frames left undrawn after a load while the new level's first updates settle it.
 constexpr int kFramesSkippedAfterLoad = 5;
-
-// A level path inside the user-made levels' virtual folder (letters A to Z folded, "\\" as "/").
-bool liesUnderWorkshop(const char* path)
-{
-    const char* folder = kWorkshopContentFolder;
-    for (; *folder; ++folder, ++path) {
-        const char c = *path == '\\' ? '/' : *path;
-        if (!c || std::tolower(static_cast<unsigned char>(c)) != std::tolower(static_cast<unsigned char>(*folder)))
-            return false;
-    }
-    return *path != 0;
-}
-
-bool isUserLevelPath(const char* path, int launchMode)
-{
-    if (launchMode == LevelManager::kUserLevelLaunchMode && std::strcmp(path, LevelManager::kInitialLevelPath) != 0)
-        return true;
-    return liesUnderWorkshop(path);
-}
-
-// The folder a user-made level's own paths lie in, spelt as the level path spells it: its
-// workshop folder, else (a level started as user-made from elsewhere) the folder of its file.
-std::string userFolderOf(const char* levelPath)
-{
-    std::string folder = levelPath;
-    const size_t workshop = workshopLevelFolderOf(levelPath).size();
-    const size_t slash = folder.find_last_of("/\\");
-    if (workshop > 0 && workshop <= folder.size())
-        folder.resize(workshop);
-    else
-        folder.resize(slash == std::string::npos ? 0 : slash + 1);
-    return folder;
-}
-
-// "<workshop folder><name>_Checkpoint.irrblvl", the name being the level's workshop folder (one
-// checkpoint per archive) or, outside it, the level file's stem; empty without a workshop folder.
-core::stringc userCheckpointFileOf(const char* levelPath)
-{
-    std::string name = levelPath;
-    const size_t folderLength = workshopLevelFolderOf(levelPath).size();
-    const bool inWorkshop = folderLength > 1 && folderLength <= name.size();
-    if (inWorkshop)
-        name.resize(folderLength - 1);
-    if (const size_t slash = name.find_last_of("/\\"); slash != std::string::npos)
-        name.erase(0, slash + 1);
-    if (const size_t dot = name.rfind('.'); !inWorkshop && dot != std::string::npos && dot > 0)
-        name.resize(dot);
-    const std::string workshop = workshopFolder();
-    if (workshop.empty() || !isPlainPathName(name.c_str()))
-        return "";
-    return (workshop + name + "_Checkpoint.irrblvl").c_str();
-}
 
 bool isClass(scene::ISceneNode* node) { return sceneObjectCast(node, SOT_CLASS) != nullptr; }
 
@@ -234,7 +181,7 @@ void LevelManager::init()
     m_metrics = std::make_unique<LevelMetricsTag>();
     m_playerStatus = std::make_unique<PlayerStatus>();
     m_definitionCache->clear();
-    m_levelPath = kInitialLevelPath;
+    m_level = classifyLevelPath(kInitialLevelPath, m_launchMode);
     fillSceneServices();
     if (Settings* settings = Settings::getInstance()) {
         const Callback<const char*, const SettingValue&> handler(this, &LevelManager::onSettingChanged);
@@ -303,7 +250,7 @@ void LevelManager::fillSceneServices()
             info->setElementsDirty();
     };
     s.getLevelFileName = [this] { return getLevelFileName(); };
-    s.getLevelPath = [this] { return m_levelPath; };
+    s.getLevelPath = [this] { return m_level.path; };
     s.isLevelLoading = [this] { return m_loading; };
     s.isUserLevel = [this] { return isUserLevel(); };
     s.getDefinitionAttributes = [this](const c8* path) -> io::IAttributes* {
@@ -676,7 +623,7 @@ bool LevelManager::setInitialLevelPath(const char* path)
 {
     if (!path || !*path || !isAllowedContentPath(path, "the command line", "level"))
         return false;
-    m_levelPath = path;
+    m_level = classifyLevelPath(path, m_launchMode);
     m_namedStartLevel = true;
     return true;
 }
@@ -688,7 +635,7 @@ void LevelManager::loadInitialLevel()
     IrrlichtDevice* device = getGameDevice();
     const u32 startTime = device ? device->getTimer()->getTime() : 0;
     m_levelChangePending = true;
-    appendEvent(std::make_unique<LET_LoadLevel>(*this, m_levelPath.empty() ? kInitialLevelPath : m_levelPath.c_str(),
+    appendEvent(std::make_unique<LET_LoadLevel>(*this, m_level.path.empty() ? kInitialLevelPath : m_level.path.c_str(),
                                                 false, false));
     // The first load must not count as elapsed game time.
     queueCallback([startTime] {
@@ -700,13 +647,18 @@ void LevelManager::loadInitialLevel()
     processLevelEvents();
 }
 
-bool LevelManager::isUserLevel() const { return isUserLevelPath(m_levelPath.c_str(), m_launchMode); }
-
-bool LevelManager::isCheckpointRestorable(const char* path) const
+void LevelManager::setLaunchMode(int mode)
 {
-    if (!m_saveManager || !path || isUserLevelPath(path, m_launchMode))
+    m_launchMode = mode;
+    // Whether the level played is a user-made one depends on how it was started.
+    m_level = classifyLevelPath(m_level.path.c_str(), mode);
+}
+
+bool LevelManager::isCheckpointRestorable(const LevelPath& level) const
+{
+    if (!m_saveManager || level.isUserMade())
         return false;
-    return m_saveManager->getCheckpointPath() == path && !m_saveManager->getAutoSavePath().empty();
+    return m_saveManager->getCheckpointPath() == level.path && !m_saveManager->getAutoSavePath().empty();
 }
 
 const core::stringc& LevelManager::getCheckpointPath() const
@@ -733,23 +685,24 @@ void LevelManager::resetLoadProgress()
 
 int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardCheckpoint, bool noLoadingFrames)
 {
-    const core::stringc newPath = path ? path : "";
+    const LevelPath entering = classifyLevelPath(path, m_launchMode);
+    const core::stringc& newPath = entering.path;
     logConcat("~~~~~~~~~~~~~~~  LOADING LEVEL: ", newPath.c_str());
     // Only the archive of the level loaded stays mounted; the menu's background level keeps none.
-    keepWorkshopArchive(std::wstring(text::toStringW(newPath.c_str()).c_str()));
-    if (newPath == kInitialLevelPath)
+    keepWorkshopArchive(entering.widePath);
+    if (entering.isMenu())
         unmountWorkshopArchives();
     // A user-made level keeps its checkpoint in its own file and never touches the slot's.
-    const bool userLoad = isUserLevelPath(newPath.c_str(), m_launchMode);
+    const bool userLoad = entering.isUserMade();
     if (userLoad && newPath != m_userCheckpointPath) {
         if (discardCheckpoint || newPath != m_userCheckpointLevel)
             m_userCheckpointSaved = false;
-        m_userCheckpointPath = userCheckpointFileOf(newPath.c_str());
+        m_userCheckpointPath = entering.checkpointFile;
         m_userCheckpointLevel = newPath;
     }
     if (WorkerPool* pool = WorkerPool::getInstance())
         pool->flushAll();
-    const bool restorable = isCheckpointRestorable(newPath.c_str());
+    const bool restorable = isCheckpointRestorable(entering);
     m_ticksSinceLoad = 0;
     m_levelChangePending = false;
     m_loading = true;
@@ -768,25 +721,26 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     if (m_hooks.resetPhysicsTicks)
         m_hooks.resetPhysicsTicks();
 
-    const core::stringc oldPath = m_levelPath;
+    const LevelPath old = m_level;
+    const core::stringc& oldPath = old.path;
     const bool fresh = !(equalsIgnoringCase(oldPath.c_str(), newPath.c_str()) && !discardCheckpoint && fromCheckpoint);
     static const core::stringc noCheckpoint;
     const core::stringc checkpointPath =
         userLoad ? m_userCheckpointPath : (m_saveManager ? m_saveManager->getCheckpointPath() : noCheckpoint);
     if (!checkpointPath.empty() && newPath == checkpointPath && userLoad) {
-        m_levelPath = m_userCheckpointLevel;
+        m_level = classifyLevelPath(m_userCheckpointLevel.c_str(), m_launchMode);
     } else if (!checkpointPath.empty() && newPath == checkpointPath && m_saveManager) {
         const core::stringc resume = m_saveManager->getAutoSavePath();
         if (!resume.empty()) {
-            m_levelPath = resume;
+            m_level = classifyLevelPath(resume.c_str(), m_launchMode);
             m_saveManager->setAutoSaveExists(true);
         } else {
-            m_levelPath = newPath;
+            m_level = entering;
         }
         if (m_metrics)
             m_metrics->totalLevelTime = m_saveManager->getAutoSaveTime();
     } else {
-        m_levelPath = newPath;
+        m_level = entering;
         if (fresh) {
             m_noPlayTime = false;
             if (m_metrics)
@@ -794,7 +748,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
         }
     }
 
-    setUserLevelFolder(userLoad ? userFolderOf(m_levelPath.c_str()).c_str() : nullptr);
+    setUserLevelFolder(m_level.isUserMade() ? m_level.userFolder.c_str() : nullptr);
     beforeLoad.fire();
     m_sceneLoading = true;
     m_loadedFromCheckpoint = false;
@@ -810,7 +764,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
                       checkpointPath.c_str(), oldPath.c_str());
             m_loadedFromCheckpoint = false;
             readScene(oldPath.c_str());
-            m_levelPath = oldPath;
+            m_level = old;
         }
     } else if (!readScene(newPath.c_str())) {
         readFailed = true;
@@ -822,7 +776,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
         if (!fallback.empty() && fallback != newPath) {
             logFormat("Warning: \"%s\" could not be read; loading \"%s\" instead.", newPath.c_str(), fallback.c_str());
             readScene(fallback.c_str());
-            m_levelPath = fallback;
+            m_level = classifyLevelPath(fallback.c_str(), m_launchMode);
         }
     }
     if (readsCheckpoint && settings)
@@ -831,7 +785,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     // as-loaded record waits for it then.
     m_sceneLoading = false;
 
-    if (m_levelPath == kInitialLevelPath) {
+    if (m_level.isMenu()) {
         if (m_registry) {
             m_registry->rebuildIds(nullptr, nullptr);
             m_registry->clear();
@@ -839,7 +793,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
         m_noPlayTime = true;
     } else {
         m_noPlayTime = false;
-        m_lastGameplayLevelPath = m_levelPath;
+        m_lastGameplayLevelPath = m_level.path;
     }
 
     onLevelDeserialized();
@@ -855,7 +809,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
         info->setID(0);
     }
     afterLoad.fire();
-    levelEntered.fire(fromCheckpoint || m_levelPath == oldPath);
+    levelEntered.fire(fromCheckpoint || m_level.path == oldPath);
     notifyLevelLoaded();
     if (m_hooks.prepareDecals)
         m_hooks.prepareDecals();
@@ -973,11 +927,11 @@ void LevelManager::ensureNodePicker(scene::ISceneManager* smgr)
 
 void LevelManager::applyLevelDefinitions()
 {
-    m_creditsLevel = equalsIgnoringCase(m_levelPath.c_str(), kOpeningCreditsPath)
-                     || equalsIgnoringCase(m_levelPath.c_str(), kEndingCreditsPath);
-    m_tutorialLevel = std::strstr(m_levelPath.c_str(), "Tutorial") != nullptr;
-    m_finalBeachLevel = std::strstr(m_levelPath.c_str(), "Beach_Inner_End") != nullptr;
-    core::stringc name = m_levelPath;
+    m_creditsLevel = equalsIgnoringCase(m_level.path.c_str(), kOpeningCreditsPath)
+                     || equalsIgnoringCase(m_level.path.c_str(), kEndingCreditsPath);
+    m_tutorialLevel = std::strstr(m_level.path.c_str(), "Tutorial") != nullptr;
+    m_finalBeachLevel = std::strstr(m_level.path.c_str(), "Beach_Inner_End") != nullptr;
+    core::stringc name = m_level.path;
     stripFolderAndExtension(name);
     const core::stringc definition = core::stringc(kLevelDefinitionsFolder) + name + ".xml";
     if (m_saveManager && fileExistsIfDevice(definition))
@@ -1162,7 +1116,7 @@ int LevelManager::restartLevel(bool discardCheckpoint)
     }
     if (!fromCheckpoint && m_hooks.restartMusic)
         m_hooks.restartMusic();
-    const core::stringc path = m_levelPath;
+    const core::stringc path = m_level.path;
     loadLevel(path.c_str(), fromCheckpoint, false, false);
     return 0;
 }
@@ -1242,13 +1196,13 @@ int LevelManager::saveCheckpoint(SceneObject* checkpoint, bool withProgress)
     bool written = false;
     if (bytes.size() > kCheckpointBufferSize) {
         logFormat("ERROR: the checkpoint scene of \"%s\" takes %zu bytes, more than the %u a checkpoint may hold.",
-                  m_levelPath.c_str(), bytes.size(), kCheckpointBufferSize);
+                  m_level.path.c_str(), bytes.size(), kCheckpointBufferSize);
     } else if (!bytes.empty() && isUserLevel()) {
         written = writeUserCheckpoint(bytes);
     } else if (!bytes.empty() && m_saveManager) {
         m_saveManager->setSavingEnabled(false);
         m_saveManager->setAutoSaveExists(true);
-        m_saveManager->setAutoSavePath(m_levelPath.c_str());
+        m_saveManager->setAutoSavePath(m_level.path.c_str());
         m_saveManager->setAutoSaveTime(m_metrics ? m_metrics->totalLevelTime : 0.0f);
         m_saveManager->setPendingCheckpoint(std::move(bytes), m_checkpointSaving);
         written = m_saveManager->enableAndSave();
@@ -1267,7 +1221,7 @@ int LevelManager::saveCheckpoint(SceneObject* checkpoint, bool withProgress)
 bool LevelManager::writeUserCheckpoint(const std::string& bytes)
 {
     if (m_userCheckpointPath.empty()) {
-        logFormat("ERROR: the user-made level \"%s\" has no workshop folder for its checkpoint.", m_levelPath.c_str());
+        logFormat("ERROR: the user-made level \"%s\" has no workshop folder for its checkpoint.", m_level.path.c_str());
         return false;
     }
     Settings* settings = Settings::getInstance();
@@ -1575,29 +1529,20 @@ void LevelManager::reportLevelEnd()
     m_recordPlayTime = false;
 }
 
-bool LevelManager::isMainMenuLevel() const { return m_levelPath == kInitialLevelPath; }
-
-bool LevelManager::isTestLevel() const
-{
-    core::stringc lower = m_levelPath;
-    lower.make_lower();
-    return lower.find("prototypes") >= 0 || lower.find("test") >= 0;
-}
-
 core::stringc LevelManager::getLevelFileName() const
 {
-    const s32 slash = m_levelPath.findLast('/');
-    return slash < 0 ? m_levelPath : m_levelPath.subString(slash + 1, m_levelPath.size() - slash - 1);
+    const s32 slash = m_level.path.findLast('/');
+    return slash < 0 ? m_level.path : m_level.path.subString(slash + 1, m_level.path.size() - slash - 1);
 }
 
 core::stringw LevelManager::getCurrentLevelTitle() const
 {
     if (isUserLevel()) {
-        const std::wstring title = getWorkshopLevelTitle(m_levelPath.c_str());
+        const std::wstring title = getWorkshopLevelTitle(m_level.widePath);
         if (!title.empty())
             return title.c_str();
     }
-    return text::toStringW(getLevelDisplayName(m_levelPath.c_str()).c_str());
+    return text::toStringW(getLevelDisplayName(m_level.path.c_str()).c_str());
 }
 
 core::stringc LevelManager::getLevelDisplayName(const char* path)

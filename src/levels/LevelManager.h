@@ -7,6 +7,7 @@
 
 #include "core/Event.h"
 #include "levels/LevelEvent.h"
+#include "levels/LevelPath.h"
 #include "scene/SceneObjectHandle.h"
 
 #include <irrString.h>
@@ -128,7 +129,7 @@ public:
     int loadLevel(const char* path, bool fromCheckpoint, bool discardCheckpoint, bool noLoadingFrames);
     // -1 while a checkpoint is being written.
     int restartLevel(bool discardCheckpoint);
-    bool isCheckpointRestorable(const char* path) const;
+    bool isCheckpointRestorable(const LevelPath& level) const;
 
     // ---- level events ----
     void queueLoadLevel(const char* path, bool fromCheckpoint, bool discardCheckpoint);
@@ -214,13 +215,13 @@ public:
     void resetLoadProgress();
     int getLaunchMode() const { return m_launchMode; }
     // 3: a user-made level started from the workshop screen.
-    void setLaunchMode(int mode) { m_launchMode = mode; }
+    void setLaunchMode(int mode);
     static constexpr int kUserLevelLaunchMode = 3;
     // A user-made level is played: launch mode 3 (but for the main menu's background level) or a
     // level under "Content/Workshop/" (letters A to Z folded). It writes only its own variables
     // and leaves the save slot's resume point and checkpoint alone.
-    bool isUserLevel() const;
-    const irr::core::stringc& getLevelPath() const { return m_levelPath; }
+    bool isUserLevel() const { return m_level.isUserMade(); }
+    const irr::core::stringc& getLevelPath() const { return m_level.path; }
     // The level the game starts in instead of the menu's (a developer's choice): a path inside
     // Content/ only; false (and a warning) for any other.
     bool setInitialLevelPath(const char* path);
@@ -254,8 +255,8 @@ public:
     LevelStatistics* getLevelStatistics() const;
     PlayerStatus* getPlayerStatus() const { return m_playerStatus.get(); }
     LoadingTransition& getTransitionSettings();
-    bool isMainMenuLevel() const;
-    bool isTestLevel() const;
+    bool isMainMenuLevel() const { return m_level.isMenu(); }
+    bool isTestLevel() const { return m_level.test; }
     void stopPlayTime() { m_noPlayTime = true; }
     // Reports the level's end to the log now (the reportLevelEnd hook); the unload then
     // reports it no more.
@@ -352,7 +353,8 @@ protected:
     std::map<SceneObject*, std::unique_ptr<ObjectRegistry>> m_classRegistries;
     SceneObject* m_currentClass = nullptr;
 
-    irr::core::stringc m_levelPath;
+    // The level played, classified when its path entered.
+    LevelPath m_level;
     irr::core::stringc m_nextLevelPath;
     irr::core::stringc m_lastGameplayLevelPath;
     int m_launchMode = 1;

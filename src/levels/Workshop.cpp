@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kWorkshopPrefix = "Content/Workshop/";
-
 struct WorkshopState
 {
     std::vector<WorkshopEntry> levels;
@@ -159,7 +157,7 @@ WorkshopEntry scanArchive(const std::string& name, const std::string& absolutePa
     const std::string stem = name.substr(0, name.rfind('.'));
     std::string reason;
     WorkshopArchive* archive =
-        files ? WorkshopArchive::open(files, absolutePath, kWorkshopPrefix + stem + "/", reason) : nullptr;
+        files ? WorkshopArchive::open(files, absolutePath, kWorkshopContentFolder + stem + "/", reason) : nullptr;
     if (!archive) {
         if (files && state().refusedLogged.insert(absolutePath).second)
             logFormat("Warning: workshop archive \"%s\" refused: %s", absolutePath.c_str(), reason.c_str());
@@ -305,39 +303,28 @@ void keepWorkshopArchive(const std::wstring& levelPath)
     }
 }
 
-const WorkshopEntry* findWorkshopLevel(const char* levelPath)
+const WorkshopEntry* findWorkshopLevel(const std::wstring& levelPath)
 {
-    if (!levelPath)
-        return nullptr;
-    const std::wstring path = text::utf8ToWide(levelPath);
     for (const WorkshopEntry& entry : state().levels)
-        if (sameFolded(entry.levelFilePath, path))
+        if (sameFolded(entry.levelFilePath, levelPath))
             return &entry;
     return nullptr;
 }
 
-std::wstring getWorkshopLevelTitle(const char* levelPath)
+const WorkshopEntry* findWorkshopLevel(const char* levelPath)
+{
+    return levelPath ? findWorkshopLevel(text::utf8ToWide(levelPath)) : nullptr;
+}
+
+std::wstring getWorkshopLevelTitle(const std::wstring& levelPath)
 {
     const WorkshopEntry* entry = findWorkshopLevel(levelPath);
     return entry ? entry->title : std::wstring();
 }
 
-std::string workshopLevelFolderOf(const char* levelPath)
+std::wstring getWorkshopLevelTitle(const char* levelPath)
 {
-    if (!levelPath)
-        return {};
-    std::string path = levelPath;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    const std::size_t prefix = std::char_traits<char>::length(kWorkshopPrefix);
-    if (path.size() <= prefix || !sameFoldedNarrow(std::string_view(path).substr(0, prefix), kWorkshopPrefix))
-        return {};
-    const std::size_t slash = path.find('/', prefix);
-    if (slash == std::string::npos || slash == prefix)
-        return {};
-    const std::string_view stem = std::string_view(path).substr(prefix, slash - prefix);
-    if (stem == "." || stem == "..")
-        return {};
-    return kWorkshopPrefix + std::string(stem) + "/";
+    return levelPath ? getWorkshopLevelTitle(text::utf8ToWide(levelPath)) : std::wstring();
 }
 
 bool deleteWorkshopArchive(std::size_t index)

@@ -8,6 +8,7 @@
 // mounted; the main menu's background level unmounts them all.
 
 #include "gui/GUIElementBase.h"
+#include "levels/LevelPath.h"
 #include "levels/WorkshopLevel.h"
 
 #include <cstddef>
@@ -60,12 +61,11 @@ void unmountWorkshopArchives();
 // "Maintaining zip archive for level: " + path for it). Paths compare with A to Z folded.
 void keepWorkshopArchive(const std::wstring& levelPath);
 // The title of the first entry whose level is the path, else empty.
+std::wstring getWorkshopLevelTitle(const std::wstring& levelPath);
 std::wstring getWorkshopLevelTitle(const char* levelPath);
 // The entry whose level is the path (same comparison), or null.
+const WorkshopEntry* findWorkshopLevel(const std::wstring& levelPath);
 const WorkshopEntry* findWorkshopLevel(const char* levelPath);
-// The folder "Content/Workshop/<stem>/" that a level path lies in when it lies under
-// "Content/Workshop/" (A to Z folded), else empty.
-std::string workshopLevelFolderOf(const char* levelPath);
 // Unmounts the entry's archive and deletes its file: only the scanned file, a regular ".zip"
 // (not a link) inside the canonical workshop folder. False (logged "Could not remove file %s.")
 // otherwise.

@@ -450,7 +450,8 @@ scene::ISceneNode* light::clone(scene::ISceneNode* newParent, scene::ISceneManag
     if (!newManager)
         newManager = SceneManager;
     auto* copy = new light(newParent, newManager, -1);
-    const s32 id = registerObjectId(copy, -1);
+    // While a level is edited or baked the copy takes the first free id at or above this one's.
+    const s32 id = registerObjectId(copy, ID);
     copy->cloneMembers(this, newManager);
     copy->setRadius(m_radius);
     copy->copyLightFrom(*this);

@@ -18,6 +18,17 @@
 
 using namespace irr;
 
+namespace {
+
+// The definition cache's attributes of the file, or null.
+io::IAttributes* definitionAttributesOf(const core::stringc& path)
+{
+    const SceneServices& services = sceneServices();
+    return services.getDefinitionAttributes ? services.getDefinitionAttributes(path.c_str()) : nullptr;
+}
+
+} // namespace
+
 scene::ISceneNode* createDataObject(scene::ISceneNode* parent, scene::ISceneManager* manager)
 {
     return new DataObject(parent, manager, -1);
@@ -58,9 +69,7 @@ void DataObject::reloadDefinition()
     const core::stringc label = getSceneNodeLabel(this, false);
     if (!isAllowedLevelPath(m_definitionPath.c_str(), label.c_str(), "DefinitionPath"))
         return;
-    const SceneServices& services = sceneServices();
-    io::IAttributes* definition =
-        services.getDefinitionAttributes ? services.getDefinitionAttributes(m_definitionPath.c_str()) : nullptr;
+    io::IAttributes* definition = definitionAttributesOf(m_definitionPath);
     if (!definition)
         return;
     m_definitionAttributes->clear();
@@ -148,9 +157,7 @@ void DataObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWri
     SceneObject::serializeAttributes(out, options);
     if (!out || !hasWriteFlag(options, io::EARWF_FOR_EDITOR))
         return;
-    const SceneServices& services = sceneServices();
-    io::IAttributes* definition =
-        services.getDefinitionAttributes ? services.getDefinitionAttributes(m_definitionPath.c_str()) : nullptr;
+    io::IAttributes* definition = definitionAttributesOf(m_definitionPath);
     if (!definition)
         return;
     for (u32 i = 0; i < definition->getAttributeCount(); ++i)

@@ -149,6 +149,8 @@ scene::ISceneNode* SoundObject::clone(scene::ISceneNode* newParent, scene::IScen
     if (!newManager)
         newManager = SceneManager;
     auto* copy = new SoundObject(newParent, newManager, -1);
+    // While a level is edited or baked the copy takes the first free id at or above this one's.
+    const s32 id = registerObjectId(copy, ID);
     copy->cloneMembers(this, newManager);
     copy->m_eventName = m_eventName;
     copy->m_soundTrigger = m_soundTrigger;
@@ -164,6 +166,8 @@ scene::ISceneNode* SoundObject::clone(scene::ISceneNode* newParent, scene::IScen
     copy->m_voiceoverTrack = m_voiceoverTrack;
     copy->m_nextLineDelay = m_nextLineDelay;
     copy->m_dialogueFlags[1] = m_dialogueFlags[1];
+    if (id != 0)
+        copy->setID(id);
     // Without a parent the caller holds the only reference.
     if (newParent)
         copy->drop();

@@ -91,6 +91,18 @@ TriggerContactList::iterator findContact(TriggerContactList& list, SceneObject* 
     return std::find_if(list.begin(), list.end(), [&](const TriggerContact& c) { return c.object.get() == object; });
 }
 
+// The bound's kind and the measures that kind uses.
+void writeBound(io::IAttributes* out, s32 type, f32 radius, f32 height, const core::stringc& meshFile)
+{
+    out->addEnum("BoundType", triggerBoundTypeLiterals[type], triggerBoundTypeLiterals);
+    if (type == TBT_SPHERE || type == TBT_CYLINDER || type == TBT_CAPSULE)
+        out->addFloat("Radius", radius);
+    if (type == TBT_CYLINDER || type == TBT_CAPSULE)
+        out->addFloat("Height", height);
+    if (type == TBT_CONVEX)
+        out->addString("ColMeshFileName", meshFile.c_str());
+}
+
 } // namespace
 
 irr::scene::ISceneNode* createTriggerObject(scene::ISceneNode* parent, scene::ISceneManager* manager)
@@ -197,13 +209,7 @@ void TriggerObject::serializeAttributes(io::IAttributes* out, io::SAttributeRead
 
     const bool shape = m_condition && m_condition->usesBoundShape();
     if (shape) {
-        out->addEnum("BoundType", triggerBoundTypeLiterals[m_boundType], triggerBoundTypeLiterals);
-        if (m_boundType == TBT_SPHERE || m_boundType == TBT_CYLINDER || m_boundType == TBT_CAPSULE)
-            out->addFloat("Radius", m_radius);
-        if (m_boundType == TBT_CYLINDER || m_boundType == TBT_CAPSULE)
-            out->addFloat("Height", m_height);
-        if (m_boundType == TBT_CONVEX)
-            out->addString("ColMeshFileName", m_colMeshFileName.c_str());
+        writeBound(out, m_boundType, m_radius, m_height, m_colMeshFileName);
     }
     if (m_supressLogOutput || forEditor)
         out->addBool("SupressLogOutput", m_supressLogOutput);
@@ -468,13 +474,7 @@ void TriggerObject::writeVolumeAttributes(io::IAttributes* out, io::SAttributeRe
     filter.skip("CheckOverlapObjects");
     filter.skip("TriggerStartExpression");
     writeAttributes(out, filter, options);
-    out->addEnum("BoundType", triggerBoundTypeLiterals[m_boundType], triggerBoundTypeLiterals);
-    if (m_boundType == TBT_SPHERE || m_boundType == TBT_CYLINDER || m_boundType == TBT_CAPSULE)
-        out->addFloat("Radius", m_radius);
-    if (m_boundType == TBT_CYLINDER || m_boundType == TBT_CAPSULE)
-        out->addFloat("Height", m_height);
-    if (m_boundType == TBT_CONVEX)
-        out->addString("ColMeshFileName", m_colMeshFileName.c_str());
+    writeBound(out, m_boundType, m_radius, m_height, m_colMeshFileName);
     if (m_action) {
         m_action->setUndoOnRevert(true);
         m_action->serializeAttributes(out, options);

@@ -2,6 +2,7 @@
 
 #include "core/attributes/AttributeSet.h"
 #include "core/util/FileUtils.h"
+#include "levels/LevelPath.h"
 #include "levels/SaveFile.h"
 #include "levels/Workshop.h"
 #include "scene/ObjectRegistry.h"
@@ -198,6 +199,42 @@ TEST_F(UserLevelTest, WhichLevelsAreUserMadeAndWhatTheirPathsMayName)
         // A path of the level's own, outside "Content/", passes only for a user-made level.
         EXPECT_EQ(isAllowedLevelPath("Textures/Wall.dds", c.path, "TexturePath"), c.userLevel) << c.path;
         EXPECT_FALSE(isAllowedLevelPath("../Settings/Settings.xml", c.path, "TexturePath")) << c.path;
+    }
+}
+
+TEST_F(UserLevelTest, APathIsReadOnceForItsOriginFolderAndCheckpointFile)
+{
+    struct Case
+    {
+        const char* path;
+        int launchMode;
+        LevelOrigin origin;
+        bool test;
+        const char* folder;
+        const char* checkpointName; // under the workshop folder; "" for none
+    };
+    const Case cases[] = {
+        {LevelManager::kInitialLevelPath, LevelManager::kUserLevelLaunchMode, LevelOrigin::Menu, false, "", ""},
+        {kStoryLevel, 1, LevelOrigin::Shipped, false, "", ""},
+        {"Content/Levels/Prototypes/Jump.irr", 1, LevelOrigin::Shipped, true, "", ""},
+        // One checkpoint per archive: named by the workshop folder, whatever the file.
+        {"content\\WORKSHOP\\Keep\\Tower_TEST.irr", 1, LevelOrigin::UserMade, true, "content\\WORKSHOP\\Keep\\",
+         "Keep_Checkpoint.irrblvl"},
+        // Outside a workshop folder of its own, the file's folder and stem serve.
+        {"Content/Workshop/Loose.irr", 1, LevelOrigin::UserMade, false, "Content/Workshop/",
+         "Loose_Checkpoint.irrblvl"},
+        {kStoryLevel, LevelManager::kUserLevelLaunchMode, LevelOrigin::UserMade, false, "Content/Levels/",
+         "Story_Checkpoint.irrblvl"},
+        {"Content/Workshop/", 1, LevelOrigin::Shipped, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        const LevelPath level = classifyLevelPath(c.path, c.launchMode);
+        EXPECT_EQ(level.path, c.path);
+        EXPECT_EQ(level.origin, c.origin) << c.path << " in mode " << c.launchMode;
+        EXPECT_EQ(level.test, c.test) << c.path;
+        EXPECT_STREQ(level.userFolder.c_str(), c.folder) << c.path;
+        const std::string checkpoint = *c.checkpointName ? workshopFolder() + c.checkpointName : "";
+        EXPECT_EQ(level.checkpointFile.c_str(), checkpoint) << c.path;
     }
 }
 

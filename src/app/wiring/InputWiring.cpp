@@ -1,5 +1,6 @@
 // The input devices' look at the game: player 0's say on each action, the HUD's aim cursor,
-// whether the pause key closes a menu, and which widget or object a finger points at.
+// whether the pause key closes a menu, which widget or object a finger points at; and the input
+// context's look at the window, the screens and the level (its loads and its cursor).
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "core/RunState.h"
@@ -10,6 +11,9 @@
 #include "hud/HudServices.h"
 #include "input/InputManager.h"
 #include "input/devices/TouchDevice.h"
+#include "levels/LevelInfo.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 
@@ -66,4 +70,36 @@ void connectInputWiring(Game& game)
         const irr::core::line3df ray = smgr->getSceneCollisionManager()->getRayFromScreenCoordinates(point, camera);
         return object->getTransformedBoundingBox().intersectsWithLine(ray);
     });
+}
+
+void Game::connectInputQueries()
+{
+    // What the input asks of the managers above it.
+    InputContextQueries& input = m_inputManager->getContextQueries();
+    input.isWindowFocused = [this] { return m_device && hasWindowFocus(); };
+    input.isGameBlocked = [this] { return isGameBlocked(); };
+    // The open tool wheel frees the pointer like a screen does, so it can point at a wedge;
+    // so does the journal (on its offscreen layer), so the pointer reaches the book's edges,
+    // and the feeding screen, whose food and limb markers are clicked and dragged.
+    input.isScreenBlockingGame = [this] {
+        return m_screenManager
+               && (m_hudMenuOpen || m_screenManager->isGameBlockedByScreen()
+                   || m_screenManager->isJournalScreenVisible() || m_screenManager->isFeedingScreenVisible());
+    };
+    input.isMenuCoveringGame = [this] { return isMenuCoveringGame(); };
+    input.isChangingLevel = [this] { return isChangingLevel(); };
+    input.isLevelLoading = [this] { return m_levelManager && m_levelManager->isLoading(); };
+    input.isLevelBusy = [this] {
+        if (!m_levelManager)
+            return false;
+        if (m_levelManager->isLoading() || m_levelManager->isUnloading())
+            return true;
+        LoadingScreen* loading = m_levelManager->getLoadingScreen();
+        return loading && loading->isFullyFaded();
+    };
+    // The mouse stays free unless the level hides it.
+    m_inputManager->getContextQueries().levelKeepsCursor = [] {
+        LevelInfo* current = LevelInfo::getCurrent();
+        return current && !current->getHideMouseCursor();
+    };
 }

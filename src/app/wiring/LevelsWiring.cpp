@@ -1,9 +1,12 @@
 // The level manager's hooks: the physics, screens, shadows, sounds and log it drives from its
 // level events; what its loading screen asks of the window; and the save's progress that the
-// level's info object counts.
+// level's info object counts; and what the current LevelInfo applies to the cameras, render
+// pipeline, physics and sound.
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
 #include "app/wiring/Wiring.h"
+#include "camera/CameraManager.h"
+#include "camera/CameraObject.h"
 #include "content/scene/DefinitionCache.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -21,11 +24,16 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObjectLook.h"
 #include "render/EffectHandler.h"
+#include "render/RenderEnvironment.h"
+#include "render/ShaderManager.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneSearch.h"
 #include "sound/SoundManager.h"
 #include "visuals/DecalManager.h"
+#include "visuals/PrecipitationNode.h"
+#include "visuals/SkyboxObject.h"
 
+#include <ICameraSceneNode.h>
 #include <IrrlichtDevice.h>
 
 void Game::connectLevelHooks()
@@ -195,4 +203,105 @@ void connectCheckpointWiring(Game& game)
 {
     if (LevelManager* levels = game.getLevelManager())
         connectCheckpointHooks(*levels);
+}
+
+void Game::connectLevelInfoServices()
+{
+    LevelInfoServices& info = levelInfoServices();
+    // The marker sphere and the debug shapes draw through the object shader.
+    info.objectMaterialType = [this](irr::u32 flags) -> irr::s32 {
+        return m_shaderManager ? static_cast<irr::s32>(m_shaderManager->getMaterialType(flags, 0, true)) : -1;
+    };
+    // The level's camera settings reach player 0's camera manager.
+    info.setDefaultFarValue = [](float farValue) {
+        if (CameraManager* camera = CameraManager::forPlayer(0))
+            camera->setDefaultFarValue(farValue);
+    };
+    info.switchToCamera = [](SceneObject* object) {
+        auto* cameraObject = dynamic_cast<CameraObject*>(object);
+        CameraManager* camera = CameraManager::forPlayer(0);
+        if (!cameraObject || !camera)
+            return false;
+        CameraTransition request;
+        request.camera = cameraObject;
+        camera->setCamera(request);
+        return true;
+    };
+    info.getCurrentCamera = []() -> SceneObject* {
+        CameraManager* camera = CameraManager::forPlayer(0);
+        return camera ? camera->getCurrentCameraObject() : nullptr;
+    };
+    info.setGravity = [this](const irr::core::vector3df& gravity) {
+        if (m_physicsManager)
+            m_physicsManager->setGravity(gravity);
+    };
+    // The level's sun direction: the shaders read it at once, the shadow cameras are rebuilt
+    // before the next shadow pass.
+    info.setLightDirection = [this](const irr::core::vector3df& direction) {
+        renderEnvironment().shadowDirection = direction;
+        if (m_effectHandler)
+            m_effectHandler->setPendingLightDirection(direction);
+    };
+    info.rebuildEffectCameras = info.setLightDirection;
+    // Objects falling below the level's floor respawn.
+    info.setRespawnFloorHeight = [](float height) { PhysicsObject::setRespawnFloor(height); };
+    info.setShadowsEnabled = [this](bool enabled) {
+        if (m_effectHandler)
+            m_effectHandler->setShadowsEnabled(enabled);
+    };
+    info.setColorGradingActive = [this](bool active) {
+        if (m_effectHandler)
+            m_effectHandler->setPostEffectActive(EffectHandler::ColourGrading, active);
+    };
+    // The level's look reaches the shaders and post effects. A fog that ends at or before its
+    // start is no fog: the level keeps none rather than fogging every pixel.
+    info.applyRenderLook = [](const LevelRenderLook& look) {
+        RenderEnvironment& env = renderEnvironment();
+        env.levelLoaded = true;
+        env.sunColor = look.sunColor;
+        env.sunColor2 = look.sunColor2;
+        env.ambient2 = look.ambient2;
+        env.furtherAmbient = look.furtherAmbient;
+        env.furtherAmbient2 = look.furtherAmbient2;
+        env.fogTexture = look.fogTexture;
+        env.fogColor = look.fogColor;
+        const bool fog = look.fogEnd > 0.f && look.fogEnd > look.fogStart;
+        env.fogStart = fog ? look.fogStart : 0.f;
+        env.fogEnd = fog ? look.fogEnd : 0.f;
+        env.fogDensity = look.fogDensity;
+        env.fogMax = look.fogMax;
+        env.shadowColor = look.shadowColor;
+        env.waterColor = look.waterColor;
+        env.bloomAmount = look.bloomAmount;
+        env.bloomThreshold = look.bloomThreshold;
+        env.dofStrength = look.dofStrength;
+        env.dofDistance = look.dofDistance;
+        env.dofFocalSize = look.dofFocalSize;
+        env.colorGradePath1 = look.colorGradePath1;
+        env.colorGradePath2 = look.colorGradePath2;
+        env.colorGradeBlend = look.colorGradeBlend;
+        env.windTime = look.windTime;
+        env.timeOfDayMinutes = look.timeOfDayMinutes;
+        env.weather = look.weather;
+    };
+    info.advanceRenderClock = [](float windTime, float dayMinutes) {
+        renderEnvironment().windTime = windTime;
+        renderEnvironment().timeOfDayMinutes = dayMinutes;
+    };
+    info.changeMusic = [this](const irr::c8* name, float fadeSeconds) {
+        if (m_soundManager)
+            m_soundManager->playMusic(name, false, fadeSeconds);
+    };
+    info.isMusicPlaying = [this] { return m_soundManager && m_soundManager->getMusicInstance().isValid(); };
+    info.getPlayingMusic = [this] { return m_soundManager ? m_soundManager->getMusicName() : std::string(); };
+    info.isInputForScreens = [this] { return m_screenManager && m_screenManager->isInputForScreens(); };
+    info.isGameBlocked = [this] { return isGameBlocked(); };
+    info.hasPlayer = [] { return runState().getPlayer(0) != nullptr; };
+    // The weather node rides under player 0's camera; the sky domes show the moon's phase.
+    info.createPrecipitation = []() -> irr::scene::ISceneNode* {
+        CameraManager* cameras = CameraManager::forPlayer(0);
+        irr::scene::ISceneNode* node = cameras ? cameras->getMainCameraNode() : nullptr;
+        return node ? createPrecipitationNode(node->getSceneManager(), node) : nullptr;
+    };
+    info.setMoonPhase = [this](irr::s32 phase) { setSkyMoonPhase(m_device->getSceneManager(), phase); };
 }

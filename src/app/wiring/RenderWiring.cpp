@@ -1,14 +1,21 @@
 // The shader callbacks' look at the content pipeline: texture layers 4 to 15 and the exact
 // texture transform that cached meshes keep beside the engine's material; and the light
-// manager's look at the level's lights and physics objects.
+// manager's look at the level's lights and physics objects; the effect handler's look at the
+// cameras and the level.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "camera/CameraManager.h"
+#include "content/scene/LevelNodeStep.h"
 #include "content/texture/TextureLayerRecords.h"
+#include "core/RunState.h"
+#include "levels/LevelManager.h"
 #include "physics/PhysicsLightQueries.h"
 #include "physics/PhysicsObject.h"
+#include "render/EffectHandler.h"
 #include "render/GlTextureUnit.h"
 #include "render/LightManager.h"
 #include "render/MaterialSide.h"
+#include "visuals/ParticleSystemNode.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IMeshSceneNode.h>
@@ -82,4 +89,34 @@ void disconnectRenderWiring()
     TextureLayerRecords::clear();
     TextureLayerRecords::setNameResolver(nullptr);
     materialSideServices() = MaterialSideServices();
+}
+
+void Game::connectEffectHandlerHooks()
+{
+    runState().offscreenSize = [this](irr::core::dimension2du& size) {
+        if (!m_effectHandler || !m_effectHandler->isRenderingOffscreen())
+            return false;
+        size = m_effectHandler->getOffscreenSize();
+        return true;
+    };
+    // Player 0's current camera may widen the single shadow cascade.
+    m_effectHandler->shadowWidthMultiplier = [] {
+        CameraManager* camera = CameraManager::forPlayer(0);
+        return camera ? camera->getCurrentShadowMapMultiplier() : 1.0f;
+    };
+    // The level's water-ripple emitters draw into the ripple target each frame.
+    m_effectHandler->collectRippleEmitters = [this](std::vector<irr::scene::ISceneNode*>& emitters) {
+        if (m_levelManager)
+            emitters = m_levelManager->getRippleEmitters();
+    };
+    m_effectHandler->rippleEmitterHasParticles = [](irr::scene::ISceneNode* emitter) {
+        auto* particles = dynamic_cast<ParticleSystemNode*>(emitter);
+        return !particles || !particles->getParticles().empty();
+    };
+    // Every node a scene load reads joins the shadow casters, which then keep track of it
+    // without walking the scene each frame.
+    LevelNodeStep::setNodeLoadedHandler([this](irr::scene::ISceneNode* node) {
+        if (m_effectHandler)
+            m_effectHandler->addSceneCaster(node);
+    });
 }

@@ -1,5 +1,6 @@
 // The scene objects' services: class instances shown, the physics objects below a sub-level,
-// and what closest-object variables ask of the player and the creatures.
+// what closest-object variables ask of the player and the creatures, the expressions variables
+// and tags evaluate, and the sounds a hidden class instance stops.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "gameplay/CreatureMarker.h"
@@ -13,6 +14,7 @@
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
+#include "sound/SoundObject.h"
 #include "triggers/Condition.h"
 #include "triggers/Expression.h"
 
@@ -32,6 +34,22 @@ bool isBigStatic(PhysicsObject& object)
 
 void connectSceneWiring(Game& game)
 {
+    // Variables whose value is an expression list the objects it names.
+    sceneServices().evaluateExpression = [](const irr::c8* text, SceneObject* context, bool includeHidden,
+                                            std::vector<SceneObject*>& out) {
+        collectExpressionMatches(context, text, out, includeHidden);
+    };
+    sceneServices().matchesTagExpression = [](const irr::c8* text, SceneObject* object) {
+        return matchesTagExpression(text, object);
+    };
+    // A hidden class instance stops the loops and scatter shots of its sound objects and the
+    // kept sounds of its physics objects.
+    sceneServices().stopObjectSounds = [](SceneObject* object) {
+        if (auto* sound = dynamic_cast<SoundObject*>(object))
+            sound->stopWithClass();
+        else if (auto* physics = dynamic_cast<PhysicsObject*>(object))
+            physics->stopSounds();
+    };
     SceneServices& scene = sceneServices();
     // While its sub-level is hidden an object stays in play when it is large scenery, when it
     // is carried, advanced or a character, or when it has rolled out of the sub-level's box.

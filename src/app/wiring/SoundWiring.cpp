@@ -1,14 +1,23 @@
+// What the sound asks of the game: the listener's camera, the pause, rumble, occlusion rays,
+// and what voices ask of the level.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "characters/CharacterObject.h"
 #include "core/Settings.h"
 #include "gui/DialogueScreenInterface.h"
 #include "gui/ScreenManager.h"
+#include "input/InputManager.h"
+#include "physics/PhysicsManager.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectTypes.h"
+#include "sound/AudioOcclusion.h"
 #include "sound/SoundServices.h"
 #include "sound/VoiceSpeaker.h"
 #include "triggers/TriggerObject.h"
+
+#include <ICameraSceneNode.h>
+#include <ISceneManager.h>
+#include <IrrlichtDevice.h>
 
 #include <cstring>
 
@@ -93,5 +102,35 @@ void connectSoundWiring(Game& game)
     sound.isLineActive = [](const irr::c8* collection, irr::s32 id) {
         DialogueScreenInterface* dialogue = dialogueScreen();
         return dialogue && collection && dialogue->isLineActive(collection, id);
+    };
+}
+
+void Game::connectSoundServices()
+{
+    SoundServices& sound = soundServices();
+    sound.camera = [this](irr::core::vector3df& position, irr::core::vector3df& forward) {
+        irr::scene::ICameraSceneNode* camera = m_device ? m_device->getSceneManager()->getActiveCamera() : nullptr;
+        if (!camera)
+            return false;
+        position = camera->getAbsolutePosition();
+        forward = camera->getTarget() - position;
+        if (forward.getLengthSQ() <= 0.f)
+            forward.set(0.f, 0.f, 1.f);
+        forward.normalize();
+        return true;
+    };
+    sound.isGamePaused = [this] { return isGameBlocked(); };
+    sound.isChangingLevel = [this] { return isChangingLevel(); };
+    sound.shouldUpdate = [this] { return shouldUpdate(); };
+    sound.setRumbleLevels = [this](float left, float right) {
+        if (m_inputManager)
+            m_inputManager->setRumbleLevels(left, right);
+    };
+    sound.rumblePlayer = [this](float strength, float seconds) {
+        if (m_inputManager)
+            m_inputManager->setRumble(strength, strength, seconds, 0.f);
+    };
+    sound.occlusionRay = [this](const irr::core::vector3df& from, const irr::core::vector3df& to) {
+        return m_physicsManager && m_physicsManager->getScene() ? occlusionRaycast(*m_physicsManager, from, to) : 0;
     };
 }

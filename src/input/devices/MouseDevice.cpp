@@ -72,6 +72,16 @@ void releaseButton(MouseState& mouse, irr::s32 code)
 
 bool ask(const std::function<bool()>& query) { return query && query(); }
 
+// A button bound with a modifier button acts only while the modifier is down; one out of range
+// is never down.
+bool modifierHeld(const MouseState& state, const InputBinding& binding)
+{
+    const irr::s32 modifier = binding.modifierButtonIndex;
+    if (modifier == 0)
+        return true;
+    return modifier > 0 && modifier < MouseState::kButtonCount && state.buttons[modifier] != ButtonState::Up;
+}
+
 } // namespace
 
 void MouseState::reset(const irr::core::position2di* cursor, irr::s32 screenWidth, irr::s32 screenHeight)
@@ -221,11 +231,8 @@ irr::f32 MouseDevice::getValue(const InputBinding& binding)
     const MouseState& state = selectState(binding);
     const irr::s32 code = binding.buttonIndex;
     if (code >= 0 && code < MouseState::kButtonCount) {
-        if (binding.modifierButtonIndex != 0) {
-            const irr::s32 modifier = binding.modifierButtonIndex;
-            if (modifier < 0 || modifier >= MouseState::kButtonCount || state.buttons[modifier] == ButtonState::Up)
-                return 0.0f;
-        }
+        if (!modifierHeld(state, binding))
+            return 0.0f;
         return state.buttons[code] != ButtonState::Up ? 1.0f : 0.0f;
     }
     switch (code) {
@@ -249,11 +256,8 @@ bool MouseDevice::wasPressed(const InputBinding& binding)
     const MouseState& state = selectState(binding);
     const irr::s32 code = binding.buttonIndex;
     if (code >= 0 && code < MouseState::kButtonCount) {
-        if (binding.modifierButtonIndex != 0) {
-            const irr::s32 modifier = binding.modifierButtonIndex;
-            if (modifier < 0 || modifier >= MouseState::kButtonCount || state.buttons[modifier] == ButtonState::Up)
-                return false;
-        }
+        if (!modifierHeld(state, binding))
+            return false;
         return state.buttons[code] == ButtonState::Pressed;
     }
     switch (code) {
