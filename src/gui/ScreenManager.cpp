@@ -610,6 +610,7 @@ GUIScreen* ScreenManager::closeScreensInFrontOf(GUIScreen* keep)
 {
     std::vector<GUIScreen*>& stack = m_stacks[0];
     const auto kept = std::find(stack.begin(), stack.end(), keep);
+    const bool stays = kept != stack.end();
     const std::vector<GUIScreen*> closing(stack.begin(), kept);
     stack.erase(stack.begin(), kept);
     for (GUIScreen* screen : closing) {
@@ -618,7 +619,7 @@ GUIScreen* ScreenManager::closeScreensInFrontOf(GUIScreen* keep)
         addToDeferredDeletes(screen);
         screen->drop();
     }
-    return kept != stack.end() ? keep : nullptr;
+    return stays ? keep : nullptr;
 }
 
 void ScreenManager::updateDebugStats()
