@@ -887,6 +887,8 @@ void Game::followWindowSize()
     setScreenSize(static_cast<int>(size.Width), static_cast<int>(size.Height), 0.0f, 0.0f);
     if (m_effectHandler)
         m_effectHandler->createRenderTargets();
+    if (CameraManager* camera = getCamera(0))
+        camera->setAspectRatio(getScreenAspectRatio());
     if (m_screenManager)
         m_screenManager->onScreenResized(static_cast<irr::s32>(old.Height));
 }

@@ -162,6 +162,12 @@ public:
                          irr::video::SColor color);
     irr::video::ITexture* getRenderTarget() const { return m_renderTarget; }
     void setScreenSize(int width, int height, float uiScale, float referenceHeight);
+    // A screen size chosen in the display options, taken by the running device: a window takes
+    // it as its size; in fullscreen the scene is drawn at it and scaled to the screen. The run
+    // state, the render targets, player 0's camera and the screens follow at once (the settings
+    // hold the size already). False when the device cannot change while it runs (no OpenGL
+    // window): the size waits for the next start. (GameWindow.cpp)
+    bool applyScreenSize(irr::core::dimension2du size);
     irr::core::dimension2du getScreenSize() const;
     float getAspectRatio() const;
     float getUIReferenceHeight() const;

@@ -22,6 +22,8 @@ struct ScreenCreators
     // Makes (does not push) the options menu over parent, in front-end or in-game mode; the
     // caller hands it to transitionTo and drops its reference. Null: none.
     std::function<GUIScreen*(GUIScreen* parent, bool isFrontEnd)> createOptionsScreen;
+    // Makes (does not push) the display page of the options over parent, in the same modes.
+    std::function<GUIScreen*(GUIScreen* parent, bool isFrontEnd)> createDisplayOptionsScreen;
     // The feeding screen under the screen root, pushed (UI command 8 with true).
     std::function<GUIScreen*()> openFeedingScreen;
     // The feeding screen that exists now, or null.

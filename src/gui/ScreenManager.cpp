@@ -560,6 +560,66 @@ void ScreenManager::update()
         }
         m_currentLayer = 0;
     }
+    if (m_videoModeRequest != NoVideoModeRequest)
+        processVideoModeRequest();
+}
+
+void ScreenManager::setVideoModeRequest(irr::s32 focusElementId, bool frontEnd)
+{
+    m_videoModeFocusId = focusElementId;
+    m_videoModeRequest = frontEnd ? VideoModeFromMenu : VideoModeInGame;
+}
+
+void ScreenManager::processVideoModeRequest()
+{
+    const int request = m_videoModeRequest;
+    m_videoModeRequest = NoVideoModeRequest;
+    const bool frontEnd = request == VideoModeFromMenu;
+    if (request == NoVideoModeRequest || (!frontEnd && m_videoModeFocusId < 0))
+        return;
+    if (!m_creators.createOptionsScreen || !m_creators.createDisplayOptionsScreen)
+        return;
+    GUIScreen* parent = nullptr;
+    if (frontEnd) {
+        createScreens();
+        openTitleScreen();
+        parent = openMainMenuScreen(0);
+        m_anyScreenOpen = true;
+        // The main menu waits under the options as if it had opened them itself.
+        if (GUIScreen* front = getActiveScreen())
+            front->startOutro(0.002f);
+    } else {
+        parent = closeScreensInFrontOf(m_pauseScreen);
+    }
+    GUIScreen* options = m_creators.createOptionsScreen(parent, frontEnd);
+    if (!options)
+        return;
+    pushScreen(options, nullptr);
+    options->drop();
+    GUIScreen* display = m_creators.createDisplayOptionsScreen(options, frontEnd);
+    if (!display)
+        return;
+    pushScreen(display, nullptr);
+    display->drop();
+    irr::gui::IGUIElement* focus = display->getElementFromId(m_videoModeFocusId, true);
+    if (focus && focus->getType() == static_cast<irr::gui::EGUI_ELEMENT_TYPE>(GUI_TYPE_OPTION_CYCLE))
+        display->setFocusedElement(focus);
+}
+
+GUIScreen* ScreenManager::closeScreensInFrontOf(GUIScreen* keep)
+{
+    std::vector<GUIScreen*>& stack = m_stacks[0];
+    const auto kept = std::find(stack.begin(), stack.end(), keep);
+    const bool stays = kept != stack.end();
+    const std::vector<GUIScreen*> closing(stack.begin(), kept);
+    stack.erase(stack.begin(), kept);
+    for (GUIScreen* screen : closing) {
+        screen->onClosed();
+        screenClosedEvent.fire(screen);
+        addToDeferredDeletes(screen);
+        screen->drop();
+    }
+    return stays ? keep : nullptr;
 }
 
 void ScreenManager::updateDebugStats()

@@ -155,7 +155,8 @@ public:
 
     // Offscreen targets, the shared screens and the containers.
     virtual void init();
-    // One tick of screen logic: the pause toggle, the deferred deletion, offscreen keys.
+    // One tick of screen logic: the pause toggle, the deferred deletion, offscreen keys, a
+    // pending rebuild after a video-mode change.
     virtual void update();
     virtual void updateDebugStats();
     // The GUI of a rendered frame, then the offscreen layers.
@@ -226,6 +227,22 @@ public:
     // The window took the run state's new screen size (from oldHeight lines): every window
     // screen covers it and lays itself out again, the language's fonts come at the new size.
     void onScreenResized(irr::s32 oldHeight);
+    // ---- the rebuild after a video-mode change ----
+    // The display options took a new screen size: the next update makes the menus again at it,
+    // with the display page open and the element of that id focused when it is an option cycle.
+    // From the front end (frontEnd) every screen is made again: the title screen, the main menu,
+    // the options and the display page. In game the level's screens (HUD, dialogue, journal,
+    // scope) keep their state, already laid out at the new size; the menus in front of the
+    // pause screen are made again over it. An in-game request with a negative id asks for none.
+    enum VideoModeRequest : int
+    {
+        NoVideoModeRequest = 0,
+        VideoModeFromMenu = 1,
+        VideoModeInGame = 2,
+    };
+    void setVideoModeRequest(irr::s32 focusElementId, bool frontEnd);
+    int getVideoModeRequest() const { return m_videoModeRequest; }
+    void processVideoModeRequest();
     // The loading overlays of kinds 2 and 0, the elements a loading frame draws.
     void createOverlays();
     static constexpr int kLoadingOverlayId = -400;
@@ -408,6 +425,10 @@ protected:
     float frameDelta() const;
     // The platform lets loading frames (and the load sticker) draw; true without either hook.
     bool canDrawLoadingFrames() const;
+    // Takes every screen in front of the given one off layer 0's stack and deletes it (all of
+    // them when it is not stacked), activating nothing on the way; answers the given screen
+    // when it stays stacked, else null.
+    GUIScreen* closeScreensInFrontOf(GUIScreen* keep);
 
     irr::gui::IGUIEnvironment* m_environment;      // the device's; not grabbed, it outlives us
     std::vector<GUIScreen*> m_stacks[kLayerCount]; // front first; each entry grabbed
@@ -452,4 +473,6 @@ protected:
     GUIImage* m_loadBar = nullptr;
     irr::core::recti m_loadBarFull; // the bar at 100 %, in the frame's coordinates
     float m_saveStickerTime = -1.0f;
+    int m_videoModeRequest = NoVideoModeRequest;
+    irr::s32 m_videoModeFocusId = -1;
 };

@@ -247,10 +247,41 @@ void DisplayOptionsScreen::onResolutionChanged(s32 index)
     if (m_resolutionRow && m_resolutionRow->getIndex() != index)
         m_resolutionRow->setIndex(index);
     m_resolutionChosen = true;
-    if (Settings* store = settings()) {
-        store->setInt("Graphics_ScreenWidth", static_cast<s32>(entryWidth(m_resolutions[index])));
-        store->setInt("Graphics_ScreenHeight", static_cast<s32>(entryHeight(m_resolutions[index])));
-    }
+    const u32 width = entryWidth(m_resolutions[index]), height = entryHeight(m_resolutions[index]);
+    Settings* store = settings();
+    if (!store)
+        return;
+    store->setInt("Graphics_ScreenWidth", static_cast<s32>(width));
+    store->setInt("Graphics_ScreenHeight", static_cast<s32>(height));
+    // The running device takes the size at once, unless a fullscreen switch waits for the
+    // restart: then the size comes with it.
+    const MenuServices& services = menuServices();
+    const bool modeAsStored =
+        services.fullscreenModeInUse && services.fullscreenModeInUse() == store->getInt("Graphics_FullscreenMode");
+    if (!modeAsStored || !services.applyScreenSize)
+        return;
+    // At the end of the tick, outside the list's button handler: every screen lays itself out
+    // again at the new size.
+    irr::gui::IGUIElement* focus = getFocusedElement() ? getFocusedElement() : m_resolutionRow;
+    m_liveFocusId = focus ? focus->getID() : -1;
+    m_liveSize = irr::core::dimension2du(width, height);
+}
+
+void DisplayOptionsScreen::update()
+{
+    OptionPage::update();
+    if (m_liveSize.Width == 0)
+        return;
+    const irr::core::dimension2du size = m_liveSize;
+    m_liveSize = irr::core::dimension2du(0, 0);
+    const MenuServices& services = menuServices();
+    if (!services.applyScreenSize || !services.applyScreenSize(size.Width, size.Height))
+        return;
+    m_rememberedWidth = static_cast<s32>(size.Width);
+    m_rememberedHeight = static_cast<s32>(size.Height);
+    // The menus are made again at the new size, the focus back on the row that was chosen.
+    if (ScreenManager* manager = ScreenManager::getInstance())
+        manager->setVideoModeRequest(m_liveFocusId, isFrontEnd());
 }
 
 void DisplayOptionsScreen::onFullscreenChanged(s32 value)

@@ -1,9 +1,11 @@
 #pragma once
 
 // The display page: driver, resolution (chosen on a list page of its own), fullscreen,
-// vertical sync, field of view and anti-aliasing. Apart from the field of view these are read
-// only when the engine device is made: leaving the page after such a change restarts the game
-// in the front end, and in game shows a notice that the change waits for the next start.
+// vertical sync, field of view and anti-aliasing. The field of view applies at once, and so does
+// a resolution where the running device can take it (an OpenGL window, or the scaled picture
+// of fullscreen); the menus are then made again at the new size. The rest is read only when the
+// engine device is made: leaving the page after such a change restarts the game in the front
+// end, and in game shows a notice that the change waits for the next start.
 
 #include "menus/OptionPage.h"
 
@@ -54,9 +56,12 @@ public:
     // resolution list it stays on the stack beneath it.
     void close() override;
     bool needsRestart() const override;
+    // Applies a size chosen on the list this tick.
+    void update() override;
 
-    // The resolution list's choice: entry index of the list. An index outside the list is
-    // ignored (logged).
+    // The resolution list's choice: entry index of the list, stored and, where the device can,
+    // applied at once with the menus made again (ScreenManager::setVideoModeRequest); otherwise
+    // it waits for the restart. An index outside the list is ignored (logged).
     void onResolutionChanged(irr::s32 index);
 
     const std::vector<ResolutionEntry>& getResolutionList() const { return m_resolutions; }
@@ -98,6 +103,10 @@ private:
     // The same for the fullscreen and vertical-sync rows.
     bool m_fullscreenChanged = false;
     bool m_vsyncChanged = false;
+    // A size the running device takes at the end of the tick (0 x 0: none), and the id of the
+    // element to focus on the page made again at it.
+    irr::core::dimension2du m_liveSize{0, 0};
+    irr::s32 m_liveFocusId = -1;
 };
 
 // The list of screen sizes the display page opens from its resolution row; choosing one hands

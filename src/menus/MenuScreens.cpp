@@ -4,6 +4,7 @@
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 #include "menus/CreditsScreen.h"
+#include "menus/DisplayOptionsScreen.h"
 #include "menus/FeedingScreen.h"
 #include "menus/GUIMainScreen.h"
 #include "menus/MainMenuScreen.h"
@@ -43,6 +44,11 @@ void registerMenuScreens(ScreenManager& screens)
         if (!screens.getEnvironment())
             return nullptr;
         return new OptionsScreen(parent, screens.getEnvironment(), isFrontEnd);
+    };
+    creators.createDisplayOptionsScreen = [&screens](GUIScreen* parent, bool isFrontEnd) -> GUIScreen* {
+        if (!screens.getEnvironment())
+            return nullptr;
+        return new DisplayOptionsScreen(parent, screens.getEnvironment(), isFrontEnd);
     };
 }
 

@@ -40,6 +40,9 @@ struct MenuServices
     // The driver type the running video driver reports, in Config.xml's numbering (5 OpenGL,
     // 2 software, 0 null).
     std::function<int()> runningDriverType;
+    // The running device takes a screen size the settings hold already (the window's size, or
+    // in fullscreen the size the scene is drawn at); false when it cannot while it runs.
+    std::function<bool(unsigned width, unsigned height)> applyScreenSize;
     // The fullscreen mode and vertical sync the running device was made with.
     std::function<int()> fullscreenModeInUse;
     std::function<bool()> vsyncInUse;

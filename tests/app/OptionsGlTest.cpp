@@ -1,10 +1,12 @@
 // The options as a player meets them in the running game on a real window, every choice a key
 // pressed on the focused row: every page opens from the main menu and from a level's pause
-// menu, the volume changes while the slider moves, a remapped key and a new resolution survive
-// the restart that brings the player back into the options, a resolution changed during play
-// waits for the next start behind a notice, the grass rebuilds for a quality and not for off,
-// and a developer with the overlay on finds the debug page filling the slot and firing the
-// background level's exposed trigger. OPTIONS_FRAME names a picture file for a look at a page.
+// menu, the volume changes while the slider moves, a new window size applies at once from the
+// main menu and during play (the menus come back made at it), a remapped key, the size and a
+// fullscreen switch survive the restart the switch asks for and that brings the player back into
+// the options, a fullscreen switch during play waits for the next start behind a notice, the
+// grass rebuilds for a quality and not for off, and a developer with the overlay on finds the
+// debug page filling the slot and firing the background level's exposed trigger. OPTIONS_FRAME
+// and OPTIONS_RESIZED_FRAME name picture files for a look at a page.
 #include "GlGame.h"
 #include "MenuDrive.h"
 #include "common/TempDir.h"
@@ -37,8 +39,12 @@
 #include "sound/SoundManager.h"
 #include "visuals/GrassObject.h"
 
+#include <ICameraSceneNode.h>
+#include <ISceneManager.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
+#include <SExposedVideoData.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -158,9 +164,22 @@ void visitEveryPage()
     ASSERT_NO_FATAL_FAILURE(backToOptions());
 }
 
+// The game's window as the X server has it: the size the player sees.
+irr::core::dimension2du windowSize()
+{
+    const irr::video::SExposedVideoData data = game.getVideoDriver()->getExposedVideoData();
+    XWindowAttributes attributes{};
+    if (!data.OpenGLLinux.X11Display
+        || !XGetWindowAttributes(static_cast<Display*>(data.OpenGLLinux.X11Display),
+                                 static_cast<Window>(data.OpenGLLinux.X11Window), &attributes))
+        return {0, 0};
+    return {static_cast<irr::u32>(attributes.width), static_cast<irr::u32>(attributes.height)};
+}
+
 // On the display page: the resolution row opens the list, whose first entry (1024 x 768) is
-// chosen, and the page comes back.
-void chooseFirstResolution()
+// chosen. Live: the window takes it at once and the menus come back made again; otherwise the
+// same page comes back. page answers the page in front once it is shown.
+void chooseFirstResolution(DisplayOptionsScreen*& page, bool live)
 {
     DisplayOptionsScreen* display = activeAs<DisplayOptionsScreen>();
     ASSERT_NE(display, nullptr);
@@ -171,9 +190,62 @@ void chooseFirstResolution()
     ResolutionListScreen* list = activeAs<ResolutionListScreen>();
     ASSERT_GT(list->getOptionCount(), 1);
     ASSERT_EQ(display->getResolutionList().front(), (irr::u64(768) << 32) | 1024u);
+    // Held, so that the page made again cannot take the old one's address.
+    display->grab();
     choose(list, list->getOption(0));
-    ASSERT_TRUE(becomesActive<DisplayOptionsScreen>());
-    EXPECT_EQ(display->getResolutionRow()->getIndex(), 0);
+    const bool back = updateUntil(
+        [display, live] {
+            auto* shown = activeAs<DisplayOptionsScreen>();
+            return shown && (shown != display) == live && shown->isShown();
+        },
+        30.0);
+    display->drop();
+    ASSERT_TRUE(back) << (live ? "a new display page comes to the front" : "the page comes back");
+    page = activeAs<DisplayOptionsScreen>();
+    EXPECT_EQ(page->getResolutionRow()->getIndex(), 0);
+}
+
+// After a live switch to the size, a tick later: the window, the driver, the run state, the
+// render targets and the camera have it; the new page covers the window with its resolution row
+// focused on the size, over an options menu of the same mode, and needs no restart.
+void expectLiveSize(DisplayOptionsScreen* page, irr::core::dimension2du size, bool frontEnd)
+{
+    frame();
+    EXPECT_EQ(windowSize(), size);
+    EXPECT_EQ(game.getVideoDriver()->getScreenSize(), size);
+    EXPECT_EQ(game.getScreenSize(), size);
+    irr::video::ITexture* scene = game.getEffectHandler()->getTarget("screenRTT");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getSize(), size);
+    EXPECT_FLOAT_EQ(game.getSceneManager()->getActiveCamera()->getAspectRatio(),
+                    static_cast<float>(size.Width) / static_cast<float>(size.Height));
+    EXPECT_EQ(page->getAbsolutePosition(), irr::core::recti(0, 0, static_cast<irr::s32>(size.Width),
+                                                            static_cast<irr::s32>(size.Height)));
+    EXPECT_EQ(page->getFocusedElement(), page->getResolutionRow());
+    EXPECT_EQ(page->getResolutionRow()->getIndex(), 0);
+    EXPECT_EQ(page->isFrontEnd(), frontEnd);
+    EXPECT_FALSE(page->needsRestart());
+    const std::vector<GUIScreen*>& stack = game.getScreenManager()->getStack(0);
+    ASSERT_GE(stack.size(), 3u);
+    auto* options = dynamic_cast<OptionsScreen*>(stack[1]);
+    ASSERT_NE(options, nullptr) << "the options menu waits under the page";
+    EXPECT_EQ(options->isFrontEnd(), frontEnd);
+    if (frontEnd)
+        EXPECT_NE(dynamic_cast<MainMenuScreen*>(stack[2]), nullptr);
+    else
+        EXPECT_NE(dynamic_cast<PauseScreen*>(stack[2]), nullptr);
+    EXPECT_EQ(Settings::getInstance()->getInt("Graphics_ScreenWidth"), static_cast<int>(size.Width));
+    EXPECT_EQ(Settings::getInstance()->getInt("Graphics_ScreenHeight"), static_cast<int>(size.Height));
+    EXPECT_FALSE(game.isRestartRequested());
+}
+
+// Fullscreen on or off, chosen with the keys on the page's row.
+void switchFullscreen(DisplayOptionsScreen* page, bool on)
+{
+    page->setFocusedElement(page->getFullscreenRow());
+    wait(0.1);
+    test::press(on ? irr::KEY_RIGHT : irr::KEY_LEFT);
+    EXPECT_EQ(page->getFullscreenRow()->getValue(), on ? 1 : 0);
 }
 
 GUIRemapButton* headingOf(KeyRemapScreen* page, irr::s32 action)
@@ -210,7 +282,7 @@ protected:
     }
 };
 
-TEST_F(OptionsGlTest, FromTheMainMenuVolumeKeyAndResolutionSurviveTheRestart)
+TEST_F(OptionsGlTest, FromTheMainMenuASizeAppliesAtOnceAndTheChoicesSurviveTheRestart)
 {
     ASSERT_NO_FATAL_FAILURE(startAtMainMenu(m_settings, false));
     // Without developer mode the overlay's keys do nothing and no debug entry shows.
@@ -256,10 +328,16 @@ TEST_F(OptionsGlTest, FromTheMainMenuVolumeKeyAndResolutionSurviveTheRestart)
     ASSERT_TRUE(becomesActive<ControlsScreen>());
     ASSERT_NO_FATAL_FAILURE(backToOptions());
 
-    // A smaller window needs a new device: leaving the page restarts the game.
+    // Another window size applies at once; the page comes back made at it.
     ASSERT_NE(openPage<DisplayOptionsScreen>(OptionsScreen::kDisplayId), nullptr);
-    ASSERT_NO_FATAL_FAILURE(chooseFirstResolution());
-    EXPECT_TRUE(activeAs<DisplayOptionsScreen>()->needsRestart());
+    DisplayOptionsScreen* display = nullptr;
+    ASSERT_NO_FATAL_FAILURE(chooseFirstResolution(display, true));
+    ASSERT_NO_FATAL_FAILURE(expectLiveSize(display, {1024, 768}, true));
+    keepFrame(m_shots, "OPTIONS_RESIZED_FRAME");
+
+    // Fullscreen needs a new device: leaving the page restarts the game.
+    ASSERT_NO_FATAL_FAILURE(switchFullscreen(display, true));
+    EXPECT_TRUE(display->needsRestart());
     test::press(irr::KEY_ESCAPE);
     ASSERT_TRUE(updateUntil([] { return game.isRestartRequested(); }, 30.0));
     EXPECT_TRUE(MainMenuScreen::getReopenOptionsAfterRestart());
@@ -271,7 +349,11 @@ TEST_F(OptionsGlTest, FromTheMainMenuVolumeKeyAndResolutionSurviveTheRestart)
     ASSERT_TRUE(becomesActive<OptionsScreen>(30.0)) << "the restart comes back into the options";
     EXPECT_FALSE(MainMenuScreen::getReopenOptionsAfterRestart());
     EXPECT_TRUE(activeAs<OptionsScreen>()->isFrontEnd());
-    EXPECT_EQ(game.getVideoDriver()->getScreenSize(), irr::core::dimension2du(1024, 768));
+    EXPECT_EQ(game.getFullscreenMode(), 1);
+    // Fullscreen covers the desktop (the test display's 1280 x 720) and draws the scene at the
+    // chosen size.
+    EXPECT_EQ(game.getVideoDriver()->getScreenSize(), irr::core::dimension2du(1280, 720));
+    EXPECT_EQ(game.getEffectHandler()->getRenderSize(), irr::core::dimension2du(1024, 768));
     EXPECT_EQ(Settings::getInstance()->getInt("Graphics_ScreenWidth"), 1024);
     EXPECT_EQ(Settings::getInstance()->getInt("Graphics_ScreenHeight"), 768);
     EXPECT_EQ(Settings::getInstance()->getInt("Audio_VolumeMaster"), 98);
@@ -279,7 +361,7 @@ TEST_F(OptionsGlTest, FromTheMainMenuVolumeKeyAndResolutionSurviveTheRestart)
     EXPECT_TRUE(jumpsOn(irr::KEY_KEY_K)) << "the remapped key came back from the player's file";
 }
 
-TEST_F(OptionsGlTest, DuringPlayTheGrassRebuildsAndANewResolutionWaitsBehindANotice)
+TEST_F(OptionsGlTest, DuringPlayTheGrassRebuildsASizeAppliesAtOnceAndFullscreenWaitsBehindANotice)
 {
     ASSERT_EQ(test::startGlGame(m_settings.string(), entries(false)), 0);
     ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0));
@@ -339,9 +421,13 @@ TEST_F(OptionsGlTest, DuringPlayTheGrassRebuildsAndANewResolutionWaitsBehindANot
     ASSERT_NO_FATAL_FAILURE(backToOptions());
     EXPECT_EQ(Settings::getInstance()->getInt("Graphics_GrassQuality"), 3);
 
-    // A new resolution during play: the notice says it waits for the next start.
-    ASSERT_NE(openPage<DisplayOptionsScreen>(OptionsScreen::kDisplayId), nullptr);
-    ASSERT_NO_FATAL_FAILURE(chooseFirstResolution());
+    // Fullscreen during play needs a new device, and a size chosen with it waits for it: the
+    // notice says they wait for the next start.
+    DisplayOptionsScreen* display = openPage<DisplayOptionsScreen>(OptionsScreen::kDisplayId);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NO_FATAL_FAILURE(switchFullscreen(display, true));
+    ASSERT_NO_FATAL_FAILURE(chooseFirstResolution(display, false));
+    EXPECT_TRUE(display->needsRestart());
     test::press(irr::KEY_ESCAPE);
     ASSERT_TRUE(updateUntil(
         [] {
@@ -349,12 +435,19 @@ TEST_F(OptionsGlTest, DuringPlayTheGrassRebuildsAndANewResolutionWaitsBehindANot
             return notice && notice->getID() == DisplayOptionsScreen::kRestartNoticeText && notice->isShown();
         },
         30.0));
-    EXPECT_FALSE(game.isRestartRequested());
-    EXPECT_EQ(Settings::getInstance()->getInt("Graphics_ScreenWidth"), 1024);
     test::press(irr::KEY_RETURN);
     ASSERT_TRUE(becomesActive<OptionsScreen>()) << "the notice's one option takes the page away";
-    EXPECT_EQ(game.getVideoDriver()->getScreenSize(), kWindow) << "no live switch";
+    EXPECT_EQ(Settings::getInstance()->getInt("Graphics_ScreenWidth"), 1024);
+    EXPECT_EQ(windowSize(), kWindow);
     EXPECT_FALSE(game.isRestartRequested());
+
+    // Fullscreen off again, the size applies at once, over the pause menu.
+    display = openPage<DisplayOptionsScreen>(OptionsScreen::kDisplayId);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NO_FATAL_FAILURE(switchFullscreen(display, false));
+    ASSERT_NO_FATAL_FAILURE(chooseFirstResolution(display, true));
+    ASSERT_NO_FATAL_FAILURE(expectLiveSize(display, {1024, 768}, false));
+    keepFrame(m_shots, "OPTIONS_PLAY_RESIZED_FRAME");
     EXPECT_TRUE(settledIn(kMeadow));
 }
 

@@ -1,6 +1,7 @@
 #include "GUIFixture.h"
 #include "gui/GUIDebugStats.h"
 #include "gui/GUIImage.h"
+#include "gui/GUIOptionCycle.h"
 #include "gui/LoadingOverlayInterface.h"
 #include "gui/PauseScreen.h"
 #include "input/EventKeyCode.h"
@@ -106,6 +107,53 @@ TEST_F(ScreenManagerTest, TheFrontEndOpensThroughTheCreators)
     EXPECT_EQ(opened, (std::vector<std::string>{"title", "menu 1"}));
     EXPECT_EQ(m_screens->openThanksScreen(), nullptr) << "no creator: nothing opens";
     EXPECT_EQ(m_screens->openCredits(true), nullptr);
+}
+
+// A new screen size during play: the next update closes the screens in front of the pause
+// screen and opens the options and their display page over it, the page's option cycle of the
+// asked id focused. An in-game request with a negative id asks for nothing.
+TEST_F(ScreenManagerTest, AnInGameVideoModeRequestRemakesTheMenusOverThePauseScreen)
+{
+    GUIScreen* pause = m_screens->getPauseScreen();
+    ASSERT_NE(pause, nullptr);
+    GUIOptionCycle* row = nullptr;
+    ScreenCreators& creators = m_screens->getCreators();
+    creators.createOptionsScreen = [&](GUIScreen* parent, bool frontEnd) -> GUIScreen* {
+        EXPECT_EQ(parent, pause);
+        EXPECT_FALSE(frontEnd);
+        CountingScreen* screen = counting("options");
+        screen->grab(); // the creation reference the caller drops
+        return screen;
+    };
+    creators.createDisplayOptionsScreen = [&](GUIScreen* parent, bool) -> GUIScreen* {
+        CountingScreen* screen = counting("display");
+        screen->grab();
+        EXPECT_STREQ(parent->getName(), "options");
+        row = new GUIOptionCycle(screen, env(), screen, 7, irr::core::recti(0, 20, 50, 30));
+        row->drop();
+        return screen;
+    };
+    m_screens->setPaused(true);
+    CountingScreen* old = counting("old display");
+    m_screens->pushScreen(old, nullptr);
+
+    m_screens->setVideoModeRequest(-1, false);
+    m_screens->update();
+    EXPECT_EQ(m_screens->getVideoModeRequest(), ScreenManager::NoVideoModeRequest);
+    EXPECT_EQ(m_screens->getActiveScreen(), old) << "a negative id asks for no rebuild";
+
+    m_screens->setVideoModeRequest(7, false);
+    EXPECT_EQ(m_screens->getActiveScreen(), old) << "the rebuild waits for the update";
+    m_screens->update();
+    const std::vector<GUIScreen*>& stack = m_screens->getStack(0);
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_STREQ(stack[0]->getName(), "display");
+    EXPECT_STREQ(stack[1]->getName(), "options");
+    EXPECT_EQ(stack[2], pause);
+    EXPECT_EQ(stack[0]->getFocusedElement(), row);
+    EXPECT_EQ(old->activations, 1) << "the old page closes without coming to the front again";
+    m_screens->update();
+    EXPECT_EQ(m_destroyed, 1) << "the old page is deleted";
 }
 
 // A screen's open sound plays at its next activation only.

@@ -42,6 +42,9 @@ void connectMenusWiring(Game& game)
         irr::IrrlichtDevice* device = game.getDevice();
         return device && device->getVideoDriver() ? static_cast<int>(device->getVideoDriver()->getDriverType()) : 0;
     };
+    services.applyScreenSize = [&game](unsigned width, unsigned height) {
+        return game.applyScreenSize(irr::core::dimension2du(width, height));
+    };
     services.fullscreenModeInUse = [&game] { return game.getFullscreenMode(); };
     services.vsyncInUse = [&game] { return game.getVsync(); };
     services.effectHandler = [&game] { return game.getEffectHandler(); };

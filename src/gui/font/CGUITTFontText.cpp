@@ -294,7 +294,7 @@ void CGUITTFont::drawBatch(irr::video::ITexture* texture, irr::core::array<irr::
         if (!colourRuns) {
             const irr::video::SColor colours[4] = {color, color, color, color};
             for (irr::u32 i = 0; i < destinations.size(); ++i)
-                m_driver->draw2DImage(texture, destinations[i], drawnSources[i], nullptr, colours, true);
+                m_driver->draw2DImage(texture, destinations[i], drawnSources[i], clip, colours, true);
         } else {
             m_driver->draw2DImageBatch(texture, drawnPositions, drawnSources, clip, color, true);
             static irr::core::array<irr::core::position2di> runPositions;

@@ -120,6 +120,22 @@ TEST_F(TrueTypeFontGlTest, GlyphsLandWhereTheLayoutPutsThem)
     image->drop();
 }
 
+// A list box draws its last row partly: the clip rectangle it hands over cuts the letters at
+// its edge, plain or in colour runs.
+TEST_F(TrueTypeFontGlTest, TheClipRectangleCutsTheLetters)
+{
+    CGUITTFont* font = CGUITTFont::getFont(kFontPath, 20, 0);
+    ASSERT_NE(font, nullptr);
+    const irr::core::recti line(100, 50, 300, 80);
+    const irr::core::recti clip(0, 0, 400, 60);
+    const Ink whole = render([&] { font->draw(L"HI", line, kWhite); });
+    ASSERT_GT(whole.box.LowerRightCorner.Y, 62) << "the letters reach below the clip's edge";
+    const Ink cut = render([&] { font->draw(L"HI", line, kWhite, false, false, &clip); });
+    ASSERT_TRUE(cut.any());
+    EXPECT_EQ(cut.box.UpperLeftCorner.Y, whole.box.UpperLeftCorner.Y);
+    EXPECT_LE(cut.box.LowerRightCorner.Y, 60);
+}
+
 TEST_F(TrueTypeFontGlTest, CharacterLimitRecordAndReplay)
 {
     CGUITTFont* font = CGUITTFont::getFont(kFontPath, 20, 0);
