@@ -89,9 +89,9 @@ CHECKPOINT_ZONE = ((7.0, 1.4, 1.0), (2.5, 2.0, 4.0))
 GATE_X = 12.0
 EXIT_ZONE = ((13.2, 1.5, 1.0), (1.6, 3.0, 4.0))
 CHECKPOINT_ID = 170
-# The mud on the path east, between the trail's end and the checkpoint's stone: the walk to the
-# stone leaves footprints in it.
-MUD_AT = (3.7, 0.0, 1.2)
+# A patch of mud south-west of the fire ring, off the paths: a player crossing it leaves
+# footprints.
+MUD_AT = (-8.5, 0.0, -3.0)
 FIRE_AT = (-5.5, 0.18, 4.0)
 FIRE_ID = 250
 
@@ -279,7 +279,7 @@ def camp_scenery():
         ground("CampGround", 100, (0.0, -0.5, 3.0), (30.0, 1.0, 30.0), GRASS, tags="Ground"),
         # The trail in from the forest, and the path east to the gate.
         look("ForestTrail", 101, (0.0, 0.01, -3.5), (2.6, 0.02, 13.0), DIRT),
-        look("GatePath", 102, (9.55, 0.01, 1.0), (6.9, 0.02, 2.6), DIRT),
+        look("GatePath", 102, (6.5, 0.01, 1.0), (13.0, 0.02, 2.6), DIRT),
         scenery.mud("MudOnThePath", 103, MUD_AT),
         *west, *east,
         # The fire ring west of the trail with two logs to sit on.

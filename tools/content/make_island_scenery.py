@@ -7,7 +7,8 @@ place it:
                                                           needles (bark on the texture's left
                                                           half, needles on its right)
   Content/Models/Environment/Island/MudPatch.obj, _D.dds  a flat patch of wet mud, 4.8 x 3 units,
-                                                          its top 0.02 above its middle
+                                                          its top 0.505 above its middle (the
+                                                          top of the slab it shows)
   Content/Models/UI/Titles/<level>.dds                    the title card of each island level,
                                                           painted as make_hud_content.py paints
                                                           the demo levels' cards
@@ -40,12 +41,15 @@ PINE = FOLDER + "/Pine.obj"
 MUD = FOLDER + "/MudPatch.obj"
 BOULDER = "Content/Meshes/FieldRock.obj"  # make_objects_demo.py
 MUD_SIZE = (4.8, 3.0)
-MUD_TOP = 0.02
+# The mud's body is a slab a unit deep, like the ground's, its top level with the ground's (a
+# step, however small, stops the player's walk). Its look lies a little higher.
+MUD_DEPTH = 1.0
+MUD_TOP = MUD_DEPTH / 2 + 0.005
 SEED = 7129
 
 # The island's levels and the words and colour of their title cards.
 TITLE_CARDS = {"Church_DemoControls": ("THE TRAINING\nLANE", (200, 150, 70, 255)),
-               "Forest_Inner": ("THE FOREST\nCLEARING", (70, 140, 80, 255)),
+               "Forest_Inner": ("THE FOREST\nCLEARING", (214, 160, 60, 255)),
                "Camp": ("THE CAMP", (200, 110, 60, 255))}
 
 
@@ -226,12 +230,12 @@ def boulders(prefix, spots, seed):
 
 
 def mud(name, ident, centre):
-    """A patch of mud lying on the ground (its top 0.01 above y = 0): the player's feet leave
-    prints in it."""
+    """A patch of mud set into the ground, its top level with the ground's at y = 0: the player's
+    feet leave prints in it."""
     x, _, z = centre
-    return node("PhysicsObject", head(name, ident, (x, -0.01, z)) + [
+    return node("PhysicsObject", head(name, ident, (x, -MUD_DEPTH / 2, z)) + [
         ("string", "MeshFileName", MUD), ("enum", "BoundType", "Box"),
-        ("vector3d", "BoxExtents", vec(MUD_SIZE[0], 0.04, MUD_SIZE[1])), ("enum", "PhysicsState", "Static"),
+        ("vector3d", "BoxExtents", vec(MUD_SIZE[0], MUD_DEPTH, MUD_SIZE[1])), ("enum", "PhysicsState", "Static"),
         ("float", "Friction", "0.800000"), ("enum", "SoundMaterial01", "Dirt")])
 
 
