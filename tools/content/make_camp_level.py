@@ -89,9 +89,6 @@ CHECKPOINT_ZONE = ((7.0, 1.4, 1.0), (2.5, 2.0, 4.0))
 GATE_X = 12.0
 EXIT_ZONE = ((13.2, 1.5, 1.0), (1.6, 3.0, 4.0))
 CHECKPOINT_ID = 170
-# A patch of mud south-west of the fire ring, off the paths: a player crossing it leaves
-# footprints.
-MUD_AT = (-8.5, 0.0, -3.0)
 FIRE_AT = (-5.5, 0.18, 4.0)
 FIRE_ID = 250
 
@@ -280,7 +277,6 @@ def camp_scenery():
         # The trail in from the forest, and the path east to the gate.
         look("ForestTrail", 101, (0.0, 0.01, -3.5), (2.6, 0.02, 13.0), DIRT),
         look("GatePath", 102, (6.5, 0.01, 1.0), (13.0, 0.02, 2.6), DIRT),
-        scenery.mud("MudOnThePath", 103, MUD_AT),
         *west, *east,
         # The fire ring west of the trail with two logs to sit on.
         look("FireRing", 220, (-5.5, 0.08, 4.0), (2.2, 0.16, 2.2), STONE),

@@ -6,9 +6,6 @@ place it:
                                                           under three seven-sided cones of
                                                           needles (bark on the texture's left
                                                           half, needles on its right)
-  Content/Models/Environment/Island/MudPatch.obj, _D.dds  a flat patch of wet mud, 4.8 x 3 units,
-                                                          its top 0.505 above its middle (the
-                                                          top of the slab it shows)
   Content/Models/UI/Titles/<level>.dds                    the title card of each island level,
                                                           painted as make_hud_content.py paints
                                                           the demo levels' cards
@@ -16,8 +13,7 @@ place it:
 The pines and the boulders (make_objects_demo.py's FieldRock) stand as physics objects without
 ids or bodies, so that the game draws each kind as one instanced mesh. The camp fire is
 make_particle_demo.py's fire pit, scaled down: a box of additive flames with sparks as their
-trail and a glow drawn after them, and a flip-book flame in the middle. Mud takes the player's
-footprints: its sound material is "Dirt".
+trail and a glow drawn after them, and a flip-book flame in the middle.
 
     tools/content/make_island_scenery.py [REPO_ROOT]
 
@@ -38,13 +34,7 @@ from xmesh import fmt  # noqa: E402
 
 FOLDER = "Content/Models/Environment/Island"
 PINE = FOLDER + "/Pine.obj"
-MUD = FOLDER + "/MudPatch.obj"
 BOULDER = "Content/Meshes/FieldRock.obj"  # make_objects_demo.py
-MUD_SIZE = (4.8, 3.0)
-# The mud's body is a slab a unit deep, like the ground's, its top level with the ground's (a
-# step, however small, stops the player's walk). Its look lies a little higher.
-MUD_DEPTH = 1.0
-MUD_TOP = MUD_DEPTH / 2 + 0.005
 SEED = 7129
 
 # The island's levels and the words and colour of their title cards.
@@ -128,22 +118,6 @@ def pine():
     return mesh.text("A low-poly pine for the island's woods.")
 
 
-def mud_patch():
-    """A flat grid of wet mud, centred on the origin, its top MUD_TOP above it."""
-    mesh = FacetedMesh()
-    width, depth = MUD_SIZE
-    cells_x, cells_z = 8, 5
-    for i in range(cells_x):
-        for j in range(cells_z):
-            x0, x1 = -width / 2 + width * i / cells_x, -width / 2 + width * (i + 1) / cells_x
-            z0, z1 = -depth / 2 + depth * j / cells_z, -depth / 2 + depth * (j + 1) / cells_z
-            corners = [(x0, MUD_TOP, z0), (x1, MUD_TOP, z0), (x1, MUD_TOP, z1), (x0, MUD_TOP, z1)]
-            uv = [((p[0] + width / 2) / 2.4, (p[2] + depth / 2) / 2.4) for p in corners]
-            mesh.triangle(corners[0], corners[1], corners[2], (uv[0], uv[1], uv[2]), (0.0, 1.0, 0.0))
-            mesh.triangle(corners[0], corners[2], corners[3], (uv[0], uv[2], uv[3]), (0.0, 1.0, 0.0))
-    return mesh.text("A patch of wet mud that keeps footprints.")
-
-
 # ---- textures -----------------------------------------------------------------------------------
 
 def clamp8(v):
@@ -165,20 +139,6 @@ def pine_texture(size=64):
                 tuft = 16 * math.sin(x * 0.9 + y * 0.6) * math.cos(y * 0.8 - x * 0.3)
                 pixels.append((clamp8(40 + tuft * 0.5 + grain), clamp8(96 + tuft + grain),
                                clamp8(46 + tuft * 0.4 + grain), 255))
-    return write_dds.uncompressed(size, size, pixels, False)
-
-
-def mud_texture(size=64):
-    """Brown wet mud with darker puddles and pale dried rims."""
-    rng = random.Random(SEED + 1)
-    pixels = []
-    for y in range(size):
-        for x in range(size):
-            wet = math.sin(x * 0.21 + 0.7) * math.cos(y * 0.17 - 0.4) + 0.5 * math.sin((x + y) * 0.31)
-            grain = rng.randint(-10, 10)
-            shade = 1.0 - 0.18 * max(0.0, wet)
-            pixels.append((clamp8((150 + grain) * shade), clamp8((122 + grain) * shade), clamp8((88 + grain) * shade),
-                           255))
     return write_dds.uncompressed(size, size, pixels, False)
 
 
@@ -229,16 +189,6 @@ def boulders(prefix, spots, seed):
             for k, (x, z, size) in enumerate(spots)]
 
 
-def mud(name, ident, centre):
-    """A patch of mud set into the ground, its top level with the ground's at y = 0: the player's
-    feet leave prints in it."""
-    x, _, z = centre
-    return node("PhysicsObject", head(name, ident, (x, -MUD_DEPTH / 2, z)) + [
-        ("string", "MeshFileName", MUD), ("enum", "BoundType", "Box"),
-        ("vector3d", "BoxExtents", vec(MUD_SIZE[0], MUD_DEPTH, MUD_SIZE[1])), ("enum", "PhysicsState", "Static"),
-        ("float", "Friction", "0.800000"), ("enum", "SoundMaterial01", "Dirt")])
-
-
 def camp_fire(prefix, ident, at):
     """The fire pit of make_particle_demo.py at a camp's scale: flames with a trail of sparks and
     a glow drawn after them, and a licking flip-book flame over the middle (ids ident .. ident + 3)."""
@@ -276,12 +226,9 @@ def write_files(root):
     out = root / FOLDER
     out.mkdir(parents=True, exist_ok=True)
     made = []
-    for path, text in ((PINE, pine()), (MUD, mud_patch())):
-        (root / path).write_text(text, encoding="ascii")
-        made.append(root / path)
-    for path, data in ((FOLDER + "/Pine_D.dds", pine_texture()), (FOLDER + "/MudPatch_D.dds", mud_texture())):
-        (root / path).write_bytes(data)
-        made.append(root / path)
+    (root / PINE).write_text(pine(), encoding="ascii")
+    (root / FOLDER / "Pine_D.dds").write_bytes(pine_texture())
+    made += [root / PINE, root / FOLDER / "Pine_D.dds"]
     made += [hud.save(root, hud.TITLES + name + ".dds", hud.title_card(words, colour))
              for name, (words, colour) in TITLE_CARDS.items()]
     return made
