@@ -225,7 +225,8 @@ protected:
     {
         const core::dimension2du size = picture->getDimension();
         int passed = 0, all = 0;
-        for (s32 y = std::max(area.UpperLeftCorner.Y, 0); y < std::min<s32>(area.LowerRightCorner.Y, size.Height); y += 2)
+        for (s32 y = std::max(area.UpperLeftCorner.Y, 0); y < std::min<s32>(area.LowerRightCorner.Y, size.Height);
+             y += 2)
             for (s32 x = std::max(area.UpperLeftCorner.X, 0); x < std::min<s32>(area.LowerRightCorner.X, size.Width);
                  x += 2) {
                 ++all;
@@ -331,11 +332,10 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
     // and below the tent behind them, its flames and glow show bright yellow.
     ASSERT_NO_FATAL_FAILURE(keepStep("07_Camp", 0.75, [](video::IImage* picture) {
         const core::vector3df fire = at("CampFireFlames") + core::vector3df(0.0f, 0.15f, 0.0f);
-        EXPECT_GT(partAround(picture, fire, 8,
-                             [](video::SColor c) {
-                                 return c.getRed() > 245 && c.getGreen() > 225 && c.getBlue() < 200;
-                             }),
-                  0.3)
+        EXPECT_GT(
+            partAround(picture, fire, 8,
+                       [](video::SColor c) { return c.getRed() > 245 && c.getGreen() > 225 && c.getBlue() < 200; }),
+            0.3)
             << "the fire's flames and glow at " << screenPoint(fire).X << ", " << screenPoint(fire).Y;
     }));
 
