@@ -166,10 +166,10 @@ def woods():
     spots = []
     for side in (-1.0, 1.0):
         for row, x in enumerate((7.5, 10.5)):
-            z = -10.0 + 3.0 * row
+            z = -10.0 + 4.0 * row
             while z < END + 6.0:
                 spots.append((side * x, z))
-                z += 6.0
+                z += 8.0
     rocks = [(-3.1, 8.0, 0.7), (3.2, 31.5, 0.6), (-3.2, 50.0, 0.8), (3.0, 76.0, 0.7)]
     return scenery.woods("Course", spots, SEED) + scenery.boulders("Course", rocks, SEED)
 

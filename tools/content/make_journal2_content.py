@@ -646,11 +646,11 @@ def sitting_creature(name, ident, at, folder):
 
 
 def woods():
-    """The forest round the clearing: three staggered rows of pines from its edge outwards (on a
+    """The forest round the clearing: two staggered rows of pines from its edge outwards (on a
     floor that runs on under them), open where the trail comes in from the course (south) and
     where the gate leads to the camp (east), and boulders among the first row."""
     gaps = [(-3.0, 3.0, -30.0, -14.0), (11.0, 30.0, -5.5, 1.5)]
-    spots = scenery.border(16.0, 16.0, 3, 3.6, 103, gaps)
+    spots = scenery.border(16.0, 16.0, 2, 3.6, 103, gaps)
     rocks = [(-14.0, -12.5, 1.1), (12.5, 12.0, 1.4), (-13.5, 10.5, 0.9), (9.0, -14.0, 1.0), (15.0, 6.5, 0.8),
              (-6.5, 15.0, 1.2)]
     return [look("ForestFloor", 103, (0, -0.06, 0), (72, 0.1, 72), "ff3a5a30")] + scenery.woods("Forest", spots, 104) \
