@@ -7,12 +7,15 @@
 // in as the window system's events; where a step needs the player at a place, the test stands it
 // there and turns its view, as a player walking up would. After each step a picture of the frame
 // is written (from the frame target, under build/artifacts/IslandLoop/<language>/) and must show
-// a scene, not a blank screen.
+// a scene, not a blank screen; where the world has something to see, the picture must show it
+// there: each level's title card (in English), the pines against the sky round the forest and
+// the camp fire.
 #include "IslandWalk.h"
 #include "ScriptedGame.h"
 #include "common/TempDir.h"
 #include "gui/DialogBox.h"
 #include "gui/GUIButton.h"
+#include "gui/GUIImage.h"
 #include "gui/GUIMenuButton.h"
 #include "gui/GUIScrollList.h"
 #include "gui/PauseScreen.h"
@@ -32,6 +35,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -154,7 +158,9 @@ protected:
 
     // The frame as the game's own screenshot takes it from its frame target, kept under the step's
     // name; it must show a scene (the title's night sky may cover more of it than a level's).
-    void keepStep(const char* name, double mostOfOneColour = 0.75)
+    // look, when given, checks what the picture shows where something stands.
+    void keepStep(const char* name, double mostOfOneColour = 0.75,
+                  const std::function<void(video::IImage*)>& look = nullptr)
     {
         const std::string folder = m_shots.string() + "/";
         game.getEffectHandler()->requestScreenshot(folder, name, ".png");
@@ -164,6 +170,8 @@ protected:
         video::IImage* picture = game.getVideoDriver()->createImageFromFile(file.c_str());
         ASSERT_NE(picture, nullptr) << "no picture for the step " << name;
         const PictureStats stats = statsOf(picture);
+        if (look)
+            look(picture);
         picture->drop();
         EXPECT_LT(stats.commonestShare, mostOfOneColour) << name << ": one colour covers most of the frame";
         EXPECT_GT(stats.brightnessSpread, 8.0) << name << ": the frame is flat";
@@ -179,6 +187,57 @@ protected:
     {
         GUIScrollList* list = journal() ? journal()->listForTab(tab) : nullptr;
         return list && findGUIElementByName(list, name);
+    }
+
+    bool english() const { return std::string(GetParam()) == "English"; }
+
+    // The level's title card: in English it fades in after the load and the picture shows it
+    // (its warm band and white letters over the sky where it hangs); the artwork carries English
+    // words, so in another language it never shows and the sky there keeps its colours.
+    void checkTitleCard(const char* step)
+    {
+        GUIImage* card = hud() ? hud()->getTitleCard() : nullptr;
+        ASSERT_NE(card, nullptr);
+        if (english())
+            EXPECT_TRUE(stepUntil([card] { return card->isVisible() && card->getColor().getAlpha() == 255; }, 4.0))
+                << step << ": the title card fades in";
+        else
+            EXPECT_FALSE(card->isVisible()) << step << ": no title card in " << GetParam();
+        const core::recti where = card->getAbsolutePosition();
+        ASSERT_NO_FATAL_FAILURE(keepStep(step, 0.75, [&](video::IImage* picture) {
+            const double warm = shareIn(picture, where, [](video::SColor c) {
+                return c.getRed() > 150 && c.getRed() > c.getGreen() + 25 && c.getRed() > c.getBlue() + 70;
+            });
+            const double white = shareIn(picture, where, [](video::SColor c) {
+                return c.getRed() > 225 && c.getGreen() > 225 && c.getBlue() > 225;
+            });
+            if (english()) {
+                EXPECT_GT(warm, 0.15) << step << ": the card's band";
+                EXPECT_GT(white, 0.02) << step << ": the card's letters";
+            } else {
+                EXPECT_LT(warm, 0.02) << step << ": nothing warm hangs in the sky";
+            }
+        }));
+    }
+    // The share of the pixels of the screen rectangle (every second one) that pass the test.
+    template <class Test>
+    static double shareIn(video::IImage* picture, const core::recti& area, Test test)
+    {
+        const core::dimension2du size = picture->getDimension();
+        int passed = 0, all = 0;
+        for (s32 y = std::max(area.UpperLeftCorner.Y, 0); y < std::min<s32>(area.LowerRightCorner.Y, size.Height);
+             y += 2)
+            for (s32 x = std::max(area.UpperLeftCorner.X, 0); x < std::min<s32>(area.LowerRightCorner.X, size.Width);
+                 x += 2) {
+                ++all;
+                passed += test(picture->getPixel(static_cast<u32>(x), static_cast<u32>(y))) ? 1 : 0;
+            }
+        return all ? static_cast<double>(passed) / all : 0.0;
+    }
+    core::recti screenPart(float left, float top, float right, float bottom) const
+    {
+        return core::recti(static_cast<s32>(left * m_width), static_cast<s32>(top * m_height),
+                           static_cast<s32>(right * m_width), static_cast<s32>(bottom * m_height));
     }
 
     std::filesystem::path m_folder;
@@ -214,7 +273,7 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
     playerCamera()->setLookSensitivity(0.0f);
     InputManager::getInstance()->getMouse()->setMouseInputActive(false);
     seconds(1.0);
-    ASSERT_NO_FATAL_FAILURE(keepStep("02_Course"));
+    ASSERT_NO_FATAL_FAILURE(checkTitleCard("02_Course"));
 
     // The course's last stretch: walking through the exit gate leads into the forest.
     standAt(core::vector3df(0.0f, 0.0f, 78.0f));
@@ -227,7 +286,21 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
     ASSERT_TRUE(playerReady());
     playerCamera()->setLookSensitivity(0.0f);
     seconds(1.0);
-    ASSERT_NO_FATAL_FAILURE(keepStep("03_Forest"));
+    // Pines stand against the cloudy sky round the clearing: beside the title card, above the
+    // quest panel, the view shows both the sky's blue and the needles' green.
+    ASSERT_NO_FATAL_FAILURE(checkTitleCard("03_Forest"));
+    ASSERT_NO_FATAL_FAILURE(keepStep("03_ForestTrees", 0.75, [this](video::IImage* picture) {
+        for (const core::recti& side : {screenPart(0.0f, 0.15f, 0.28f, 0.6f), screenPart(0.72f, 0.25f, 1.0f, 0.6f)}) {
+            const double sky = shareIn(picture, side, [](video::SColor c) {
+                return c.getBlue() > 120 && c.getBlue() > c.getRed() + 25 && c.getBlue() >= c.getGreen();
+            });
+            const double needles = shareIn(picture, side, [](video::SColor c) {
+                return c.getGreen() > c.getRed() + 20 && c.getGreen() > c.getBlue() + 10 && c.getGreen() < 170;
+            });
+            EXPECT_GT(sky, 0.1) << "sky beside the card at x " << side.UpperLeftCorner.X;
+            EXPECT_GT(needles, 0.2) << "pines beside the card at x " << side.UpperLeftCorner.X;
+        }
+    }));
     // A new player has done nothing yet, and holds only quests of residents met here.
     QuestManager* quests = game.getQuestManager();
     ASSERT_NE(quests, nullptr);
@@ -255,7 +328,16 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
     ASSERT_TRUE(playerReady());
     playerCamera()->setLookSensitivity(0.0f);
     seconds(1.0);
-    ASSERT_NO_FATAL_FAILURE(keepStep("07_Camp"));
+    // The camp fire burns on its ring, west of the trail: over the embers (orange, not yellow)
+    // and below the tent behind them, its flames and glow show bright yellow.
+    ASSERT_NO_FATAL_FAILURE(keepStep("07_Camp", 0.75, [](video::IImage* picture) {
+        const core::vector3df fire = at("CampFireFlames") + core::vector3df(0.0f, 0.15f, 0.0f);
+        EXPECT_GT(
+            partAround(picture, fire, 8,
+                       [](video::SColor c) { return c.getRed() > 245 && c.getGreen() > 225 && c.getBlue() < 200; }),
+            0.3)
+            << "the fire's flames and glow at " << screenPoint(fire).X << ", " << screenPoint(fire).Y;
+    }));
 
     // The camp: Wembick's talk starts his quest, feeding him the bun changes a part of him and
     // completes it.

@@ -50,6 +50,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import make_controls_course as course  # noqa: E402
 import make_dialogue_demo as dialogue  # noqa: E402
 import make_frontend_content as frontend  # noqa: E402
+import make_island_scenery as scenery  # noqa: E402
 import make_journal2_content as journal2  # noqa: E402
 import make_progress_content as progress  # noqa: E402
 import make_resident_demo as resident  # noqa: E402
@@ -88,6 +89,8 @@ CHECKPOINT_ZONE = ((7.0, 1.4, 1.0), (2.5, 2.0, 4.0))
 GATE_X = 12.0
 EXIT_ZONE = ((13.2, 1.5, 1.0), (1.6, 3.0, 4.0))
 CHECKPOINT_ID = 170
+FIRE_AT = (-5.5, 0.18, 4.0)
+FIRE_ID = 250
 
 GRASS, DIRT, CANVAS, CANVAS_DARK, WOOD, STONE, EMBER = (
     "ff668a48", "ff9a7c54", "ffd8c89c", "ffb09a6a", "ff7a5232", "ff8e8a84", "ffe0742c")
@@ -251,7 +254,18 @@ def slanted(item, degrees):
     return item
 
 
-def scenery():
+def woods():
+    """Pines round the fence on a floor that runs on under them, open where the trail comes in
+    from the forest (south) and behind the gate (east), and boulders by the tents."""
+    gaps = [(-3.0, 3.0, -40.0, -10.0), (14.0, 40.0, -3.0, 5.0)]
+    spots = [(x, z + 3.0) for x, z in scenery.border(17.5, 17.5, 2, 4.0, 201, [
+        (x0, x1, z0 - 3.0, z1 - 3.0) for x0, x1, z0, z1 in gaps])]
+    rocks = [(-12.5, 14.5, 1.0), (11.5, 15.0, 0.8), (-13.0, -9.0, 1.2), (12.0, -8.5, 0.9)]
+    return [look("CampFloor", 104, (0.0, -0.06, 3.0), (76.0, 0.1, 76.0), "ff4a6a38")] \
+        + scenery.woods("Camp", spots, 202) + scenery.boulders("Camp", rocks, 203)
+
+
+def camp_scenery():
     west = tent("TentWest", 200, (-9.0, 0.0, 11.0), 5.0, CANVAS, CANVAS_DARK)
     east = tent("TentEast", 210, (8.0, 0.0, 12.0), 4.5, CANVAS_DARK, CANVAS)
     for roof in (west[1], east[1]):
@@ -267,6 +281,7 @@ def scenery():
         # The fire ring west of the trail with two logs to sit on.
         look("FireRing", 220, (-5.5, 0.08, 4.0), (2.2, 0.16, 2.2), STONE),
         look("Embers", 221, (-5.5, 0.18, 4.0), (1.2, 0.1, 1.2), EMBER),
+        *scenery.camp_fire("CampFire", FIRE_ID, FIRE_AT),
         ground("LogSeatWest", 222, (-8.0, 0.3, 4.0), (0.7, 0.6, 3.0), WOOD, material="Wood"),
         ground("LogSeatSouth", 223, (-5.5, 0.3, 1.6), (3.0, 0.6, 0.7), WOOD, material="Wood"),
         # The camp's fence: north and south, the west side, and the east side either side of the gate.
@@ -278,6 +293,7 @@ def scenery():
         ground("GatePostNorth", 240, (GATE_X, 2.0, 3.3), (0.5, 4.0, 0.5), WOOD, material="Wood"),
         ground("GatePostSouth", 241, (GATE_X, 2.0, -1.3), (0.5, 4.0, 0.5), WOOD, material="Wood"),
         ground("GateLintel", 242, (GATE_X, 4.25, 1.0), (0.5, 0.5, 5.1), WOOD, material="Wood"),
+        *woods(),
         # The checkpoint's stone: only a look, so that nothing solid stands in its zone.
         look("CheckpointStone", 171, (CHECKPOINT_AT[0], 0.1, CHECKPOINT_AT[2]), (1.6, 0.2, 1.6), STONE),
     ]
@@ -323,7 +339,7 @@ def level_nodes():
         ]),
         *course.sky_and_sun(),
         class_object("PlayerStart", PLAYER_CLASS_ID, PLAYER_START, PLAYER_CLASS),
-        *scenery(),
+        *camp_scenery(),
         class_object(RESIDENT + "Home", RESIDENT_CLASS_ID, RESIDENT_AT, RESIDENT_CLASS),
         talk_zone,
         # Aimed at, he fills the crosshair's talk ring: the prompt then offers his feeding (the

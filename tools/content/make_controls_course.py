@@ -26,12 +26,15 @@ from xml.sax.saxutils import quoteattr
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import irr_scene  # noqa: E402
+import make_island_scenery as scenery  # noqa: E402
 from irr_scene import class_object, ground, head, look, node, vec, write_scene  # noqa: E402
 
 LEVEL = "Content/Levels/Church_DemoControls.irr"
 NEXT_LEVEL = "Content/Levels/Forest_Inner.irr"
 PLAYER_CLASS = "Content/Classes/Player.irr"
 SKY = "Content/Models/Environment/Skydome/Sky.dds"  # tools/content/make_sky_content.py
+CLOUDS = "Content/Models/Environment/Skydome/Clouds.dds"
+STARS = "Content/Models/Environment/Skydome/Stars.dds"
 BLACK = "Content/Models/Editor/Black.dds"
 PLAYER_CLASS_ID = 50
 PLAYER = "@%d.1" % PLAYER_CLASS_ID
@@ -157,6 +160,20 @@ def exit_gate():
     ]
 
 
+def woods():
+    """Pines in two staggered rows beyond each hedge, their trunks hidden behind it, and a few
+    boulders by the hedges' feet."""
+    spots = []
+    for side in (-1.0, 1.0):
+        for row, x in enumerate((7.5, 10.5)):
+            z = -10.0 + 4.0 * row
+            while z < END + 6.0:
+                spots.append((side * x, z))
+                z += 8.0
+    rocks = [(-3.1, 8.0, 0.7), (3.2, 31.5, 0.6), (-3.2, 50.0, 0.8), (3.0, 76.0, 0.7)]
+    return scenery.woods("Course", spots, SEED) + scenery.boulders("Course", rocks, SEED)
+
+
 def hint_zones():
     """One zone across the lane for each hint: stepping in slides the hint in."""
     zones = []
@@ -174,12 +191,15 @@ def hint_zones():
 
 
 def sky_and_sun():
-    material = [("enum", "Type", "solid"), ("texture", "Texture1", SKY), ("color", "Diffuse", "ffffffff"),
+    """The layered dome with its cloud and star layers (the stars come out as the day ends), and
+    the sun."""
+    material = [("enum", "Type", "solid"), ("texture", "Texture1", SKY), ("texture", "Texture2", CLOUDS),
+                ("texture", "Texture3", STARS), ("color", "Diffuse", "ffffffff"),
                 ("bool", "Lighting", "false"), ("bool", "ZWriteEnable", "false")]
     sky = node("SkyboxObject", head("DaySky", 20) + [
         ("bool", "SingleDrawCall", "true"), ("enum", "OverrideMaterial", "Layered"),
-        ("float", "CloudCover", "0.300000"), ("float", "GradientBlend", "1.000000"),
-        ("float", "StarFade", "1.000000"), ("float", "RotationSpeed", "0.000000"),
+        ("float", "CloudCover", "0.700000"), ("float", "GradientBlend", "1.000000"),
+        ("float", "StarFade", "1.000000"), ("float", "RotationSpeed", "0.100000"),
         ("colorf", "OceanColor", "0.200000, 0.300000, 0.400000, 1.000000")], materials=[material] * 6)
     sun = node("light", head("Sun", 21, (0.0, 60.0, 40.0), (50.0, -30.0, 0.0)) + [
         ("enum", "LightType", "Directional"), ("colorf", "DiffuseColor", "1.000000, 0.960000, 0.880000, 1.000000"),
@@ -210,6 +230,7 @@ def level_nodes():
         ground_strip("SprintLane", 103, SPRINT[0], GAP[0], DIRT, "Dirt"),
         ground_strip("FinishPad", 104, GAP[1], END + 1.0),
         *hedges(),
+        *woods(),
         *stepping_stones(),
         *low_bar(),
         *sprint_markers(),

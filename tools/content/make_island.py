@@ -17,6 +17,8 @@ from pathlib import Path
 # then the levels, then the save-slot cards of every listed level.
 ISLAND_SCRIPTS = [
     "make_progress_content.py",   # Levels.xml, the objective texts, the creature list
+    "make_sky_content.py",        # the sky dome and its cloud, star and moon layers
+    "make_island_scenery.py",     # the pines, the mud and the levels' title cards
     "make_controls_course.py",    # Church_DemoControls.irr, listed first
     "make_journal2_content.py",   # Forest_Inner.irr and the journal's lists
     "make_camp_level.py",         # Camp.irr, Wembick's talk and quest, the checkpoint

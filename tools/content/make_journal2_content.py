@@ -69,6 +69,8 @@ import make_hud_content as hud  # noqa: E402
 import make_journal_content as journal  # noqa: E402
 import make_progress_content as progress  # noqa: E402
 import forest_trail  # noqa: E402
+import make_controls_course as course  # noqa: E402
+import make_island_scenery as scenery  # noqa: E402
 from irr_scene import add_level_row, add_lines, class_object, ground, head, look, node, vec, write_scene  # noqa: E402
 from make_hud_content import CLEAR, DARK_BLUE, WHITE, Canvas, save  # noqa: E402
 
@@ -643,6 +645,18 @@ def sitting_creature(name, ident, at, folder):
         ("bool", "UseWaypoints", "false")])
 
 
+def woods():
+    """The forest round the clearing: two staggered rows of pines from its edge outwards (on a
+    floor that runs on under them), open where the trail comes in from the course (south) and
+    where the gate leads to the camp (east), and boulders among the first row."""
+    gaps = [(-3.0, 3.0, -30.0, -14.0), (11.0, 30.0, -5.5, 1.5)]
+    spots = scenery.border(16.0, 16.0, 2, 3.6, 103, gaps)
+    rocks = [(-14.0, -12.5, 1.1), (12.5, 12.0, 1.4), (-13.5, 10.5, 0.9), (9.0, -14.0, 1.0), (15.0, 6.5, 0.8),
+             (-6.5, 15.0, 1.2)]
+    return [look("ForestFloor", 103, (0, -0.06, 0), (72, 0.1, 72), "ff3a5a30")] + scenery.woods("Forest", spots, 104) \
+        + scenery.boulders("Forest", rocks, 105)
+
+
 def level_nodes():
     zone_at, zone_size = TALK_ZONE
     subtitles = dialogue.subtitle_path("English", SUBTITLE_FILE)
@@ -665,10 +679,8 @@ def level_nodes():
         class_object("PlayerStart", PLAYER_CLASS_ID, (0, 0, -4), PLAYER_CLASS),
         ground("Clearing", 100, (0, -0.5, 0), (36, 1, 36), "ff5a8a44", tags="Ground"),
         ground("Path", 101, (0, 0.01, 1), (2.5, 0.04, 10), "ffb89a6a", material="Dirt"),
-        look("TreesNorth", 103, (0, 10, 18), (36, 20, 1), "ff2f5a2c"),
-        look("TreesSouth", 104, (0, 10, -18), (36, 20, 1), "ff2f5a2c"),
-        look("TreesEast", 105, (18, 10, 0), (1, 20, 36), "ff345f30"),
-        look("TreesWest", 106, (-18, 10, 0), (1, 20, 36), "ff345f30"),
+        *course.sky_and_sun(),
+        *woods(),
         look("Stump", 107, (-4.0, 0.4, 6.0), (1.2, 0.8, 1.2), "ff7a5a3a"),
         # The clue under the stump and the magnifier on it: things to look at.
         look("MossyKeyLook", 108, (-4.6, 0.05, 6.8), (0.5, 0.1, 0.2), "ff789650"),

@@ -8,8 +8,17 @@
 - MoonPhase01.dds .. MoonPhase08.dds: 64x64 A8R8G8B8 moon discs, from new (01) over full (05)
   back to a waning crescent (08); the lit part is a grey-white disc with soft mottling, the
   rest transparent.
+- Clouds.dds: 256x64 A8R8G8B8, the layered dome's cloud layer: white-grey puffs whose alpha is
+  the cover, tiling across u; none below the horizon (the image's lower half: the dome's loader
+  turns v over, so its zenith reads the top row), thinning towards it.
+- Stars.dds: 128x128 A8R8G8B8, the layered dome's star layer: faint and bright points on black,
+  tiling both ways (the dome repeats it four times each way).
+
+Everything comes from fixed numbers and one seeded generator, so the files come out the same
+every run.
 """
 import math
+import random
 import sys
 from pathlib import Path
 
@@ -18,6 +27,7 @@ import write_dds  # noqa: E402
 
 RINGS, SEGMENTS = 16, 32
 MOON = 64
+SEED = 4241
 
 
 def dome_obj():
@@ -85,6 +95,55 @@ def moon_pixels(phase):
     return pixels
 
 
+def tiling_noise(rng, cells_x, cells_y):
+    """Smooth value noise over 0..1 x 0..1 that wraps in x: a grid of random values, eased."""
+    grid = [[rng.random() for _ in range(cells_x)] for _ in range(cells_y + 1)]
+
+    def sample(u, v):
+        gx, gy = u * cells_x, v * cells_y
+        i, j = int(gx), min(int(gy), cells_y - 1)
+        fx, fy = gx - i, gy - j
+        fx, fy = fx * fx * (3 - 2 * fx), fy * fy * (3 - 2 * fy)
+        a, b = grid[j][i % cells_x], grid[j][(i + 1) % cells_x]
+        c, d = grid[j + 1][i % cells_x], grid[j + 1][(i + 1) % cells_x]
+        return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy
+
+    return sample
+
+
+def cloud_pixels(width, height, rng):
+    """Rows from the top: the sky from the zenith down to the horizon (v = 0.5) has puffs of
+    three octaves of noise, thresholded into soft-edged clouds and fading out near the horizon;
+    below it nothing."""
+    octaves = [(tiling_noise(rng, 8 * 2 ** k, 6 * 2 ** k), 0.5 ** k) for k in range(3)]
+    pixels = []
+    for y in range(height):
+        v = (y + 0.5) / height
+        above = (0.5 - v) / 0.5  # 0 at the horizon, 1 at the zenith (the loader turns v over)
+        for x in range(width):
+            u = (x + 0.5) / width
+            n = sum(weight * sample(u, v) for sample, weight in octaves) / 1.75
+            cover = 0.0 if above <= 0 else min(1.0, max(0.0, (n - 0.46) * 5.0)) * min(1.0, above * 4.0)
+            shade = int(200 + 55 * min(1.0, n))
+            pixels.append((shade, shade, min(255, shade + 6), int(255 * cover * 0.9)))
+    return pixels
+
+
+def star_pixels(size, rng):
+    pixels = [[0, 0, 0] for _ in range(size * size)]
+    for k in range(90):
+        x, y = rng.randrange(size), rng.randrange(size)
+        bright = rng.uniform(0.35, 1.0) if k % 6 else 1.0
+        tint = rng.choice([(255, 255, 255), (255, 236, 210), (210, 226, 255)])
+        for dx, dy, share in ((0, 0, 1.0), (1, 0, 0.3), (-1, 0, 0.3), (0, 1, 0.3), (0, -1, 0.3)):
+            if share < 1.0 and bright < 0.9:
+                continue
+            p = pixels[((y + dy) % size) * size + (x + dx) % size]
+            for i in range(3):
+                p[i] = max(p[i], int(tint[i] * bright * share))
+    return [(r, g, b, 255) for r, g, b in pixels]
+
+
 def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
     out = root / "Content" / "Models" / "Environment" / "Skydome"
@@ -94,6 +153,9 @@ def main():
     for phase in range(8):
         name = out / ("MoonPhase0%d.dds" % (phase + 1))
         name.write_bytes(write_dds.uncompressed(MOON, MOON, moon_pixels(phase)))
+    rng = random.Random(SEED)
+    (out / "Clouds.dds").write_bytes(write_dds.uncompressed(256, 64, cloud_pixels(256, 64, rng)))
+    (out / "Stars.dds").write_bytes(write_dds.uncompressed(128, 128, star_pixels(128, rng)))
     print(out)
 
 

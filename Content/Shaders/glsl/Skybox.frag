@@ -51,13 +51,16 @@ void main()
     colour.a *= mHighlightColor.w;
     colour.rgb = mix(colour.rgb, colour.rgb * gradient(height) * mix(0.15, 1.0, daylight), gradientBlend);
     // The weights below are the same for every pixel: a layer that adds nothing is not read.
+    // The sky's layers are clamped at their edges: the clouds and stars wrap round the dome
+    // here, the clouds across only, so that the zenith does not meet the nadir.
     if (cloudCover > 0.0) {
-        vec4 clouds = texture2D(Texture2Sampler, uv0 * vec2(2.0, 1.0) + vec2(mTime * 0.01, 0.0));
+        vec2 cloudAt = uv0 * vec2(2.0, 1.0) + vec2(mTime * 0.01, 0.0);
+        vec4 clouds = texture2D(Texture2Sampler, vec2(fract(cloudAt.x), cloudAt.y));
         colour.rgb = mix(colour.rgb, clouds.rgb * mix(0.2, 1.0, daylight), clouds.a * cloudCover);
     }
     // By day (the varying may miss 1.0 by a rounding) night's layers add nothing visible.
     if (daylight < 0.999) {
-        colour.rgb += texture2D(Texture3Sampler, uv0 * 4.0).rgb * starFade * (1.0 - daylight);
+        colour.rgb += texture2D(Texture3Sampler, fract(uv0 * 4.0)).rgb * starFade * (1.0 - daylight);
         vec3 moon = moonFrame * inverseLength;
         vec2 disc = moon.xy * 6.0;
         if (moon.z > 0.0 && dot(disc, disc) < 1.0) {
