@@ -432,6 +432,11 @@ void NodePickObject::updateGrab()
         m_anchorBody->setKinematicTarget(px::PxTransform(convertVec3(m_dragTarget)));
     if (m_joint && (m_joint->getConstraintFlags() & px::PxConstraintFlag::eBROKEN))
         disableJoint();
+    // A cloth pulled further than it gives slips from the hand, as a joint breaks.
+    if (m_joint && m_pinnedCloth)
+        if (auto* object = dynamic_cast<PhysicsObject*>(m_grabbedObject.get());
+            object && object->getClothGrabPinCount() == 0)
+            disableJoint();
 }
 
 void NodePickObject::releaseGrab()

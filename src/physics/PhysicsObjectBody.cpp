@@ -93,6 +93,7 @@ void PhysicsObject::releaseActor()
 void PhysicsObject::releaseCloth()
 {
     m_clothPins.clear();
+    m_clothGrabTethers.clear();
     PhysicsManager* physics = objectPhysicsManager();
     if (m_cloth && physics)
         physics->releaseActor(m_cloth, false, true);
@@ -376,6 +377,7 @@ void PhysicsObject::releaseClothPins()
         data->unlock();
     }
     m_clothPins.clear();
+    m_clothGrabTethers.clear();
 }
 
 px::PxRigidDynamic* PhysicsObject::grabCloth(const core::vector3df& point)
@@ -445,6 +447,17 @@ px::PxRigidDynamic* PhysicsObject::grabCloth(const core::vector3df& point)
         pin(nearest);
         any = true;
     }
+    for (const ClothPin& grabbed : m_clothPins) {
+        if (!grabbed.grab)
+            continue;
+        for (const ClothPin& other : m_clothPins) {
+            if (other.grab)
+                continue;
+            const float apart =
+                (data->particles[grabbed.particle].pos - data->particles[other.particle].pos).magnitude();
+            m_clothGrabTethers.push_back({grabbed.particle, other.particle, apart * ClothGrabStretch});
+        }
+    }
     data->unlock();
     return any ? m_clothGrabBody : nullptr;
 }
@@ -462,6 +475,7 @@ void PhysicsObject::unpinClothParticles()
             data->particles[pin.particle].invWeight = 1.0f;
     data->unlock();
     std::erase_if(m_clothPins, [](const ClothPin& pin) { return pin.grab; });
+    m_clothGrabTethers.clear();
 }
 
 std::size_t PhysicsObject::getClothGrabPinCount() const
@@ -510,6 +524,20 @@ void PhysicsObject::updateCloth()
         }
         particle.invWeight = 1.0f;
         m_clothPins.erase(m_clothPins.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    // Pulled too far from what else holds the cloth, it slips from the hand.
+    bool slipped = false;
+    for (const ClothTether& tether : m_clothGrabTethers)
+        slipped =
+            slipped
+            || (data->particles[tether.anchor].invWeight == 0.0f
+                && (data->particles[tether.held].pos - data->particles[tether.anchor].pos).magnitude() > tether.reach);
+    if (slipped) {
+        for (const ClothPin& pin : m_clothPins)
+            if (pin.grab)
+                data->particles[pin.particle].invWeight = 1.0f;
+        std::erase_if(m_clothPins, [](const ClothPin& pin) { return pin.grab; });
+        m_clothGrabTethers.clear();
     }
     // The mesh follows the particles, with smooth normals.
     scene::IMesh* mesh = m_clothMesh;

@@ -211,21 +211,22 @@ TEST_F(NodePickObjectTest, AClothIsHoveredGrabbedAboutThePointDraggedAndLetGo)
     pick->getJoint()->getBreakForce(force, torque);
     EXPECT_GT(force, 1e30f) << "a hand on a cloth never tears away";
 
-    // Held while the view turns up and right: the particles about the hand follow it there,
-    // the top edge stays on the bar.
-    lookAt(vector3df(30, 30, 100));
+    // Held while the view turns a little up and right: the particles about the hand follow it
+    // there, the top edge stays on the bar.
+    lookAt(vector3df(6, 3, 100));
     for (int i = 0; i < 40; ++i)
         frame(true);
     ASSERT_NE(pick->getJoint(), nullptr) << "still held";
     std::vector<vector3df> at;
     ASSERT_TRUE(PhysicsManager::getClothParticlePositions(sheet->getCloth(), at));
     // The plane facing the camera through the grabbed point (ten ahead) meets the view there.
-    const vector3df hand = vector3df(30, 30, 100).normalize() * 10.0f;
+    const vector3df hand = vector3df(6, 3, 100).normalize() * 10.0f;
     EXPECT_LT(convertVec3(sheet->getClothGrabBody()->getGlobalPose().p).getDistanceFrom(hand), 0.1f);
-    const auto nearest = *std::min_element(at.begin(), at.end(), [&](const vector3df& a, const vector3df& b) {
+    const vector3df& nearest = *std::min_element(at.begin(), at.end(), [&](const vector3df& a, const vector3df& b) {
         return a.getDistanceFrom(hand) < b.getDistanceFrom(hand);
     });
     EXPECT_LT(nearest.getDistanceFrom(hand), 0.3f) << nearest.X << " " << nearest.Y << " " << nearest.Z;
+    EXPECT_EQ(sheet->getClothGrabPinCount(), held);
     EXPECT_EQ(sheet->getClothPinCount(), 9u + held);
 
     // Let go: the hand's particles are free again and the sheet falls back under its bar.
@@ -233,11 +234,33 @@ TEST_F(NodePickObjectTest, AClothIsHoveredGrabbedAboutThePointDraggedAndLetGo)
     EXPECT_EQ(pick->getJoint(), nullptr);
     EXPECT_EQ(sheet->getClothGrabPinCount(), 0u);
     EXPECT_EQ(sheet->getClothPinCount(), 9u);
-    for (int i = 0; i < 120; ++i)
+    const std::size_t taken = static_cast<std::size_t>(&nearest - at.data());
+    const float heldY = at[taken].Y;
+    float lowest = heldY;
+    for (int i = 0; i < 120; ++i) {
         frame(false);
-    ASSERT_TRUE(PhysicsManager::getClothParticlePositions(sheet->getCloth(), at));
+        ASSERT_TRUE(PhysicsManager::getClothParticlePositions(sheet->getCloth(), at));
+        lowest = std::min(lowest, at[taken].Y);
+    }
+    EXPECT_LT(lowest, heldY - 0.1f) << "it drops where the hand held it";
     for (const vector3df& p : at)
         EXPECT_LT(p.Y, 1.01f);
+
+    // Taken again and pulled far beyond its length, the sheet slips from the hand rather than
+    // stretching on: the grab lets go by itself while the action is still held.
+    lookAt(vector3df(0, 0, 100));
+    frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr);
+    lookAt(vector3df(60, 60, 100));
+    bool slipped = false;
+    for (int i = 0; i < 40 && !slipped; ++i) {
+        frame(true);
+        slipped = pick->getJoint() == nullptr;
+    }
+    EXPECT_TRUE(slipped);
+    EXPECT_EQ(sheet->getClothGrabPinCount(), 0u);
+    EXPECT_EQ(sheet->getClothPinCount(), 9u) << "the bar still holds it";
+    EXPECT_EQ(pick->getGrabbedObject(), nullptr);
 }
 
 TEST_F(NodePickObjectTest, AHeldObjectThatGoesLetsTheGrabGo)
