@@ -422,6 +422,39 @@ TEST_F(ParticleBodyEmitterTest, MovingBodiesLendTheirVelocity)
     EXPECT_TRUE(emit(*e, now += 120, 120).at(0).velocity.equals(vector3df(0, 0.01f, 0))) << "static bodies lend none";
 }
 
+// The draw emits while the physics steps on its dispatcher thread: the emitter reads only what
+// the tick took after the fetch, so that a ThreadSanitizer build reports no race here.
+TEST_F(ParticleBodyEmitterTest, EmittingWhileThePhysicsStepsOnItsThreadReadsTheTicksSnapshot)
+{
+    PhysicsObject* moving = crate("Dynamic", {0, 0, 0});
+    ASSERT_NE(moving->getRigidDynamic(), nullptr);
+    moving->setLinearVelocity(vector3df(20, 0, 0));
+    chosen = {moving};
+    EmitterRef e = emitter(1000);
+    e->setAddNodeVelocity(1.0f);
+    // The two ticks after a load step nothing.
+    for (int i = 0; i < 2; ++i) {
+        m_physics->accumulateStep(globalPhysicsStep);
+        m_physics->beginSimulation();
+        m_physics->fetchSimulation(true);
+    }
+    u32 now = 0;
+    std::size_t emitted = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        m_physics->fetchSimulation(true); // the start of the tick
+        e->snapshotBodies();              // the owner's tick
+        m_physics->accumulateStep(4 * globalPhysicsStep);
+        m_physics->beginSimulation();
+        ASSERT_TRUE(m_physics->isSimulating()) << "the steps run on their thread";
+        for (const Particle& p : emit(*e, now += 16, 16)) { // the draw, meanwhile
+            EXPECT_TRUE(p.velocity.equals(vector3df(0.02f, 0.01f, 0), 1e-4f)) << p.velocity.X;
+            ++emitted;
+        }
+    }
+    m_physics->fetchSimulation(true);
+    EXPECT_GT(emitted, 100u);
+}
+
 // A body of a character's kind: its particles start about its centre of mass.
 class CharacterLikeBody : public PhysicsObject
 {
