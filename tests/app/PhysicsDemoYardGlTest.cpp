@@ -29,7 +29,21 @@ namespace {
 using namespace irr;
 using test::coveredPart;
 
-using YardGlTest = test::YardGameTest;
+class YardGlTest : public test::YardGameTest
+{
+protected:
+    // Points the cursor at the point, where the object should be hovered, and presses the
+    // left button ("Node Pick") there; true when the picker then holds the object.
+    bool takeWithLeftButton(NodePickObject* picker, SceneObject* object, core::position2di cursor)
+    {
+        moveCursor(cursor);
+        steps(3);
+        EXPECT_EQ(picker->getHoveredObject(), object);
+        postMouse(EMIE_LMOUSE_PRESSED_DOWN, cursor);
+        steps(3);
+        return picker->getGrabbedObject() == object;
+    }
+};
 
 TEST_F(YardGlTest, TheLeftButtonDragsACrateAndWithTheRightItMovesAlongTheGround)
 {
@@ -44,12 +58,7 @@ TEST_F(YardGlTest, TheLeftButtonDragsACrateAndWithTheRightItMovesAlongTheGround)
 
     // Over the crate: it is hovered; the left button ("Node Pick") grabs it.
     core::position2di cursor = screenPoint(rest);
-    moveCursor(cursor);
-    steps(3);
-    EXPECT_EQ(picker->getHoveredObject(), crate);
-    postMouse(EMIE_LMOUSE_PRESSED_DOWN, cursor);
-    steps(3);
-    ASSERT_EQ(picker->getGrabbedObject(), crate);
+    ASSERT_TRUE(takeWithLeftButton(picker, crate, cursor));
 
     // Held and dragged up the window: the crate rises, facing the camera.
     for (int i = 0; i < 40; ++i) {
@@ -107,12 +116,7 @@ TEST_F(YardGlTest, TheLeftButtonPullsTheCurtainByHandAndLetsItFallBack)
                                  - at.begin());
     const core::vector3df rest = at[taken];
     core::position2di cursor = screenPoint(rest);
-    moveCursor(cursor);
-    steps(3);
-    EXPECT_EQ(picker->getHoveredObject(), curtain);
-    postMouse(EMIE_LMOUSE_PRESSED_DOWN, cursor);
-    steps(3);
-    ASSERT_EQ(picker->getGrabbedObject(), curtain);
+    ASSERT_TRUE(takeWithLeftButton(picker, curtain, cursor));
     EXPECT_GT(curtain->getClothGrabPinCount(), 0u);
 
     // Held and pulled up and to the left: the cloth there goes with the cursor.
