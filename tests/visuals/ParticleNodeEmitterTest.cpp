@@ -5,6 +5,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
+#include "platform/physics/PxRigidActor.h"
 #include "scene/SceneObject.h"
 #include "scene/SplineObject.h"
 #include "scene/Tags.h"
@@ -18,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace irr;
@@ -423,13 +426,15 @@ TEST_F(ParticleBodyEmitterTest, MovingBodiesLendTheirVelocity)
 }
 
 // The draw emits while the physics steps on its dispatcher thread: the emitter reads only what
-// the tick took after the fetch, so that a ThreadSanitizer build reports no race here.
+// the tick took after the fetch, so that a ThreadSanitizer build reports no race here and the
+// velocities lent are the tick's, whatever the steps have done to the falling body since.
 TEST_F(ParticleBodyEmitterTest, EmittingWhileThePhysicsStepsOnItsThreadReadsTheTicksSnapshot)
 {
-    PhysicsObject* moving = crate("Dynamic", {0, 0, 0});
-    ASSERT_NE(moving->getRigidDynamic(), nullptr);
-    moving->setLinearVelocity(vector3df(20, 0, 0));
-    chosen = {moving};
+    PhysicsObject* falling = crate("Dynamic", {0, 0, 0});
+    ASSERT_NE(falling->getRigidDynamic(), nullptr);
+    falling->getRigidDynamic()->setActorFlag(px::PxActorFlag::eDISABLE_GRAVITY, false);
+    falling->setLinearVelocity(vector3df(5, 0, 0));
+    chosen = {falling};
     EmitterRef e = emitter(1000);
     e->setAddNodeVelocity(1.0f);
     // The two ticks after a load step nothing.
@@ -440,19 +445,26 @@ TEST_F(ParticleBodyEmitterTest, EmittingWhileThePhysicsStepsOnItsThreadReadsTheT
     }
     u32 now = 0;
     std::size_t emitted = 0;
-    for (int frame = 0; frame < 30; ++frame) {
+    int stepping = 0;
+    for (int frame = 0; frame < 8; ++frame) {
         m_physics->fetchSimulation(true); // the start of the tick
         e->snapshotBodies();              // the owner's tick
+        const vector3df lent = falling->getLinearVelocity() / 1000.0f + vector3df(0, 0.01f, 0);
         m_physics->accumulateStep(4 * globalPhysicsStep);
         m_physics->beginSimulation();
-        ASSERT_TRUE(m_physics->isSimulating()) << "the steps run on their thread";
-        for (const Particle& p : emit(*e, now += 16, 16)) { // the draw, meanwhile
-            EXPECT_TRUE(p.velocity.equals(vector3df(0.02f, 0.01f, 0), 1e-4f)) << p.velocity.X;
+        stepping += m_physics->isSimulating() ? 1 : 0;
+        // The draw comes while the steps run or after they have sped the fall up.
+        if (frame % 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const Particle& p : emit(*e, now += 16, 16)) {
+            EXPECT_TRUE(p.velocity.equals(lent, 1e-6f)) << frame << ": " << p.velocity.Y << " for " << lent.Y;
             ++emitted;
         }
     }
     m_physics->fetchSimulation(true);
-    EXPECT_GT(emitted, 100u);
+    EXPECT_GT(emitted, 50u);
+    EXPECT_GT(stepping, 4) << "the steps ran on their thread while the draw emitted";
+    EXPECT_LT(falling->getLinearVelocity().Y, -5.0f) << "it fell";
 }
 
 // A body of a character's kind: its particles start about its centre of mass.
