@@ -340,25 +340,36 @@ bool NodePickObject::createGrabJoint()
     // Static bodies are part of the world: never held.
     if (object->getPhysicsState() == PS_STATIC)
         return false;
-    px::PxRigidActor* held = object->getActor();
-    if (!held)
+    const bool cloth = object->getCloth() != nullptr;
+    if (!cloth && !object->getActor())
         return false;
     if (m_joint)
-        releasePhysicsJoint();
+        releaseGrab();
     const px::PxTransform pose = filter.lastPickPose;
     if (!pose.isValid())
         return false;
     m_anchorBody->setGlobalPose(pose, true);
+    // A cloth is held by the hand its object keeps for it, which holds the particles about
+    // the picked point.
+    px::PxRigidActor* held = cloth ? object->grabCloth(convertVec3(pose.p)) : object->getActor();
+    if (!held)
+        return false;
+    m_pinnedCloth = cloth;
 
     const px::PxTransform frame0 = m_anchorBody->getGlobalPose().getInverse() * pose;
     const px::PxTransform frame1 = held->getGlobalPose().getInverse() * pose;
     m_joint = joint_builders::buildJoint(*this, m_anchorBody, held, frame0, frame1);
     adjustGrabJoint();
-    if (!m_joint)
+    if (!m_joint) {
+        if (cloth)
+            object->unpinClothParticles();
+        m_pinnedCloth = false;
         return false;
+    }
 
-    const f32 force = settings().breakForce;
-    const f32 torque = settings().breakTorque;
+    // A cloth's hand never tears away: the cloth gives instead.
+    const f32 force = cloth ? 0.0f : settings().breakForce;
+    const f32 torque = cloth ? 0.0f : settings().breakTorque;
     if (force != 0.0f || torque != 0.0f) {
         const f32 f = force != 0.0f ? force : torque;
         const f32 t = torque != 0.0f ? torque : force;
@@ -421,6 +432,11 @@ void NodePickObject::updateGrab()
         m_anchorBody->setKinematicTarget(px::PxTransform(convertVec3(m_dragTarget)));
     if (m_joint && (m_joint->getConstraintFlags() & px::PxConstraintFlag::eBROKEN))
         disableJoint();
+    // A cloth pulled further than it gives slips from the hand, as a joint breaks.
+    if (m_joint && m_pinnedCloth)
+        if (auto* object = dynamic_cast<PhysicsObject*>(m_grabbedObject.get());
+            object && object->getClothGrabPinCount() == 0)
+            disableJoint();
 }
 
 void NodePickObject::releaseGrab()
@@ -428,6 +444,10 @@ void NodePickObject::releaseGrab()
     // Through the physics manager, which holds the release while the scene steps.
     if (m_joint)
         releasePhysicsJoint();
+    if (m_pinnedCloth)
+        if (auto* object = dynamic_cast<PhysicsObject*>(m_grabbedObject.get()))
+            object->unpinClothParticles();
+    m_pinnedCloth = false;
     m_joint = nullptr;
     m_jointEnabled = false;
     m_grabbedObject.reset();

@@ -5,6 +5,7 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsSoundHooks.h"
 #include "physics/PhysicsUserData.h"
+#include "platform/physics/PxCloth.h"
 #include "platform/physics/PxGeometry.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
@@ -92,6 +93,37 @@ bool castOnce(const PickRay& ray, PickHit& hit, px::PxQueryFlags flags, bool acc
     hit.object = ownerOf(found);
     filter.lastHitObject.set(hit.object);
     return true;
+}
+
+// A cloth has no shape the scene's queries see: the cone tests the ray against the
+// triangles of each cloth whose object passes the filter, and keeps the nearest crossing.
+bool castCloths(const CastSetup& setup, const NodePickQueryFilter& filter, px::PxRaycastHit& out, SceneObject*& owner)
+{
+    px::PxScene* scene = setup.physics->getScene();
+    const px::PxActorTypeSelectionFlags cloths(px::PxActorTypeSelectionFlag::eCLOTH);
+    const px::PxU32 count = scene->getNbActors(cloths);
+    bool found = false;
+    float nearest = setup.length;
+    px::PxActor* batch[16];
+    for (px::PxU32 start = 0; start < count; start += 16) {
+        const px::PxU32 got = scene->getActors(cloths, batch, 16, start);
+        for (px::PxU32 i = 0; i < got; ++i) {
+            auto* cloth = static_cast<px::PxCloth*>(batch[i]);
+            SceneObject* object = PhysicsManager::getPhysicsObject(cloth);
+            if (!object || !filter.accepts(object))
+                continue;
+            px::PxRaycastHit hit;
+            if (!PhysicsManager::raycastCloth(cloth, setup.origin, setup.direction, nearest, hit))
+                continue;
+            nearest = hit.distance;
+            out = hit;
+            owner = object;
+            found = true;
+        }
+        if (got == 0)
+            break;
+    }
+    return found;
 }
 
 } // namespace
@@ -203,6 +235,15 @@ bool PickRay::castCone(PickHit& hit) const
         chosenDistance = directHit.distance;
     }
     SceneObject* object = ownerOf(chosen);
+    // A cloth the ray crosses in front of what the sweeps found is what the cone found.
+    px::PxRaycastHit clothHit;
+    SceneObject* clothOwner = nullptr;
+    if (castCloths(setup, filter, clothHit, clothOwner) && (!swept || clothHit.distance < chosenDistance)) {
+        chosen = clothHit;
+        chosenDistance = clothHit.distance;
+        object = clothOwner;
+        swept = true;
+    }
     if (!swept || isZero(chosen.position) || (hasStatic && staticHit.distance < chosenDistance))
         object = nullptr;
     const px::PxLocationHit& placed = isZero(chosen.position) && hasStatic ? staticHit : chosen;

@@ -47,8 +47,8 @@ struct PickRay
     bool cast(PickHit& hit) const;
     // The same against static bodies only.
     bool castStatic(PickHit& hit) const;
-    // A static ray, a dynamic ray and sweeps of growing spheres: true when a sweep hit an
-    // object that no static geometry hides.
+    // A static ray, a dynamic ray and sweeps of growing spheres, and the ray against the
+    // cloths: true when a sweep (or a cloth) hit an object that no static geometry hides.
     bool castCone(PickHit& hit) const;
 };
 

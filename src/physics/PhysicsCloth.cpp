@@ -8,6 +8,8 @@
 
 #include <IMeshBuffer.h>
 
+#include <cmath>
+
 using namespace px;
 
 PxCloth* PhysicsManager::createCloth(irr::scene::IMeshBuffer* buffer, const PxTransform& pose,
@@ -106,6 +108,62 @@ bool PhysicsManager::pinClothParticlesInShape(PxCloth* cloth, PxShape* shape, fl
             data->particles[i].invWeight = 0.0f;
     }
     data->unlock();
+    return true;
+}
+
+bool PhysicsManager::raycastCloth(PxCloth* cloth, const PxVec3& origin, const PxVec3& direction, float maxDistance,
+                                  PxRaycastHit& hit)
+{
+    if (!cloth || !(maxDistance > 0.0f) || !cloth->getFabric())
+        return false;
+    PxClothParticleData* data = cloth->lockParticleData();
+    if (!data)
+        return false;
+    const PxTransform pose = cloth->getGlobalPose();
+    const std::vector<PxU32>& triangles = cloth->getFabric()->triangles();
+    const PxU32 count = cloth->getNbParticles();
+    float nearest = maxDistance;
+    bool found = false;
+    PxVec3 normal;
+    // Each triangle in turn (Moeller and Trumbore), without culling either side.
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        if (triangles[t] >= count || triangles[t + 1] >= count || triangles[t + 2] >= count)
+            continue;
+        const PxVec3 a = pose.transform(data->particles[triangles[t]].pos);
+        const PxVec3 e1 = pose.transform(data->particles[triangles[t + 1]].pos) - a;
+        const PxVec3 e2 = pose.transform(data->particles[triangles[t + 2]].pos) - a;
+        const PxVec3 p = direction.cross(e2);
+        const float det = e1.dot(p);
+        if (std::fabs(det) < 1e-12f)
+            continue;
+        const float inverse = 1.0f / det;
+        const PxVec3 s = origin - a;
+        const float u = s.dot(p) * inverse;
+        if (u < 0.0f || u > 1.0f)
+            continue;
+        const PxVec3 q = s.cross(e1);
+        const float v = direction.dot(q) * inverse;
+        if (v < 0.0f || u + v > 1.0f)
+            continue;
+        const float distance = e2.dot(q) * inverse;
+        if (distance < 0.0f || distance >= nearest)
+            continue;
+        nearest = distance;
+        normal = e1.cross(e2);
+        found = true;
+    }
+    data->unlock();
+    if (!found)
+        return false;
+    const float length = normal.magnitude();
+    normal = length > 0.0f ? normal * (1.0f / length) : -direction;
+    if (normal.dot(direction) > 0.0f)
+        normal = -normal;
+    hit = PxRaycastHit();
+    hit.position = origin + direction * nearest;
+    hit.normal = normal;
+    hit.distance = nearest;
+    hit.flags = PxHitFlags(PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE);
     return true;
 }
 

@@ -188,6 +188,11 @@ public:
     // Pins (inverse weight 0) the particles within the radius of the shape; false when the
     // particles cannot be locked.
     static bool pinClothParticlesInShape(px::PxCloth* cloth, px::PxShape* shape, float radius);
+    // The nearest point where the ray (unit direction) crosses one of the cloth's triangles,
+    // from either side, within maxDistance: position, distance and the face's normal turned
+    // towards the ray's origin. False when it crosses none or the particles cannot be read.
+    static bool raycastCloth(px::PxCloth* cloth, const px::PxVec3& origin, const px::PxVec3& direction,
+                             float maxDistance, px::PxRaycastHit& hit);
     static bool getClothParticlePositions(px::PxCloth* cloth, std::vector<irr::core::vector3df>& out);
     // Only with one position per particle; unless keepPrevious is set the particles stop.
     static bool setClothParticlePositions(px::PxCloth* cloth, const std::vector<irr::core::vector3df>& positions,

@@ -213,6 +213,20 @@ public:
     static constexpr float ClothTearDistance = 1.0f;
     // Lets every held particle go.
     void releaseClothPins();
+    // A hand on the cloth: the grab body, a small body outside the simulation's contacts and
+    // the scene queries, moves to the point and holds the free particles within ClothGrabRadius
+    // of it (the nearest free one when none is that near); they follow it until
+    // unpinClothParticles, or until the hand pulls one ClothGrabStretch times as far from a
+    // particle another object holds as it was at the grab: then the cloth slips from the hand
+    // (no grab pin is left), rather than stretching without end. Returns the grab body for a
+    // joint to drag, or null without a cloth or a free particle.
+    px::PxRigidDynamic* grabCloth(const irr::core::vector3df& point);
+    // Lets the particles the grab holds go.
+    void unpinClothParticles();
+    px::PxRigidDynamic* getClothGrabBody() const { return m_clothGrabBody; }
+    std::size_t getClothGrabPinCount() const;
+    static constexpr float ClothGrabRadius = 0.25f;
+    static constexpr float ClothGrabStretch = 1.5f;
     // On the first animated frame: the cloth is pinned to the physics objects beside it.
     virtual void completeSetup();
     bool isSetupPending() const { return m_setupPending; }
@@ -946,12 +960,14 @@ private:
         ObjectReference overridePosId;
     };
     // A cloth particle held by a shape of another object, at a point fixed in the shape.
+    // A pin of the grab has no owner: the grab body holds it, and it never tears.
     struct ClothPin
     {
         irr::u32 particle = 0;
         SceneObjectHandle owner;
         irr::u32 shape = 0;
         irr::core::vector3df local;
+        bool grab = false;
     };
 
     void createClothBody(irr::scene::IMesh* mesh);
@@ -996,6 +1012,15 @@ private:
     px::PxCloth* m_cloth = nullptr;
     irr::scene::IMesh* m_clothMesh = nullptr; // grabbed; the copy the cloth deforms
     std::vector<ClothPin> m_clothPins;
+    px::PxRigidDynamic* m_clothGrabBody = nullptr; // made at the first grab, with the cloth's lifetime
+    // How far each particle of the grab may go from each particle other objects hold.
+    struct ClothTether
+    {
+        irr::u32 held = 0;
+        irr::u32 anchor = 0;
+        float reach = 0.0f;
+    };
+    std::vector<ClothTether> m_clothGrabTethers;
 
     // gameplay state, sounds and reset
     float m_cameraFadeTarget = 1.0f;

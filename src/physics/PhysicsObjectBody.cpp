@@ -53,6 +53,9 @@ bool nearlyZero(const core::vector3df& v)
 // tolerance, so that points on a face count.
 constexpr float kPinProbeRadius = 0.01f;
 constexpr float ClothSolverFrequency = 300.0f;
+// The hand a grab holds a cloth with: a small light ball.
+constexpr float ClothGrabBodyRadius = 0.05f;
+constexpr float ClothGrabBodyMass = 1.0f;
 // The cloth keeps its particles in world space: its own frame is the identity.
 const px::PxTransform kIdentity(px::PxVec3(0, 0, 0), px::PxQuat(0, 0, 0, 1));
 
@@ -90,10 +93,15 @@ void PhysicsObject::releaseActor()
 void PhysicsObject::releaseCloth()
 {
     m_clothPins.clear();
+    m_clothGrabTethers.clear();
     PhysicsManager* physics = objectPhysicsManager();
     if (m_cloth && physics)
         physics->releaseActor(m_cloth, false, true);
     m_cloth = nullptr;
+    // A joint still holding the grab body lets go of it as it leaves the scene.
+    if (m_clothGrabBody && physics)
+        physics->releaseActor(m_clothGrabBody, false, true);
+    m_clothGrabBody = nullptr;
     if (m_clothMesh) {
         m_clothMesh->drop();
         m_clothMesh = nullptr;
@@ -369,6 +377,111 @@ void PhysicsObject::releaseClothPins()
         data->unlock();
     }
     m_clothPins.clear();
+    m_clothGrabTethers.clear();
+}
+
+px::PxRigidDynamic* PhysicsObject::grabCloth(const core::vector3df& point)
+{
+    const px::PxVec3 at = convertVec3(point);
+    PhysicsManager* physics = objectPhysicsManager();
+    if (!m_cloth || !physics || !at.isFinite())
+        return nullptr;
+    unpinClothParticles();
+    if (!m_clothGrabBody) {
+        px::PxRigidActor* actor = physics->createActor(px::PxTransform(at), px::PxTransform(), ClothGrabBodyRadius,
+                                                       ClothGrabBodyMass, 0.0f, 0.0f, false, false);
+        m_clothGrabBody = dynamic_cast<px::PxRigidDynamic*>(actor);
+        if (!m_clothGrabBody) {
+            if (actor)
+                physics->releaseActor(actor, true);
+            return nullptr;
+        }
+        // It touches nothing and no ray finds it; only the grab's joint moves it.
+        physics->setActorShapeFlag(m_clothGrabBody, 1, false);
+        physics->setActorShapeFlag(m_clothGrabBody, 2, false);
+        m_clothGrabBody->setActorFlag(px::PxActorFlag::eDISABLE_GRAVITY, true);
+    }
+    m_clothGrabBody->setGlobalPose(px::PxTransform(at), true);
+    m_clothGrabBody->setLinearVelocity(px::PxVec3(0, 0, 0));
+    m_clothGrabBody->setAngularVelocity(px::PxVec3(0, 0, 0));
+
+    px::PxClothParticleData* data =
+        m_cloth->lockParticleData(px::PxDataAccessFlag::eREADABLE | px::PxDataAccessFlag::eWRITABLE);
+    if (!data)
+        return nullptr;
+    const px::PxU32 count = m_cloth->getNbParticles();
+    std::vector<bool> held(count, false);
+    for (const ClothPin& pin : m_clothPins)
+        held[pin.particle] = true;
+    px::PxShape* shape = m_clothGrabBody->shapes()[0];
+    const px::PxTransform shapePose = px::PxShapeExt::getGlobalPose(*shape, *m_clothGrabBody);
+    const px::PxGeometryHolder geometry = shape->getGeometry();
+    const px::PxSphereGeometry probe(ClothGrabRadius);
+    // The held particles keep where they lie about the hand.
+    auto pin = [&](px::PxU32 i) {
+        data->particles[i].invWeight = 0.0f;
+        ClothPin grabbed;
+        grabbed.particle = i;
+        grabbed.local = convertVec3(data->particles[i].pos - at);
+        grabbed.grab = true;
+        m_clothPins.push_back(grabbed);
+    };
+    bool any = false;
+    px::PxU32 nearest = count;
+    float nearestDistance = 0.0f;
+    for (px::PxU32 i = 0; i < count; ++i) {
+        if (held[i])
+            continue;
+        const px::PxVec3 position = data->particles[i].pos;
+        if (px::PxGeometryQuery::overlap(probe, px::PxTransform(position), geometry.any(), shapePose)) {
+            pin(i);
+            any = true;
+        }
+        const float distance = (position - at).magnitudeSquared();
+        if (nearest == count || distance < nearestDistance) {
+            nearest = i;
+            nearestDistance = distance;
+        }
+    }
+    if (!any && nearest < count) {
+        pin(nearest);
+        any = true;
+    }
+    for (const ClothPin& grabbed : m_clothPins) {
+        if (!grabbed.grab)
+            continue;
+        for (const ClothPin& other : m_clothPins) {
+            if (other.grab)
+                continue;
+            const float apart =
+                (data->particles[grabbed.particle].pos - data->particles[other.particle].pos).magnitude();
+            m_clothGrabTethers.push_back({grabbed.particle, other.particle, apart * ClothGrabStretch});
+        }
+    }
+    data->unlock();
+    return any ? m_clothGrabBody : nullptr;
+}
+
+void PhysicsObject::unpinClothParticles()
+{
+    if (!m_cloth || getClothGrabPinCount() == 0)
+        return;
+    px::PxClothParticleData* data =
+        m_cloth->lockParticleData(px::PxDataAccessFlag::eREADABLE | px::PxDataAccessFlag::eWRITABLE);
+    if (!data)
+        return;
+    for (const ClothPin& pin : m_clothPins)
+        if (pin.grab)
+            data->particles[pin.particle].invWeight = 1.0f;
+    data->unlock();
+    std::erase_if(m_clothPins, [](const ClothPin& pin) { return pin.grab; });
+    m_clothGrabTethers.clear();
+}
+
+std::size_t PhysicsObject::getClothGrabPinCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_clothPins.begin(), m_clothPins.end(), [](const ClothPin& pin) { return pin.grab; }));
 }
 
 void PhysicsObject::updateCloth()
@@ -384,6 +497,15 @@ void PhysicsObject::updateCloth()
     for (std::size_t k = 0; k < m_clothPins.size();) {
         const ClothPin& pin = m_clothPins[k];
         px::PxClothParticle& particle = data->particles[pin.particle];
+        if (pin.grab) {
+            // The hand drags its particles along whatever the pull.
+            const px::PxVec3 at =
+                m_clothGrabBody ? m_clothGrabBody->getGlobalPose().p + convertVec3(pin.local) : particle.pos;
+            particle.pos = at;
+            data->previousParticles[pin.particle].pos = at;
+            ++k;
+            continue;
+        }
         auto* owner = dynamic_cast<PhysicsObject*>(pin.owner.get());
         px::PxRigidActor* actor = owner ? owner->getActor() : nullptr;
         bool keep = actor && pin.shape < actor->getNbShapes();
@@ -402,6 +524,20 @@ void PhysicsObject::updateCloth()
         }
         particle.invWeight = 1.0f;
         m_clothPins.erase(m_clothPins.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    // Pulled too far from what else holds the cloth, it slips from the hand.
+    bool slipped = false;
+    for (const ClothTether& tether : m_clothGrabTethers)
+        slipped =
+            slipped
+            || (data->particles[tether.anchor].invWeight == 0.0f
+                && (data->particles[tether.held].pos - data->particles[tether.anchor].pos).magnitude() > tether.reach);
+    if (slipped) {
+        for (const ClothPin& pin : m_clothPins)
+            if (pin.grab)
+                data->particles[pin.particle].invWeight = 1.0f;
+        std::erase_if(m_clothPins, [](const ClothPin& pin) { return pin.grab; });
+        m_clothGrabTethers.clear();
     }
     // The mesh follows the particles, with smooth normals.
     scene::IMesh* mesh = m_clothMesh;

@@ -1,13 +1,15 @@
 // The physics demo's joint yard played through the whole game on OpenGL: the level's own picker
-// drags a crate with the left button and along the ground with the right one too; the gate
-// swings within its hinge's limit, the plank breaks under the falling weight and the lamp hangs
-// from its hook; the checkpoint saves and the level restarts from it at its camera.
+// drags a crate with the left button and along the ground with the right one too, and pulls the
+// curtain by hand; the gate swings within its hinge's limit, the plank breaks under the falling
+// weight and the lamp hangs from its hook; the checkpoint saves and the level restarts from it
+// at its camera.
 #include "CoveredView.h"
 #include "YardGame.h"
 #include "objects/CheckpointObject.h"
 #include "objects/JointObject.h"
 #include "objects/MarkerObject.h"
 #include "objects/NodePickObject.h"
+#include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "platform/physics/PxRigidActor.h"
 
@@ -27,7 +29,21 @@ namespace {
 using namespace irr;
 using test::coveredPart;
 
-using YardGlTest = test::YardGameTest;
+class YardGlTest : public test::YardGameTest
+{
+protected:
+    // Points the cursor at the point, where the object should be hovered, and presses the
+    // left button ("Node Pick") there; true when the picker then holds the object.
+    bool takeWithLeftButton(NodePickObject* picker, SceneObject* object, core::position2di cursor)
+    {
+        moveCursor(cursor);
+        steps(3);
+        EXPECT_EQ(picker->getHoveredObject(), object);
+        postMouse(EMIE_LMOUSE_PRESSED_DOWN, cursor);
+        steps(3);
+        return picker->getGrabbedObject() == object;
+    }
+};
 
 TEST_F(YardGlTest, TheLeftButtonDragsACrateAndWithTheRightItMovesAlongTheGround)
 {
@@ -42,12 +58,7 @@ TEST_F(YardGlTest, TheLeftButtonDragsACrateAndWithTheRightItMovesAlongTheGround)
 
     // Over the crate: it is hovered; the left button ("Node Pick") grabs it.
     core::position2di cursor = screenPoint(rest);
-    moveCursor(cursor);
-    steps(3);
-    EXPECT_EQ(picker->getHoveredObject(), crate);
-    postMouse(EMIE_LMOUSE_PRESSED_DOWN, cursor);
-    steps(3);
-    ASSERT_EQ(picker->getGrabbedObject(), crate);
+    ASSERT_TRUE(takeWithLeftButton(picker, crate, cursor));
 
     // Held and dragged up the window: the crate rises, facing the camera.
     for (int i = 0; i < 40; ++i) {
@@ -79,6 +90,75 @@ TEST_F(YardGlTest, TheLeftButtonDragsACrateAndWithTheRightItMovesAlongTheGround)
     seconds(2.0);
     EXPECT_EQ(picker->getGrabbedObject(), nullptr);
     EXPECT_NEAR(crate->getAbsolutePosition().Y, rest.Y, 0.15f);
+}
+
+TEST_F(YardGlTest, TheLeftButtonPullsTheCurtainByHandAndLetsItFallBack)
+{
+    lookThrough("CheckpointCam");
+    seconds(1.5);
+    auto* curtain = named<PhysicsObject>("Curtain");
+    ASSERT_TRUE(curtain && curtain->getCloth());
+    auto* picker = dynamic_cast<NodePickObject*>(game.getLevelManager()->getNodePickObject());
+    ASSERT_NE(picker, nullptr);
+    const std::size_t railPins = curtain->getClothPinCount();
+    EXPECT_EQ(railPins, 11u) << "its top edge on the rail";
+
+    // Over the curtain's left side, two thirds down (away from the lamp, which a sweep of the
+    // picker would find first): it is hovered, and the left button takes it by hand there.
+    std::vector<core::vector3df> at;
+    ASSERT_TRUE(PhysicsManager::getClothParticlePositions(curtain->getCloth(), at));
+    const core::vector3df leftSide(-0.9f, 2.25f, -6.0f);
+    const std::size_t taken =
+        static_cast<std::size_t>(std::min_element(at.begin(), at.end(),
+                                                  [&](const core::vector3df& a, const core::vector3df& b) {
+                                                      return a.getDistanceFrom(leftSide) < b.getDistanceFrom(leftSide);
+                                                  })
+                                 - at.begin());
+    const core::vector3df rest = at[taken];
+    core::position2di cursor = screenPoint(rest);
+    ASSERT_TRUE(takeWithLeftButton(picker, curtain, cursor));
+    EXPECT_GT(curtain->getClothGrabPinCount(), 0u);
+
+    // Held and pulled up and to the left: the cloth there goes with the cursor.
+    for (int i = 0; i < 12; ++i) {
+        cursor.X -= 2;
+        cursor.Y -= 2;
+        moveCursor(cursor);
+        step();
+    }
+    seconds(0.5);
+    ASSERT_EQ(picker->getGrabbedObject(), curtain) << "still held";
+    ASSERT_TRUE(PhysicsManager::getClothParticlePositions(curtain->getCloth(), at));
+    const core::vector3df pulled = at[taken];
+    EXPECT_GT(pulled.Y, rest.Y + 0.5f) << "raised";
+    EXPECT_LT(pulled.X, rest.X - 0.4f) << "and to the left";
+    const core::position2di shown = screenPoint(pulled);
+    EXPECT_LT(std::abs(shown.X - cursor.X) + std::abs(shown.Y - cursor.Y), 24) << "under the cursor";
+    EXPECT_EQ(curtain->getClothPinCount(), railPins + curtain->getClothGrabPinCount()) << "the rail holds on";
+    // The grey curtain is drawn where the hand took it, over the blue terrace behind it:
+    // CURTAIN_FRAME names the picture to write.
+    video::IImage* picture = shot("CURTAIN_FRAME");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(test::pixelNear(
+        picture, screenPoint(pulled),
+        [](video::SColor c) { return c.getRed() > 40 && std::abs(int(c.getRed()) - int(c.getBlue())) < 16; }))
+        << shown.X << ", " << shown.Y;
+    picture->drop();
+
+    // Let go: the hand's particles are free again and the curtain drops back under its rail.
+    postMouse(EMIE_LMOUSE_LEFT_UP, cursor);
+    float lowest = pulled.Y;
+    for (int i = 0; i < static_cast<int>(3.0 / test::stepSeconds()); ++i) {
+        step();
+        ASSERT_TRUE(PhysicsManager::getClothParticlePositions(curtain->getCloth(), at));
+        lowest = std::min(lowest, at[taken].Y);
+    }
+    EXPECT_EQ(picker->getGrabbedObject(), nullptr);
+    EXPECT_EQ(curtain->getClothGrabPinCount(), 0u);
+    EXPECT_EQ(curtain->getClothPinCount(), railPins);
+    EXPECT_LT(lowest, pulled.Y - 0.4f) << "it drops where the hand held it";
+    for (const core::vector3df& p : at)
+        EXPECT_TRUE(p.Y < 4.01f && p.Y > 0.0f) << p.X << " " << p.Y << " " << p.Z;
 }
 
 TEST_F(YardGlTest, TheGateSwingsWithinItsLimitThePlankBreaksAndTheLampHangs)

@@ -3,13 +3,17 @@
 #include "NodePickFixture.h"
 
 #include "core/attributes/AttributeSet.h"
+#include "physics/PhysicsConversions.h"
 #include "platform/physics/PxJoint.h"
+#include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxTask.h"
 #include "scene/SubLevelObject.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <vector>
 
 #include "CountingNew.h"
 
@@ -163,6 +167,100 @@ TEST_F(NodePickObjectTest, TheRightButtonDragsAlongTheGround)
         m_camera = smgr()->addCameraSceneNode(nullptr, vector3df(0, 0, 0), vector3df(0, 0, 100));
         smgr()->setActiveCamera(m_camera);
     }
+}
+
+// A cloth has no shape for the rays: the picker finds it by its triangles, holds the
+// particles about the picked point with a hand the joint drags, and lets them fall on release.
+TEST_F(NodePickObjectTest, AClothIsHoveredGrabbedAboutThePointDraggedAndLetGo)
+{
+    // The 2 x 2 sheet hangs from a bar at y 1, ten ahead of the camera: its middle on the ray.
+    auto* group = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
+    group->drop();
+    load(
+        [](irr::io::IAttributes* a) {
+            a->addEnum("PhysicsState", "Static", physicsStateLiterals);
+            a->addVector3d("BoxExtents", vector3df(3, 0.2f, 0.2f));
+            a->addVector3d("Position", vector3df(0, 1, 10));
+        },
+        {}, group);
+    PhysicsObject* sheet = load(
+        [](irr::io::IAttributes* a) {
+            a->addEnum("BoundType", "Cloth", boundTypeLiterals);
+            a->addString("ColMeshFileName", "Content/Meshes/ClothSheet.obj");
+            a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+            a->addBool("IsPickable", true);
+            a->addVector3d("Position", vector3df(0, 1, 10));
+        },
+        {}, group);
+    ASSERT_NE(sheet->getCloth(), nullptr);
+    NodePickObject* pick = picker(true);
+    for (int i = 0; i < 5; ++i)
+        frame(false);
+    ASSERT_EQ(sheet->getClothPinCount(), 9u) << "its top edge on the bar";
+    EXPECT_EQ(pick->getHoveredObject(), sheet);
+    EXPECT_NEAR(pick->getPickPosition().Z, 10.0f, 0.1f);
+    EXPECT_NEAR(pick->getPickPosition().Y, 0.0f, 0.1f);
+
+    frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr);
+    EXPECT_EQ(pick->getGrabbedObject(), sheet);
+    const std::size_t held = sheet->getClothGrabPinCount();
+    EXPECT_GE(held, 1u);
+    EXPECT_LE(held, 5u) << "only the particles about the point (on a row: a cross of five)";
+    float force = -1, torque = -1;
+    pick->getJoint()->getBreakForce(force, torque);
+    EXPECT_GT(force, 1e30f) << "a hand on a cloth never tears away";
+
+    // Held while the view turns a little up and right: the particles about the hand follow it
+    // there, the top edge stays on the bar.
+    lookAt(vector3df(6, 3, 100));
+    for (int i = 0; i < 40; ++i)
+        frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr) << "still held";
+    std::vector<vector3df> at;
+    ASSERT_TRUE(PhysicsManager::getClothParticlePositions(sheet->getCloth(), at));
+    // The plane facing the camera through the grabbed point (ten ahead) meets the view there.
+    const vector3df hand = vector3df(6, 3, 100).normalize() * 10.0f;
+    EXPECT_LT(convertVec3(sheet->getClothGrabBody()->getGlobalPose().p).getDistanceFrom(hand), 0.1f);
+    const vector3df& nearest = *std::min_element(at.begin(), at.end(), [&](const vector3df& a, const vector3df& b) {
+        return a.getDistanceFrom(hand) < b.getDistanceFrom(hand);
+    });
+    EXPECT_LT(nearest.getDistanceFrom(hand), 0.3f) << nearest.X << " " << nearest.Y << " " << nearest.Z;
+    EXPECT_EQ(sheet->getClothGrabPinCount(), held);
+    EXPECT_EQ(sheet->getClothPinCount(), 9u + held);
+
+    // Let go: the hand's particles are free again and the sheet falls back under its bar.
+    frame(false);
+    EXPECT_EQ(pick->getJoint(), nullptr);
+    EXPECT_EQ(sheet->getClothGrabPinCount(), 0u);
+    EXPECT_EQ(sheet->getClothPinCount(), 9u);
+    const std::size_t taken = static_cast<std::size_t>(&nearest - at.data());
+    const float heldY = at[taken].Y;
+    float lowest = heldY;
+    for (int i = 0; i < 120; ++i) {
+        frame(false);
+        ASSERT_TRUE(PhysicsManager::getClothParticlePositions(sheet->getCloth(), at));
+        lowest = std::min(lowest, at[taken].Y);
+    }
+    EXPECT_LT(lowest, heldY - 0.1f) << "it drops where the hand held it";
+    for (const vector3df& p : at)
+        EXPECT_LT(p.Y, 1.01f);
+
+    // Taken again and pulled far beyond its length, the sheet slips from the hand rather than
+    // stretching on: the grab lets go by itself while the action is still held.
+    lookAt(vector3df(0, 0, 100));
+    frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr);
+    lookAt(vector3df(60, 60, 100));
+    bool slipped = false;
+    for (int i = 0; i < 40 && !slipped; ++i) {
+        frame(true);
+        slipped = pick->getJoint() == nullptr;
+    }
+    EXPECT_TRUE(slipped);
+    EXPECT_EQ(sheet->getClothGrabPinCount(), 0u);
+    EXPECT_EQ(sheet->getClothPinCount(), 9u) << "the bar still holds it";
+    EXPECT_EQ(pick->getGrabbedObject(), nullptr);
 }
 
 TEST_F(NodePickObjectTest, AHeldObjectThatGoesLetsTheGrabGo)

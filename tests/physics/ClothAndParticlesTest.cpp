@@ -60,6 +60,40 @@ TEST_F(PhysicsManagerTest, ClothIsMadeFromAMeshBufferAndItsParticlesCanBePinnedA
     sheet->drop();
 }
 
+TEST_F(PhysicsManagerTest, ARayFindsTheNearestCrossingOfAClothFromEitherSide)
+{
+    start();
+    irr::scene::SMesh* sheet = makeGridMesh(4, 2.0f); // 2 x 2 in the xz plane at y 10
+    px::PxCloth* cloth = m_physics->createCloth(sheet->getMeshBuffer(0), px::PxTransform(PxVec3(0, 10, 0)), {1, 1, 1});
+    ASSERT_NE(cloth, nullptr);
+    const struct
+    {
+        PxVec3 origin, direction;
+        float reach;
+        bool hits;
+        PxVec3 position, normal;
+    } cases[] = {
+        {{0.7f, 15, 1.3f}, {0, -1, 0}, 100, true, {0.7f, 10, 1.3f}, {0, 1, 0}},            // from above
+        {{0.7f, 4, 1.3f}, {0, 1, 0}, 100, true, {0.7f, 10, 1.3f}, {0, -1, 0}},             // from below
+        {{1, 11, -1}, PxVec3(0, -1, 1).getNormalized(), 100, true, {1, 10, 0}, {0, 1, 0}}, // on its edge
+        {{3, 15, 1}, {0, -1, 0}, 100, false, {}, {}},                                      // beside it
+        {{0.7f, 15, 1.3f}, {0, -1, 0}, 4.9f, false, {}, {}},                               // out of reach
+        {{0.7f, 15, 1.3f}, {0, 1, 0}, 100, false, {}, {}},                                 // away from it
+        {{-1, 10, 1}, {1, 0, 0}, 100, false, {}, {}},                                      // along its plane
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.origin.x << " " << c.origin.y << " " << c.origin.z);
+        px::PxRaycastHit hit;
+        ASSERT_EQ(PhysicsManager::raycastCloth(cloth, c.origin, c.direction, c.reach, hit), c.hits);
+        if (!c.hits)
+            continue;
+        EXPECT_LT((hit.position - c.position).magnitude(), 1e-4f);
+        EXPECT_LT((hit.normal - c.normal).magnitude(), 1e-4f);
+        EXPECT_NEAR(hit.distance, (c.position - c.origin).magnitude(), 1e-4f);
+    }
+    sheet->drop();
+}
+
 TEST_F(PhysicsManagerTest, ParticleSystemsAndFluidsTakeTheirSettings)
 {
     start();

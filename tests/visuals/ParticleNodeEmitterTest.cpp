@@ -5,6 +5,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
+#include "platform/physics/PxRigidActor.h"
 #include "scene/SceneObject.h"
 #include "scene/SplineObject.h"
 #include "scene/Tags.h"
@@ -18,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace irr;
@@ -420,6 +423,48 @@ TEST_F(ParticleBodyEmitterTest, MovingBodiesLendTheirVelocity)
     e->setAddNodeVelocity(1.0f);
     e->snapshotBodies();
     EXPECT_TRUE(emit(*e, now += 120, 120).at(0).velocity.equals(vector3df(0, 0.01f, 0))) << "static bodies lend none";
+}
+
+// The draw emits while the physics steps on its dispatcher thread: the emitter reads only what
+// the tick took after the fetch, so that a ThreadSanitizer build reports no race here and the
+// velocities lent are the tick's, whatever the steps have done to the falling body since.
+TEST_F(ParticleBodyEmitterTest, EmittingWhileThePhysicsStepsOnItsThreadReadsTheTicksSnapshot)
+{
+    PhysicsObject* falling = crate("Dynamic", {0, 0, 0});
+    ASSERT_NE(falling->getRigidDynamic(), nullptr);
+    falling->getRigidDynamic()->setActorFlag(px::PxActorFlag::eDISABLE_GRAVITY, false);
+    falling->setLinearVelocity(vector3df(5, 0, 0));
+    chosen = {falling};
+    EmitterRef e = emitter(1000);
+    e->setAddNodeVelocity(1.0f);
+    // The two ticks after a load step nothing.
+    for (int i = 0; i < 2; ++i) {
+        m_physics->accumulateStep(globalPhysicsStep);
+        m_physics->beginSimulation();
+        m_physics->fetchSimulation(true);
+    }
+    u32 now = 0;
+    std::size_t emitted = 0;
+    int stepping = 0;
+    for (int frame = 0; frame < 8; ++frame) {
+        m_physics->fetchSimulation(true); // the start of the tick
+        e->snapshotBodies();              // the owner's tick
+        const vector3df lent = falling->getLinearVelocity() / 1000.0f + vector3df(0, 0.01f, 0);
+        m_physics->accumulateStep(4 * globalPhysicsStep);
+        m_physics->beginSimulation();
+        stepping += m_physics->isSimulating() ? 1 : 0;
+        // The draw comes while the steps run or after they have sped the fall up.
+        if (frame % 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const Particle& p : emit(*e, now += 16, 16)) {
+            EXPECT_TRUE(p.velocity.equals(lent, 1e-6f)) << frame << ": " << p.velocity.Y << " for " << lent.Y;
+            ++emitted;
+        }
+    }
+    m_physics->fetchSimulation(true);
+    EXPECT_GT(emitted, 50u);
+    EXPECT_GT(stepping, 4) << "the steps ran on their thread while the draw emitted";
+    EXPECT_LT(falling->getLinearVelocity().Y, -5.0f) << "it fell";
 }
 
 // A body of a character's kind: its particles start about its centre of mass.

@@ -4,7 +4,7 @@ rest, a compound of three shapes, a rock on a terrace, a crate that plays when t
 curtain on its rail and a door that swings on its post; a camera looks over the floor. Along
 the near edge lies the joint yard: a gate on a limited hinge, a row of chained crates, a lamp
 hung from a beam at a marker, a plank between two posts that a falling crate breaks off, and a
-crate to drag with the level's own picker; a checkpoint spawns at its own camera, and a 6 s
+crate to drag with the level's own picker (the curtain may be pulled by hand with it too); a checkpoint spawns at its own camera, and a 6 s
 cutscene (which may be skipped) raises a banner while its camera looks over the yard.
 
     tools/content/make_physics_demo.py [REPO_ROOT]
@@ -418,9 +418,10 @@ NODES = [
                 ('vector3d', 'Rotation', '0.000000, 0.000000, 0.000000'),
                 ('vector3d', 'Scale', '1.000000, 1.000000, 1.000000'),
                 ('bool', 'Visible', 'true'),
+                ('bool', 'IsPickable', 'true'),
                 ('enum', 'BoundType', 'Cloth'),
                 ('string', 'ColMeshFileName', 'Content/Meshes/Curtain.obj'),
-                ('enum', 'PhysicsState', 'Static'),
+                ('enum', 'PhysicsState', 'Dynamic'),
             ],
             ),
         ],
