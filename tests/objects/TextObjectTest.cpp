@@ -286,8 +286,10 @@ TEST_F(TextObjectTest, TheTextHoldsItsTrueTypeFontThroughAReleaseOfUnusedFonts)
     ASSERT_FALSE(text->getGlyphNodes().empty());
     video::ITexture* page = text->getGlyphNodes()[0]->getMaterial(0).getTexture(0);
     ASSERT_NE(page, nullptr);
-    // A font nobody holds shows the release really frees pages.
-    ASSERT_NE(CGUITTFont::getFont(kTrueTypeFont, 33, 0), nullptr);
+    // A font nobody holds, once it has drawn its glyphs, shows the release really frees pages.
+    CGUITTFont* unused = CGUITTFont::getFont(kTrueTypeFont, 33, 0);
+    ASSERT_NE(unused, nullptr);
+    unused->getDimension(L"Kept");
     const u32 before = driver()->getTextureCount();
     CGUITTFont::releaseUnusedFonts();
     EXPECT_LT(driver()->getTextureCount(), before);
