@@ -203,6 +203,11 @@ TEST_F(MenuTextGlTest, DisplayValuesStayCleanAfterTheResolutionList)
     const std::wstring chosen = list->getOption(pick)->getText();
     choose(list, list->getOption(pick));
     ASSERT_TRUE(becomesActive<DisplayOptionsScreen>());
+    // The new size applies at once and the menus are made again at it, the tick after: a new
+    // display page.
+    wait(0.2);
+    display = activeAs<DisplayOptionsScreen>();
+    ASSERT_NE(display, nullptr);
     ASSERT_EQ(std::wstring(display->getResolutionRow()->getValueText()->getText()), chosen);
     // Down to the fullscreen row, so that the two rows above show their plain colours.
     test::press(irr::KEY_DOWN);
