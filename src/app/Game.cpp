@@ -601,9 +601,8 @@ int Game::init2()
         pumpSplashFrame();
         loading->renderSplashFrame();
     };
-    // On a driver that draws, the shaders the first frame needs are compiled for it; the rest
-    // wait. The null driver builds none: it fails them all at once, as before.
-    m_shaderManager->setCompileOnDemand(m_device->getVideoDriver()->getDriverType() == irr::video::EDT_OPENGL);
+    // Every shader is compiled here, before the first frame: the pictures of the first frames
+    // are those of every later one.
     m_shaderManager->init();
     m_effectHandler->createPostEffects();
     m_effectHandler->followPostEffectSettings();
