@@ -392,7 +392,8 @@ ResolutionListScreen::ResolutionListScreen(DisplayOptionsScreen* displayPage, ir
                                            bool isFrontEnd,
                                            const std::vector<DisplayOptionsScreen::ResolutionEntry>* resolutions,
                                            s32 focusIndex)
-    : GUIMenuScreen(displayPage, environment, false, false, OptionPage::kMenuWidth), m_resolutions(resolutions),
+    : GUIMenuScreen(displayPage, environment, false, false, OptionPage::kMenuWidth),
+      m_resolutions(resolutions ? *resolutions : std::vector<DisplayOptionsScreen::ResolutionEntry>()),
       m_focusIndex(focusIndex), m_displayPage(displayPage)
 {
     setName("ResolutionListScreen");
@@ -412,10 +413,9 @@ void ResolutionListScreen::open()
     createLayout(0);
     createBackButton();
     setTitle(OptionPage::text(kTitleText).c_str());
-    if (m_resolutions)
-        for (DisplayOptionsScreen::ResolutionEntry entry : *m_resolutions)
-            addOptionWithFont(DisplayOptionsScreen::entryText(entry).c_str(), "MenuSmall", this,
-                              &ResolutionListScreen::onEntryPressed);
+    for (const DisplayOptionsScreen::ResolutionEntry& entry : m_resolutions)
+        addOptionWithFont(DisplayOptionsScreen::entryText(entry).c_str(), "MenuSmall", this,
+                          &ResolutionListScreen::onEntryPressed);
     if (m_optionList)
         m_optionList->arrangeRows();
     irr::gui::IGUIElement* focus = getOption(m_focusIndex);

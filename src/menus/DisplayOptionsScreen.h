@@ -126,7 +126,9 @@ public:
 private:
     void onEntryPressed(GUIButton* button);
 
-    const std::vector<DisplayOptionsScreen::ResolutionEntry>* m_resolutions;
+    // Its own copy: the page refills its list when the screen's size changes, which may happen
+    // while this list lays its rows out again.
+    std::vector<DisplayOptionsScreen::ResolutionEntry> m_resolutions;
     irr::s32 m_focusIndex;
     DisplayOptionsScreen* m_displayPage;
 };

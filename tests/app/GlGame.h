@@ -7,6 +7,7 @@
 #include "TestStep.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
+#include "core/Random.h"
 #include "core/RunState.h"
 #include "core/SettingsFolder.h"
 #include "core/Timer.h"
@@ -65,6 +66,9 @@ inline void passSkippedFrames()
 // whatever the frame's. A test whose checks need finer frames names its own step.
 constexpr float kGlStepSeconds = 1.0f / 20.0f;
 
+// The random seed a game drawn on OpenGL starts from.
+constexpr std::uint32_t kGlRandomSeed = 20261217;
+
 // Writes a settings file of this build holding the entries into the folder and starts the game
 // on it, stepping stepSeconds of game time a frame. Answers the start-up status (0 when it
 // started).
@@ -83,6 +87,8 @@ inline int startGlGame(const std::string& settingsFolder, const std::string& ent
     game.setFixedTimeStep(stepSeconds);
     const int status = game.init();
     if (status == 0) {
+        // The same draws each run: a wanderer takes the same ways whatever the machine's load.
+        seedRandom(kGlRandomSeed);
         game.getGameTimer()->setInterval(0.0f);
         game.setFixedTimeStep(stepSeconds);
         game.update();
