@@ -214,11 +214,6 @@ irr::core::stringc Game::getBuildVersionString()
 
 // ---------------------------------------------------------------- start-up
 
-namespace {
-// The time a frame gives to the shaders start-up left: a few at most, a frame well in its budget.
-constexpr double kShaderCompileMsPerFrame = 4.0;
-} // namespace
-
 void Game::logStep(const char* text)
 {
     static Timer managersTimer(0.0167f, L"Managers");
@@ -601,8 +596,6 @@ int Game::init2()
         pumpSplashFrame();
         loading->renderSplashFrame();
     };
-    // Every shader is compiled here, before the first frame: the pictures of the first frames
-    // are those of every later one.
     m_shaderManager->init();
     m_effectHandler->createPostEffects();
     m_effectHandler->followPostEffectSettings();
@@ -725,14 +718,8 @@ void Game::prepareLevelView()
     if (!m_device)
         return;
     irr::scene::ISceneManager* smgr = m_device->getSceneManager();
-    if (m_shaderManager) {
+    if (m_shaderManager)
         m_shaderManager->applyObjectShader(smgr->getRootSceneNode());
-        // A level loaded after the first frame behind the loading screen takes the shaders
-        // still left from start-up, so that its frames need not.
-        if (!m_startedAt)
-            while (m_shaderManager->compilePending(1000.0)) {
-            }
-    }
     // Until level cameras exist, a plain camera looks at the level's content.
     ensureOverviewCamera(smgr);
 }
@@ -1135,9 +1122,6 @@ int Game::render()
             logFormat("Start-up: the first frame of %s drawn %.3f s after the start.",
                       m_levelManager->getLevelPath().c_str(), took.count());
             m_startedAt.reset();
-        } else if (!m_startedAt && m_shaderManager) {
-            // What start-up left uncompiled comes a little each frame once the first is up.
-            m_shaderManager->compilePending(kShaderCompileMsPerFrame);
         }
     } else if (m_screenManager) {
         m_screenManager->onRenderSkipped();

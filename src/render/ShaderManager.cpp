@@ -17,9 +17,6 @@
 #include <ISceneNode.h>
 #include <IrrlichtDevice.h>
 
-#include <algorithm>
-#include <chrono>
-
 using namespace irr;
 
 namespace {
@@ -129,52 +126,17 @@ void ShaderManager::init()
     loadNamedShaders();
     loadTransitionShaders();
     compileAllPermutations();
-}
 
-bool ShaderManager::compilePending(double budgetMs)
-{
-    const auto start = std::chrono::steady_clock::now();
-    auto spent = [&start] {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    auto failed = [this](u32 word) {
+        auto it = m_permutationMaterials[0].find(static_cast<s32>(word));
+        return it != m_permutationMaterials[0].end() && it->second < 0;
     };
-    bool compiled = false;
-    while (!compiled || spent() < budgetMs) {
-        if (!m_pendingNamed.empty()) {
-            compileNamedShader(m_pendingNamed.back());
-        } else if (!m_pendingTransitions.empty()) {
-            compileTransitionShader(m_pendingTransitions.back());
-        } else if (!m_pendingPermutations[0].empty()) {
-            permutationOnDemand(0, m_pendingPermutations[0].back());
-        } else if (!m_pendingPermutations[1].empty()) {
-            permutationOnDemand(1, m_pendingPermutations[1].back());
-        } else {
-            return false;
-        }
-        compiled = true;
+    if (m_effectHandler) {
+        if (failed(ShaderFlag::Skinning))
+            m_effectHandler->setGpuSkinningEnabled(false);
+        if (failed(ShaderFlag::Instancing))
+            m_effectHandler->setHardwareInstancingEnabled(false);
     }
-    return true;
-}
-
-int ShaderManager::namedOnDemand(int index)
-{
-    for (std::size_t k : m_pendingNamed)
-        if (m_namedShaders[k].index == index)
-            return compileNamedShader(k);
-    return -1;
-}
-
-int ShaderManager::permutationOnDemand(int variant, u32 flags)
-{
-    std::vector<u32>& pending = m_pendingPermutations[variant];
-    auto it = std::find(pending.begin(), pending.end(), flags);
-    if (it == pending.end())
-        return -1;
-    pending.erase(it);
-    const int kept = m_currentVariant;
-    m_currentVariant = variant;
-    const int result = compilePermutation(flags);
-    m_currentVariant = kept;
-    return result;
 }
 
 void ShaderManager::buildShaderLists()
@@ -232,17 +194,56 @@ std::string ShaderManager::readText(const std::string& path) const
 void ShaderManager::loadNamedShaders()
 {
     m_namedMaterials.clear();
-    m_pendingNamed.clear();
     for (std::size_t k = 0; k < m_namedShaders.size(); ++k) {
+        const ShaderEntry& entry = m_namedShaders[k];
         // The physics debug shader exists only for the driver that has the physics debugger.
-        if (m_namedShaders[k].index == 0 && m_driverType != kDriverD3D9)
+        if (entry.index == 0 && m_driverType != kDriverD3D9)
             continue;
-        if (m_compileOnDemand) {
-            m_pendingNamed.push_back(k);
-            continue;
-        }
         const bool precompiledAtStart = m_precompiled;
-        const int result = compileNamedShader(k);
+        int result = -1;
+        bool built = false;
+        if (m_precompiled) {
+            const SourceLayout compiled = sourceLayout(true);
+            const std::string base = m_shaderFolder + compiled.folder + entry.name;
+            if (m_gpu && m_gpu->fileExists(base + compiled.pixelSuffix)) {
+                ShaderProgram program;
+                program.vertex = base + compiled.vertexSuffix;
+                program.pixel = base + compiled.pixelSuffix;
+                program.fromFiles = true;
+                program.callback = entry.callback;
+                program.baseMaterial = entry.baseMaterial;
+                program.userData = entry.flags;
+                result = m_gpu->createMaterial(program);
+                built = true;
+            }
+        }
+        if (!built) {
+            const SourceLayout source = sourceLayout(false);
+            std::string prelude = "#version 120\n";
+            ShaderFlag::appendDefines(static_cast<u32>(entry.flags), prelude);
+            if (!entry.defineName.empty())
+                prelude += "#define " + entry.defineName + " \r\n";
+            if (!entry.extraText.empty())
+                prelude += entry.extraText + " \r\n";
+            if (m_driverType == kDriverD3D11)
+                prelude += "#define USE_DX11 \r\n";
+            const std::string base = m_shaderFolder + source.folder + entry.sourceName;
+            const std::string vertexFile = readText(base + source.vertexSuffix);
+            const std::string pixelFile = readText(base + source.pixelSuffix);
+            if (!vertexFile.empty() && m_gpu) {
+                ShaderProgram program;
+                program.vertex = prelude + vertexFile;
+                program.pixel = pixelFile.empty() ? std::string() : prelude + pixelFile;
+                program.callback = entry.callback;
+                program.baseMaterial = entry.baseMaterial;
+                program.userData = entry.flags;
+                result = m_gpu->createMaterial(program);
+            }
+        }
+        if (result < 0)
+            logFormat("ERROR: Failed to load shader: %s", entry.name.c_str());
+        else
+            m_namedMaterials[entry.index] = result;
         if (k == 0 && precompiledAtStart && result < 0) {
             logMessage("Precompiled shaders are not functioning. Switching to compiled at runtime.", ELL_INFORMATION);
             m_precompiled = false;
@@ -252,89 +253,27 @@ void ShaderManager::loadNamedShaders()
     }
 }
 
-int ShaderManager::compileNamedShader(std::size_t k)
-{
-    std::erase(m_pendingNamed, k);
-    const ShaderEntry& entry = m_namedShaders[k];
-    int result = -1;
-    bool built = false;
-    if (m_precompiled) {
-        const SourceLayout compiled = sourceLayout(true);
-        const std::string base = m_shaderFolder + compiled.folder + entry.name;
-        if (m_gpu && m_gpu->fileExists(base + compiled.pixelSuffix)) {
-            ShaderProgram program;
-            program.vertex = base + compiled.vertexSuffix;
-            program.pixel = base + compiled.pixelSuffix;
-            program.fromFiles = true;
-            program.callback = entry.callback;
-            program.baseMaterial = entry.baseMaterial;
-            program.userData = entry.flags;
-            result = m_gpu->createMaterial(program);
-            built = true;
-        }
-    }
-    if (!built) {
-        const SourceLayout source = sourceLayout(false);
-        std::string prelude = "#version 120\n";
-        ShaderFlag::appendDefines(static_cast<u32>(entry.flags), prelude);
-        if (!entry.defineName.empty())
-            prelude += "#define " + entry.defineName + " \r\n";
-        if (!entry.extraText.empty())
-            prelude += entry.extraText + " \r\n";
-        if (m_driverType == kDriverD3D11)
-            prelude += "#define USE_DX11 \r\n";
-        const std::string base = m_shaderFolder + source.folder + entry.sourceName;
-        const std::string vertexFile = readText(base + source.vertexSuffix);
-        const std::string pixelFile = readText(base + source.pixelSuffix);
-        if (!vertexFile.empty() && m_gpu) {
-            ShaderProgram program;
-            program.vertex = prelude + vertexFile;
-            program.pixel = pixelFile.empty() ? std::string() : prelude + pixelFile;
-            program.callback = entry.callback;
-            program.baseMaterial = entry.baseMaterial;
-            program.userData = entry.flags;
-            result = m_gpu->createMaterial(program);
-        }
-    }
-    if (result < 0)
-        logFormat("ERROR: Failed to load shader: %s", entry.name.c_str());
-    else
-        m_namedMaterials[entry.index] = result;
-    return result;
-}
-
 void ShaderManager::loadTransitionShaders()
 {
+    const SourceLayout layout = sourceLayout(m_precompiled);
     m_transitionMaterials[0] = 0;
-    m_pendingTransitions.clear();
     for (int type = 1; type < TransitionTypeCount; ++type) {
         m_transitionMaterials[type] = 0;
-        if (m_compileOnDemand)
-            m_pendingTransitions.push_back(type);
-        else
-            compileTransitionShader(type);
+        const std::string base = m_shaderFolder + layout.folder + "Transition_" + transitionName(type);
+        if (!m_gpu || !m_gpu->fileExists(base + layout.vertexSuffix))
+            continue;
+        ShaderProgram program;
+        program.vertex = base + layout.vertexSuffix;
+        program.pixel = base + layout.pixelSuffix;
+        program.fromFiles = true;
+        program.vertexTarget = ShaderTarget::Vertex20;
+        program.pixelTarget = ShaderTarget::Pixel20;
+        program.callback =
+            m_callbacks.empty() ? nullptr : m_callbacks[static_cast<int>(ShaderCallbackKind::Transition)].get();
+        program.baseMaterial = BuiltinMaterial::TransparentAlpha;
+        program.userData = type;
+        m_transitionMaterials[type] = m_gpu->createMaterial(program);
     }
-}
-
-int ShaderManager::compileTransitionShader(int type)
-{
-    std::erase(m_pendingTransitions, type);
-    const SourceLayout layout = sourceLayout(m_precompiled);
-    const std::string base = m_shaderFolder + layout.folder + "Transition_" + transitionName(type);
-    if (!m_gpu || !m_gpu->fileExists(base + layout.vertexSuffix))
-        return 0;
-    ShaderProgram program;
-    program.vertex = base + layout.vertexSuffix;
-    program.pixel = base + layout.pixelSuffix;
-    program.fromFiles = true;
-    program.vertexTarget = ShaderTarget::Vertex20;
-    program.pixelTarget = ShaderTarget::Pixel20;
-    program.callback =
-        m_callbacks.empty() ? nullptr : m_callbacks[static_cast<int>(ShaderCallbackKind::Transition)].get();
-    program.baseMaterial = BuiltinMaterial::TransparentAlpha;
-    program.userData = type;
-    m_transitionMaterials[type] = m_gpu->createMaterial(program);
-    return m_transitionMaterials[type];
 }
 
 void ShaderManager::loadMainShaderSources()
@@ -360,6 +299,8 @@ void ShaderManager::loadMainShaderSources()
 
 int ShaderManager::compilePermutation(u32 flags)
 {
+    if (drawLoadingFrame)
+        drawLoadingFrame();
     const int variant = m_currentVariant;
     std::string prelude;
     if (m_driverType == kDriverOpenGL)
@@ -419,35 +360,17 @@ int ShaderManager::compilePermutation(u32 flags)
     m_permutationFlags[variant][result] = static_cast<s32>(flags);
     if (result > 1 && m_gpu)
         m_gpu->nameMaterialRenderer(result, name);
-    // Features whose shader the driver cannot build are drawn without it.
-    if (result < 0 && variant == 0 && m_effectHandler) {
-        if (flags == ShaderFlag::Skinning)
-            m_effectHandler->setGpuSkinningEnabled(false);
-        if (flags == ShaderFlag::Instancing)
-            m_effectHandler->setHardwareInstancingEnabled(false);
-    }
     return result;
 }
 
 void ShaderManager::compileAllPermutations()
 {
     loadMainShaderSources();
-    m_pendingPermutations[0].clear();
-    m_pendingPermutations[1].clear();
     if (m_shaderLevel != 1) {
         for (int variant = 0; variant < 2; ++variant) {
             m_currentVariant = variant;
-            for (u32 flags : permutationFlagWords(variant)) {
-                const bool atStart =
-                    variant == 0 && (flags == 0 || flags == ShaderFlag::Skinning || flags == ShaderFlag::Instancing);
-                if (m_compileOnDemand && !atStart) {
-                    m_pendingPermutations[variant].push_back(flags);
-                    continue;
-                }
-                if (drawLoadingFrame)
-                    drawLoadingFrame();
+            for (u32 flags : permutationFlagWords(variant))
                 compilePermutation(flags);
-            }
         }
         checkDefaultPermutation();
     }
@@ -497,10 +420,6 @@ video::E_MATERIAL_TYPE ShaderManager::getMaterialType(u32 flags, int variant, bo
         return video::EMT_SOLID;
     const auto& materials = m_permutationMaterials[variant];
     auto it = materials.find(static_cast<s32>(flags));
-    if (it == materials.end()) {
-        compiling().permutationOnDemand(variant, flags);
-        it = materials.find(static_cast<s32>(flags));
-    }
     if (it != materials.end() && it->second > 0)
         return static_cast<video::E_MATERIAL_TYPE>(it->second);
     if (!useFallback)
@@ -514,9 +433,7 @@ int ShaderManager::getShaderMaterial(int index) const
     if (index < 0 || index >= NamedShaderCount)
         return -1;
     auto it = m_namedMaterials.find(index);
-    if (it == m_namedMaterials.end())
-        return compiling().namedOnDemand(index);
-    return it->second;
+    return it == m_namedMaterials.end() ? -1 : it->second;
 }
 
 int ShaderManager::getDepthMaterialForFlags(u32 flags) const
@@ -540,11 +457,7 @@ u32 ShaderManager::getFlagsForMaterial(int materialType) const
 
 int ShaderManager::getTransitionMaterial(int type) const
 {
-    if (type < 0 || type >= TransitionTypeCount)
-        return 0;
-    if (std::find(m_pendingTransitions.begin(), m_pendingTransitions.end(), type) != m_pendingTransitions.end())
-        return compiling().compileTransitionShader(type);
-    return m_transitionMaterials[type];
+    return type >= 0 && type < TransitionTypeCount ? m_transitionMaterials[type] : 0;
 }
 
 PostShaderCallback* ShaderManager::getPostShaderCallback(int index) const

@@ -49,15 +49,6 @@ public:
 
     virtual void init();
 
-    // Set before init: start-up then compiles only the default object shader (and the skinned
-    // and instanced ones, whose failure switches features off); every other shader is compiled
-    // when it is first asked for, or by compilePending between frames. Otherwise init compiles
-    // them all.
-    void setCompileOnDemand(bool onDemand) { m_compileOnDemand = onDemand; }
-    // Compiles shaders not asked for yet until budgetMs has passed (at least one); false once
-    // none is left.
-    bool compilePending(double budgetMs);
-
     // The material type for a shader flag word, never negative; see the fall-back rules.
     virtual irr::video::E_MATERIAL_TYPE getMaterialType(irr::u32 flags, int variant, bool useFallback) const;
     int getShaderMaterial(int index) const;
@@ -112,14 +103,6 @@ private:
     SourceLayout sourceLayout(bool precompiled) const;
     std::string readText(const std::string& path) const;
     void checkDefaultPermutation();
-    int compileNamedShader(std::size_t entry);
-    int compileTransitionShader(int type);
-    // What is left to compile on demand: named entries (by position in the list), transition
-    // types and each variant's permutation words. The getters compile what they are asked for,
-    // so they change these through a const path.
-    ShaderManager& compiling() const { return const_cast<ShaderManager&>(*this); }
-    int namedOnDemand(int index);
-    int permutationOnDemand(int variant, irr::u32 flags);
     void switchEffectFeatures(bool skinning, bool instancing);
     void detectArrayUniformNaming();
     irr::video::IShaderConstantSetCallBack* callbackFor(ShaderEntry& entry);
@@ -152,8 +135,4 @@ private:
     bool m_precompiled = true;
     std::string m_lastVertexText;
     std::string m_lastPixelText;
-    bool m_compileOnDemand = false;
-    std::vector<std::size_t> m_pendingNamed;
-    std::vector<int> m_pendingTransitions;
-    std::vector<irr::u32> m_pendingPermutations[2];
 };

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -192,56 +191,6 @@ TEST_F(ShaderManagerTest, MaterialTypesAndFallbacks)
     EXPECT_EQ(manager->getTransitionMaterial(15), 0);
     EXPECT_EQ(manager->getTransitionMaterial(-3), 0);
     EXPECT_EQ(manager->getTransitionMaterial(1), 0) << "no transition file, no material";
-}
-
-TEST_F(ShaderManagerTest, OnDemandStartCompilesTheRestWhenAskedOrBetweenFrames)
-{
-    gpu.files["Content/Shaders/glsl/Transition_Fade.vert"] = "VS:Fade\n";
-    build(5);
-    const std::size_t all = gpu.programs.size();
-    ASSERT_GT(all, 100u);
-
-    gpu.programs.clear();
-    manager = std::make_unique<ShaderManager>(std::make_unique<FakeGpu>(gpu));
-    manager->setEffectHandler(effects.get());
-    manager->setCompileOnDemand(true);
-    manager->init();
-    EXPECT_EQ(gpu.programs.size(), 3u) << "the default, skinned and instanced object shaders";
-    const int word0 = manager->getMaterialType(0, 0, false);
-    EXPECT_GE(word0, 24);
-
-    // Asked for, a shader is compiled once; a word outside the list still falls back.
-    const struct
-    {
-        const char* what;
-        std::function<int()> ask;
-    } asks[] = {
-        {"named", [this] { return manager->getShaderMaterial(10); }},
-        {"depth", [this] { return manager->getDepthMaterialForFlags(0x4); }},
-        {"permutation", [this] { return static_cast<int>(manager->getMaterialType(0x4005, 0, true)); }},
-        {"second variant", [this] { return static_cast<int>(manager->getMaterialType(0x20, 1, false)); }},
-        {"transition", [this] { return manager->getTransitionMaterial(1); }},
-    };
-    for (const auto& a : asks) {
-        SCOPED_TRACE(a.what);
-        const std::size_t before = gpu.programs.size();
-        const int material = a.ask();
-        EXPECT_GT(material, 0);
-        EXPECT_NE(material, word0);
-        EXPECT_EQ(gpu.programs.size(), before + 1);
-        EXPECT_EQ(a.ask(), material);
-        EXPECT_EQ(gpu.programs.size(), before + 1) << "asked again, nothing more is compiled";
-    }
-    EXPECT_EQ(manager->getMaterialType(0x3, 0, true), word0);
-
-    // Between frames, the rest comes a few at a time (at least one each call).
-    int calls = 0;
-    while (manager->compilePending(0.0))
-        ++calls;
-    EXPECT_GT(calls, 100);
-    EXPECT_EQ(gpu.programs.size(), all);
-    EXPECT_FALSE(manager->compilePending(100.0));
-    EXPECT_EQ(gpu.programs.size(), all);
 }
 
 TEST_F(ShaderManagerTest, DepthShaderChoice)
