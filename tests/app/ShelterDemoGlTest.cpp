@@ -44,12 +44,7 @@ constexpr float kFeetToCentre = 1.65f;
 class ShelterDemoGlTest : public test::FirstPersonGameTest
 {
 protected:
-    ShelterDemoGlTest()
-    {
-        m_level = kShelterLevel;
-        // The tools' cycles are played at a 30th of a second a frame.
-        m_stepSeconds = 1.0f / 30.0f;
-    }
+    ShelterDemoGlTest() { m_level = kShelterLevel; }
 
     static ClassObject* playerClass() { return named<ClassObject>("PlayerStart"); }
     static ClassObject* toolManager() { return named<ClassObject>("ToolManager"); }
@@ -295,7 +290,9 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedUnderTheBeamIsPlacedAndTheSling
             << base->getAbsolutePosition().Z;
     }
 
-    // The sling again: pulled and let go, it fires the loaded sauce.
+    // The sling again, aimed away from the trap just set (with the trap under the crosshair the
+    // press would pick it up): pulled and let go, it fires the loaded sauce.
+    lookAt(core::vector3df(20.0f, 1.5f, 0.0f));
     tapKey(KEY_KEY_2);
     ASSERT_TRUE(stepUntil([this] { return player()->getSelectedTool() == sling(); }, 0.5));
     steps(10);
