@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -43,13 +44,17 @@ bool berryRed(video::SColor c)
     return c.getRed() > 80 && c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 30;
 }
 bool markerWhite(video::SColor c) { return c.getRed() > 215 && c.getGreen() > 215 && c.getBlue() > 215; }
-// The dark blue outline of the menus' letters, which the painted sky behind them never shows.
-bool letterOutline(video::SColor c) { return c.getRed() < 90 && c.getGreen() < 130 && c.getBlue() > 110; }
 
 class IslandFeedingGlTest : public test::IslandWalkTest
 {
 protected:
-    IslandFeedingGlTest() { m_level = kCourse; }
+    // A small window: drawing is what the long walk spends its time on.
+    IslandFeedingGlTest()
+    {
+        m_level = kCourse;
+        m_width = 640;
+        m_height = 360;
+    }
 
     // The real start-up on the title screen: no level is named.
     void SetUp() override
@@ -227,9 +232,25 @@ protected:
     {
         const core::position2di marker = FeedingScreen::getInstance()->partMarkerPosition(part);
         ASSERT_NO_FATAL_FAILURE(keepStep(name, [&](video::IImage* picture) {
-            EXPECT_GT(partAround(picture, marker, 8, markerWhite), 0.2)
+            EXPECT_GT(partAround(picture, marker, m_width / 120, markerWhite), 0.2)
                 << name << ": the marker at " << marker.X << ", " << marker.Y;
         }));
+    }
+    // The spread of the brightness within reach of the window point: letters over the painted
+    // sky stand out from it, the sky alone is nearly even.
+    static double spreadAround(video::IImage* picture, core::position2di centre, s32 reach)
+    {
+        double sum = 0.0, squares = 0.0;
+        int count = 0;
+        partAround(picture, centre, reach, [&](video::SColor c) {
+            const double light = 0.299 * c.getRed() + 0.587 * c.getGreen() + 0.114 * c.getBlue();
+            sum += light;
+            squares += light * light;
+            ++count;
+            return true;
+        });
+        const double mean = count ? sum / count : 0.0;
+        return count ? std::sqrt(std::max(0.0, squares / count - mean * mean)) : 0.0;
     }
     // The share of the window rectangle whose pixels changed between the two pictures.
     static double changedShare(video::IImage* before, video::IImage* after, const core::recti& box)
@@ -334,7 +355,7 @@ TEST_F(IslandFeedingGlTest, EarnsTheLimbChoiceTheExperimentAndTheRandomizer)
     const core::recti row = experiment->getOption(0)->getAbsolutePosition();
     const core::position2di name(row.UpperLeftCorner.X + row.getHeight() * 3 / 2, row.getCenter().Y);
     ASSERT_NO_FATAL_FAILURE(keepStep("08_Experiment", [&](video::IImage* picture) {
-        EXPECT_GT(partAround(picture, name, row.getHeight() / 2, letterOutline), 0.05)
+        EXPECT_GT(spreadAround(picture, name, row.getHeight() / 2), 30.0)
             << "the first creature's name in the list at " << name.X << ", " << name.Y;
     }));
     tapKey(KEY_RETURN, 2);
