@@ -1,12 +1,14 @@
 // What the island puts before a player, against what the game can build: every scene-object
-// type the running game's factory makes, and every trigger condition and action it registers,
-// is placed by one of the island's levels (or a class file they load, nested classes
-// included), unless it is a designer's tool that a player never meets.
+// type and animator the running game's factories make, and every trigger condition and action
+// it registers, is placed by one of the island's levels (or a class file they load, nested
+// classes included), unless it is a designer's tool that a player never meets.
 #include "GameRun.h"
+#include "animators/AnimatorFactory.h"
 #include "scene/SceneObjectTypes.h"
 #include "triggers/Action.h"
 #include "triggers/Condition.h"
 
+#include <ISceneManager.h>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -80,6 +82,20 @@ const std::set<std::string> kNotOnTheIslandYet = {
     "condition On Object Physics State",
     "condition On Object Velocity",
     "condition On Player Input",
+    "animator animateAttribute",
+    "animator animateColor",
+    "animator animateFrame",
+    "animator animateSpline",
+    "animator animateTexture",
+    "animator animateUVs",
+    "animator attachToMeshBone",
+    "animator controlMeshBone",
+    "animator moveFlyCircle",
+    "animator moveRotation",
+    "animator moveSpline",
+    "animator moveStraight",
+    "animator physicsForce",
+    "animator rotateTowards",
 };
 
 std::string readText(const std::string& path)
@@ -152,7 +168,15 @@ TEST_F(IslandContentGameTest, EveryTypeConditionAndActionIsMetOnTheIsland)
         wanted[std::string("action ") + actionTypeLiterals[i]] =
             std::string("OnTriggerEvent\" value=\"") + actionTypeLiterals[i] + "\"";
     }
-    ASSERT_GT(wanted.size(), 60u) << "the factories register the game's types";
+    // The animators the game's own factory makes (the engine's are not the game's).
+    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    for (irr::u32 f = 0; f < smgr->getRegisteredSceneNodeAnimatorFactoryCount(); ++f)
+        if (auto* animators = dynamic_cast<AnimatorFactory*>(smgr->getSceneNodeAnimatorFactory(f)))
+            for (irr::u32 i = 0; i < animators->getCreatableSceneNodeAnimatorTypeCount(); ++i) {
+                const char* name = animators->getCreateableSceneNodeAnimatorTypeName(i);
+                wanted[std::string("animator ") + name] = std::string("name=\"Type\" value=\"") + name + "\"";
+            }
+    ASSERT_GT(wanted.size(), 70u) << "the factories register the game's types";
 
     std::ostringstream missing, stale, placed;
     for (const auto& [name, pattern] : wanted) {
