@@ -6,6 +6,7 @@
 #include "animators/SplineAnimators.h"
 #include "animators/TimedAnimator.h"
 #include "core/RunState.h"
+#include "render/ShaderOwner.h"
 #include "scene/AnchorSceneNode.h"
 #include "scene/NamedEvent.h"
 #include "scene/RenderPassOverride.h"
@@ -1035,9 +1036,15 @@ void BlorvinObject::applyPartModel(const PartTransform& payload, PhysicsObject& 
 
 void BlorvinObject::renderWithParts()
 {
+    // The shaders find the drawn object (its joints, lights and look) through the drawn node:
+    // without it a body skinned on the graphics card has no joints to stand on.
     auto drawNode = [](scene::ISceneNode* node) {
-        if (node)
-            node->render();
+        if (!node)
+            return;
+        scene::ISceneNode* previous = getDrawnNode();
+        setDrawnNode(node);
+        node->render();
+        setDrawnNode(previous);
     };
     for (scene::E_SCENE_NODE_RENDER_PASS pass : {scene::ESNRP_SOLID, scene::ESNRP_TRANSPARENT}) {
         const scene::E_SCENE_NODE_RENDER_PASS previous = setRenderPassOverride(pass);

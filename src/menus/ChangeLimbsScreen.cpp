@@ -74,6 +74,10 @@ ChangeLimbsScreen::ChangeLimbsScreen(GUIScreen* parent, gui::IGUIEnvironment* en
     setID(-1);
     setIntroDuration(kSeconds);
     setOutroDuration(kSeconds);
+    // The menu directions move the marker: the hidden rows are linked to no neighbour, so a
+    // direction on the focused row goes on up to this screen instead of to another row.
+    m_linkVertical = false;
+    m_linkHorizontal = false;
     startIntro(m_introDuration);
     open();
 

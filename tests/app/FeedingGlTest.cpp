@@ -377,6 +377,16 @@ TEST_F(FeedingGlTest, FramesTheResidentAndKeepsTheFoodRoundHimInView)
     ASSERT_EQ(screen->getFoodCount(), 3u);
     steps(2);
     writeFrame("FeedingFraming.png");
+    // The stage draws his body (skinned on the graphics card) as well as his limbs: the middle
+    // of the frame, where the camera looks at his chest, shows its browns, not the painted sky
+    // and hills behind him.
+    video::IImage* frame = fullShot("FEEDING_FRAME");
+    ASSERT_NE(frame, nullptr);
+    const double chest = partAround(frame, core::position2di(m_width / 2, m_height / 2), 12, [](video::SColor c) {
+        return c.getRed() >= c.getBlue() && c.getRed() + 10 >= c.getGreen();
+    });
+    frame->drop();
+    EXPECT_GT(chest, 0.6) << "his chest in the middle of the frame";
 
     const float height = static_cast<float>(m_height);
     ASSERT_NE(resident()->getMeshNode(), nullptr);

@@ -46,7 +46,12 @@ protected:
     template <class Test>
     static double partAround(irr::video::IImage* picture, const irr::core::vector3df& at, irr::s32 reach, Test test)
     {
-        const irr::core::position2di centre = screenPoint(at);
+        return partAround(picture, screenPoint(at), reach, test);
+    }
+    // The part of the pixels within reach of the window point that pass the test.
+    template <class Test>
+    static double partAround(irr::video::IImage* picture, irr::core::position2di centre, irr::s32 reach, Test test)
+    {
         const irr::core::dimension2du size = picture->getDimension();
         int passed = 0, all = 0;
         for (irr::s32 y = centre.Y - reach; y <= centre.Y + reach; y += 2)

@@ -326,7 +326,8 @@ protected:
     }
 
     // The feed key aimed at him opens the feeding screen; the Bunlet chosen by "Menu Confirm"
-    // leaves the pack and becomes one of his parts, and the quest completes with its banner.
+    // leaves the pack and becomes one of his parts, and the quest completes with its banner;
+    // then he thanks the player.
     void feedWembickTheBunlet()
     {
         irr::core::stringc partsBefore;
@@ -371,6 +372,11 @@ protected:
         EXPECT_NE(std::string(parts.c_str()).find("Bunlet"), std::string::npos) << parts.c_str();
         EXPECT_NE(std::string(history.c_str()).find("Bunlet"), std::string::npos) << "his history keeps the Bunlet";
         EXPECT_FALSE(saved(SC_BlorvinLimbs, "WembickUnlockedLimbs").empty()) << "his limbs are saved";
+        // Fed, he asks for more: his word on it plays, and the talk ends.
+        GUIDialogue* dialogue = GUIDialogue::instance;
+        ASSERT_NE(dialogue, nullptr);
+        EXPECT_TRUE(stepUntil([&] { return dialogue->isBusy(); }, 3.0)) << "his thanks play";
+        ASSERT_TRUE(stepUntil([&] { return !dialogue->isBusy(); }, 10.0)) << "the talk ends";
     }
 
     // East along the path: the checkpoint stone saves the camp as the slot's resume point.

@@ -5,9 +5,12 @@
                                                    ring with log seats, Wembick by the fire, a
                                                    checkpoint stone and the gate back to the
                                                    forest
-  Content/Language/*/Subtitles/Camp.xml            Wembick's greeting and his plea for a bun
-                                                   (the level's "SubtitlePath"), in both demo
-                                                   languages
+  Content/Language/*/Subtitles/Camp.xml            Wembick's greeting, his plea for a bun and
+                                                   his word once fed (the level's
+                                                   "SubtitlePath"), in both demo languages
+  Content/Classes/Creatures/NappingStrawberry.irr  a strawberry that dozes where it stands: the
+                                                   net takes it (the creature's mesh, profile and
+                                                   definition are tools/content/make_journal_content.py's)
   Content/Screens/Journal/PortraitsCropped/Wembick.dds   his portrait on the journal's resident
                                                    page
   Content/Screens/HUD/{Quest,Sidequest}CompleteSticker_128x128.xml/.dds,
@@ -30,8 +33,15 @@ What happens in the camp:
      journal and makes his quest "CampHungryWembick" active, with its banner;
   3. the feed key aimed at him opens the feeding screen: a Bunlet fed to him changes one of his
      parts and completes the quest;
-  4. the path east passes "CampCheckpoint", which saves when the player steps on its stone;
-  5. the gate at the east end ("ExitToForest") ends the level towards the forest clearing.
+  4. his quest completed ("WembickAsksMore"), he asks for more and starts the quests that open
+     the feeding screen's limb choice, its experiment and its randomizer (Content/Definitions/
+     Player.xml names them), the limb choice's last so that it heads the HUD's panel;
+     the first strawberry he eats on the limb the player chose completes the limb choice's
+     quest ("WembickPickedALimb"), which then offers every limb;
+  5. two strawberries nap by the east tent ("NappingBerryNorth", "NappingBerrySouth"): the net
+     takes a dozing creature, so the player has more to feed him, one limb at a time;
+  6. the path east passes "CampCheckpoint", which saves when the player steps on its stone;
+  7. the gate at the east end ("ExitToForest") ends the level towards the forest clearing.
 
 Wembick is tools/content/make_resident_demo.py's class; the feeding screen's backdrop for this
 level is tools/content/make_feeding_content.py's "Camp_*".
@@ -48,6 +58,7 @@ from xml.sax.saxutils import quoteattr
 sys.dont_write_bytecode = True  # the makers it borrows from leave no caches in the tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import make_controls_course as course  # noqa: E402
+import make_creature_demo as creatures  # noqa: E402
 import make_dialogue_demo as dialogue  # noqa: E402
 import make_frontend_content as frontend  # noqa: E402
 import make_island_scenery as scenery  # noqa: E402
@@ -69,6 +80,14 @@ BLACK = "Content/Models/Editor/Black.dds"
 SUBTITLE_FILE = "Camp"
 QUEST = "CampHungryWembick"
 BUNLET = "Content/Definitions/Bugs/Bunlet.xml"
+# The feeding screen's features, each opened by its quest (Content/Definitions/Player.xml's
+# "RandomizerQuest", "ZorbsperimentQuest", "SelectLimbQuest"): started in this order, so the limb
+# choice's is pinned last.
+FEEDING_QUESTS = ["WembickShuffle", "WembickTryAgain", "WembickPickLimb"]
+LIMB_QUEST = FEEDING_QUESTS[-1]
+BERRY_CLASS = "Content/Classes/Creatures/NappingStrawberry.irr"
+BERRY_DEFINITION = "Content/Definitions/Bugs/Strawberry.xml"
+BERRY_FOLDER = "Content/Models/Creatures/Strawberry/"
 
 PLAYER_CLASS_ID = 50
 PLAYER = "@%d.1" % PLAYER_CLASS_ID
@@ -91,6 +110,8 @@ EXIT_ZONE = ((13.2, 1.5, 1.0), (1.6, 3.0, 4.0))
 CHECKPOINT_ID = 170
 FIRE_AT = (-5.5, 0.18, 4.0)
 FIRE_ID = 250
+# Where the strawberries nap: on the grass before the east tent, away from the paths and zones.
+BERRIES = [("NappingBerryNorth", 301, (6.5, 0.0, 7.5)), ("NappingBerrySouth", 302, (9.5, 0.0, 6.5))]
 
 GRASS, DIRT, CANVAS, CANVAS_DARK, WOOD, STONE, EMBER = (
     "ff668a48", "ff9a7c54", "ffd8c89c", "ffb09a6a", "ff7a5232", "ff8e8a84", "ffe0742c")
@@ -101,10 +122,16 @@ LINES = [
      "text": "There you are! I could smell the forest on you\nfrom the other side of the camp."},
     {"id": 2, "character": RESIDENT, "duration": "3.5",
      "text": "My tummy has rumbled since breakfast.\nA Bunlet from the forest would fix it. Feed me one?"},
+    # Once fed: where more food is, and what he wants of it.
+    {"id": 3, "character": RESIDENT, "duration": "4.0",
+     "text": "Delicious! The strawberries by the east tent nap all day.\nNet me some, and this time I pick where "
+             "they go."},
 ]
 RUSSIAN_LINES = {
     1: {"text": "Вот и ты! Я учуял запах леса\nс другого конца лагеря."},
     2: {"text": "У меня с самого завтрака урчит в животе.\nБанлет из леса это исправит. Накормишь меня?"},
+    3: {"text": "Вкуснятина! Земляника у восточной палатки дремлет весь день.\nПоймай мне сачком ещё, и на этот "
+                "раз я сам выберу, куда она пойдёт."},
 }
 
 AREA_NAMES = {"English": "The Camp", "Russian": "Лагерь"}
@@ -319,6 +346,73 @@ def talk_events():
     ]
 
 
+def napping_berry_nodes():
+    """A strawberry that dozes where it stands from the start: it carries "Vulnerable", so it
+    neither runs from the player nor fights the net, which takes it into the pack. The class's
+    capture trigger counts the catch in its "Caught" variable, as the bun's does."""
+    extents = (1.0, 1.1, 1.0)
+    berry = node("MunchkitsObject", creatures.head("Strawberry", creatures.CREATURE_ID, (0, 0.05, 0)) + [
+        ("string", "MeshFileName", BERRY_FOLDER + "Strawberry.x"),
+        ("string", "ProfileName", BERRY_FOLDER + "StrawberryProfile.xml"), ("float", "AnimFPS", "30.000000"),
+        ("enum", "ControllerShape", "Capsule"), ("vector3d", "ControllerExtents", vec(*extents)),
+        ("enum", "BoundType", "Capsule"), ("float", "Radius", "%.6f" % (extents[0] / 2)),
+        ("float", "Height", "%.6f" % (extents[1] - extents[0] + 0.1)), ("float", "WalkSpeed", "1.000000"),
+        ("enum", "StartState", "Stopped"), ("string", "DefaultBehavior", "Dozing"), ("string", "Tags", "Creature")],
+        children=[
+            creatures.behavior("Dozing", 14, "ManualActivation", "None", [
+                ("enum", "CharacterState", "Stopped"), ("string", "AddTags", "Vulnerable"),
+                ("path", "EmojiPath", creatures.EMOJI_SLEEPY), ("bool", "UseEmojiTimer", "false"),
+                ("bool", "RevertToDefaultOnTargetLost", "false")]),
+            # What the crosshair and the net find (a controller is no body a ray can hit).
+            node("PhysicsObject", creatures.head("CaptureVolume", creatures.CAPTURE_VOLUME_ID, (0, 0.55, 0)) + [
+                ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(*extents)),
+                ("enum", "PhysicsState", "Kinematic"), ("bool", "CollideOnlyTriggers", "true"),
+                ("bool", "IgnorePlayerCollision", "true"), ("bool", "IsPickable", "true")]),
+        ])
+    return [
+        node("DataObject", [("string", "Name", "Data"), ("int", "Id", 9100), ("path", "DefinitionPath",
+                                                                             BERRY_DEFINITION)]),
+        berry,
+        node("TriggerObject", creatures.head("Captured", creatures.CAPTURE_TRIGGER_ID) + [
+            ("enum", "TriggerCondition", "Manual Activation Only"), ("enum", "OnTriggerEvent", "Nothing")],
+            children=[node("TriggerEventObject", [
+                ("string", "Name", "CountCatch"), ("int", "Id", 691), ("bool", "Visible", "true"),
+                ("enum", "OnTriggerEvent", "Change Variable"), ("expression", "ObjectIDs", str(creatures.CAUGHT_ID)),
+                ("enum", "VariableAction", "Add"), ("string", "VariableValue", "1")])]),
+        creatures.variable("Caught", creatures.CAUGHT_ID),
+    ]
+
+
+def quest_done(name, ident, kind, action, settings):
+    """A trigger met by Wembick's first quest completed (after the feeding screen has shown it)."""
+    return node("TriggerObject", head(name, ident, RESIDENT_AT) + [
+        ("enum", "TriggerCondition", "On Quest Condition"), ("string", "ConditionQuestName", QUEST),
+        ("enum", "ConditionQuestType", kind), ("enum", "ConditionQuestState", "Completed"),
+        ("int", "ConditionQuestStage", "0"), ("enum", "OnTriggerEvent", action)] + list(settings))
+
+
+def asks_for_more():
+    """His quest done, the feeding quests start: at every load where it holds, so that they are
+    there whenever his quest is (starting an active quest again changes nothing). His word on it
+    plays only when the completion happens here."""
+    return [
+        quest_done("WembickAsksMore", 310, "Is Condition", "Change Quest", [
+            ("string", "QuestNameList", ",".join(FEEDING_QUESTS)), ("enum", "QuestState", "Active"),
+            ("bool", "ChangeSilently", "false")]),
+        quest_done("WembickThanks", 311, "On Condition", "Play Sound", [
+            ("enum", "SoundAction", "Play Dialogue"),
+            ("string", "SubtitlePath", dialogue.subtitle_path("English", SUBTITLE_FILE)), ("int", "SubtitleID", "3")]),
+        # The limb choice's quest is its own tutorial (only his left lower leg is offered while it
+        # runs): the first strawberry eaten on the chosen limb completes it, and every limb is
+        # offered after.
+        node("TriggerObject", head("WembickPickedALimb", 312, RESIDENT_AT) + [
+            ("enum", "TriggerCondition", "On Event"), ("string", "EventName", "Feeding_%s_Strawberry" % RESIDENT),
+            ("expression", "TriggerStartExpression", "$%s.Active" % LIMB_QUEST),
+            ("enum", "OnTriggerEvent", "Change Quest"), ("string", "QuestName", LIMB_QUEST),
+            ("enum", "QuestState", "Completed"), ("bool", "ChangeSilently", "false")]),
+    ]
+
+
 def level_nodes():
     talk_zone = talk()
     talk_zone["children"] += talk_events()
@@ -334,7 +428,9 @@ def level_nodes():
             ("bool", "UseRespawnFloor", "true"), ("float", "RespawnFloorHeight", "-20.000000"),
             ("path", "SubtitlePath", dialogue.subtitle_path("English", SUBTITLE_FILE)),
             ("string", "LevelNotes", "Camp: walk up the trail to Wembick to hear him out, then feed him the Bunlet "
-                                     "from the forest (F while looking at him). The path east passes the "
+                                     "from the forest (F while looking at him). Fed, he starts the quests of the "
+                                     "limb choice, the experiment and the randomizer; the strawberries napping by "
+                                     "the east tent are for the net (E). The path east passes the "
                                      "checkpoint stone and leaves by the gate to the forest."),
         ]),
         *course.sky_and_sun(),
@@ -342,6 +438,8 @@ def level_nodes():
         *camp_scenery(),
         class_object(RESIDENT + "Home", RESIDENT_CLASS_ID, RESIDENT_AT, RESIDENT_CLASS),
         talk_zone,
+        *asks_for_more(),
+        *[class_object(name, ident, at, BERRY_CLASS) for name, ident, at in BERRIES],
         # Aimed at, he fills the crosshair's talk ring: the prompt then offers his feeding (the
         # feed key opens the feeding screen while the pack holds a creature).
         node("TriggerObject", head("AimAtWembick", 47, RESIDENT_AT) + [
@@ -366,7 +464,8 @@ def level_nodes():
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
     write_scene(root / LEVEL, level_nodes())
-    made = [root / LEVEL] + write_lines(root) + write_quests(root) + write_texts(root) + write_journal_entry(root)
+    write_scene(root / BERRY_CLASS, napping_berry_nodes())
+    made = [root / LEVEL, root / BERRY_CLASS] + write_lines(root) + write_quests(root) + write_texts(root) + write_journal_entry(root)
     made += write_badges(root)
     made += [list_after_forest(root), write_card(root)]
     for path in made:
