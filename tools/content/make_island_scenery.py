@@ -297,7 +297,7 @@ class Turf:
         journal2.write_png(root / self.map, GRASS_MAP_SIZE, GRASS_MAP_SIZE, self.map_pixels())
         return [root / self.mesh, root / self.map]
 
-    def nodes(self, ident, spacing=1.2):
+    def nodes(self, ident, spacing=1.6):
         """The turf (no body, so nothing collides with it or takes prints) with its grass
         (ident + 1), placed as the level loads."""
         cx, cz = self.centre
