@@ -10,7 +10,6 @@
 #include "IslandWalk.h"
 #include "ScriptedGame.h"
 #include "gui/LoadingOverlayInterface.h"
-#include "gui/ScreenManager.h"
 #include "levels/LevelInfo.h"
 #include "levels/LoadingScreen.h"
 #include "menus/MainMenuScreen.h"
@@ -143,35 +142,13 @@ protected:
 class IslandWorldNewGameGlTest : public IslandWorldGlTest
 {
 protected:
-    void SetUp() override
-    {
-        const std::filesystem::path folder = m_settings.path() / "Settings";
-        std::filesystem::create_directories(folder);
-        const std::string entries = test::glWindowEntries(m_width, m_height)
-                                    + "<string name=\"Game_Language\" value=\"English\" />\n"
-                                    + "<string name=\"Game_Client_Language\" value=\"\" />\n";
-        ASSERT_EQ(test::startGlGame(folder.string(), entries, m_stepSeconds), 0);
-        ASSERT_TRUE(stepUntil([] { return test::settledIn(LevelManager::kInitialLevelPath); }, 60.0));
-    }
-    static GUIScreen* active()
-    {
-        ScreenManager* screens = ScreenManager::getInstance();
-        return screens ? screens->getActiveScreen() : nullptr;
-    }
-    void choose(GUIScreen* screen, gui::IGUIElement* row)
-    {
-        ASSERT_NE(screen, nullptr);
-        ASSERT_NE(row, nullptr);
-        screen->setFocusedElement(row);
-        steps(3);
-        tapKey(KEY_RETURN, 4);
-    }
+    void SetUp() override { startAtTitle(m_settings.path() / "Settings", "English"); }
 };
 
 TEST_F(IslandWorldNewGameGlTest, NewGameLeadsToTheForestWhereGrassRingsTheClearing)
 {
     ASSERT_TRUE(stepUntil([] { return MainMenuScreen::getInstance() || active(); }, 20.0));
-    tapKey(KEY_RETURN, 4);
+    tapKey(KEY_RETURN, 4); // past the title's prompt
     ASSERT_TRUE(
         stepUntil([] { return MainMenuScreen::getInstance() && active() == MainMenuScreen::getInstance(); }, 10.0));
     MainMenuScreen* menu = MainMenuScreen::getInstance();
