@@ -1,6 +1,6 @@
 // The camp's mud patch in the running game: it lies across the trail in from the forest, its
-// top flush with the ground's, and a player walking up the trail crosses it without a stop,
-// leaving footprints in it (the ground on either side takes none).
+// top 2 mm above the ground's, and a player walking up the trail from south of it crosses it
+// without a stop, leaving footprints in it (the grass stood on before takes none).
 #include "GameRun.h"
 #include "ScriptedGame.h"
 #include "camera/CameraObject.h"
