@@ -108,24 +108,7 @@ protected:
         std::error_code error;
         std::filesystem::remove_all(m_shots, error);
         std::filesystem::create_directories(m_shots, error);
-        startAtTitle();
-    }
-
-    void startAtTitle()
-    {
-        const std::string entries = test::glWindowEntries(m_width, m_height) + "<string name=\"Game_Language\" value=\""
-                                    + GetParam()
-                                    + "\" />\n"
-                                    // The language was chosen on an earlier start (the system names none here).
-                                    + "<string name=\"Game_Client_Language\" value=\"\" />\n";
-        ASSERT_EQ(test::startGlGame(m_folder.string(), entries, m_stepSeconds), 0);
-        ASSERT_TRUE(stepUntil([] { return test::settledIn(LevelManager::kInitialLevelPath); }, 60.0));
-    }
-
-    static GUIScreen* active()
-    {
-        ScreenManager* screens = ScreenManager::getInstance();
-        return screens ? screens->getActiveScreen() : nullptr;
+        startAtTitle(m_folder, GetParam());
     }
 
     // A key held down over a few steps and let go, as a player taps it.
@@ -135,15 +118,6 @@ protected:
         steps(held);
         test::postKey(key, false);
         steps(4);
-    }
-    // The row focused on its screen and confirmed, as a player moving onto it and pressing Return.
-    void choose(GUIScreen* screen, gui::IGUIElement* row)
-    {
-        ASSERT_NE(screen, nullptr);
-        ASSERT_NE(row, nullptr);
-        screen->setFocusedElement(row);
-        steps(3);
-        press(KEY_RETURN);
     }
     bool settledIn(const char* level)
     {

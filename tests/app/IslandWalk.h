@@ -13,6 +13,7 @@
 #include "gameplay/Quest.h"
 #include "gameplay/QuestManager.h"
 #include "gui/GUIFreeTypeText.h"
+#include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
 #include "hud/dialogue/GUIDialogue.h"
 #include "levels/SaveManager.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +61,35 @@ protected:
     static SaveManager* saves() { return game.getSaveManager(); }
     static QuestManager* quests() { return game.getQuestManager(); }
     static GUIHud* hud() { return GUIHud::instance; }
+
+    // ---- starting ----
+    // The real start-up on the title screen, no level named, its settings in folder; the
+    // language was chosen on an earlier start (the system names none here).
+    void startAtTitle(const std::filesystem::path& folder, const std::string& language)
+    {
+        std::filesystem::create_directories(folder);
+        const std::string entries = test::glWindowEntries(m_width, m_height) + "<string name=\"Game_Language\" value=\""
+                                    + language + "\" />\n" + "<string name=\"Game_Client_Language\" value=\"\" />\n";
+        ASSERT_EQ(test::startGlGame(folder.string(), entries, m_stepSeconds), 0);
+        ASSERT_TRUE(stepUntil([] { return test::settledIn(LevelManager::kInitialLevelPath); }, 60.0));
+    }
+    static GUIScreen* active()
+    {
+        ScreenManager* screens = ScreenManager::getInstance();
+        return screens ? screens->getActiveScreen() : nullptr;
+    }
+    // The row focused on its screen and confirmed, as a player moving onto it and pressing Return.
+    void choose(GUIScreen* screen, irr::gui::IGUIElement* row)
+    {
+        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(row, nullptr);
+        screen->setFocusedElement(row);
+        steps(3);
+        postKey(irr::KEY_RETURN, true);
+        steps(4);
+        postKey(irr::KEY_RETURN, false);
+        steps(4);
+    }
 
     // ---- moving and pressing ----
     static void standAt(const irr::core::vector3df& feet)

@@ -108,6 +108,9 @@ CHECKPOINT_ZONE = ((7.0, 1.4, 1.0), (2.5, 2.0, 4.0))
 GATE_X = 12.0
 EXIT_ZONE = ((13.2, 1.5, 1.0), (1.6, 3.0, 4.0))
 CHECKPOINT_ID = 170
+# A patch of mud across the trail in from the forest: a player walking up to Wembick crosses
+# it and leaves footprints.
+MUD_AT = (0.0, 0.0, -3.5)
 FIRE_AT = (-5.5, 0.18, 4.0)
 FIRE_ID = 250
 # Where the strawberries nap: on the grass before the east tent, away from the paths and zones.
@@ -326,6 +329,71 @@ def camp_scenery():
     ]
 
 
+# The camp's weather: clear as the player arrives, a shower SHOWER_START seconds in that lasts
+# SHOWER_LENGTH, then clear until the cycle comes round again.
+SHOWER_START, SHOWER_LENGTH, WEATHER_CYCLE = 5.0, 24.0, 80.0
+WEATHER_ID = 620
+INFO_ID = 998  # the id every level's settings object takes
+TIME_MANAGER = "Content/Levels/TimeManager.irr"  # the weather's time counts with it
+# A burrow in the north-west corner with a sleepy bun before it (out of the trail's way): when
+# the shower comes, the bun hides and its marker glides onto the burrow's roof.
+BURROW_CLASS = "Content/Classes/Shelters/Burrow.irr"
+BURROW_AT, BURROW_ID = (-12.0, 0.0, 15.5), 640
+SHELTER_BUN_AT, SHELTER_BUN_ID = (-12.0, 0.0, 12.0), 650
+SHELTER_BUN = "@%d.1" % SHELTER_BUN_ID
+BUNLET_CLASS = "Content/Classes/Creatures/Bunlet.irr"
+EMOJI_SCARED = "Content/Screens/Stickers/Emoji/EmojiScared.dds"
+MARKER_REPEAT = 2.5  # the marker stays while it rains: queued again before its 3 s are up
+
+
+def change(name, ident, delay, target, attribute, action, kind, value):
+    return event(name, ident, "Change Attribute", [
+        ("float", "EventDelay", "%f" % delay), ("expression", "ObjectIDs", target),
+        ("enum", "ChangeAttributeAction", action), ("enum", "AttributeCategory", "SceneNode"),
+        ("string", "AttributeName", attribute), ("enum", "AttributeType", kind),
+        ("enum", "ValueSource", "Literal Value"), ("enum" if kind == "enum" else "string", "AttributeValue", value)])
+
+
+def weather_cycle():
+    """The shower: the level's weather turns to rain and back; while it rains the bun by the
+    burrow is hidden, with a scared marker over the burrow."""
+    end = SHOWER_START + SHOWER_LENGTH
+    events = [change("ShowerStarts", WEATHER_ID + 1, SHOWER_START, str(INFO_ID), "Weather", "Set Value", "enum", "Rain"),
+              change("BunHides", WEATHER_ID + 2, SHOWER_START, SHELTER_BUN, "Tags", "Add", "string", "Hidden"),
+              change("ShowerEnds", WEATHER_ID + 3, end, str(INFO_ID), "Weather", "Set Value", "enum", "Clear"),
+              change("BunComesOut", WEATHER_ID + 4, end, SHELTER_BUN, "Tags", "Subtract", "string", "Hidden")]
+    marks = int(SHOWER_LENGTH / MARKER_REPEAT)
+    events += [change("BunFrets%02d" % (k + 1), WEATHER_ID + 5 + k, SHOWER_START + k * MARKER_REPEAT, SHELTER_BUN,
+                      "QueuedEmojiPath", "Set Value", "string", EMOJI_SCARED) for k in range(marks)]
+    return node("TriggerObject", head("WeatherCycle", WEATHER_ID, (0.0, -5.0, 0.0)) + [
+        ("enum", "TriggerCondition", "Immediately"), ("float", "LimitTimePerRetrigger", "%f" % WEATHER_CYCLE),
+        ("enum", "OnTriggerEvent", "Nothing")], children=events)
+
+
+def shelter_glade():
+    """The burrow and its bun. The bun dozes from the start (a dozing bun does not run from the
+    player), and its spawn gate stays open."""
+    return [
+        class_object("Burrow", BURROW_ID, BURROW_AT, BURROW_CLASS),
+        class_object("ShelterBun", SHELTER_BUN_ID, SHELTER_BUN_AT, BUNLET_CLASS),
+        node("VariableObject", [("string", "Name", "MeadowOpen"), ("int", "Id", WEATHER_ID + 60),
+                                ("bool", "Visible", "true"), ("enum", "VariableType", "Integer"),
+                                ("float", "VariableValue", "1.000000")]),
+        node("TriggerObject", head("BunDozes", WEATHER_ID + 61, (0.0, -5.0, 0.0)) + [
+            ("enum", "TriggerCondition", "Immediately"), ("enum", "OnTriggerEvent", "Nothing")],
+            children=[change("BunNodsOff", WEATHER_ID + 62, 0.0, SHELTER_BUN, "Tags", "Add", "string",
+                             "Vulnerable")]),
+    ]
+
+
+def camp_world():
+    """What the camp's world adds: the mud on the trail, the grass round the camp, the weather
+    with its shower and the burrow the bun shelters by."""
+    return [scenery.mud("MudOnThePath", 103, MUD_AT), *scenery.CAMP_TURF.nodes(610),
+            class_object("TimeManager", WEATHER_ID + 63, (0, -5, 0), TIME_MANAGER), weather_cycle(),
+            *shelter_glade()]
+
+
 def talk():
     """The talk starts once, the first time the player steps in front of Wembick: his lines play,
     the journal learns him and his quest becomes active (with its banner)."""
@@ -436,6 +504,7 @@ def level_nodes():
         *course.sky_and_sun(),
         class_object("PlayerStart", PLAYER_CLASS_ID, PLAYER_START, PLAYER_CLASS),
         *camp_scenery(),
+        *camp_world(),
         class_object(RESIDENT + "Home", RESIDENT_CLASS_ID, RESIDENT_AT, RESIDENT_CLASS),
         talk_zone,
         *asks_for_more(),

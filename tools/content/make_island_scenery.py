@@ -6,6 +6,13 @@ place it:
                                                           under three seven-sided cones of
                                                           needles (bark on the texture's left
                                                           half, needles on its right)
+  Content/Models/Environment/Island/MudPatch.obj, _D.dds  a flat patch of wet mud, 7.2 x 3.6 units,
+                                                          its top 0.53 above its middle (the
+                                                          top of the slab it shows)
+  Content/Models/Environment/Island/<Level>Turf.obj,     the flat turf each level's grass grows
+  <Level>Grass.png                                        on, hidden just under the ground's top,
+                                                          and the map of where it grows (green
+                                                          where tufts stand, black where none)
   Content/Models/UI/Titles/<level>.dds                    the title card of each island level,
                                                           painted as make_hud_content.py paints
                                                           the demo levels' cards
@@ -13,7 +20,10 @@ place it:
 The pines and the boulders (make_objects_demo.py's FieldRock) stand as physics objects without
 ids or bodies, so that the game draws each kind as one instanced mesh. The camp fire is
 make_particle_demo.py's fire pit, scaled down: a box of additive flames with sparks as their
-trail and a glow drawn after them, and a flip-book flame in the middle.
+trail and a glow drawn after them, and a flip-book flame in the middle. Mud takes the player's
+footprints: its sound material is "Dirt". The grass is a grass object over a turf without a body:
+the level builds its tufts as it loads, low ones (about a third of the player's height) and only
+where the map is green, kept off the paths and the places where things happen.
 
     tools/content/make_island_scenery.py [REPO_ROOT]
 
@@ -34,8 +44,24 @@ from xmesh import fmt  # noqa: E402
 
 FOLDER = "Content/Models/Environment/Island"
 PINE = FOLDER + "/Pine.obj"
+MUD = FOLDER + "/MudPatch.obj"
 BOULDER = "Content/Meshes/FieldRock.obj"  # make_objects_demo.py
+MUD_SIZE = (7.2, 3.6)
+# The mud's body is a slab a unit deep, like the ground's, set into it with its top 2 mm above
+# the ground's: what stands on it (the feet's probe, the controller) meets the mud first. Its
+# look lies a little higher, over the trails' looks (2 cm above the ground).
+MUD_DEPTH = 1.0
+MUD_RISE = 0.002
+MUD_TOP = MUD_DEPTH / 2 + 0.03
 SEED = 7129
+# The grass: the meadow's atlas of four tufts (make_meadow_demo.py), a pale green in the maps
+# (density 40 / 128: tufts a third of the player's height), and the turf a little under the
+# ground's top so that only the tufts show.
+GRASS_TEXTURE = "Content/Models/Environment/TerrainTextures/Grass_D.dds"
+GRASS_ATLAS = (4, 1)
+GRASS_GREEN = 40
+TURF_DEPTH = -0.02
+GRASS_MAP_SIZE = 64
 
 # The island's levels and the words and colour of their title cards.
 TITLE_CARDS = {"Church_DemoControls": ("THE TRAINING\nLANE", (200, 150, 70, 255)),
@@ -118,6 +144,22 @@ def pine():
     return mesh.text("A low-poly pine for the island's woods.")
 
 
+def mud_patch():
+    """A flat grid of wet mud, centred on the origin, its top MUD_TOP above it."""
+    mesh = FacetedMesh()
+    width, depth = MUD_SIZE
+    cells_x, cells_z = 12, 6
+    for i in range(cells_x):
+        for j in range(cells_z):
+            x0, x1 = -width / 2 + width * i / cells_x, -width / 2 + width * (i + 1) / cells_x
+            z0, z1 = -depth / 2 + depth * j / cells_z, -depth / 2 + depth * (j + 1) / cells_z
+            corners = [(x0, MUD_TOP, z0), (x1, MUD_TOP, z0), (x1, MUD_TOP, z1), (x0, MUD_TOP, z1)]
+            uv = [((p[0] + width / 2) / 2.4, (p[2] + depth / 2) / 2.4) for p in corners]
+            mesh.triangle(corners[0], corners[1], corners[2], (uv[0], uv[1], uv[2]), (0.0, 1.0, 0.0))
+            mesh.triangle(corners[0], corners[2], corners[3], (uv[0], uv[2], uv[3]), (0.0, 1.0, 0.0))
+    return mesh.text("A patch of wet mud that keeps footprints.")
+
+
 # ---- textures -----------------------------------------------------------------------------------
 
 def clamp8(v):
@@ -139,6 +181,20 @@ def pine_texture(size=64):
                 tuft = 16 * math.sin(x * 0.9 + y * 0.6) * math.cos(y * 0.8 - x * 0.3)
                 pixels.append((clamp8(40 + tuft * 0.5 + grain), clamp8(96 + tuft + grain),
                                clamp8(46 + tuft * 0.4 + grain), 255))
+    return write_dds.uncompressed(size, size, pixels, False)
+
+
+def mud_texture(size=64):
+    """Brown wet mud with faint darker puddles: the dark footprints show on it."""
+    rng = random.Random(SEED + 1)
+    pixels = []
+    for y in range(size):
+        for x in range(size):
+            wet = math.sin(x * 0.21 + 0.7) * math.cos(y * 0.17 - 0.4) + 0.5 * math.sin((x + y) * 0.31)
+            grain = rng.randint(-8, 8)
+            shade = 1.0 - 0.1 * max(0.0, wet)
+            pixels.append((clamp8((128 + grain) * shade), clamp8((98 + grain) * shade), clamp8((66 + grain) * shade),
+                           255))
     return write_dds.uncompressed(size, size, pixels, False)
 
 
@@ -189,6 +245,91 @@ def boulders(prefix, spots, seed):
             for k, (x, z, size) in enumerate(spots)]
 
 
+def mud(name, ident, centre):
+    """A patch of mud set into the ground, its top a hair above the ground's at y = 0: the player's
+    feet leave prints in it."""
+    x, _, z = centre
+    return node("PhysicsObject", head(name, ident, (x, MUD_RISE - MUD_DEPTH / 2, z)) + [
+        ("string", "MeshFileName", MUD), ("enum", "BoundType", "Box"),
+        ("vector3d", "BoxExtents", vec(MUD_SIZE[0], MUD_DEPTH, MUD_SIZE[1])), ("enum", "PhysicsState", "Static"),
+        ("float", "Friction", "0.800000"), ("enum", "SoundMaterial01", "Dirt")])
+
+
+class Turf:
+    """A level's grass: a flat turf of width x depth centred on centre (x, z), and where on it
+    the grass grows (grows(x, z) in level coordinates)."""
+
+    def __init__(self, level, centre, size, grows):
+        self.level, self.centre, self.size, self.grows = level, centre, size, grows
+        self.mesh = "%s/%sTurf.obj" % (FOLDER, level)
+        self.map = "%s/%sGrass.png" % (FOLDER, level)
+
+    def mesh_text(self, cells=8):
+        """The turf's grid; its texture coordinates run 0 to 1 west to east and south to north as
+        the loader reads them (the file's v counts down)."""
+        mesh = FacetedMesh()
+        width, depth = self.size
+        for i in range(cells):
+            for j in range(cells):
+                x0, x1 = -width / 2 + width * i / cells, -width / 2 + width * (i + 1) / cells
+                z0, z1 = -depth / 2 + depth * j / cells, -depth / 2 + depth * (j + 1) / cells
+                corners = [(x0, 0.0, z0), (x1, 0.0, z0), (x1, 0.0, z1), (x0, 0.0, z1)]
+                uv = [(p[0] / width + 0.5, 0.5 - p[2] / depth) for p in corners]
+                mesh.triangle(corners[0], corners[1], corners[2], (uv[0], uv[1], uv[2]), (0.0, 1.0, 0.0))
+                mesh.triangle(corners[0], corners[2], corners[3], (uv[0], uv[2], uv[3]), (0.0, 1.0, 0.0))
+        return mesh.text("The turf the grass of %s grows on." % self.level)
+
+    def map_pixels(self):
+        """Row r, column c of the map is the point at u = (c + 0.5) / size, v = (r + 0.5) / size."""
+        width, depth = self.size
+        cx, cz = self.centre
+        pixels = []
+        for r in range(GRASS_MAP_SIZE):
+            for c in range(GRASS_MAP_SIZE):
+                x = cx - width / 2 + width * (c + 0.5) / GRASS_MAP_SIZE
+                z = cz - depth / 2 + depth * (r + 0.5) / GRASS_MAP_SIZE
+                pixels.append((0, GRASS_GREEN, 0, 255) if self.grows(x, z) else (0, 0, 0, 255))
+        return pixels
+
+    def write(self, root):
+        import make_journal2_content as journal2  # it imports this module
+        (root / self.mesh).write_text(self.mesh_text(), encoding="ascii")
+        journal2.write_png(root / self.map, GRASS_MAP_SIZE, GRASS_MAP_SIZE, self.map_pixels())
+        return [root / self.mesh, root / self.map]
+
+    def nodes(self, ident, spacing=1.6):
+        """The turf (no body, so nothing collides with it or takes prints) with its grass
+        (ident + 1), placed as the level loads."""
+        cx, cz = self.centre
+        grass = node("GrassObject", head(self.level + "Grass", ident + 1) + [
+            ("bool", "Build", "true"), ("bool", "ExportGrassMap", "false"), ("string", "GrassMapPath", self.map),
+            ("float", "MaxSlopeAngle", "45.000000"), ("dimension2d", "ImageCount", "%d, %d" % GRASS_ATLAS),
+            ("float", "DrawDistance", "1.000000"), ("int", "PatchSize", "20"), ("float", "Spacing", "%f" % spacing),
+            ("float", "WindStrength", "0.300000"), ("float", "WindRegularity", "0.500000")])
+        return [node("PhysicsObject", head(self.level + "Turf", ident, (cx, TURF_DEPTH, cz)) + [
+            ("string", "MeshFileName", self.mesh), ("enum", "BoundType", "None")], children=[grass])]
+
+
+def outside(x, z, boxes):
+    """Whether (x, z) lies in none of the boxes (x0, x1, z0, z1)."""
+    return not any(x0 <= x <= x1 and z0 <= z <= z1 for x0, x1, z0, z1 in boxes)
+
+
+# The grass of the forest clearing: round its edge and under the first pines, off the trail in
+# from the course, the path, the way to the camp's gate and the middle where the clearing's
+# things stand.
+FOREST_TURF = Turf("Forest", (0.0, 0.0), (36.0, 36.0),
+                   lambda x, z: (abs(x) > 9.5 or abs(z) > 10.5)
+                   and outside(x, z, [(-2.5, 2.5, -20.0, 7.0), (9.0, 20.0, -4.5, 0.5), (-11.0, -5.0, 2.0, 8.0)]))
+# The camp's: along its fence and out among the pines, off the trail in, the path to the gate,
+# the tents, the fire and the burrow in the north-west corner.
+CAMP_TURF = Turf("Camp", (0.0, 3.0), (40.0, 40.0),
+                 lambda x, z: (abs(x) > 10.5 or z > 14.0 or z < -8.0)
+                 and outside(x, z, [(-2.5, 2.5, -20.0, 4.0), (0.0, 20.0, -1.5, 3.5), (-12.0, -6.0, 7.0, 15.0),
+                                    (5.0, 11.0, 8.5, 16.0), (-15.0, -9.5, 9.5, 18.0)]))
+TURFS = (FOREST_TURF, CAMP_TURF)
+
+
 def camp_fire(prefix, ident, at):
     """The fire pit of make_particle_demo.py at a camp's scale: flames with a trail of sparks and
     a glow drawn after them, and a licking flip-book flame over the middle (ids ident .. ident + 3)."""
@@ -226,9 +367,14 @@ def write_files(root):
     out = root / FOLDER
     out.mkdir(parents=True, exist_ok=True)
     made = []
-    (root / PINE).write_text(pine(), encoding="ascii")
-    (root / FOLDER / "Pine_D.dds").write_bytes(pine_texture())
-    made += [root / PINE, root / FOLDER / "Pine_D.dds"]
+    for path, text in ((PINE, pine()), (MUD, mud_patch())):
+        (root / path).write_text(text, encoding="ascii")
+        made.append(root / path)
+    for path, data in ((FOLDER + "/Pine_D.dds", pine_texture()), (FOLDER + "/MudPatch_D.dds", mud_texture())):
+        (root / path).write_bytes(data)
+        made.append(root / path)
+    for turf in TURFS:
+        made += turf.write(root)
     made += [hud.save(root, hud.TITLES + name + ".dds", hud.title_card(words, colour))
              for name, (words, colour) in TITLE_CARDS.items()]
     return made

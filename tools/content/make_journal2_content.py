@@ -716,8 +716,14 @@ def level_nodes():
                 ("enum", "OnTriggerEvent", "Change Quest"), ("string", "QuestName", quest),
                 ("enum", "QuestState", state), ("bool", "ChangeSilently", "true")])]))
     nodes += forest_trail.trail_nodes(PLAYER, carried)
+    nodes += forest_world()
     nodes.append(node("NodePickObject", head("ForestInnerPicker", 90)))
     return nodes
+
+
+def forest_world():
+    """What the clearing's world adds: its grass."""
+    return scenery.FOREST_TURF.nodes(610)
 
 
 LEVEL_ROW = ('\t<Level path="%s" title="The Forest Clearing" description="Marnetta, her quills and a first '

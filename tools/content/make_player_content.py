@@ -14,7 +14,7 @@
                                                   arms' texture in it, Colors/<name>/Arms_D.dds),
                                                   the tool classes and the lures
   Content/Definitions/Tools/Zorbpack.xml          the pack every player carries
-  Content/Models/Blorvin/Player/PlayerProfile.xml the player's named sounds
+  Content/Models/Blorvin/Player/PlayerProfile.xml the player's named sounds and steps
   Content/Models/Blorvin/Player/Legs.x            legs that walk (their animation drives LegsSh.x)
   Content/Models/Blorvin/Player/LegsSh.x          the same legs, for the shadow only
   Content/Models/Blorvin/Player/ArmsSh.x          arms that swing, for the shadow only
@@ -392,15 +392,29 @@ def write_definitions(root):
     profile.parent.mkdir(parents=True, exist_ok=True)
     profile.write_text("\n".join([
         '<?xml version="1.0"?>',
-        "<!-- The player's named sounds. Written by tools/content/make_player_content.py. -->",
+        "<!-- The player's named sounds and steps. Written by tools/content/make_player_content.py. -->",
         "<CharacterProfile>",
         '  <Sound name="Footsteps" path="event:/Foley/Footstep" volume="0.7" />',
         '  <Sound name="Jump" path="event:/Foley/Footstep" volume="0.5" />',
         '  <Sound name="JumpLand" path="event:/Foley/Player/JumpLand" volume="0.9" />',
         '  <Sound name="Falling" path="event:/Foley/Player/Falling" volume="0.8" />',
         '  <Sound name="FallThud" path="event:/Foley/Player/FallThud" volume="1.0" />',
+        *player_steps(),
         "</CharacterProfile>", ""]))
     return [colours, pack, profile] + write_colour_textures(root)
+
+
+def player_steps():
+    """The body's own clips: it has no mesh, so its walk counts a cycle of 16 frames (at walking
+    speed one a second) and a foot comes down on frames 0, 4, 8 and 12 of it (every two units at
+    walking speed). The steps play the
+    "Footsteps" sound and print the ground that keeps prints. The walking and stopped states
+    play the default names; the arms' locomotion, where the player has a tool manager, the
+    named ones."""
+    clips = [("StoppedDefault", "Stopped", ""), ("Idle", "Stopped", ""), ("WalkingDefault", "Walking", "0,4,8,12"),
+             ("WalkForward", "Walking", "0,4,8,12"), ("SprintForward", "Walking", "0,4,8,12")]
+    return ['  <Animation name="%s" state="%s" startFrame="0" endFrame="15"%s />'
+            % (name, state, ' footstepFrames="%s"' % steps if steps else "") for name, state, steps in clips]
 
 
 # ---- the player prefab ---------------------------------------------------------------------------

@@ -234,6 +234,13 @@ struct PxController::Move
         return h.normal;
     }
 
+    // Whether the point lies no higher than the bottom of the controller's shape (not counting
+    // the contact offset round it).
+    bool belowShape(const PxVec3& point) const
+    {
+        return point.dot(c.m_up) <= pos.dot(c.m_up) - c.getHalfHeightAlongUp() + 1e-4f;
+    }
+
     bool walkable(const PxVec3& n) const { return c.m_desc.slopeLimit <= 0 || n.dot(c.m_up) >= c.m_desc.slopeLimit; }
 
     // Collide and slide along motion; returns the flags of what was hit. lastHit gets the
@@ -263,14 +270,18 @@ struct PxController::Move
             pos += dir * std::max(h.distance, 0.0f);
             PxVec3 rest = motion - dir * std::max(h.distance, 0.0f);
             PxVec3 n = h.normal;
-            if (sidePass && !walkable(n)) {
+            // A contact below the bottom of the shape itself touches only its contact shell: the
+            // edge of a flush or hairline-raised piece of ground next to the one stood on (the
+            // shell rests anywhere within its thickness). The shell rides up over it.
+            const bool underFoot = sidePass && n.dot(c.m_up) > 1e-3f && belowShape(h.point);
+            if (sidePass && !underFoot && !walkable(n)) {
                 // Steep surfaces block like walls: no climbing up them sideways.
                 n -= c.m_up * n.dot(c.m_up);
                 if (n.normalize() < 1e-6f)
                     break;
             }
             motion = rest - n * rest.dot(n);
-            if (sidePass)
+            if (sidePass && !underFoot)
                 motion -= c.m_up * std::max(0.0f, motion.dot(c.m_up));
         }
         return hitSomething;

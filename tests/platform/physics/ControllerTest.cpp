@@ -227,3 +227,72 @@ TEST_F(ControllerTest, SizesBeyondTheGeometryLimitsAreRefused)
 
 } // namespace
 } // namespace pxtest
+
+namespace pxtest {
+namespace {
+
+// The player's controller as the game builds it: no step offset of its own, a wide contact
+// offset and every slope walkable.
+class SeamWalkTest : public ControllerTest
+{
+protected:
+    PxController* playerCapsule(const PxVec3& foot)
+    {
+        PxCapsuleControllerDesc d;
+        d.radius = 0.5f;
+        d.height = 2.2f;
+        d.stepOffset = 0.0f;
+        d.contactOffset = 0.1f;
+        d.slopeLimit = 0.0f;
+        d.nonWalkableMode = PxControllerNonWalkableMode::ePREVENT_CLIMBING_AND_FORCE_SLIDING;
+        d.reportCallback = &m_hits;
+        d.material = &material();
+        PxController* c = m_manager->createController(d);
+        c->setFootPosition(toExtended(foot));
+        return c;
+    }
+};
+
+TEST_F(SeamWalkTest, WalkingOverTheSeamOfFlushBoxesKeepsMoving)
+{
+    // Ground boxes standing on the plane, their tops at y = 1: a wide one with a thin patch set
+    // beside it, the patch's top flush with it, a hair above it or reaching over its edge.
+    struct Case
+    {
+        const char* name;
+        PxReal patchTop;
+        PxReal patchStart;
+        PxVec3 step;
+    } cases[] = {
+        {"flush", 1.0f, 2.0f, {0.4f, 0, 0}},
+        {"flush, a short step", 1.0f, 2.0f, {0.13f, 0, 0}},
+        {"flush, walked across at a slant", 1.0f, 2.0f, {0.3f, 0, 0.2f}},
+        {"raised 2 mm", 1.002f, 2.0f, {0.4f, 0, 0}},
+        {"overlapping", 1.0f, 1.5f, {0.4f, 0, 0}},
+        {"slow", 1.0f, 2.0f, {0.01f, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        PxRigidStatic* ground = addStaticBox({-13, 0.5f, 0}, {15, 0.5f, 15});
+        PxRigidStatic* patch = addStaticBox({k.patchStart + 2, k.patchTop - 0.05f, 0}, {2, 0.05f, 5});
+        // Set down as a teleport leaves it: its contact shell half sunk into the ground, where
+        // the moves leave it (within the contact offset counts as touching).
+        PxController* c = playerCapsule({0, 0.95f, 0});
+        // As the character moves it: the walk and the fall as moves of their own.
+        const int frames = static_cast<int>(4.0f / k.step.x) + 1;
+        for (int i = 0; i < frames; ++i) {
+            c->move(k.step, 1e-4f, 1.0f / 60, PxControllerFilters());
+            c->move(PxVec3(0, -0.008f, 0), 1e-4f, 1.0f / 60, PxControllerFilters());
+        }
+        EXPECT_GT(c->getFootPosition().x, 3.5) << k.name;
+        // On the patch (settling back from the lip it rode over), its contact shell no deeper in
+        // it than at the start.
+        EXPECT_GT(c->getFootPosition().y, k.patchTop - 0.05 - 1e-3) << k.name;
+        EXPECT_LT(c->getFootPosition().y, k.patchTop + 0.01) << k.name;
+        c->release();
+        patch->release();
+        ground->release();
+    }
+}
+
+} // namespace
+} // namespace pxtest
