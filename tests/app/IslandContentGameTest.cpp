@@ -45,7 +45,6 @@ const std::set<std::string> kNotOnTheIslandYet = {
     "CutsceneObject",
     "DataBindingObject",
     "ForceVolume",
-    "GrassObject",
     "InstancedObject",
     "MarkerObject",
     "NavMeshObject",
