@@ -264,6 +264,8 @@ protected:
     void SetUp() override
     {
         NullDeviceTest::SetUp();
+        // Earlier tests of the program may have filled the process's cache.
+        characterProfileCache().shutdown();
         std::filesystem::create_directories(tmp().path() / "Content/Config");
         std::filesystem::create_directories(tmp().path() / "Content/Models");
         m_cwd = std::make_unique<test::ScopedWorkingDirectory>(tmp().path());
