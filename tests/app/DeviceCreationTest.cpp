@@ -75,6 +75,14 @@ protected:
         setSettingsFolderOverride("");
     }
 
+    // Drops the device made so far, for a case that creates another.
+    void startOver()
+    {
+        if (m_context.device)
+            m_context.device->drop();
+        m_context = DeviceCreationContext();
+        setGameDevice(nullptr);
+    }
     int create(FakeCreator& fake)
     {
         m_context.settings = m_settings.get();
@@ -132,10 +140,7 @@ TEST_F(DeviceCreationTest, TheWindowIsMultisampledOnlyWhenFramesAreDrawnIntoIt)
         int expected;
     } cases[] = {{0, 4}, {1, 0}, {2, 0}};
     for (const auto& c : cases) {
-        if (m_context.device)
-            m_context.device->drop();
-        m_context = DeviceCreationContext();
-        setGameDevice(nullptr);
+        startOver();
         m_settings->setInt("Graphics_Antialiasing", 4);
         m_settings->setInt("Graphics_AOQuality", c.occlusion);
         FakeCreator fake;
@@ -183,10 +188,7 @@ TEST_F(DeviceCreationTest, FallBacksEndWithTheSoftwareRenderers)
         {"nothing works", 0, true, -1, 5, irr::video::EDT_SOFTWARE, false, 0, {window, plain, burning, software}},
     };
     for (const Case& c : cases) {
-        if (m_context.device)
-            m_context.device->drop();
-        m_context = DeviceCreationContext();
-        setGameDevice(nullptr);
+        startOver();
         m_settings->setInt("Graphics_FullscreenMode", 1);
         m_settings->setInt("Graphics_Antialiasing", 4);
         m_settings->setInt("Graphics_AOQuality", 0);
