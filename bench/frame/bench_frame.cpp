@@ -40,6 +40,8 @@
 #include <string>
 #include <thread>
 
+#include <time.h>
+
 // Xlib's two calls, declared here so that its macros stay out of this file.
 struct _XDisplay;
 extern "C" {
@@ -50,6 +52,16 @@ using namespace irr;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// The CPU time of the whole process, the renderer's own threads included. On a machine that
+// other work shares it grows far less with that work than the wall time does, so it compares
+// two builds measured at different moments.
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct FrameScene
 {
@@ -594,21 +606,25 @@ void BM_IslandFrame(benchmark::State& state)
         return;
     }
     const IslandGame::Effects lookEffects = island->saveEffects();
-    auto timed = [island, &lookEffects](bool atLook, std::size_t& allocations) {
+    double cpuSeconds[2] = {};
+    auto timed = [island, &lookEffects, &cpuSeconds](bool atLook, std::size_t& allocations) {
         if (atLook)
             island->restoreEffects(lookEffects);
         else
             island->plainLook();
         const std::size_t before = countedAllocations();
+        const double cpuStart = processCpuSeconds();
         const Clock::time_point start = Clock::now();
         test::frame();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        cpuSeconds[atLook ? 1 : 0] += processCpuSeconds() - cpuStart;
         allocations += countedAllocations() - before;
         return seconds;
     };
     std::size_t warmAllocations = 0;
     for (int i = 0; i < 20; ++i)
         timed(i % 2 == 0, warmAllocations);
+    cpuSeconds[0] = cpuSeconds[1] = 0.0;
     double lookSeconds = 0, plainSeconds = 0, shadow = 0, depth = 0, post = 0;
     std::size_t lookAllocations = 0, plainAllocations = 0;
     for (auto _ : state) {
@@ -653,6 +669,9 @@ void BM_IslandFrame(benchmark::State& state)
     state.counters["plain_budget_ratio"] = plainMs / kFrameBudgetMs;
     state.counters["plain_allocs_per_frame"] = static_cast<double>(plainAllocations) / frames;
     state.counters["look_to_plain"] = plainSeconds > 0 ? lookSeconds / plainSeconds : 0.0;
+    // The CPU time of a frame over all threads (the software renderer's included).
+    state.counters["cpu_ms"] = cpuSeconds[1] * 1000.0 / frames;
+    state.counters["plain_cpu_ms"] = cpuSeconds[0] * 1000.0 / frames;
     state.counters["cascades_ms"] = shadow / frames;
     state.counters["depth_ms"] = depth / frames;
     state.counters["post_ms"] = post / frames;
@@ -801,8 +820,8 @@ void BM_TitleStartUp(benchmark::State& state)
     closeIslandGame();
     closeDemoScene();
     holdDisplay();
-    double startMs = 0.0, longestMs = 0.0;
-    int runs = 0;
+    double startMs = 0.0, longestMs = 0.0, titleCpuMs = 0.0;
+    int runs = 0, titleFrames = 0;
     for (auto _ : state) {
         char folder[] = "/tmp/bench_startup_XXXXXX";
         if (!mkdtemp(folder)) {
@@ -824,9 +843,12 @@ void BM_TitleStartUp(benchmark::State& state)
         startMs += ms;
         double longest = 0.0;
         for (double t = 0.0; t < 2.0; t += test::stepSeconds()) {
+            const double cpuStart = processCpuSeconds();
             const Clock::time_point frameStart = Clock::now();
             test::frame();
             longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+            titleCpuMs += (processCpuSeconds() - cpuStart) * 1000.0;
+            ++titleFrames;
         }
         longestMs = std::max(longestMs, longest);
         ++runs;
@@ -837,6 +859,7 @@ void BM_TitleStartUp(benchmark::State& state)
         return;
     state.counters["first_frame_ms"] = startMs / runs;
     state.counters["longest_title_frame_ms"] = longestMs;
+    state.counters["title_frame_cpu_ms"] = titleCpuMs / std::max(1, titleFrames);
 }
 BENCHMARK(BM_TitleStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

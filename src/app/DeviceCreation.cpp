@@ -70,6 +70,8 @@ irr::core::dimension2du readDesktopSize()
     return size;
 }
 
+bool windowGetsOnlyEffectFrames(const Settings& settings) { return settings.getInt("Graphics_AOQuality") != 0; }
+
 irr::SIrrlichtCreationParameters buildDeviceParameters(DeviceCreationContext& context)
 {
     Settings& settings = *context.settings;
@@ -102,6 +104,8 @@ irr::SIrrlichtCreationParameters buildDeviceParameters(DeviceCreationContext& co
     params.ZBufferBits = 24;
     params.Stencilbuffer = false;
     params.AntiAlias = static_cast<irr::u8>(std::max(0, std::min(255, settings.getInt("Graphics_Antialiasing"))));
+    if (windowGetsOnlyEffectFrames(settings))
+        params.AntiAlias = 0;
     params.Vsync = settings.getBool("Graphics_Vsync");
     params.Doublebuffer = true;
     params.EventReceiver = nullptr;
@@ -187,7 +191,8 @@ int createGameDevice(DeviceCreationContext& context)
                                                         : 1.0f;
     // The driver may grant less anti-aliasing than asked; the settings keep what it gave.
     // The null driver renders nothing and says nothing about it.
-    if (driver->getDriverType() != irr::video::EDT_NULL)
+    // A window left without multisampling for the effects' sake leaves the setting alone.
+    if (driver->getDriverType() != irr::video::EDT_NULL && !windowGetsOnlyEffectFrames(settings))
         settings.setInt("Graphics_Antialiasing", driver->getDriverAttributes().getAttributeAsInt("AntiAlias"));
 
     context.device = device;

@@ -47,6 +47,13 @@ struct DeviceCreationContext
     irr::core::stringc contentDirectory;
 };
 
+// Whether every frame reaches the window through the post effects: with ambient occlusion on,
+// each frame is drawn into the effects' render targets (which the engine makes without
+// multisampling) and put on the window as one full-screen picture. Multisampling the window
+// then smooths nothing, yet every frame pays for it (on a software renderer, most of the
+// frame): such a window is made without it, and the anti-aliasing setting is kept for when the
+// frames are drawn into the window itself.
+bool windowGetsOnlyEffectFrames(const Settings& settings);
 // The creation parameters the settings ask for (before fall-backs).
 irr::SIrrlichtCreationParameters buildDeviceParameters(DeviceCreationContext& context);
 // Tries the parameters, then the fall-backs: windowed without anti-aliasing, then the

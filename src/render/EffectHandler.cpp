@@ -456,13 +456,19 @@ void EffectHandler::render()
         // Occlusion darkens the lit scene before the frame's own effects run on it.
         video::ITexture* graded = sceneCopy;
         video::ITexture* occluded = getTarget("colorQuad");
-        if (!worldEffectsDone && occluded && countPostEffects(PostEffectPhase::Refraction) > 0) {
-            runPostEffects(occluded, sceneCopy, PostEffectPhase::Refraction);
-            graded = occluded;
-        }
         const int rest = worldEffectsDone ? PostEffectPhase::Final : PostEffectPhase::Final | PostEffectPhase::PerView;
+        if (!worldEffectsDone && occluded && countPostEffects(PostEffectPhase::Refraction) > 0) {
+            // When the bloom comes next it applies the occlusion as it draws the frame, which
+            // saves the combine's full-screen pass.
+            m_occlusionToBloom = canBloomTakeOcclusion(rest);
+            runPostEffects(occluded, sceneCopy, PostEffectPhase::Refraction);
+            m_occlusionToBloom = false;
+            if (!m_occlusionForBloom)
+                graded = occluded;
+        }
         if (countPostEffects(rest) > 0) {
             runPostEffects(finalTarget, graded, rest);
+            m_occlusionForBloom = nullptr;
         } else {
             m_driver->setRenderTarget(finalTarget, false, false);
             drawTextureToScreen(graded, core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)));

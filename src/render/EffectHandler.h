@@ -354,6 +354,13 @@ protected:
     irr::video::ITexture* nextPostTarget(irr::core::dimension2du size);
     void drawQuad();
     void drawBloomGlow(PostEffectEntry& bloom, irr::video::ITexture* frame);
+    // Whether the first effect the mask runs is the bloom, and the bloom can darken the frame
+    // by the ambient occlusion itself (its occluded shaders exist).
+    bool canBloomTakeOcclusion(int mask) const;
+    // Points the quad's material at one of the bloom's shaders and fills that shader's own
+    // constants through the bloom's callback; the occluded bloom also gets the shadow colour and
+    // reads the occlusion on layer 1.
+    void useBloomShader(PostEffectEntry& bloom, int shaderIndex, irr::video::ITexture* occlusion);
     void sortPostEffects();
     void bindShadowMapUnit();
     void createPostEffectsList();
@@ -440,6 +447,10 @@ protected:
     bool m_motionBlurSuppressed = false;
     irr::video::ITexture* m_identityLook = nullptr; // the grading's fallback, held by its entry
     irr::video::ITexture* m_bloomGlowNow = nullptr;  // this frame's glow, when drawn
+    // The occlusion's combine is left to the bloom pass while this is set; the occlusion run
+    // then leaves its blurred result here for the bloom, which clears it.
+    bool m_occlusionToBloom = false;
+    irr::video::ITexture* m_occlusionForBloom = nullptr;
     irr::core::dimension2du m_renderSize;
     bool m_fixedRenderSize = false;
     bool m_scaledRendering = false;

@@ -18,7 +18,7 @@ using namespace irr;
 
 namespace {
 
-constexpr int kBloomGlow = 60;
+constexpr int kBloomGlow = 60, kBloomOccluded = 61;
 constexpr int kCamBlur = 53, kBloom = 48, kColourGrade = 54, kDof = 55, kBlurHDof = 51, kBlurVDof = 52, kSsao = 56,
               kSsaoHigh = 57, kBlurH = 49, kBlurV = 50, kSsaoCombine = 58;
 const core::dimension2du kLow(852, 480);
@@ -260,29 +260,61 @@ void EffectHandler::drawQuad()
     m_driver->drawIndexedTriangleList(vertices, 4, indices, 2);
 }
 
+void EffectHandler::useBloomShader(PostEffectEntry& bloom, int shaderIndex, video::ITexture* occlusion)
+{
+    m_quadMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(m_shaders->getShaderMaterial(shaderIndex));
+    // The bloom's constants, on the shader's own record.
+    PostShaderCallback* own = bloom.constants;
+    bloom.constants = m_shaders->getPostShaderCallback(shaderIndex);
+    bloom.callback->onSetConstants(*this, bloom, m_quadMaterial);
+    if (occlusion && bloom.constants) {
+        const video::SColorf& shadow = renderEnvironment().shadowColor;
+        const float colour[4] = {shadow.r, shadow.g, shadow.b, shadow.a};
+        bloom.constants->setFloats("ExtraData2", colour, 4);
+    }
+    bloom.constants = own;
+    if (occlusion) {
+        // Smaller than the frame: read filtered.
+        m_quadMaterial.setTexture(1, occlusion);
+        m_quadMaterial.TextureLayer[1].BilinearFilter = true;
+    }
+}
+
 void EffectHandler::drawBloomGlow(PostEffectEntry& bloom, video::ITexture* frame)
 {
     // The glow is gathered from the frame into a small target; the bloom pass itself then reads
     // the frame and the glow once per pixel. Without the glow pass the frame is only vignetted.
+    // The glow is taken from the frame before the occlusion darkens it: the occlusion lies in
+    // creases and shade, which hardly reach the glow's threshold, and reading it at each of the
+    // glow's taps costs more than the glow itself.
     m_bloomGlowNow = nullptr;
     video::ITexture* glow = getTarget("bloomGlow");
     const int material = m_shaders ? m_shaders->getShaderMaterial(kBloomGlow) : -1;
-    PostShaderCallback* constants = m_shaders ? m_shaders->getPostShaderCallback(kBloomGlow) : nullptr;
     if (!glow || material <= 0 || !bloom.callback)
         return;
     m_driver->setRenderTarget(glow, false, false);
-    m_quadMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(material);
     m_quadMaterial.setTexture(0, frame);
-    // The same constants as the bloom pass, on the glow shader's own record.
-    PostShaderCallback* own = bloom.constants;
-    bloom.constants = constants;
-    bloom.callback->onSetConstants(*this, bloom, m_quadMaterial);
-    bloom.constants = own;
+    useBloomShader(bloom, kBloomGlow, nullptr);
     drawQuad();
     m_bloomGlowNow = glow;
     // Read back at full size, filtered: the glow is smooth.
     m_quadMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(bloom.materialType);
     m_quadMaterial.TextureLayer[3].BilinearFilter = true;
+}
+
+bool EffectHandler::canBloomTakeOcclusion(int mask) const
+{
+    if (!m_shaders || m_shaders->getShaderMaterial(kBloomOccluded) <= 0)
+        return false;
+    const auto combine = std::find_if(m_postEffects.begin(), m_postEffects.end(), [this](const PostEffectEntry& e) {
+        return e.shaderIndex == kSsaoCombine && entryRuns(e, PostEffectPhase::Refraction);
+    });
+    if (combine == m_postEffects.end())
+        return false;
+    for (const PostEffectEntry& e : m_postEffects)
+        if (entryRuns(e, mask))
+            return e.shaderIndex == kBloom && e.callback;
+    return false;
 }
 
 void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* input, int mask)
@@ -314,6 +346,11 @@ void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* inp
     for (PostEffectEntry& e : m_postEffects) {
         if (!entryRuns(e, mask))
             continue;
+        if (e.shaderIndex == kSsaoCombine && m_occlusionToBloom) {
+            // The bloom darkens the frame by the blurred occlusion as it draws it.
+            m_occlusionForBloom = previous;
+            continue;
+        }
         ++run;
         m_quadMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(e.materialType);
         m_quadMaterial.setTexture(3, e.extraTexture);
@@ -321,10 +358,16 @@ void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* inp
         video::ITexture* target = run == n ? output : nextPostTarget(e.sizeAtLevel());
         if (target == previous || target == input)
             target = nextPostTarget(e.sizeAtLevel());
-        if (e.shaderIndex == kBloom)
+        video::ITexture* occlusion = nullptr;
+        if (e.shaderIndex == kBloom) {
+            occlusion = m_occlusionForBloom;
+            m_occlusionForBloom = nullptr;
             drawBloomGlow(e, previous);
+        }
         m_driver->setRenderTarget(target, false, false);
-        if (e.callback)
+        if (occlusion)
+            useBloomShader(e, kBloomOccluded, occlusion);
+        else if (e.callback)
             e.callback->onSetConstants(*this, e, m_quadMaterial);
         // The callback may have loaded the entry's texture. Grading reads no depth: its
         // second look-up takes the depth's layer. The bloom reads its glow on layer 3.
@@ -335,6 +378,10 @@ void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* inp
             e.callback->onSetMaterial(*this, e, m_quadMaterial);
         if (e.shaderIndex == kBloom)
             m_quadMaterial.TextureLayer[3].BilinearFilter = false;
+        if (occlusion) {
+            m_quadMaterial.setTexture(1, input);
+            m_quadMaterial.TextureLayer[1].BilinearFilter = false;
+        }
         previous = target;
     }
     m_driver->setTransform(video::ETS_VIEW, view);

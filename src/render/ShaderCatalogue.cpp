@@ -141,6 +141,12 @@ std::vector<ShaderEntry> buildNamedShaderList(irr::u32 renderWidth, irr::u32 ren
     glow.defineName = "GLOW_PASS";
     glow.extraText = screen;
     list.push_back(glow);
+    // The bloom again with the ambient occlusion applied on the way: the chain runs it in place
+    // of the occlusion's own combine pass when the bloom is the next thing drawn on the frame.
+    ShaderEntry occludedBloom = entry(61, "Post/BloomOccluded", "Post/BloomP", 0, 0, K::Post);
+    occludedBloom.defineName = "OCCLUDED";
+    occludedBloom.extraText = screen;
+    list.push_back(occludedBloom);
     list.push_back(entry(0, "Debug_PhysX", nullptr, 0, 13, K::DebugLine));
     return list;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Compiles the game's shaders for the current driver and hands out their material types: the
-// object shader's permutations (one per shader flag word, in two variants), the sixty named
+// object shader's permutations (one per shader flag word, in two variants), the sixty-one named
 // shaders and the screen transitions. Main thread only.
 
 #include "render/ShaderCatalogue.h"

@@ -31,6 +31,8 @@ TEST(DeviceCreationGlTest, OpenGlWindowWithTheGrantedAntiAliasingAndTheSystemBlo
     settings.setInt("Graphics_ScreenWidth", 640);
     settings.setInt("Graphics_ScreenHeight", 480);
     settings.setInt("Graphics_Antialiasing", 2);
+    // Frames drawn into the window itself: no ambient occlusion.
+    settings.setInt("Graphics_AOQuality", 0);
     settings.setBool("Graphics_Vsync", false);
 
     Platform platform;

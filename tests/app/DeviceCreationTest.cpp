@@ -75,6 +75,14 @@ protected:
         setSettingsFolderOverride("");
     }
 
+    // Drops the device made so far, for a case that creates another.
+    void startOver()
+    {
+        if (m_context.device)
+            m_context.device->drop();
+        m_context = DeviceCreationContext();
+        setGameDevice(nullptr);
+    }
     int create(FakeCreator& fake)
     {
         m_context.settings = m_settings.get();
@@ -113,13 +121,32 @@ TEST_F(DeviceCreationTest, SettingsBecomeTheCreationParameters)
     EXPECT_EQ(p.Bits, 32);
     EXPECT_EQ(p.ZBufferBits, 24);
     EXPECT_FALSE(p.Stencilbuffer);
-    EXPECT_EQ(p.AntiAlias, 4);
+    EXPECT_EQ(p.AntiAlias, 0) << "the occlusion's effect frames need no multisampled window";
     EXPECT_FALSE(p.Vsync);
     EXPECT_TRUE(p.DriverMultithreaded);
     EXPECT_EQ(m_context.device, getGameDevice());
     EXPECT_EQ(m_context.screenSize, irr::core::dimension2du(1024, 600));
     EXPECT_FLOAT_EQ(m_context.aspectRatio, 1024.0f / 600.0f);
     EXPECT_FALSE(m_context.quitRequested);
+}
+
+// With ambient occlusion every frame reaches the window as the effects' one full-screen picture,
+// and a multisampled window smooths nothing: it is asked for only without the occlusion.
+TEST_F(DeviceCreationTest, TheWindowIsMultisampledOnlyWhenFramesAreDrawnIntoIt)
+{
+    const struct
+    {
+        int occlusion;
+        int expected;
+    } cases[] = {{0, 4}, {1, 0}, {2, 0}};
+    for (const auto& c : cases) {
+        startOver();
+        m_settings->setInt("Graphics_Antialiasing", 4);
+        m_settings->setInt("Graphics_AOQuality", c.occlusion);
+        FakeCreator fake;
+        ASSERT_EQ(create(fake), 0);
+        EXPECT_EQ(fake.requests.back().AntiAlias, c.expected) << "occlusion " << c.occlusion;
+    }
 }
 
 TEST_F(DeviceCreationTest, FullscreenModeTwoIsStoredBackAsOne)
@@ -161,12 +188,10 @@ TEST_F(DeviceCreationTest, FallBacksEndWithTheSoftwareRenderers)
         {"nothing works", 0, true, -1, 5, irr::video::EDT_SOFTWARE, false, 0, {window, plain, burning, software}},
     };
     for (const Case& c : cases) {
-        if (m_context.device)
-            m_context.device->drop();
-        m_context = DeviceCreationContext();
-        setGameDevice(nullptr);
+        startOver();
         m_settings->setInt("Graphics_FullscreenMode", 1);
         m_settings->setInt("Graphics_Antialiasing", 4);
+        m_settings->setInt("Graphics_AOQuality", 0);
         FakeCreator fake;
         fake.refuseFirst = c.refuse;
         fake.refuseAll = c.refuseAll;

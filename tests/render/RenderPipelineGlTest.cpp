@@ -361,6 +361,44 @@ TEST_F(RenderPipelineGlTest, BloomSpillsLightAroundBrightPartsAndGradingKeepsThe
         image->drop();
 }
 
+// The bloom, when it follows the occlusion, darkens the frame by it in its own pass instead of
+// the occlusion's combine: the occlusion must come through once, neither lost nor doubled.
+TEST_F(RenderPipelineGlTest, OcclusionDarkensTheFrameAlikeWhenTheBloomAppliesIt)
+{
+    addSunlitCrate();
+    s_effects->setShadowsEnabled(false);
+    s_effects->setPostEffectTarget(EffectHandler::AmbientOcclusion, 1);
+    // Neither vignette nor glow: the bloom pass then changes the frame by its occlusion alone.
+    renderEnvironment().levelLoaded = true;
+    renderEnvironment().bloomAmount = 0.0f;
+    renderEnvironment().shadowColor = video::SColorf(0.0f, 0.0f, 0.0f, 1.0f);
+    ASSERT_TRUE(s_effects->setVignetteAmount(0.0f));
+    ASSERT_TRUE(s_effects->setExtraVignette(0.001f));
+    auto frame = [this](bool occlusion, bool bloom) {
+        s_effects->setPostEffectEnabled(EffectHandler::AmbientOcclusion, occlusion);
+        s_effects->setPostEffectEnabled(EffectHandler::BloomVignette, bloom);
+        return drawFrame();
+    };
+    video::IImage* plain = frame(false, true);
+    video::IImage* combined = frame(true, false);
+    video::IImage* byBloom = frame(true, true);
+    ASSERT_TRUE(plain && combined && byBloom);
+    auto green = [](video::IImage* image, u32 x, u32 y) { return static_cast<int>(image->getPixel(x, y).getGreen()); };
+    u32 darker = 0;
+    double difference = 0;
+    for (u32 y = 0; y < 240; ++y)
+        for (u32 x = 0; x < 320; ++x) {
+            darker += green(combined, x, y) < green(plain, x, y) - 8 ? 1u : 0u;
+            difference += std::abs(green(combined, x, y) - green(byBloom, x, y));
+        }
+    EXPECT_GT(darker, 100u) << "the occlusion darkens the crate's foot";
+    EXPECT_LT(difference / (320.0 * 240.0), 0.5) << "the same darkening through the bloom";
+    for (video::IImage* image : {plain, combined, byBloom})
+        image->drop();
+    s_effects->setVignetteAmount(0.4f);
+    s_effects->setExtraVignette(0.0f);
+}
+
 TEST_F(RenderPipelineGlTest, ObjectsThatReadTheFrameDrawAfterTheViews)
 {
     scene::ISceneManager* smgr = s_device->getSceneManager();

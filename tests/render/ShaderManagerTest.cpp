@@ -75,17 +75,19 @@ TEST(ShaderCatalogueTest, TablesHoldTheirCountsAndOrder)
             << word;
 
     const std::vector<ShaderEntry> list = buildNamedShaderList(1280, 720);
-    ASSERT_EQ(list.size(), 61u);
+    ASSERT_EQ(list.size(), 62u);
     std::set<int> indices;
     for (const ShaderEntry& e : list)
         indices.insert(e.index);
-    EXPECT_EQ(indices.size(), 61u);
+    EXPECT_EQ(indices.size(), 62u);
     EXPECT_EQ(list.front().index, 1);
     EXPECT_EQ(list[47].index, 59);
     EXPECT_EQ(list[48].index, 53);
     EXPECT_EQ(list.back().name, "Debug_PhysX");
     EXPECT_EQ(list[59].name, "Post/BloomGlow") << "the bloom's glow shares its source";
     EXPECT_EQ(list[59].defineName, "GLOW_PASS");
+    EXPECT_EQ(list[60].sourceName, "Post/BloomP") << "the occluded bloom";
+    EXPECT_EQ(list[60].defineName, "OCCLUDED");
     EXPECT_EQ(list[48].extraText, "#define SCREENX 1280\r\n#define SCREENY 720");
     // The shadow family repeats the depth family's flags with its own define.
     EXPECT_EQ(list[25 - 1].name, "Shadow");
@@ -123,8 +125,8 @@ TEST_F(ShaderManagerTest, OpenGlPermutationTextsFollowThePrelude)
         }
     }
     EXPECT_TRUE(found);
-    // 60 named shaders (no physics debug shader on OpenGL) and 73 permutations.
-    EXPECT_EQ(gpu.programs.size(), 60u + 73u);
+    // 61 named shaders (no physics debug shader on OpenGL) and 73 permutations.
+    EXPECT_EQ(gpu.programs.size(), 61u + 73u);
     const int material = manager->getMaterialType(0x808, 0, false);
     EXPECT_GE(material, 24);
     EXPECT_EQ(gpu.names[material], "ShaderPhong2056");
@@ -163,7 +165,8 @@ TEST_F(ShaderManagerTest, NamedShaderPreludes)
     EXPECT_EQ(manager->getShaderMaterial(0), -1) << "no physics debug shader on OpenGL";
     EXPECT_GE(manager->getShaderMaterial(60), 24) << "the bloom's glow";
     EXPECT_NE(manager->getPostShaderCallback(60), manager->getPostShaderCallback(48));
-    EXPECT_EQ(manager->getShaderMaterial(61), -1);
+    EXPECT_GE(manager->getShaderMaterial(61), 24) << "the bloom that applies the occlusion";
+    EXPECT_EQ(manager->getShaderMaterial(62), -1);
     EXPECT_EQ(manager->getShaderMaterial(-1), -1);
     EXPECT_GE(manager->getShaderMaterial(59), 24);
 }

@@ -1,7 +1,10 @@
 // Bloom and vignette: the parts of the frame above the threshold spill light around them, and
 // the corners darken. ExtraData0: amount, threshold, vignette, brightness; ExtraData1: colour.
 // Built twice: with GLOW_PASS it gathers the glow alone into a small target; without, it adds
-// that glow (on UserMapSampler) to the frame and applies the vignette.
+// that glow (on UserMapSampler) to the frame and applies the vignette. Built a third time with
+// OCCLUDED: it first darkens the frame by the blurred ambient occlusion (on ScreenMapSampler,
+// read filtered from its smaller target) towards the level's shadow colour (ExtraData2), so
+// that the occlusion costs no full-screen pass of its own.
 uniform sampler2D ColorMapSampler;
 uniform sampler2D UserMapSampler;
 uniform vec4 ExtraData0;
@@ -30,9 +33,17 @@ void main()
     gl_FragColor = vec4(glow / total, 1.0);
 }
 #else
+#ifdef OCCLUDED
+uniform sampler2D ScreenMapSampler;
+uniform vec4 ExtraData2;
+#endif
+
 void main()
 {
     vec3 frame = texture2D(ColorMapSampler, uv0).rgb;
+#ifdef OCCLUDED
+    frame *= mix(ExtraData2.rgb, vec3(1.0), texture2D(ScreenMapSampler, uv0).r);
+#endif
     vec3 glow = texture2D(UserMapSampler, uv0).rgb;
     vec3 colour = (frame + glow * ExtraData0.x * 2.0) * ExtraData0.w * ExtraData1.rgb;
     vec2 centred = uv0 - 0.5;
