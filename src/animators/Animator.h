@@ -19,8 +19,7 @@ public:
 
     // "Name" (for a file only when there is one), the root's attributes, "EnabledInEditor",
     // and "SpeedVariableID" for classes that honour it (for a file only when it is set).
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     void chooseAttributesToRead(AttributeFilter& filter) const override;
     // The base step, which every derived step ends with: carries out a pending removal.

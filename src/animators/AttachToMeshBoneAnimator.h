@@ -25,8 +25,7 @@ public:
         return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1009);
     }
     bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     // For the editor "JointName" is a choice among the parent mesh's joints.
     void serializeAttributes(irr::io::IAttributes* out,

@@ -50,8 +50,7 @@ public:
         return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1010);
     }
     bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     void serializeAttributes(irr::io::IAttributes* out,
                              irr::io::SAttributeReadWriteOptions* options = 0) const override;

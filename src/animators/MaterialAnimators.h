@@ -29,8 +29,7 @@ public:
         return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1005);
     }
     bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
@@ -70,8 +69,7 @@ public:
         return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1003);
     }
     bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
     void setAnimationFile(const irr::c8* path);
@@ -108,8 +106,7 @@ public:
         return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1004);
     }
     bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
 
     irr::core::vector2df translationSpeed{0.f, 0.f};
@@ -137,8 +134,7 @@ public:
         return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1002);
     }
     bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
     bool isApplied() const { return m_applied; }

@@ -24,8 +24,7 @@ public:
         return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1000);
     }
     bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
     irr::core::vector3df start, end;
@@ -53,8 +52,7 @@ public:
         return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1012);
     }
     bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
     irr::core::vector3df center;
@@ -86,8 +84,7 @@ public:
         return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1013);
     }
     bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // Degrees per 10 milliseconds, per axis.
     irr::core::vector3df rotation;
@@ -106,8 +103,7 @@ public:
         return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1011);
     }
     bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     irr::core::vector3df force;
     irr::s32 forceMode = 0;

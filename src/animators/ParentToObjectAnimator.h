@@ -34,8 +34,7 @@ public:
         return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1008);
     }
     bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     void chooseAttributesToRead(AttributeFilter& filter) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;

@@ -57,8 +57,7 @@ public:
     SCENE_OBJECT_TYPE(SOT_CAMERA);
     SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- the camera manager's operations
     virtual void onActivated(const CameraTransition& request);

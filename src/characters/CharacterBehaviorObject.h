@@ -105,8 +105,7 @@ public:
     void OnAnimate(irr::u32 timeMs) override;
     void updateAbsolutePosition() override;
     SCENE_OBJECT_TYPE(SOT_CHARACTER_BEHAVIOR);
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     irr::s32 getEditorState() const override;
     SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;

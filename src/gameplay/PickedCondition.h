@@ -46,8 +46,7 @@ public:
     ExpressionNode* getObjectTree() override { return m_objectIds.getTree(); }
     // A running leniency ends at the next update.
     void onTriggerInactive() override { m_leniencyTime = m_leniencyDuration; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
     Condition* clone(SceneObject* newOwner) const override;

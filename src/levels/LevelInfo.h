@@ -194,8 +194,7 @@ public:
     SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     void chooseAttributesToRead(AttributeFilter& filter) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- the level's settings
     // The level manager's current LevelInfo, or null.

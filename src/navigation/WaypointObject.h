@@ -84,8 +84,7 @@ public:
     SCENE_OBJECT_TYPE(SOT_WAYPOINT);
     SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- the path
     static bool isPathNode(irr::scene::ISceneNode* node);

@@ -63,8 +63,7 @@ public:
     irr::s32 getEditorState() const override { return getVisibleFlag() ? 0 : 1; }
     SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- what the render pipeline reads
     Role shaderRole() const override { return Role::Billboard; }

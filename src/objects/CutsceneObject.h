@@ -35,8 +35,7 @@ public:
     SCENE_OBJECT_TYPE(SOT_CUTSCENE);
     SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- playing
     // What "Run Trigger" does: starts the timeline (nothing while it plays).

@@ -99,8 +99,7 @@ public:
     SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     irr::s32 getEditorState() const override { return isBrokenOrDisabled() ? 1 : 0; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- what the physics objects ask (AttachedJoint)
     PhysicsObject* getJointObject(int index) const override { return index == 0 ? getObject1() : getObject2(); }

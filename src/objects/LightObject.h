@@ -43,8 +43,7 @@ public:
     irr::s32 getEditorState() const override { return IsVisible ? 0 : 1; }
     SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    static const PropertyTable& properties();
-    const PropertyTable& getPropertyTable() const override { return properties(); }
+    OWN_PROPERTY_TABLE;
 
     // ---- the light
     // Copies colours, attenuation, cones (and their cosines), falloff, position, direction,

@@ -161,8 +161,7 @@ public:
     void OnAnimate(irr::u32 timeMs) override;
     SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- the body ----
     // Run mode and a bound other than None only: releases the old body and builds a new one

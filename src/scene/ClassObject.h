@@ -80,8 +80,7 @@ public:
     irr::s32 getEditorState() const override;
     SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     void loadIfNeeded() override;
     bool loadSubLevel() override;

@@ -31,8 +31,7 @@ public:
     irr::s32 getEditorState() const override;
     SCENE_OBJECT_FILE_FORM;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     virtual bool isEnabled() const { return m_isEnabled; }
     virtual void setIsEnabled(bool enabled) { m_isEnabled = enabled; }

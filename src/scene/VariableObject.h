@@ -153,8 +153,7 @@ public:
                                irr::io::SAttributeReadWriteOptions* options) const override;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     void chooseAttributesToRead(AttributeFilter& filter) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- reading
     irr::f32 getValue();

@@ -45,8 +45,7 @@ public:
     void writeSpecialAttribute(const irr::c8* name, irr::io::IAttributes* out,
                                irr::io::SAttributeReadWriteOptions* options) const override;
     irr::s32 getEditorState() const override { return isPlaying() ? 1 : 0; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- playback
     // Starts the event (or resumes a paused one); fadeIn above 0 ramps the volume up. A voice
