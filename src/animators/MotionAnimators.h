@@ -17,13 +17,7 @@ public:
     MoveStraightAnimator(const irr::core::vector3df& start, const irr::core::vector3df& end);
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1000);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
+    ANIMATOR_TYPE(1000);
     OWN_PROPERTY_TABLE;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
@@ -45,13 +39,7 @@ public:
                       const irr::core::vector3df& direction, irr::f32 radiusEllipsoid);
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1012);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
+    ANIMATOR_TYPE(1012);
     OWN_PROPERTY_TABLE;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
@@ -77,13 +65,7 @@ public:
     explicit RotationAnimator(const irr::core::vector3df& rotation);
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1013);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
+    ANIMATOR_TYPE(1013);
     OWN_PROPERTY_TABLE;
 
     // Degrees per 10 milliseconds, per axis.
@@ -96,13 +78,7 @@ public:
     static const irr::c8* const forceModeLiterals[];
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1011);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
+    ANIMATOR_TYPE(1011);
     OWN_PROPERTY_TABLE;
 
     irr::core::vector3df force;
