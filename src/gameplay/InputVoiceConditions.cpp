@@ -277,13 +277,6 @@ void PlayerInputCondition::deserializeAttributes(io::IAttributes* in, io::SAttri
         m_inputCondition = 0;
 }
 
-Condition* PlayerInputCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new PlayerInputCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- ActiveVoiceCondition ------------------------------------------------------------------------
 
 ActiveVoiceCondition::ActiveVoiceCondition(SceneObject* owner) : Condition(owner) { m_typeIndex = CT_ACTIVE_VOICE; }
@@ -364,13 +357,6 @@ void ActiveVoiceCondition::deserializeAttributes(io::IAttributes* in, io::SAttri
     // The editor names the track after the character who speaks the chosen line.
     if (const SubtitleEntry* entry = m_subtitleId > 0 ? findSubtitle(m_subtitlePath.c_str(), m_subtitleId) : nullptr)
         m_voiceTrackName = entry->characterName();
-}
-
-Condition* ActiveVoiceCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ActiveVoiceCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerInputVoiceConditions()

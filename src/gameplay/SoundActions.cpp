@@ -672,13 +672,6 @@ void PlaySoundAction::deserializeAttributes(io::IAttributes* in, io::SAttributeR
     m_subtitleId = id < 0 ? 0 : id;
 }
 
-Action* PlaySoundAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new PlaySoundAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- ChangeMusicAction ---------------------------------------------------------------------------
 
 ChangeMusicAction::ChangeMusicAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_CHANGE_MUSIC; }
@@ -737,13 +730,6 @@ void ChangeMusicAction::deserializeAttributes(io::IAttributes* in, io::SAttribut
         m_isOneShot = !in->getAttributeAsBool("SetAsFallback");
     if (in->existsAttribute("IsOneShot"))
         m_isOneShot = in->getAttributeAsBool("IsOneShot");
-}
-
-Action* ChangeMusicAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeMusicAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerSoundActions()

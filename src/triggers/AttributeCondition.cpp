@@ -679,13 +679,6 @@ void ObjectAttributeCondition::deserializeAttributes(io::IAttributes* in, io::SA
     joinWatchList();
 }
 
-Condition* ObjectAttributeCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ObjectAttributeCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerAttributeCondition()
 {
     registerConditionType(CT_OBJECT_ATTRIBUTE,

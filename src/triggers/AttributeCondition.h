@@ -52,16 +52,13 @@ bool compareAttributeValues(irr::s32 action, PropertyValueKind kind, const Attri
 class ObjectAttributeCondition : public Condition
 {
 public:
-    explicit ObjectAttributeCondition(SceneObject* owner);
+    CONDITION_TYPE(ObjectAttributeCondition);
     ~ObjectAttributeCondition() override;
 
     void start() override;
     void update() override;
     void reset() override;
     ExpressionNode* getObjectTree() override { return m_compareIds.getTree(); }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
     irr::s32 getCompareAction() const { return m_compareAction; }
     irr::s32 getAttributeAction() const { return m_attributeAction; }

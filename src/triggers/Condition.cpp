@@ -121,16 +121,17 @@ Condition* Condition::clone(SceneObject* newOwner) const
 {
     auto* copy = new Condition(newOwner);
     copy->m_typeIndex = m_typeIndex;
-    copyAttributesTo(*copy);
+    copyAttributesTo(copy);
     return copy;
 }
 
-void Condition::copyAttributesTo(Condition& other) const
+Condition* Condition::copyAttributesTo(Condition* other) const
 {
     AttributeSet* set = createAttributeSet();
     serializeAttributes(set, nullptr);
-    other.deserializeAttributes(set, nullptr);
+    other->deserializeAttributes(set, nullptr);
     set->drop();
+    return other;
 }
 
 core::stringc Condition::prefixedName(const c8* name) const

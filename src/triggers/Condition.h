@@ -99,8 +99,9 @@ public:
     // The attribute name with the prefix that character behaviours give their conditions.
     irr::core::stringc prefixedName(const irr::c8* name) const;
 
-    // Writes this condition into a fresh attribute set and reads it into the other one.
-    void copyAttributesTo(Condition& other) const;
+    // Writes this condition into a fresh attribute set and reads it into the other one, which it
+    // hands back.
+    Condition* copyAttributesTo(Condition* other) const;
     // Fires the trigger once for each queued object, then empties the queue.
     void queueEventObject(SceneObject* object);
     void fireQueuedEvents();
@@ -144,6 +145,15 @@ private:
     };
     AliveMark* m_aliveMarks = nullptr;
 };
+
+// What every condition type declares alike, as action types do with ACTION_TYPE: the
+// constructor, the file form and a clone through the attributes. Conditions whose attribute
+// names carry a prefix copy the prefix first and declare these themselves.
+#define CONDITION_TYPE(Type)                                                                                           \
+    explicit Type(SceneObject* owner);                                                                                 \
+    Condition* clone(SceneObject* newOwner) const override { return copyAttributesTo(new Type(newOwner)); }            \
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;  \
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override
 
 // Makes a condition of a type; the caller owns it. Types not registered yet give a base
 // condition of that type that is never met; an index outside the table gives "Immediately".

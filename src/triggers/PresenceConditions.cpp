@@ -270,13 +270,6 @@ void ObjectInsideCondition::deserializeAttributes(io::IAttributes* in, io::SAttr
         m_onlyStatic = in->getAttributeAsBool("OnlyStatic");
 }
 
-Condition* ObjectInsideCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ObjectInsideCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- outside -----------------------------------------------------------------------------------
 
 ObjectOutsideCondition::ObjectOutsideCondition(SceneObject* owner) : ObjectIdsCondition(owner)
@@ -365,13 +358,6 @@ void ObjectOutsideCondition::deserializeAttributes(io::IAttributes* in, io::SAtt
     readExpressionText(in, "PhysicsObjectIDs", m_objectIds);
     if (in->existsAttribute("ApplyEventPerObject"))
         m_applyEventPerObject = in->getAttributeAsBool("ApplyEventPerObject");
-}
-
-Condition* ObjectOutsideCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ObjectOutsideCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 // ---- distance ----------------------------------------------------------------------------------
@@ -561,13 +547,6 @@ void ObjectDistanceCondition::deserializeAttributes(io::IAttributes* in, io::SAt
         m_multiplierVariable.parse(in->getAttributeAsString("VariableMultiplierID").c_str());
     readBoolAttribute("UseBoundingRadius", in, m_useBoundingRadius);
     readBoolAttribute("RequireTrueVisibility", in, m_requireTrueVisibility);
-}
-
-Condition* ObjectDistanceCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ObjectDistanceCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerPresenceConditions()
