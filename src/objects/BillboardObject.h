@@ -59,11 +59,8 @@ public:
     void setVisible(bool visible) override;
     irr::video::SMaterial& getMaterial(irr::u32) override { return m_material; }
     irr::u32 getMaterialCount() const override { return 1; }
-    SCENE_OBJECT_TYPE(SOT_BILLBOARD);
+    SCENE_OBJECT_CLASS(SOT_BILLBOARD);
     irr::s32 getEditorState() const override { return getVisibleFlag() ? 0 : 1; }
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    OWN_PROPERTY_TABLE;
 
     // ---- what the render pipeline reads
     Role shaderRole() const override { return Role::Billboard; }

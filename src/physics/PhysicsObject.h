@@ -157,11 +157,8 @@ public:
                   irr::s32 typeId = SOT_PHYSICS);
     ~PhysicsObject() override;
 
-    SCENE_OBJECT_TYPE(SOT_PHYSICS);
+    SCENE_OBJECT_CLASS(SOT_PHYSICS);
     void OnAnimate(irr::u32 timeMs) override;
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    OWN_PROPERTY_TABLE;
 
     // ---- the body ----
     // Run mode and a bound other than None only: releases the old body and builds a new one
