@@ -79,13 +79,6 @@ public:
     static void notifyWatchers(bool added, SceneObject* object, irr::s32 tagId);
 
 private:
-    struct Timer
-    {
-        SceneObjectHandle object;
-        irr::f32 seconds = -1.f;
-        bool inRange = false;
-        bool resetPending = false;
-    };
     bool objectTest(SceneObject* object, bool result);
     bool listTest(const std::vector<SceneObject*>& objects, bool testAll);
     bool excluded(SceneObject* object) const;
@@ -135,7 +128,7 @@ private:
     bool m_resetTimerIfUnmet = false;
     irr::f32 m_frameTime = 0.f;
     // Per object, keyed by address and held by handle: an entry whose handle went is stale.
-    std::unordered_map<const SceneObject*, Timer> m_timers;
+    std::unordered_map<const SceneObject*, ObjectTimer> m_timers;
     // The queue as a firing walks it; swapped with the queue so both keep their capacity.
     std::vector<SceneObjectHandle> m_firing;
     bool m_firingInUse = false;

@@ -45,6 +45,22 @@ enum ConditionType : irr::s32
 // The display names of the condition types, index = type, then null.
 extern const irr::c8* const conditionTypeLiterals[];
 
+// One object's seconds in a condition's situation, for the conditions that time each object
+// against the trigger's minimum time: -1 while out of it or never measured.
+struct ObjectTimer
+{
+    SceneObjectHandle object;
+    irr::f32 seconds = -1.f;
+    bool inRange = false; // this update
+    bool resetPending = false;
+
+    // One update's step: while in, the seconds grow by the frame; out, they go back to -1, or,
+    // with resetIfUnmet and a minimum time, only at the update's end unless it is back by then.
+    void step(bool in, irr::f32 frameTime, bool resetIfUnmet, irr::f32 minimumTime);
+    // The update's end.
+    void settle();
+};
+
 // What decides, once per update, whether a trigger's situation holds. The base is the whole
 // condition of "Manual Activation Only", "Immediately" and "On Level Deserialization"; the
 // other types derive from it and register in the factory table.
@@ -121,6 +137,8 @@ protected:
     // condition, which destroys this one: the answer is then false, and the caller returns at
     // once without touching a member or a reference into one.
     bool fireTrigger(TriggerObject& trigger, TriggerEventInfo& event);
+    // The same for the event of one object: at its position, the normal straight up.
+    bool fireTriggerFor(TriggerObject& trigger, SceneObject& object);
 
     SceneObjectHandle m_owner;
     SceneObjectHandle m_triggeringObject;

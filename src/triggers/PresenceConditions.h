@@ -83,15 +83,8 @@ public:
     irr::f32 timeInRange(const SceneObject* object) const;
 
 private:
-    struct Timer
-    {
-        SceneObjectHandle object;
-        irr::f32 seconds = -1.f;
-        bool inRange = false; // this update, for any centre
-        bool resetPending = false;
-    };
     bool distanceTest(SceneObject* candidate);
-    Timer& timerFor(SceneObject* object, bool inRange);
+    ObjectTimer& timerFor(SceneObject* object, bool inRange);
 
     Expression m_centerIds;
     ObjectReference m_multiplierVariable;
@@ -115,7 +108,7 @@ private:
     bool m_resetTimerIfUnmet = false;
     irr::f32 m_frameTime = 0.f;
     // Per compared object, by handle: a new object at a freed address starts afresh.
-    std::vector<Timer> m_timers;
+    std::vector<ObjectTimer> m_timers;
 };
 
 // Enters the presence conditions into the condition factory.
