@@ -9,6 +9,17 @@ namespace irr::scene {
 class ISceneNode;
 }
 
+// What every animator type declares alike, in its class's public part: no event handling, its
+// engine type number and its clone.
+#define ANIMATOR_TYPE(typeNumber)                                                                                      \
+    bool isEventReceiverEnabled() const override { return false; }                                                     \
+    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override                                                     \
+    {                                                                                                                  \
+        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(typeNumber);                                         \
+    }                                                                                                                  \
+    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,                                          \
+                                                irr::scene::ISceneManager* newManager = 0) override
+
 // The base of every animator the factory creates: a name, a speed multiplier read from a
 // variable, the editor switch and removal that waits for the animator's own next step, so
 // an animator may ask for its removal from inside its own step or an event handler.
@@ -19,8 +30,7 @@ public:
 
     // "Name" (for a file only when there is one), the root's attributes, "EnabledInEditor",
     // and "SpeedVariableID" for classes that honour it (for a file only when it is set).
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     void chooseAttributesToRead(AttributeFilter& filter) const override;
     // The base step, which every derived step ends with: carries out a pending removal.

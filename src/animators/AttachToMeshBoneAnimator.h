@@ -18,15 +18,8 @@ public:
     ~AttachToMeshBoneAnimator() override;
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1009);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    ANIMATOR_TYPE(1009);
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     // For the editor "JointName" is a choice among the parent mesh's joints.
     void serializeAttributes(irr::io::IAttributes* out,

@@ -25,14 +25,8 @@ public:
     explicit AttributeAnimator(irr::scene::ISceneNode* node);
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1007);
-    }
+    ANIMATOR_TYPE(1007);
     bool hasFinished() const override { return m_finished; }
-    bool isEventReceiverEnabled() const override { return false; }
     void serializeAttributes(irr::io::IAttributes* out,
                              irr::io::SAttributeReadWriteOptions* options = 0) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;

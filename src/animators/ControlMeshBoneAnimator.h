@@ -43,15 +43,8 @@ public:
     void bindNode(irr::scene::ISceneNode* node);
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1010);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    ANIMATOR_TYPE(1010);
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     void serializeAttributes(irr::io::IAttributes* out,
                              irr::io::SAttributeReadWriteOptions* options = 0) const override;

@@ -22,15 +22,8 @@ public:
     ColorAnimator();
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1005);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    ANIMATOR_TYPE(1005);
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
@@ -63,15 +56,8 @@ public:
     ~TextureAnimator() override;
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1003);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    ANIMATOR_TYPE(1003);
+    OWN_PROPERTY_TABLE;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
     void setAnimationFile(const irr::c8* path);
@@ -101,15 +87,8 @@ public:
     UVAnimator();
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1004);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    ANIMATOR_TYPE(1004);
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
 
     irr::core::vector2df translationSpeed{0.f, 0.f};
@@ -130,15 +109,8 @@ public:
     FrameAnimator();
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1002);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    ANIMATOR_TYPE(1002);
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
     bool isApplied() const { return m_applied; }

@@ -17,15 +17,8 @@ public:
     MoveStraightAnimator(const irr::core::vector3df& start, const irr::core::vector3df& end);
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1000);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    ANIMATOR_TYPE(1000);
+    OWN_PROPERTY_TABLE;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
     irr::core::vector3df start, end;
@@ -46,15 +39,8 @@ public:
                       const irr::core::vector3df& direction, irr::f32 radiusEllipsoid);
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1012);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    ANIMATOR_TYPE(1012);
+    OWN_PROPERTY_TABLE;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
     irr::core::vector3df center;
@@ -79,15 +65,8 @@ public:
     explicit RotationAnimator(const irr::core::vector3df& rotation);
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1013);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    ANIMATOR_TYPE(1013);
+    OWN_PROPERTY_TABLE;
 
     // Degrees per 10 milliseconds, per axis.
     irr::core::vector3df rotation;
@@ -99,15 +78,8 @@ public:
     static const irr::c8* const forceModeLiterals[];
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
-                                                irr::scene::ISceneManager* newManager = 0) override;
-    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
-    {
-        return static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(1011);
-    }
-    bool isEventReceiverEnabled() const override { return false; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    ANIMATOR_TYPE(1011);
+    OWN_PROPERTY_TABLE;
 
     irr::core::vector3df force;
     irr::s32 forceMode = 0;

@@ -97,6 +97,22 @@ bool findSegment(const std::vector<Point*>& points, f32 t, std::size_t& index, f
     return true;
 }
 
+// The position at t along the points: the origin for none or past the last time, the one
+// point's own position, else segmentAt(index, s) within the segment of t.
+template <typename Point, typename SegmentAt>
+core::vector3df positionAlong(const std::vector<Point*>& points, f32 t, SegmentAt segmentAt)
+{
+    if (points.empty())
+        return {};
+    if (points.size() == 1)
+        return points.front()->getAbsolutePosition();
+    std::size_t i;
+    f32 s;
+    if (!findSegment(points, t, i, s))
+        return {};
+    return segmentAt(i, s);
+}
+
 struct Hermite
 {
     f32 h00, h01, h10, h11;
@@ -277,38 +293,26 @@ void SplineCameraMode::rebuild()
 
 core::vector3df SplineCameraMode::evaluatePath(float t) const
 {
-    if (m_pathPoints.empty())
-        return {};
-    if (m_pathPoints.size() == 1)
-        return m_pathPoints.front()->getAbsolutePosition();
-    std::size_t i;
-    f32 s;
-    if (!findSegment(m_pathPoints, t, i, s))
-        return {};
-    const Hermite h(s);
-    return m_pathPoints[i]->getAbsolutePosition() * h.h00 + m_pathPoints[i + 1]->getAbsolutePosition() * h.h01
-           + m_pathPoints[i]->getTangent() * h.h10 + m_pathPoints[i + 1]->getTangent() * h.h11;
+    return positionAlong(m_pathPoints, t, [this](std::size_t i, f32 s) {
+        const Hermite h(s);
+        return m_pathPoints[i]->getAbsolutePosition() * h.h00 + m_pathPoints[i + 1]->getAbsolutePosition() * h.h01
+               + m_pathPoints[i]->getTangent() * h.h10 + m_pathPoints[i + 1]->getTangent() * h.h11;
+    });
 }
 
 core::vector3df SplineCameraMode::evaluateSpline(float t) const
 {
-    if (m_splinePoints.empty())
-        return {};
-    if (m_splinePoints.size() == 1)
-        return m_splinePoints.front()->getAbsolutePosition();
-    std::size_t i;
-    f32 s;
-    if (!findSegment(m_splinePoints, t, i, s))
-        return {};
-    const core::vector3df p0 = m_splinePoints[i]->getAbsolutePosition();
-    const core::vector3df p1 = m_splinePoints[i + 1]->getAbsolutePosition();
-    if (m_splinePoints.size() == 2)
-        return p0 + (p1 - p0) * s;
-    if (p0.equals(p1, 0.000001f))
-        return p0;
-    const Hermite h(s);
-    return p0 * h.h00 + p1 * h.h01 + m_splinePoints[i]->getTangent() * h.h10
-           + m_splinePoints[i + 1]->getTangent() * h.h11;
+    return positionAlong(m_splinePoints, t, [this](std::size_t i, f32 s) {
+        const core::vector3df p0 = m_splinePoints[i]->getAbsolutePosition();
+        const core::vector3df p1 = m_splinePoints[i + 1]->getAbsolutePosition();
+        if (m_splinePoints.size() == 2)
+            return p0 + (p1 - p0) * s;
+        if (p0.equals(p1, 0.000001f))
+            return p0;
+        const Hermite h(s);
+        return p0 * h.h00 + p1 * h.h01 + m_splinePoints[i]->getTangent() * h.h10
+               + m_splinePoints[i + 1]->getTangent() * h.h11;
+    });
 }
 
 core::vector3df SplineCameraMode::splineRotation(float t) const

@@ -54,11 +54,7 @@ public:
     void OnAnimate(irr::u32 timeMs) override;
     void render() override;
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_boundingBox; }
-    SCENE_OBJECT_TYPE(SOT_CAMERA);
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    SCENE_OBJECT_CLASS(SOT_CAMERA);
 
     // ---- the camera manager's operations
     virtual void onActivated(const CameraTransition& request);

@@ -108,13 +108,6 @@ void AnimationCondition::deserializeAttributes(io::IAttributes* in, io::SAttribu
         m_animatedCharacter.reset();
 }
 
-Condition* AnimationCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new AnimationCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerAnimationCondition()
 {
     registerConditionType(CT_ANIMATION, [](SceneObject* o) -> Condition* { return new AnimationCondition(o); });

@@ -14,12 +14,9 @@ class CharacterObject;
 class AnimationCondition : public Condition
 {
 public:
-    explicit AnimationCondition(SceneObject* owner);
+    CONDITION_TYPE(AnimationCondition);
 
     void update() override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
     CharacterObject* getAnimatedCharacter() const;
     irr::s32 getFrameOffsetStart() const { return m_frameOffsetStart; }

@@ -351,10 +351,3 @@ void ChangeAnimationAction::deserializeAttributes(io::IAttributes* in, io::SAttr
     for (u32 i = 0; i < ids.size(); ++i)
         m_animatorIdList.push_back(ids[i]);
 }
-
-Action* ChangeAnimationAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeAnimationAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}

@@ -32,14 +32,11 @@ extern const irr::c8* const unchangedTrueFalseLiterals[];
 class ChangeAnimationAction : public Action
 {
 public:
-    explicit ChangeAnimationAction(SceneObject* owner);
+    ACTION_TYPE(ChangeAnimationAction);
     ~ChangeAnimationAction() override;
 
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     irr::s32 getAnimationType() const { return m_animationType; }
     const irr::core::array<irr::s32>& getAnimatorIdList() const { return m_animatorIdList; }

@@ -159,10 +159,3 @@ void ChangeCharacterStateAction::deserializeAttributes(io::IAttributes* in, io::
         m_behaviorBlock.deserializeAttributes(in, options);
     }
 }
-
-Action* ChangeCharacterStateAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeCharacterStateAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}

@@ -16,17 +16,13 @@ class CharacterObject;
 class ChangeCharacterStateAction : public Action
 {
 public:
-    explicit ChangeCharacterStateAction(SceneObject* owner);
+    ACTION_TYPE(ChangeCharacterStateAction);
     ~ChangeCharacterStateAction() override;
 
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     const ObjectReference& getCharacterReference() const { return m_characterRef; }
     const ObjectReference& getBehaviorReference() const { return m_behaviorRef; }

@@ -104,12 +104,8 @@ public:
     // ---- scene-node operations
     void OnAnimate(irr::u32 timeMs) override;
     void updateAbsolutePosition() override;
-    SCENE_OBJECT_TYPE(SOT_CHARACTER_BEHAVIOR);
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    SCENE_OBJECT_CLASS(SOT_CHARACTER_BEHAVIOR);
     irr::s32 getEditorState() const override;
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
 
     // A conditional trigger in a group that breaks stops the rest of the group's firing.
     void stopAndResetChildren() override;

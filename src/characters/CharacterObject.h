@@ -143,8 +143,7 @@ public:
     void setVisible(bool visible) override;
     void setAbsoluteTransformDirty() override;
     SCENE_OBJECT_TYPE(SOT_CHARACTER);
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void removeDebugChildren() override;
     void resetToLoadedState() override;
     const irr::c8* getTags() const override;

@@ -756,13 +756,6 @@ void AddForceAction::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
     m_endObjectSought = false;
 }
 
-Action* AddForceAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new AddForceAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerAddForceAction()
 {
     registerActionType(AT_ADD_FORCE, [](SceneObject* owner) -> Action* { return new AddForceAction(owner); });

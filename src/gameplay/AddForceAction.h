@@ -60,18 +60,14 @@ public:
         irr::f32 duration = 0.f;
     };
 
-    explicit AddForceAction(SceneObject* owner);
+    ACTION_TYPE(AddForceAction);
     ~AddForceAction() override;
 
     void update() override;
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     // The preview, as its holder (the player's sling) asks it.
     bool isPreviewShown() const override;

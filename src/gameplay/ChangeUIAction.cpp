@@ -258,13 +258,6 @@ void ChangeUIAction::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
     }
 }
 
-Action* ChangeUIAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeUIAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerChangeUIAction()
 {
     registerActionType(AT_CHANGE_UI, [](SceneObject* owner) -> Action* { return new ChangeUIAction(owner); });

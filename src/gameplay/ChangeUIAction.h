@@ -43,15 +43,12 @@ public:
         SetText = 2,
     };
 
-    explicit ChangeUIAction(SceneObject* owner);
+    ACTION_TYPE(ChangeUIAction);
     ~ChangeUIAction() override;
 
     void execute(TriggerEventInfo& event) override;
     void reverse(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     irr::s32 getElement() const { return m_element; }
     irr::s32 getMode() const { return m_mode; }

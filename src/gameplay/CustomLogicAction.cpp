@@ -823,13 +823,6 @@ void CustomLogicAction::checkConeSettings()
     m_coneDistanceCap = cap;
 }
 
-Action* CustomLogicAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new CustomLogicAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerCustomLogicAction()
 {
     registerActionType(AT_CUSTOM_LOGIC, [](SceneObject* owner) -> Action* { return new CustomLogicAction(owner); });

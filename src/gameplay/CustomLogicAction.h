@@ -45,14 +45,11 @@ public:
     // Spawned splats take ids from here up, clear of the level's own.
     static constexpr irr::s32 kSpawnedDecalFirstId = 88000;
 
-    explicit CustomLogicAction(SceneObject* owner);
+    ACTION_TYPE(CustomLogicAction);
     ~CustomLogicAction() override;
 
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     // Turns every class object tagged "DonateZorbs" into a display of a creature drawn from the
     // save's barn inventory. Needs nothing of an action: the player runs it when a level loads.

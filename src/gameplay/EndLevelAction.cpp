@@ -235,13 +235,6 @@ void EndLevelAction::checkPaths()
         m_transitionTexturePath = kDefaultTransitionTexture;
 }
 
-Action* EndLevelAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new EndLevelAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerEndLevelAction()
 {
     registerActionType(AT_END_LEVEL, [](SceneObject* owner) -> Action* { return new EndLevelAction(owner); });

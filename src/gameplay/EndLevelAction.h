@@ -17,13 +17,10 @@ public:
     static constexpr const char* kDefaultTransitionTexture = "Content/Models/Editor/Black.dds";
     static constexpr const char* kDemoControlsLevel = "Content/Levels/Church_DemoControls.irr";
 
-    explicit EndLevelAction(SceneObject* owner);
+    ACTION_TYPE(EndLevelAction);
     ~EndLevelAction() override;
 
     void execute(TriggerEventInfo& event) override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     // ---- ExitHint
     const char* getTargetLevelPath() const override { return m_nextLevelNarrow.c_str(); }

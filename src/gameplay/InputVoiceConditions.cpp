@@ -17,6 +17,7 @@
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
 #include "sound/SubtitleTable.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/DialogueResponse.h"
 #include "triggers/TextNumbers.h"
 #include "triggers/TriggerObject.h"
@@ -35,14 +36,6 @@ namespace {
 bool runMode() { return runState().runtimeActive; }
 
 bool forEditor(io::SAttributeReadWriteOptions* options) { return hasWriteFlag(options, io::EARWF_FOR_EDITOR); }
-
-s32 readLiteral(io::IAttributes* in, const c8* name, const c8* const* literals, s32 fallback)
-{
-    if (!in->existsAttribute(name))
-        return fallback;
-    const s32 index = findLiteralIndex(in->getAttributeAsString(name).c_str(), literals);
-    return index < 0 ? fallback : index;
-}
 
 InputActionMap* playerActionMap()
 {
@@ -233,7 +226,7 @@ void PlayerInputCondition::deserializeAttributes(io::IAttributes* in, io::SAttri
     if (!in)
         return;
     Condition::deserializeAttributes(in, options);
-    m_inputMode = readLiteral(in, "PlayerInput", playerInputLiterals, m_inputMode);
+    m_inputMode = readLiteralIndex(in, "PlayerInput", playerInputLiterals, m_inputMode);
     switch (m_inputMode) {
     case PIM_DEVICE_INPUT: {
         m_deviceName = in->getAttributeAsString("InputDevice");
@@ -250,14 +243,14 @@ void PlayerInputCondition::deserializeAttributes(io::IAttributes* in, io::SAttri
                 m_buttonName = name ? name : L"";
             }
         }
-        m_inputCondition = readLiteral(in, "InputCondition", inputConditionLiterals, 0);
+        m_inputCondition = readLiteralIndex(in, "InputCondition", inputConditionLiterals, 0);
         break;
     }
     case PIM_PLAYER_ACTION: {
         m_playerActionName = in->getAttributeAsString("PlayerActionName");
         InputActionMap* map = playerActionMap();
         m_actionIndex = map && !m_playerActionName.empty() ? map->findAction(m_playerActionName.c_str()) : -1;
-        m_inputCondition = readLiteral(in, "InputCondition", inputConditionLiterals, 0);
+        m_inputCondition = readLiteralIndex(in, "InputCondition", inputConditionLiterals, 0);
         m_ignoreLocks = in->getAttributeAsBool("IgnoreLocks");
         break;
     }
@@ -275,13 +268,6 @@ void PlayerInputCondition::deserializeAttributes(io::IAttributes* in, io::SAttri
     }
     if (m_inputCondition < 0)
         m_inputCondition = 0;
-}
-
-Condition* PlayerInputCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new PlayerInputCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 // ---- ActiveVoiceCondition ------------------------------------------------------------------------
@@ -335,7 +321,7 @@ void ActiveVoiceCondition::deserializeAttributes(io::IAttributes* in, io::SAttri
     if (!in)
         return;
     Condition::deserializeAttributes(in, options);
-    m_voiceAction = readLiteral(in, "VoiceAction", voiceActionLiterals, m_voiceAction);
+    m_voiceAction = readLiteralIndex(in, "VoiceAction", voiceActionLiterals, m_voiceAction);
     if (in->existsAttribute("VoiceTrackName"))
         m_voiceTrackName = in->getAttributeAsString("VoiceTrackName");
     if (in->existsAttribute("VoiceTrackID"))
@@ -364,13 +350,6 @@ void ActiveVoiceCondition::deserializeAttributes(io::IAttributes* in, io::SAttri
     // The editor names the track after the character who speaks the chosen line.
     if (const SubtitleEntry* entry = m_subtitleId > 0 ? findSubtitle(m_subtitlePath.c_str(), m_subtitleId) : nullptr)
         m_voiceTrackName = entry->characterName();
-}
-
-Condition* ActiveVoiceCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ActiveVoiceCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerInputVoiceConditions()

@@ -41,13 +41,10 @@ extern const irr::c8* const voiceActionLiterals[];
 class PlayerInputCondition : public Condition
 {
 public:
-    explicit PlayerInputCondition(SceneObject* owner);
+    CONDITION_TYPE(PlayerInputCondition);
     ~PlayerInputCondition() override;
 
     void update() override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
     irr::s32 getInputMode() const { return m_inputMode; }
     irr::s32 getInputCondition() const { return m_inputCondition; }
@@ -84,12 +81,9 @@ private:
 class ActiveVoiceCondition : public Condition
 {
 public:
-    explicit ActiveVoiceCondition(SceneObject* owner);
+    CONDITION_TYPE(ActiveVoiceCondition);
 
     void update() override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
     const std::vector<irr::core::stringc>& getTrackNames() const { return m_trackNames; }
     const irr::core::stringc& getVoiceTrackName() const { return m_voiceTrackName; }

@@ -71,8 +71,7 @@ public:
     void setVisible(bool visible) override;
     void setParentVisible(bool visible) override;
     SCENE_OBJECT_TYPE(SOT_MUNCHKITS);
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void removeDebugChildren() override;
     void clearContacts() override;
     void completeSetup() override;

@@ -448,13 +448,6 @@ void ObjectPickedCondition::deserializeAttributes(io::IAttributes* in, io::SAttr
         m_leniencyDuration = 0.f;
 }
 
-Condition* ObjectPickedCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ObjectPickedCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerPickedCondition()
 {
     registerConditionType(CT_OBJECT_PICKED, [](SceneObject* o) -> Condition* { return new ObjectPickedCondition(o); });

@@ -39,18 +39,14 @@ public:
     // "Interact" in every action map.
     static constexpr irr::s32 kInteractAction = 19;
 
-    explicit ObjectPickedCondition(SceneObject* owner);
+    CONDITION_TYPE(ObjectPickedCondition);
 
     void start() override;
     void update() override;
     ExpressionNode* getObjectTree() override { return m_objectIds.getTree(); }
     // A running leniency ends at the next update.
     void onTriggerInactive() override { m_leniencyTime = m_leniencyDuration; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
+    OWN_PROPERTY_TABLE;
 
     irr::s32 getPickAction() const { return m_pickAction; }
     bool getInteractRequired() const { return m_interactRequired; }

@@ -99,8 +99,7 @@ public:
     void render() override;
     SCENE_OBJECT_TYPE(SOT_PLAYER);
     void onLevelLoaded() override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     void onTagAdded(irr::s32 tagId) override;
     void applyForce(const irr::core::vector3df& force, const irr::core::vector3df& torque, int forceMode = 0,
                     int torqueMode = 0, bool persistent = false, bool liftLimit = false) override;

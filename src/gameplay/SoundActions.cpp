@@ -20,6 +20,7 @@
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
 #include "sound/SubtitleTable.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/TextNumbers.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
@@ -62,14 +63,6 @@ constexpr u32 kMaterialChangeMs = 100;
 constexpr f32 kOcclusionMaxLength = 3.f;
 
 bool forEditor(io::SAttributeReadWriteOptions* options) { return hasWriteFlag(options, io::EARWF_FOR_EDITOR); }
-
-s32 readLiteral(io::IAttributes* in, const c8* name, const c8* const* literals, s32 fallback)
-{
-    if (!in->existsAttribute(name))
-        return fallback;
-    const s32 index = findLiteralIndex(in->getAttributeAsString(name).c_str(), literals);
-    return index < 0 ? fallback : index;
-}
 
 // The rumble's curve: the parameter carries the shape times 4 plus the eased end.
 f32 easeRumble(f32 t, f32 param)
@@ -605,15 +598,15 @@ void PlaySoundAction::deserializeAttributes(io::IAttributes* in, io::SAttributeR
             m_targetExpression.compileFor(getOwner(), nullptr);
         }
     if (in->existsAttribute("SoundAction"))
-        m_soundAction = readLiteral(in, "SoundAction", soundActionLiterals, 0);
+        m_soundAction = readLiteralIndex(in, "SoundAction", soundActionLiterals, 0);
     else if (in->existsAttribute("PlaySound"))
-        m_soundAction = readLiteral(in, "PlaySound", soundActionLiterals, 0);
+        m_soundAction = readLiteralIndex(in, "PlaySound", soundActionLiterals, 0);
     if (in->existsAttribute("PauseTriggerWhilePlaying"))
         m_pauseTriggerWhilePlaying = in->getAttributeAsBool("PauseTriggerWhilePlaying");
     m_updatesPerFrame = m_pauseTriggerWhilePlaying;
     if (!m_pauseTriggerWhilePlaying)
         releasePause();
-    m_soundMaterial = readLiteral(in, "SoundMaterial", actionSoundMaterialLiterals, m_soundMaterial);
+    m_soundMaterial = readLiteralIndex(in, "SoundMaterial", actionSoundMaterialLiterals, m_soundMaterial);
     readFloat(in, "FadeInDuration", m_fadeInDuration, true);
     // Subtitle files follow the content-path rule; a refused one keeps the old text.
     const core::stringc subtitle = in->getAttributeAsString("SubtitlePath");
@@ -653,8 +646,8 @@ void PlaySoundAction::deserializeAttributes(io::IAttributes* in, io::SAttributeR
             readFloat(in, "RightEnd", m_rumble->rightEnd, false);
             readFloat(in, "Duration", m_rumble->duration, false);
             readFloat(in, "Delay", m_rumble->delay, false);
-            m_rumble->easeCurve = readLiteral(in, "EaseCurve", rumbleCurveLiterals, m_rumble->easeCurve);
-            m_rumble->easeType = readLiteral(in, "EaseType", rumbleTypeLiterals, m_rumble->easeType);
+            m_rumble->easeCurve = readLiteralIndex(in, "EaseCurve", rumbleCurveLiterals, m_rumble->easeCurve);
+            m_rumble->easeType = readLiteralIndex(in, "EaseType", rumbleTypeLiterals, m_rumble->easeType);
             m_rumble->preview = in->getAttributeAsBool("Preview");
             if (m_rumble->preview) {
                 // The designer's preview: one rumble now, and the flag does not stay set.
@@ -670,13 +663,6 @@ void PlaySoundAction::deserializeAttributes(io::IAttributes* in, io::SAttributeR
                        ? static_cast<s32>(parseDecimalText(in->getAttributeAsString("SubtitleID").c_str()))
                        : readSubtitleIdAttribute(in);
     m_subtitleId = id < 0 ? 0 : id;
-}
-
-Action* PlaySoundAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new PlaySoundAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 // ---- ChangeMusicAction ---------------------------------------------------------------------------
@@ -730,20 +716,13 @@ void ChangeMusicAction::deserializeAttributes(io::IAttributes* in, io::SAttribut
                 *field = value;
         }
     if (in->existsAttribute("MusicAction"))
-        m_musicAction = readLiteral(in, "MusicAction", musicActionLiterals, 0);
+        m_musicAction = readLiteralIndex(in, "MusicAction", musicActionLiterals, 0);
     else if (!m_musicParameterName.empty())
         m_musicAction = 1;
     if (in->existsAttribute("SetAsFallback"))
         m_isOneShot = !in->getAttributeAsBool("SetAsFallback");
     if (in->existsAttribute("IsOneShot"))
         m_isOneShot = in->getAttributeAsBool("IsOneShot");
-}
-
-Action* ChangeMusicAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeMusicAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerSoundActions()

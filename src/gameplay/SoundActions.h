@@ -57,7 +57,7 @@ struct RumbleSettings
 class PlaySoundAction : public Action
 {
 public:
-    explicit PlaySoundAction(SceneObject* owner);
+    ACTION_TYPE(PlaySoundAction);
     ~PlaySoundAction() override;
 
     void update() override;
@@ -67,9 +67,6 @@ public:
     void abandon() override;
     irr::core::stringc getLabel() const override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     // The line the action speaks, for the dialogue's choice box: for Play, that of the first
     // sound object it names; otherwise its own.
@@ -131,13 +128,10 @@ private:
 class ChangeMusicAction : public Action
 {
 public:
-    explicit ChangeMusicAction(SceneObject* owner);
+    ACTION_TYPE(ChangeMusicAction);
 
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     irr::s32 getMusicAction() const { return m_musicAction; }
     bool isOneShot() const { return m_isOneShot; }

@@ -190,12 +190,8 @@ public:
     void render() override;
     // The marker sphere's box, else a fixed one.
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override;
-    SCENE_OBJECT_TYPE(SOT_LEVEL_INFO);
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+    SCENE_OBJECT_CLASS(SOT_LEVEL_INFO);
     void chooseAttributesToRead(AttributeFilter& filter) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
 
     // ---- the level's settings
     // The level manager's current LevelInfo, or null.

@@ -78,8 +78,7 @@ public:
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_bounds; }
     SCENE_OBJECT_TYPE(SOT_NAV_MESH);
     SCENE_OBJECT_FILE_FORM;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- building, files and loading
     // Bake time: builds when asked or when no data was found (and ObjectIDs names geometry).

@@ -81,11 +81,7 @@ public:
     // The volume cylinder's box grown by the marker's while the editing visuals exist, else
     // an empty box at the waypoint.
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_volumeBox; }
-    SCENE_OBJECT_TYPE(SOT_WAYPOINT);
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    SCENE_OBJECT_CLASS(SOT_WAYPOINT);
 
     // ---- the path
     static bool isPathNode(irr::scene::ISceneNode* node);

@@ -46,6 +46,16 @@ namespace {
 const u16 kIndices[BillboardObject::kIndexCount] = {0, 2, 1, 0, 3, 2};
 // The debug box's colour (alpha 0).
 const video::SColor kDebugBoxColour(0, 208, 195, 152);
+
+// The object's box in the debug colour, unlit, in the object's space.
+void drawDebugBox(video::IVideoDriver* driver, const core::matrix4& transform, const core::aabbox3df& box)
+{
+    driver->setTransform(video::ETS_WORLD, transform);
+    video::SMaterial debug;
+    debug.Lighting = false;
+    driver->setMaterial(debug);
+    driver->draw3DBox(box, kDebugBoxColour);
+}
 // Shader flag words of the object shader: lit, lit with depth blending, the mask effect.
 constexpr u32 kLitFlags = 0x1;
 constexpr u32 kDepthBlendFlags = 0x10001;
@@ -725,13 +735,8 @@ void BillboardObject::render()
         if (!m_line)
             return;
         m_line->render();
-        if (DebugDataVisible & scene::EDS_BBOX) {
-            driver->setTransform(video::ETS_WORLD, AbsoluteTransformation);
-            video::SMaterial debug;
-            debug.Lighting = false;
-            driver->setMaterial(debug);
-            driver->draw3DBox(m_box, kDebugBoxColour);
-        }
+        if (DebugDataVisible & scene::EDS_BBOX)
+            drawDebugBox(driver, AbsoluteTransformation, m_box);
         return;
     }
     if (m_billboardType != BT_DEFAULT)
@@ -771,13 +776,8 @@ void BillboardObject::render()
     m_vertices[3].Pos = position - horizontal + vertical;
     m_material.BlendOperation = video::EBO_ADD;
 
-    if (DebugDataVisible & scene::EDS_BBOX) {
-        driver->setTransform(video::ETS_WORLD, AbsoluteTransformation);
-        video::SMaterial debug;
-        debug.Lighting = false;
-        driver->setMaterial(debug);
-        driver->draw3DBox(m_box, kDebugBoxColour);
-    }
+    if (DebugDataVisible & scene::EDS_BBOX)
+        drawDebugBox(driver, AbsoluteTransformation, m_box);
 
     driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
     const video::E_MATERIAL_TYPE own = m_material.MaterialType;

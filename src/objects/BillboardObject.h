@@ -59,12 +59,8 @@ public:
     void setVisible(bool visible) override;
     irr::video::SMaterial& getMaterial(irr::u32) override { return m_material; }
     irr::u32 getMaterialCount() const override { return 1; }
-    SCENE_OBJECT_TYPE(SOT_BILLBOARD);
+    SCENE_OBJECT_CLASS(SOT_BILLBOARD);
     irr::s32 getEditorState() const override { return getVisibleFlag() ? 0 : 1; }
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
 
     // ---- what the render pipeline reads
     Role shaderRole() const override { return Role::Billboard; }

@@ -69,13 +69,6 @@ void CancelTriggerAction::deserializeAttributes(io::IAttributes* in, io::SAttrib
         }
 }
 
-Action* CancelTriggerAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new CancelTriggerAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerCancelTriggerAction()
 {
     registerActionType(AT_CANCEL_TRIGGER, [](SceneObject* owner) -> Action* { return new CancelTriggerAction(owner); });

@@ -13,13 +13,10 @@
 class CancelTriggerAction : public Action
 {
 public:
-    explicit CancelTriggerAction(SceneObject* owner);
+    ACTION_TYPE(CancelTriggerAction);
 
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
 private:
     Expression m_targetExpression;

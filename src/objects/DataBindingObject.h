@@ -44,8 +44,7 @@ public:
                              irr::io::SAttributeReadWriteOptions* options = 0) const override;
     // The chain is read anew and always ends with a "None".
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- the binding
     // Resolves both objects and finds the two attributes' kinds (when set-up is due).

@@ -95,12 +95,8 @@ public:
     void OnRegisterSceneNode() override;
     void OnAnimate(irr::u32 timeMs) override;
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
-    SCENE_OBJECT_TYPE(SOT_JOINT);
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+    SCENE_OBJECT_CLASS(SOT_JOINT);
     irr::s32 getEditorState() const override { return isBrokenOrDisabled() ? 1 : 0; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
 
     // ---- what the physics objects ask (AttachedJoint)
     PhysicsObject* getJointObject(int index) const override { return index == 0 ? getObject1() : getObject2(); }

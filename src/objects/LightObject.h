@@ -39,12 +39,8 @@ public:
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_markerBox; }
     // Stores the flag and tells the children; a light made visible waits for the next tick.
     void setVisible(bool visible) override;
-    SCENE_OBJECT_TYPE(SOT_LIGHT);
+    SCENE_OBJECT_CLASS(SOT_LIGHT);
     irr::s32 getEditorState() const override { return IsVisible ? 0 : 1; }
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    static const PropertyTable& properties();
-    const PropertyTable& getPropertyTable() const override { return properties(); }
 
     // ---- the light
     // Copies colours, attenuation, cones (and their cosines), falloff, position, direction,

@@ -592,13 +592,6 @@ void MoveObjectAction::deserializeAttributes(io::IAttributes* in, io::SAttribute
     readFiniteVector(in, "LocalRotation", owner, m_localRotation);
 }
 
-Action* MoveObjectAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new MoveObjectAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerMoveObjectAction()
 {
     registerActionType(AT_MOVE_OBJECT, [](SceneObject* owner) -> Action* { return new MoveObjectAction(owner); });

@@ -47,7 +47,7 @@ struct MoveRecord
 class MoveObjectAction : public Action
 {
 public:
-    explicit MoveObjectAction(SceneObject* owner);
+    ACTION_TYPE(MoveObjectAction);
     ~MoveObjectAction() override;
 
     void update() override;
@@ -55,9 +55,6 @@ public:
     void cancel() override;
     void abandon() override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     void startMove(SceneObject* object, const TriggerEventInfo& event, SceneObject* reference);
     void stepMove(MoveRecord& record);

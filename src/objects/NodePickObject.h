@@ -36,8 +36,7 @@ public:
     SCENE_OBJECT_TYPE(SOT_NODE_PICK);
     SCENE_OBJECT_FILE_FORM;
     irr::s32 getEditorState() const override { return 0; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- the grab (the joint's operations become the picker's)
     // Lets go of what is held.

@@ -343,13 +343,6 @@ void SetObjectPropertyAction::deserializeAttributes(io::IAttributes* in, io::SAt
                      && (m_physicsPropertyName == PPN_RESPAWN_POSITION || m_physicsPropertyName == PPN_CLONE_VELOCITY));
 }
 
-Action* SetObjectPropertyAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new SetObjectPropertyAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- Change Material ----------------------------------------------------------------------------
 
 namespace {
@@ -476,13 +469,6 @@ void ChangeMaterialAction::deserializeAttributes(io::IAttributes* in, io::SAttri
         lookUpTextures();
 }
 
-Action* ChangeMaterialAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeMaterialAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- Change Mesh --------------------------------------------------------------------------------
 
 ChangeMeshAction::ChangeMeshAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_CHANGE_MESH; }
@@ -527,13 +513,6 @@ void ChangeMeshAction::deserializeAttributes(io::IAttributes* in, io::SAttribute
     readBool(in, "PreloadAssets", m_preloadAssets);
     if (m_preloadAssets)
         loadMesh();
-}
-
-Action* ChangeMeshAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeMeshAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 // ---- Player Controls ------------------------------------------------------------------------------
@@ -664,13 +643,6 @@ void PlayerControlsAction::deserializeAttributes(io::IAttributes* in, io::SAttri
         readInt(in, "Param2", m_param2);
         readInt(in, "Param3", m_param3);
     }
-}
-
-Action* PlayerControlsAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new PlayerControlsAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerObjectPropertyActions()

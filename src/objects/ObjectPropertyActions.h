@@ -54,13 +54,10 @@ enum PhysicsPropertyName : irr::s32
 class SetObjectPropertyAction : public Action
 {
 public:
-    explicit SetObjectPropertyAction(SceneObject* owner);
+    ACTION_TYPE(SetObjectPropertyAction);
 
     void execute(TriggerEventInfo& event) override;
     void reverse(TriggerEventInfo& event) override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     irr::s32 getPropertyName() const { return m_propertyName; }
     irr::s32 getPhysicsPropertyName() const { return m_physicsPropertyName; }
@@ -106,12 +103,9 @@ enum MaterialAction : irr::s32
 class ChangeMaterialAction : public Action
 {
 public:
-    explicit ChangeMaterialAction(SceneObject* owner);
+    ACTION_TYPE(ChangeMaterialAction);
 
     void execute(TriggerEventInfo& event) override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     const irr::core::stringc& getTextureFileName(irr::u32 layer) const { return m_textureFileNames[layer]; }
     irr::video::ITexture* getTexture(irr::u32 layer) const { return m_textures[layer]; }
@@ -136,12 +130,9 @@ private:
 class ChangeMeshAction : public Action
 {
 public:
-    explicit ChangeMeshAction(SceneObject* owner);
+    ACTION_TYPE(ChangeMeshAction);
 
     void execute(TriggerEventInfo& event) override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     const irr::core::stringc& getNewMeshFileName() const { return m_newMeshFileName; }
     SceneObject* getTarget() const { return m_target.get(); }
@@ -174,15 +165,12 @@ enum ToggleControlType : irr::s32
 class PlayerControlsAction : public Action
 {
 public:
-    explicit PlayerControlsAction(SceneObject* owner);
+    ACTION_TYPE(PlayerControlsAction);
     ~PlayerControlsAction() override;
 
     void execute(TriggerEventInfo& event) override;
     void reverse(TriggerEventInfo& event) override;
     void abandon() override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     irr::s32 getToggleControlType() const { return m_toggleControlType; }
     irr::s32 getControlIndex() const { return m_controlIndex; }

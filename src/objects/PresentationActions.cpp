@@ -141,13 +141,6 @@ void SetCameraAction::deserializeAttributes(io::IAttributes* in, io::SAttributeR
     readBool(in, "ForceCrossfade", m_forceCrossfade);
 }
 
-Action* SetCameraAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new SetCameraAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- Run Transition -------------------------------------------------------------------------------
 
 RunTransitionAction::RunTransitionAction(SceneObject* owner) : Action(owner)
@@ -246,13 +239,6 @@ void RunTransitionAction::deserializeAttributes(io::IAttributes* in, io::SAttrib
         if (isAllowedLevelPath(path.c_str(), label.c_str(), name))
             m_texturePaths[i] = path;
     }
-}
-
-Action* RunTransitionAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new RunTransitionAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerPresentationActions()

@@ -15,14 +15,11 @@ extern const irr::c8* const transitionLogicLiterals[];
 class SetCameraAction : public Action
 {
 public:
-    explicit SetCameraAction(SceneObject* owner);
+    ACTION_TYPE(SetCameraAction);
 
     void execute(TriggerEventInfo& event) override;
     void reverse(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     const ObjectReference& getCameraReference() const { return m_cameraReference; }
     // The camera found for the reference; null before the first firing and once it has gone.
@@ -46,13 +43,10 @@ class RunTransitionAction : public Action
 public:
     static constexpr int kTextureCount = 8;
 
-    explicit RunTransitionAction(SceneObject* owner);
+    ACTION_TYPE(RunTransitionAction);
 
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     irr::s32 getTransitionType() const { return m_transitionType; }
     irr::s32 getTransitionLogic() const { return m_transitionLogic; }

@@ -120,13 +120,6 @@ void SpawnObjectAction::resetAutomaticBaseId(s32 next) { nextAutomaticBaseId = n
 
 s32 SpawnObjectAction::peekAutomaticBaseId() { return nextAutomaticBaseId; }
 
-Action* SpawnObjectAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new SpawnObjectAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- pools -----------------------------------------------------------------------------------
 
 bool SpawnObjectAction::sharesPoolWith(const SpawnObjectAction& other) const

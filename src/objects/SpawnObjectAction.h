@@ -55,16 +55,13 @@ public:
     static constexpr irr::s32 kFirstAutomaticBaseId = 50607080;
     static constexpr irr::s32 kMaxPoolSize = 1024;
 
-    explicit SpawnObjectAction(SceneObject* owner);
+    ACTION_TYPE(SpawnObjectAction);
     ~SpawnObjectAction() override;
 
     void prepare() override;
     void update() override;
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     // Places a pool copy at the pose (rotation in degrees); the copy, or null when none was free
     // or recyclable.

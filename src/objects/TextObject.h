@@ -58,8 +58,7 @@ public:
     // Keeps the outer carrier: the text's own nodes are made again by the next rebuild.
     void removeDebugChildren() override;
     irr::s32 getEditorState() const override { return IsVisible ? 0 : 1; }
-    static const PropertyTable& properties();
-    const PropertyTable& getPropertyTable() const override { return properties(); }
+    OWN_PROPERTY_TABLE;
 
     // ---- the text
     // Rebuilds only when the text differs from the one shown.

@@ -311,13 +311,6 @@ void RunTriggerAction::deserializeAttributes(io::IAttributes* in, io::SAttribute
     }
 }
 
-Action* RunTriggerAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new RunTriggerAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- Reset Trigger --------------------------------------------------------------------------------
 
 ResetTriggerAction::ResetTriggerAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_RESET_TRIGGER; }
@@ -369,13 +362,6 @@ void ResetTriggerAction::deserializeAttributes(io::IAttributes* in, io::SAttribu
     readBool(in, "IgnoreExistingCollisions", m_ignoreExistingCollisions);
 }
 
-Action* ResetTriggerAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ResetTriggerAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- Level CheckPoint -----------------------------------------------------------------------------
 
 LevelCheckPointAction::LevelCheckPointAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_LEVEL_CHECKPOINT; }
@@ -405,13 +391,6 @@ void LevelCheckPointAction::deserializeAttributes(io::IAttributes* in, io::SAttr
         return;
     Action::deserializeAttributes(in, options);
     readReference(in, "ObjectID", m_checkpointReference);
-}
-
-Action* LevelCheckPointAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new LevelCheckPointAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerTriggerControlActions()

@@ -25,12 +25,9 @@ enum RunTriggerType : irr::s32
 class RunTriggerAction : public Action
 {
 public:
-    explicit RunTriggerAction(SceneObject* owner);
+    ACTION_TYPE(RunTriggerAction);
 
     void execute(TriggerEventInfo& event) override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     irr::s32 getRunTriggerType() const { return m_runTriggerType; }
     // The pick of the last Random or Shuffle firing (entries read null once their object went).
@@ -69,12 +66,9 @@ private:
 class ResetTriggerAction : public Action
 {
 public:
-    explicit ResetTriggerAction(SceneObject* owner);
+    ACTION_TYPE(ResetTriggerAction);
 
     void execute(TriggerEventInfo& event) override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
 private:
     Expression m_targetExpression;
@@ -86,12 +80,9 @@ private:
 class LevelCheckPointAction : public Action
 {
 public:
-    explicit LevelCheckPointAction(SceneObject* owner);
+    ACTION_TYPE(LevelCheckPointAction);
 
     void execute(TriggerEventInfo& event) override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
 private:
     ObjectReference m_checkpointReference;

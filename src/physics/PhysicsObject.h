@@ -157,12 +157,8 @@ public:
                   irr::s32 typeId = SOT_PHYSICS);
     ~PhysicsObject() override;
 
-    SCENE_OBJECT_TYPE(SOT_PHYSICS);
+    SCENE_OBJECT_CLASS(SOT_PHYSICS);
     void OnAnimate(irr::u32 timeMs) override;
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
 
     // ---- the body ----
     // Run mode and a bound other than None only: releases the old body and builds a new one

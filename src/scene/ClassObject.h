@@ -74,14 +74,10 @@ public:
     void OnRegisterSceneNode() override;
     void OnAnimate(irr::u32 timeMs) override;
     void setVisible(bool visible) override;
-    SCENE_OBJECT_TYPE(SOT_CLASS);
+    SCENE_OBJECT_CLASS(SOT_CLASS);
     void onLevelLoaded() override;
     SceneObject* getDataObject() override;
     irr::s32 getEditorState() const override;
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
 
     void loadIfNeeded() override;
     bool loadSubLevel() override;

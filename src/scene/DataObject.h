@@ -18,8 +18,7 @@ public:
 
     SCENE_OBJECT_TYPE(SOT_DATA);
     SCENE_OBJECT_FILE_FORM;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     const irr::c8* getDefinitionPathText() const { return m_definitionPath.c_str(); }
     void setDefinitionPath(const irr::c8* path);

@@ -44,3 +44,9 @@ public:
 private:
     std::vector<PropertyDescriptor> m_descriptors;
 };
+
+// A class's own table, as the class declares it: the static table, which starts with its base
+// class's, and the virtual that hands it to code holding the object through a base.
+#define OWN_PROPERTY_TABLE                                                                                             \
+    const PropertyTable& getPropertyTable() const override { return properties(); }                                    \
+    static const PropertyTable& properties()

@@ -26,13 +26,9 @@ public:
     void render() override;
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_bounds; }
     void setVisible(bool visible) override;
-    SCENE_OBJECT_TYPE(SOT_SUB_LEVEL);
+    SCENE_OBJECT_CLASS(SOT_SUB_LEVEL);
     void resetToLoadedState() override;
     irr::s32 getEditorState() const override;
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
 
     virtual bool isEnabled() const { return m_isEnabled; }
     virtual void setIsEnabled(bool enabled) { m_isEnabled = enabled; }

@@ -146,15 +146,11 @@ public:
     void OnRegisterSceneNode() override {}
     void OnAnimate(irr::u32 timeMs) override;
     void render() override {}
-    SCENE_OBJECT_TYPE(SOT_VARIABLE);
-    SCENE_OBJECT_FILE_FORM;
+    SCENE_OBJECT_CLASS(SOT_VARIABLE);
     irr::s32 getEditorState() const override { return isTrueConst() ? 0 : 1; }
     void writeSpecialAttribute(const irr::c8* name, irr::io::IAttributes* out,
                                irr::io::SAttributeReadWriteOptions* options) const override;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
     void chooseAttributesToRead(AttributeFilter& filter) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
 
     // ---- reading
     irr::f32 getValue();

@@ -39,14 +39,10 @@ public:
     void OnAnimate(irr::u32 timeMs) override;
     void render() override {}
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
-    SCENE_OBJECT_TYPE(SOT_SOUND);
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+    SCENE_OBJECT_CLASS(SOT_SOUND);
     void writeSpecialAttribute(const irr::c8* name, irr::io::IAttributes* out,
                                irr::io::SAttributeReadWriteOptions* options) const override;
     irr::s32 getEditorState() const override { return isPlaying() ? 1 : 0; }
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
 
     // ---- playback
     // Starts the event (or resumes a paused one); fadeIn above 0 ramps the volume up. A voice

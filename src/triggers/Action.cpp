@@ -141,16 +141,17 @@ Action* Action::clone(SceneObject* newOwner) const
 {
     auto* copy = new Action(newOwner);
     copy->m_typeIndex = m_typeIndex;
-    copyAttributesTo(*copy);
+    copyAttributesTo(copy);
     return copy;
 }
 
-void Action::copyAttributesTo(Action& other) const
+Action* Action::copyAttributesTo(Action* other) const
 {
     AttributeSet* set = createAttributeSet();
     serializeAttributes(set, nullptr);
-    other.deserializeAttributes(set, nullptr);
+    other->deserializeAttributes(set, nullptr);
     set->drop();
+    return other;
 }
 
 SceneObject* Action::getContextObject(const TriggerEventInfo& event) const

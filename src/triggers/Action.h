@@ -116,7 +116,9 @@ public:
     SceneObject* getContextObject(const TriggerEventInfo& event) const;
     irr::scene::ISceneManager* getSceneManager() const;
     SceneObject* getLogObject() const;
-    void copyAttributesTo(Action& other) const;
+    // Writes this action into a fresh attribute set and reads it into the other one, which it
+    // hands back.
+    Action* copyAttributesTo(Action* other) const;
     // The execution log line, while trigger logging is on and the trigger does not suppress it.
     void logExecution(const irr::c8* message, const irr::c8* detail) const;
     void logText(const irr::c8* text) const;
@@ -132,6 +134,15 @@ protected:
     bool m_undoOnRevert = false;
     bool m_updatesPerFrame = false;
 };
+
+// What every action type declares alike, in its class's public part: the constructor the
+// factory calls, its file form, and a clone that copies it through its attributes. A type whose
+// copy needs more declares these itself.
+#define ACTION_TYPE(Type)                                                                                              \
+    explicit Type(SceneObject* owner);                                                                                 \
+    Action* clone(SceneObject* newOwner) const override { return copyAttributesTo(new Type(newOwner)); }               \
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;  \
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override
 
 // Makes an action of a type; the caller owns it. A type not registered yet gives a base action
 // that keeps its type (so the level's value survives a write) and does nothing; an index

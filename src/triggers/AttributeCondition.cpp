@@ -328,23 +328,16 @@ bool ObjectAttributeCondition::objectTest(SceneObject* object, bool result)
     f32 after = before;
     if (m_usesTimers && !m_tagWatch) {
         auto [it, made] = m_timers.try_emplace(object);
-        Timer& timer = it->second;
+        ObjectTimer& timer = it->second;
         if (made || timer.object.get() != object) {
             // A new object, or a new one at the address of a destroyed one.
-            timer = Timer();
+            timer = ObjectTimer();
             timer.object.set(object);
             const bool alwaysThere = m_pastStartFrames && m_isTags && m_compareAction == ACA_CONTAINS;
             timer.seconds = pass && !alwaysThere ? 0.f : -1.f;
         }
         before = timer.seconds;
-        if (pass) {
-            timer.seconds = std::max(before, 0.f) + m_frameTime;
-            timer.inRange = true;
-        } else if (m_resetTimerIfUnmet && m_minimumTime != 0.f && before >= 0.f) {
-            timer.resetPending = true;
-        } else {
-            timer.seconds = -1.f;
-        }
+        timer.step(pass, m_frameTime, m_resetTimerIfUnmet, m_minimumTime);
         after = timer.seconds;
     }
     bool accepted = after >= m_minimumTime && after >= 0.f;
@@ -424,11 +417,7 @@ bool ObjectAttributeCondition::fireQueued()
         TriggerObject* trigger = getTrigger();
         if (!object || !trigger)
             continue;
-        TriggerEventInfo event(object);
-        event.triggeringObject = object;
-        event.position = object->getAbsolutePosition();
-        event.normal.set(0.f, 1.f, 0.f);
-        if (!fireTrigger(*trigger, event))
+        if (!fireTriggerFor(*trigger, *object))
             return false; // this condition and its lists went with the firing
     }
     list.clear();
@@ -467,14 +456,12 @@ void ObjectAttributeCondition::update()
             queueOnce(context);
     }
     for (auto it = m_timers.begin(); it != m_timers.end();) {
-        Timer& timer = it->second;
+        ObjectTimer& timer = it->second;
         if (!timer.object.get()) {
             it = m_timers.erase(it);
             continue;
         }
-        if (timer.resetPending && !timer.inRange)
-            timer.seconds = -1.f;
-        timer.resetPending = timer.inRange = false;
+        timer.settle();
         ++it;
     }
     if (met) {
@@ -677,13 +664,6 @@ void ObjectAttributeCondition::deserializeAttributes(io::IAttributes* in, io::SA
     // A read that ends or changes the watch leaves the list it was in.
     leaveWatchLists();
     joinWatchList();
-}
-
-Condition* ObjectAttributeCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ObjectAttributeCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerAttributeCondition()

@@ -52,16 +52,13 @@ bool compareAttributeValues(irr::s32 action, PropertyValueKind kind, const Attri
 class ObjectAttributeCondition : public Condition
 {
 public:
-    explicit ObjectAttributeCondition(SceneObject* owner);
+    CONDITION_TYPE(ObjectAttributeCondition);
     ~ObjectAttributeCondition() override;
 
     void start() override;
     void update() override;
     void reset() override;
     ExpressionNode* getObjectTree() override { return m_compareIds.getTree(); }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
     irr::s32 getCompareAction() const { return m_compareAction; }
     irr::s32 getAttributeAction() const { return m_attributeAction; }
@@ -82,13 +79,6 @@ public:
     static void notifyWatchers(bool added, SceneObject* object, irr::s32 tagId);
 
 private:
-    struct Timer
-    {
-        SceneObjectHandle object;
-        irr::f32 seconds = -1.f;
-        bool inRange = false;
-        bool resetPending = false;
-    };
     bool objectTest(SceneObject* object, bool result);
     bool listTest(const std::vector<SceneObject*>& objects, bool testAll);
     bool excluded(SceneObject* object) const;
@@ -138,7 +128,7 @@ private:
     bool m_resetTimerIfUnmet = false;
     irr::f32 m_frameTime = 0.f;
     // Per object, keyed by address and held by handle: an entry whose handle went is stale.
-    std::unordered_map<const SceneObject*, Timer> m_timers;
+    std::unordered_map<const SceneObject*, ObjectTimer> m_timers;
     // The queue as a firing walks it; swapped with the queue so both keep their capacity.
     std::vector<SceneObjectHandle> m_firing;
     bool m_firingInUse = false;

@@ -27,6 +27,14 @@ void readEnumLiteral(io::IAttributes* in, const c8* name, const c8* const* liter
         value = index;
 }
 
+s32 readLiteralIndex(io::IAttributes* in, const c8* name, const c8* const* literals, s32 fallback)
+{
+    if (!in->existsAttribute(name))
+        return fallback;
+    const s32 index = findLiteralIndex(in->getAttributeAsString(name).c_str(), literals);
+    return index < 0 ? fallback : index;
+}
+
 void readFiniteFloat(io::IAttributes* in, const c8* name, SceneObject* owner, f32& value)
 {
     f32 read = value;

@@ -17,6 +17,10 @@ enum class TextKind : unsigned char;
 void readExpressionText(irr::io::IAttributes* in, const irr::c8* name, Expression& expression);
 // The literal's index; an unknown literal keeps the value.
 void readEnumLiteral(irr::io::IAttributes* in, const irr::c8* name, const irr::c8* const* literals, irr::s32& value);
+// The literal's index, or the fallback when the attribute is absent; an unknown literal gives
+// the first.
+irr::s32 readLiteralIndex(irr::io::IAttributes* in, const irr::c8* name, const irr::c8* const* literals,
+                          irr::s32 fallback);
 // A finite number only; anything else is logged with the owner and the attribute, and the old
 // value stays.
 void readFiniteFloat(irr::io::IAttributes* in, const irr::c8* name, SceneObject* owner, irr::f32& value);

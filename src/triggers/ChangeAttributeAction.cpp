@@ -455,13 +455,6 @@ void ChangeAttributeAction::deserializeAttributes(io::IAttributes* in, io::SAttr
         m_skipEventObject = in->getAttributeAsBool("SkipApplyEventPerObject");
 }
 
-Action* ChangeAttributeAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeAttributeAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerChangeAttributeAction()
 {
     registerActionType(AT_CHANGE_ATTRIBUTE,

@@ -48,13 +48,10 @@ extern const irr::c8* const changeAttributeSourceLiterals[];
 class ChangeAttributeAction : public Action
 {
 public:
-    explicit ChangeAttributeAction(SceneObject* owner);
+    ACTION_TYPE(ChangeAttributeAction);
 
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     const AttributeValue& getValue() const { return m_value; }
     irr::s32 getEaseCurve() const { return m_easeCurve; }

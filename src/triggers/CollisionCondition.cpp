@@ -306,10 +306,3 @@ void ObjectCollisionCondition::deserializeAttributes(io::IAttributes* in, io::SA
     }
     readBoolAttribute("LogAdditionalInfo", in, m_logAdditionalInfo);
 }
-
-Condition* ObjectCollisionCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ObjectCollisionCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}

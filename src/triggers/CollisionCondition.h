@@ -32,16 +32,13 @@ public:
     // The target id and tag whose collisions ignore objects newly tagged "Ground".
     static constexpr irr::s32 TripwireTargetId = 7001;
 
-    explicit ObjectCollisionCondition(SceneObject* owner);
+    CONDITION_TYPE(ObjectCollisionCondition);
 
     void start() override;
     void update() override;
     ExpressionNode* getObjectTree() override { return m_colliderIds.getTree(); }
     void reset() override;
     void onTriggerInactive() override { m_resetPending = true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
     void setTargetIds(const irr::c8* text) { m_targetIds.setText(text); }
     void setColliderIds(const irr::c8* text) { m_colliderIds.setText(text); }

@@ -11,6 +11,8 @@
 
 #include <IAttributes.h>
 
+#include <algorithm>
+
 using namespace irr;
 
 const c8* const conditionTypeLiterals[] = {"Manual Activation Only",
@@ -79,6 +81,15 @@ bool Condition::fireTrigger(TriggerObject& trigger, TriggerEventInfo& event)
     return true;
 }
 
+bool Condition::fireTriggerFor(TriggerObject& trigger, SceneObject& object)
+{
+    TriggerEventInfo event(&object);
+    event.triggeringObject = &object;
+    event.position = object.getAbsolutePosition();
+    event.normal.set(0.f, 1.f, 0.f);
+    return fireTrigger(trigger, event);
+}
+
 void Condition::setOwner(SceneObject* owner) { m_owner.set(owner); }
 
 TriggerObject* Condition::getTrigger() const { return dynamic_cast<TriggerObject*>(m_owner.get()); }
@@ -121,16 +132,36 @@ Condition* Condition::clone(SceneObject* newOwner) const
 {
     auto* copy = new Condition(newOwner);
     copy->m_typeIndex = m_typeIndex;
-    copyAttributesTo(*copy);
+    copyAttributesTo(copy);
     return copy;
 }
 
-void Condition::copyAttributesTo(Condition& other) const
+Condition* Condition::copyAttributesTo(Condition* other) const
 {
     AttributeSet* set = createAttributeSet();
     serializeAttributes(set, nullptr);
-    other.deserializeAttributes(set, nullptr);
+    other->deserializeAttributes(set, nullptr);
     set->drop();
+    return other;
+}
+
+void ObjectTimer::step(bool in, f32 frameTime, bool resetIfUnmet, f32 minimumTime)
+{
+    if (in) {
+        seconds = std::max(seconds, 0.f) + frameTime;
+        inRange = true;
+    } else if (resetIfUnmet && minimumTime != 0.f && seconds >= 0.f) {
+        resetPending = true;
+    } else {
+        seconds = -1.f;
+    }
+}
+
+void ObjectTimer::settle()
+{
+    if (resetPending && !inRange)
+        seconds = -1.f;
+    resetPending = inRange = false;
 }
 
 core::stringc Condition::prefixedName(const c8* name) const
@@ -155,11 +186,7 @@ void Condition::fireQueuedEvents()
         SceneObject* object = handle.get();
         if (!object || !trigger)
             continue;
-        TriggerEventInfo event(object);
-        event.triggeringObject = object;
-        event.position = object->getAbsolutePosition();
-        event.normal.set(0.f, 1.f, 0.f);
-        if (!fireTrigger(*trigger, event))
+        if (!fireTriggerFor(*trigger, *object))
             return;
     }
 }

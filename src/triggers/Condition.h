@@ -45,6 +45,22 @@ enum ConditionType : irr::s32
 // The display names of the condition types, index = type, then null.
 extern const irr::c8* const conditionTypeLiterals[];
 
+// One object's seconds in a condition's situation, for the conditions that time each object
+// against the trigger's minimum time: -1 while out of it or never measured.
+struct ObjectTimer
+{
+    SceneObjectHandle object;
+    irr::f32 seconds = -1.f;
+    bool inRange = false; // this update
+    bool resetPending = false;
+
+    // One update's step: while in, the seconds grow by the frame; out, they go back to -1, or,
+    // with resetIfUnmet and a minimum time, only at the update's end unless it is back by then.
+    void step(bool in, irr::f32 frameTime, bool resetIfUnmet, irr::f32 minimumTime);
+    // The update's end.
+    void settle();
+};
+
 // What decides, once per update, whether a trigger's situation holds. The base is the whole
 // condition of "Manual Activation Only", "Immediately" and "On Level Deserialization"; the
 // other types derive from it and register in the factory table.
@@ -99,8 +115,9 @@ public:
     // The attribute name with the prefix that character behaviours give their conditions.
     irr::core::stringc prefixedName(const irr::c8* name) const;
 
-    // Writes this condition into a fresh attribute set and reads it into the other one.
-    void copyAttributesTo(Condition& other) const;
+    // Writes this condition into a fresh attribute set and reads it into the other one, which it
+    // hands back.
+    Condition* copyAttributesTo(Condition* other) const;
     // Fires the trigger once for each queued object, then empties the queue.
     void queueEventObject(SceneObject* object);
     void fireQueuedEvents();
@@ -120,6 +137,8 @@ protected:
     // condition, which destroys this one: the answer is then false, and the caller returns at
     // once without touching a member or a reference into one.
     bool fireTrigger(TriggerObject& trigger, TriggerEventInfo& event);
+    // The same for the event of one object: at its position, the normal straight up.
+    bool fireTriggerFor(TriggerObject& trigger, SceneObject& object);
 
     SceneObjectHandle m_owner;
     SceneObjectHandle m_triggeringObject;
@@ -144,6 +163,15 @@ private:
     };
     AliveMark* m_aliveMarks = nullptr;
 };
+
+// What every condition type declares alike, as action types do with ACTION_TYPE: the
+// constructor, the file form and a clone through the attributes. Conditions whose attribute
+// names carry a prefix copy the prefix first and declare these themselves.
+#define CONDITION_TYPE(Type)                                                                                           \
+    explicit Type(SceneObject* owner);                                                                                 \
+    Condition* clone(SceneObject* newOwner) const override { return copyAttributesTo(new Type(newOwner)); }            \
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;  \
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override
 
 // Makes a condition of a type; the caller owns it. Types not registered yet give a base
 // condition of that type that is never met; an index outside the table gives "Immediately".

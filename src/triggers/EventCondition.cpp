@@ -70,7 +70,7 @@ Condition* EventCondition::clone(SceneObject* newOwner) const
 {
     auto* copy = new EventCondition(newOwner);
     copy->setNamePrefix(m_namePrefix.c_str());
-    copyAttributesTo(*copy);
+    copyAttributesTo(copy);
     return copy;
 }
 

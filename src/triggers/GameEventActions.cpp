@@ -82,13 +82,6 @@ void SendEventAction::deserializeAttributes(io::IAttributes* in, io::SAttributeR
         m_eventName = in->getAttributeAsString("SendEventName");
 }
 
-Action* SendEventAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new SendEventAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- Unlock Achievement ---------------------------------------------------------------------------
 
 UnlockAchievementAction::UnlockAchievementAction(SceneObject* owner) : Action(owner)
@@ -141,13 +134,6 @@ void UnlockAchievementAction::deserializeAttributes(io::IAttributes* in, io::SAt
         m_achievementId = in->getAttributeAsString("AchievementID");
 }
 
-Action* UnlockAchievementAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new UnlockAchievementAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- Change Time Scale ----------------------------------------------------------------------------
 
 ChangeTimeScaleAction::ChangeTimeScaleAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_CHANGE_TIME_SCALE; }
@@ -193,13 +179,6 @@ void ChangeTimeScaleAction::deserializeAttributes(io::IAttributes* in, io::SAttr
         }
     }
     m_timeScale = std::clamp(m_timeScale, kMinimumScale, 1.f);
-}
-
-Action* ChangeTimeScaleAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeTimeScaleAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerGameEventActions()

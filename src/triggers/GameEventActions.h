@@ -10,13 +10,10 @@
 class SendEventAction : public Action
 {
 public:
-    explicit SendEventAction(SceneObject* owner);
+    ACTION_TYPE(SendEventAction);
 
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     const irr::core::stringc& getEventName() const { return m_eventName; }
 
@@ -30,13 +27,10 @@ private:
 class UnlockAchievementAction : public Action
 {
 public:
-    explicit UnlockAchievementAction(SceneObject* owner);
+    ACTION_TYPE(UnlockAchievementAction);
 
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     const irr::core::stringc& getAchievementId() const { return m_achievementId; }
 
@@ -52,14 +46,11 @@ class ChangeTimeScaleAction : public Action
 public:
     static constexpr irr::f32 kMinimumScale = 0.05f;
 
-    explicit ChangeTimeScaleAction(SceneObject* owner);
+    ACTION_TYPE(ChangeTimeScaleAction);
     ~ChangeTimeScaleAction() override;
 
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     irr::f32 getTimeScale() const { return m_timeScale; }
 

@@ -319,7 +319,7 @@ Condition* VariableCondition::clone(SceneObject* newOwner) const
 {
     auto* copy = new VariableCondition(newOwner);
     copy->setNamePrefix(m_namePrefix.c_str());
-    copyAttributesTo(*copy);
+    copyAttributesTo(copy);
     return copy;
 }
 
@@ -423,13 +423,6 @@ void QuestCondition::serializeAttributes(io::IAttributes* out, io::SAttributeRea
     }
 }
 
-Condition* QuestCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new QuestCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- game save attribute condition -----------------------------------------------------------
 
 GameSaveAttributeCondition::GameSaveAttributeCondition(SceneObject* owner) : Condition(owner)
@@ -508,13 +501,6 @@ void GameSaveAttributeCondition::serializeAttributes(io::IAttributes* out, io::S
         out->addString("GameAttributeValue", m_attributeText.c_str());
     else
         out->addFloat("GameAttributeValue", m_attributeValue);
-}
-
-Condition* GameSaveAttributeCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new GameSaveAttributeCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerGameStateConditions()

@@ -112,13 +112,10 @@ private:
 class QuestCondition : public Condition
 {
 public:
-    explicit QuestCondition(SceneObject* owner);
+    CONDITION_TYPE(QuestCondition);
 
     void start() override;
     void update() override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
     irr::s32 getQuestState() const { return m_questState; }
     bool isLatched() const { return m_latched; }
@@ -142,12 +139,9 @@ private:
 class GameSaveAttributeCondition : public Condition
 {
 public:
-    explicit GameSaveAttributeCondition(SceneObject* owner);
+    CONDITION_TYPE(GameSaveAttributeCondition);
 
     void update() override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
 private:
     irr::f32 m_attributeValue = 0.f;

@@ -224,13 +224,6 @@ void ChangeInventoryAction::deserializeAttributes(io::IAttributes* in, io::SAttr
         m_destClass.parse(in->getAttributeAsString("DestClassObjectID").c_str());
 }
 
-Action* ChangeInventoryAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeInventoryAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerInventoryAction()
 {
     registerActionType(AT_CHANGE_INVENTORY,

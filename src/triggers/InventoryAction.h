@@ -27,13 +27,10 @@ extern const irr::c8* const inventoryActionLiterals[];
 class ChangeInventoryAction : public Action
 {
 public:
-    explicit ChangeInventoryAction(SceneObject* owner);
+    ACTION_TYPE(ChangeInventoryAction);
 
     void execute(TriggerEventInfo& event) override;
     bool logsItself() const override { return true; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     const irr::c8* getLogText() const { return m_firingLog.c_str(); }
 

@@ -99,13 +99,6 @@ void ObjectVelocityCondition::deserializeAttributes(io::IAttributes* in, io::SAt
     readEnumLiteral(in, "AngularCompareMode", compareModeLiterals, m_angularCompareMode);
 }
 
-Condition* ObjectVelocityCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ObjectVelocityCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- physics state -----------------------------------------------------------------------------
 
 ObjectPhysicsStateCondition::ObjectPhysicsStateCondition(SceneObject* owner) : ObjectIdsCondition(owner)
@@ -172,13 +165,6 @@ void ObjectPhysicsStateCondition::deserializeAttributes(io::IAttributes* in, io:
     readExpressionText(in, "PhysicsObjectIDs", m_objectIds);
     readBoolAttribute("ApplyEventPerObject", in, m_applyEventPerObject);
     readEnumLiteral(in, "PhysicsState", physicsStateConditionLiterals, m_physicsState);
-}
-
-Condition* ObjectPhysicsStateCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ObjectPhysicsStateCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerMotionConditions()

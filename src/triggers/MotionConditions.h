@@ -13,12 +13,9 @@ public:
         LessThan = 1,
     };
 
-    explicit ObjectVelocityCondition(SceneObject* owner);
+    CONDITION_TYPE(ObjectVelocityCondition);
 
     void update() override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
     irr::f32 getLinearVelocity() const { return m_linearVelocity; }
     irr::f32 getAngularVelocity() const { return m_angularVelocity; }
@@ -42,12 +39,9 @@ public:
         Kinematic = 1,
     };
 
-    explicit ObjectPhysicsStateCondition(SceneObject* owner);
+    CONDITION_TYPE(ObjectPhysicsStateCondition);
 
     void update() override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
     irr::s32 getPhysicsState() const { return m_physicsState; }
 

@@ -65,13 +65,6 @@ void ChangeNotificationAction::deserializeAttributes(io::IAttributes* in, io::SA
     readEnumLiteral(in, "EndAlignVert", notificationAlignVertLiterals, m_endAlignVert);
 }
 
-Action* ChangeNotificationAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeNotificationAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerNotificationAction()
 {
     registerActionType(AT_CHANGE_NOTIFICATION,

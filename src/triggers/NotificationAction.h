@@ -20,14 +20,11 @@ public:
         HideNotification = 1,
     };
 
-    explicit ChangeNotificationAction(SceneObject* owner);
+    ACTION_TYPE(ChangeNotificationAction);
 
     void execute(TriggerEventInfo& event) override;
     void cancel() override;
     irr::core::stringc getLabel() const override { return m_name; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     const irr::core::stringc& getNotificationName() const { return m_name; }
     float getDuration() const { return m_duration; }

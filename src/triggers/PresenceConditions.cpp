@@ -270,13 +270,6 @@ void ObjectInsideCondition::deserializeAttributes(io::IAttributes* in, io::SAttr
         m_onlyStatic = in->getAttributeAsBool("OnlyStatic");
 }
 
-Condition* ObjectInsideCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ObjectInsideCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- outside -----------------------------------------------------------------------------------
 
 ObjectOutsideCondition::ObjectOutsideCondition(SceneObject* owner) : ObjectIdsCondition(owner)
@@ -367,13 +360,6 @@ void ObjectOutsideCondition::deserializeAttributes(io::IAttributes* in, io::SAtt
         m_applyEventPerObject = in->getAttributeAsBool("ApplyEventPerObject");
 }
 
-Condition* ObjectOutsideCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ObjectOutsideCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 // ---- distance ----------------------------------------------------------------------------------
 
 namespace {
@@ -395,13 +381,13 @@ void ObjectDistanceCondition::start()
     m_centerIds.compileFor(getOwner(), &m_centerIds.getContext());
 }
 
-ObjectDistanceCondition::Timer& ObjectDistanceCondition::timerFor(SceneObject* object, bool inRange)
+ObjectTimer& ObjectDistanceCondition::timerFor(SceneObject* object, bool inRange)
 {
-    std::erase_if(m_timers, [](const Timer& t) { return !t.object.get(); });
-    for (Timer& t : m_timers)
+    std::erase_if(m_timers, [](const ObjectTimer& t) { return !t.object.get(); });
+    for (ObjectTimer& t : m_timers)
         if (t.object.get() == object)
             return t;
-    Timer& t = m_timers.emplace_back();
+    ObjectTimer& t = m_timers.emplace_back();
     t.object.set(object);
     t.seconds = inRange ? 0.f : -1.f;
     return t;
@@ -409,7 +395,7 @@ ObjectDistanceCondition::Timer& ObjectDistanceCondition::timerFor(SceneObject* o
 
 f32 ObjectDistanceCondition::timeInRange(const SceneObject* object) const
 {
-    for (const Timer& t : m_timers)
+    for (const ObjectTimer& t : m_timers)
         if (t.object.get() == object)
             return t.seconds;
     return -1.f;
@@ -435,16 +421,9 @@ bool ObjectDistanceCondition::distanceTest(SceneObject* candidate)
         inRange = m_rangeStartSquared <= d2 && d2 <= m_rangeEndSquared
                   && (!m_requireTrueVisibility || candidate->isTrulyVisible());
     }
-    Timer& timer = timerFor(candidate, inRange);
+    ObjectTimer& timer = timerFor(candidate, inRange);
     const f32 before = timer.seconds;
-    if (inRange) {
-        timer.seconds = std::max(before, 0.f) + m_frameTime;
-        timer.inRange = true;
-    } else if (m_resetTimerIfUnmet && m_minimumTime != 0.f && before >= 0.f) {
-        timer.resetPending = true;
-    } else {
-        timer.seconds = -1.f;
-    }
+    timer.step(inRange, m_frameTime, m_resetTimerIfUnmet, m_minimumTime);
     const bool met = timer.seconds >= m_minimumTime && timer.seconds >= 0.f;
     const bool wasMet = before >= m_minimumTime && before >= 0.f;
     const bool result = m_attributeAction == 0 ? met && !wasMet : met;
@@ -504,11 +483,8 @@ void ObjectDistanceCondition::update()
         m_centersInUse = nested;
         m_currentCenter.reset();
     }
-    for (Timer& t : m_timers) {
-        if (t.resetPending && !t.inRange)
-            t.seconds = -1.f;
-        t.resetPending = t.inRange = false;
-    }
+    for (ObjectTimer& t : m_timers)
+        t.settle();
     if (met)
         fireQueuedEvents();
     else
@@ -561,13 +537,6 @@ void ObjectDistanceCondition::deserializeAttributes(io::IAttributes* in, io::SAt
         m_multiplierVariable.parse(in->getAttributeAsString("VariableMultiplierID").c_str());
     readBoolAttribute("UseBoundingRadius", in, m_useBoundingRadius);
     readBoolAttribute("RequireTrueVisibility", in, m_requireTrueVisibility);
-}
-
-Condition* ObjectDistanceCondition::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ObjectDistanceCondition(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerPresenceConditions()

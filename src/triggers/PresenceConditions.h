@@ -16,15 +16,12 @@ struct TriggerContact;
 class ObjectInsideCondition : public ObjectIdsCondition
 {
 public:
-    explicit ObjectInsideCondition(SceneObject* owner);
+    CONDITION_TYPE(ObjectInsideCondition);
 
     void start() override;
     void update() override;
     void onTriggerInactive() override { m_resetPending = true; }
     bool excludesObject(SceneObject* object) override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
     bool getOnlyStatic() const { return m_onlyStatic; }
     void setExcludedIds(const irr::c8* text) { m_excludedIds.setText(text); }
@@ -59,12 +56,9 @@ private:
 class ObjectOutsideCondition : public ObjectIdsCondition
 {
 public:
-    explicit ObjectOutsideCondition(SceneObject* owner);
+    CONDITION_TYPE(ObjectOutsideCondition);
 
     void update() override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
 private:
     bool outsideTest(SceneObject* candidate);
@@ -78,29 +72,19 @@ private:
 class ObjectDistanceCondition : public Condition
 {
 public:
-    explicit ObjectDistanceCondition(SceneObject* owner);
+    CONDITION_TYPE(ObjectDistanceCondition);
 
     void start() override;
     void update() override;
     void tick() override {}
     irr::f32 getWeight() override { return m_rangeEnd > 1.f ? m_rangeEnd : 1.f; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Condition* clone(SceneObject* newOwner) const override;
 
     // The object's seconds in range, -1 when out of range or never measured.
     irr::f32 timeInRange(const SceneObject* object) const;
 
 private:
-    struct Timer
-    {
-        SceneObjectHandle object;
-        irr::f32 seconds = -1.f;
-        bool inRange = false; // this update, for any centre
-        bool resetPending = false;
-    };
     bool distanceTest(SceneObject* candidate);
-    Timer& timerFor(SceneObject* object, bool inRange);
+    ObjectTimer& timerFor(SceneObject* object, bool inRange);
 
     Expression m_centerIds;
     ObjectReference m_multiplierVariable;
@@ -124,7 +108,7 @@ private:
     bool m_resetTimerIfUnmet = false;
     irr::f32 m_frameTime = 0.f;
     // Per compared object, by handle: a new object at a freed address starts afresh.
-    std::vector<Timer> m_timers;
+    std::vector<ObjectTimer> m_timers;
 };
 
 // Enters the presence conditions into the condition factory.

@@ -128,13 +128,6 @@ void ChangeQuestAction::deserializeAttributes(io::IAttributes* in, io::SAttribut
     m_warned = false;
 }
 
-Action* ChangeQuestAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeQuestAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 void registerQuestAction()
 {
     registerActionType(AT_CHANGE_QUEST, [](SceneObject* owner) -> Action* { return new ChangeQuestAction(owner); });

@@ -17,13 +17,10 @@ void writeQuestNameAttribute(irr::io::IAttributes* out, const irr::c8* attribute
 class ChangeQuestAction : public Action
 {
 public:
-    explicit ChangeQuestAction(SceneObject* owner);
+    ACTION_TYPE(ChangeQuestAction);
 
     void execute(TriggerEventInfo& event) override;
     irr::core::stringc getLabel() const override { return m_questName; }
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     irr::s32 getQuestState() const { return m_questState; }
 

@@ -77,8 +77,7 @@ public:
     irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
                                   irr::scene::ISceneManager* newManager = 0) override;
     SCENE_OBJECT_FILE_FORM;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
     PropertyRef getAttribute(const irr::c8* name) override;
     void getAttributeNames(irr::core::array<const irr::c8*>& names) const override;
     void resetToLoadedState() override;

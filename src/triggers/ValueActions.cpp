@@ -398,13 +398,6 @@ void ChangeVariableAction::deserializeAttributes(io::IAttributes* in, io::SAttri
     }
 }
 
-Action* ChangeVariableAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeVariableAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
-}
-
 ChangeGameAttributeAction::ChangeGameAttributeAction(SceneObject* owner) : ValueAction(owner)
 {
     m_typeIndex = AT_CHANGE_GAME_ATTRIBUTE;
@@ -548,13 +541,6 @@ void ChangeGameAttributeAction::deserializeAttributes(io::IAttributes* in, io::S
         m_nameSource.parse(in->getAttributeAsString("SaveAttributeNameVarSrc").c_str());
     if (m_attributeType == GA_STRING)
         m_attributeAction = VA_SET;
-}
-
-Action* ChangeGameAttributeAction::clone(SceneObject* newOwner) const
-{
-    auto* copy = new ChangeGameAttributeAction(newOwner);
-    copyAttributesTo(*copy);
-    return copy;
 }
 
 void registerValueActions()

@@ -55,12 +55,9 @@ protected:
 class ChangeVariableAction : public ValueAction
 {
 public:
-    explicit ChangeVariableAction(SceneObject* owner);
+    ACTION_TYPE(ChangeVariableAction);
 
     void execute(TriggerEventInfo& event) override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
     // The "ObjectIDs" text: the variables it changes.
     const irr::c8* getObjectIdsText() const { return m_objectIds.getText(); }
@@ -106,12 +103,9 @@ extern const irr::c8* const gameAttributeTypeLiterals[];
 class ChangeGameAttributeAction : public ValueAction
 {
 public:
-    explicit ChangeGameAttributeAction(SceneObject* owner);
+    ACTION_TYPE(ChangeGameAttributeAction);
 
     void execute(TriggerEventInfo& event) override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
-    Action* clone(SceneObject* newOwner) const override;
 
 private:
     void applyToAttribute(irr::io::IAttributes* set, const irr::c8* name);

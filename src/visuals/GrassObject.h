@@ -188,8 +188,7 @@ public:
 
     // ---- attributes
     SCENE_OBJECT_FILE_FORM;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties();
+    OWN_PROPERTY_TABLE;
 
     // ---- what the grass shader reads
     Role shaderRole() const override { return Role::Grass; }

@@ -39,15 +39,11 @@ public:
     void setVisible(bool visible) override;
     irr::video::SMaterial& getMaterial(irr::u32 i) override;
     irr::u32 getMaterialCount() const override;
-    SCENE_OBJECT_TYPE(SOT_PARTICLE);
     irr::s32 getEditorState() const override { return getVisibleFlag() ? 0 : 1; }
 
     // ---- attributes (ParticleObjectAttributes.cpp)
-    SCENE_OBJECT_FILE_FORM;
-    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    // The 29 bound attributes after the scene object's.
-    static const PropertyTable& properties();
+    // Its 29 bound attributes come after the scene object's.
+    SCENE_OBJECT_CLASS(SOT_PARTICLE);
 
     // The accessor-bound settings: each stores into the settings record, then updates a live
     // emitter (ParticleObjectAttributes.cpp).

@@ -177,14 +177,19 @@ private:
     const PxRigidActor* m_keptApart[2] = {nullptr, nullptr};
 };
 
+// What every joint kind declares alike, first in its class body: the constraint the kind builds
+// and its constructor between two actors' frames. What follows it is public.
+#define PX_JOINT_KIND(Kind)                                                                                            \
+protected:                                                                                                             \
+    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,           \
+                                                      const PxTransform& fb) override;                                 \
+                                                                                                                       \
+public:                                                                                                                \
+    Kind(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
+
 class PxFixedJoint : public PxJoint
 {
-public:
-    PxFixedJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
-
-protected:
-    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
-                                                      const PxTransform& fb) override;
+    PX_JOINT_KIND(PxFixedJoint);
 };
 
 struct PxSphericalJointFlag
@@ -198,16 +203,11 @@ using PxSphericalJointFlags = PxFlags<PxSphericalJointFlag::Enum, PxU16>;
 
 class PxSphericalJoint : public PxJoint
 {
-public:
-    PxSphericalJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
+    PX_JOINT_KIND(PxSphericalJoint);
     void setLimitCone(const PxJointLimitCone& limit);
     PxJointLimitCone getLimitCone() const { return m_cone; }
     void setSphericalJointFlag(PxSphericalJointFlag::Enum flag, bool value);
     PxSphericalJointFlags getSphericalJointFlags() const { return m_jflags; }
-
-protected:
-    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
-                                                      const PxTransform& fb) override;
 
 private:
     PxJointLimitCone m_cone{PxPi / 2, PxPi / 2};
@@ -227,8 +227,7 @@ using PxRevoluteJointFlags = PxFlags<PxRevoluteJointFlag::Enum, PxU16>;
 
 class PxRevoluteJoint : public PxJoint
 {
-public:
-    PxRevoluteJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
+    PX_JOINT_KIND(PxRevoluteJoint);
     void setLimit(const PxJointAngularLimitPair& limit);
     PxJointAngularLimitPair getLimit() const { return m_limit; }
     void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value);
@@ -245,10 +244,6 @@ public:
     }
     // Rotation of frame 1 about frame 0's X axis, in radians.
     PxReal getAngle() const;
-
-protected:
-    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
-                                                      const PxTransform& fb) override;
 
 private:
     PxJointAngularLimitPair m_limit{-PxPi / 2, PxPi / 2};
@@ -267,18 +262,13 @@ using PxPrismaticJointFlags = PxFlags<PxPrismaticJointFlag::Enum, PxU16>;
 
 class PxPrismaticJoint : public PxJoint
 {
-public:
-    PxPrismaticJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
+    PX_JOINT_KIND(PxPrismaticJoint);
     void setLimit(const PxJointLinearLimitPair& limit);
     PxJointLinearLimitPair getLimit() const { return m_limit; }
     void setPrismaticJointFlag(PxPrismaticJointFlag::Enum flag, bool value);
     PxPrismaticJointFlags getPrismaticJointFlags() const { return m_jflags; }
     // Offset of frame 1 along frame 0's X axis.
     PxReal getPosition() const;
-
-protected:
-    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
-                                                      const PxTransform& fb) override;
 
 private:
     PxJointLinearLimitPair m_limit;
@@ -298,8 +288,7 @@ using PxDistanceJointFlags = PxFlags<PxDistanceJointFlag::Enum, PxU16>;
 
 class PxDistanceJoint : public PxJoint
 {
-public:
-    PxDistanceJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
+    PX_JOINT_KIND(PxDistanceJoint);
     PxReal getDistance() const;
     void setMinDistance(PxReal d)
     {
@@ -332,10 +321,6 @@ public:
     PxReal getDamping() const { return m_damping; }
     void setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value);
     PxDistanceJointFlags getDistanceJointFlags() const { return m_jflags; }
-
-protected:
-    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
-                                                      const PxTransform& fb) override;
 
 private:
     PxReal m_min = 0, m_max = 0, m_tolerance = 0.025f, m_stiffness = 0, m_damping = 0;
@@ -399,8 +384,7 @@ struct PxD6JointDrive
 
 class PxD6Joint : public PxJoint
 {
-public:
-    PxD6Joint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
+    PX_JOINT_KIND(PxD6Joint);
     void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type);
     PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const { return m_motion[axis]; }
     void setLinearLimit(const PxJointLinearLimit& limit)
@@ -439,10 +423,6 @@ public:
         m_driveAngular = angular;
         rebuild();
     }
-
-protected:
-    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
-                                                      const PxTransform& fb) override;
 
 private:
     PxD6Motion::Enum m_motion[6] = {PxD6Motion::eLOCKED, PxD6Motion::eLOCKED, PxD6Motion::eLOCKED,
