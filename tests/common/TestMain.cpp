@@ -16,6 +16,10 @@
 // windowing library loads and closes) takes its roots away, and the blocks that only its data
 // held show as leaks of an unknown module. The program's own dlclose calls stay harmless.
 extern "C" int dlclose(void*) { return 0; }
+
+// Leaks inside outside libraries, none through our calls: the message-bus library the
+// multimedia library links drops a block at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #endif
 
 int main(int argc, char** argv)
