@@ -59,7 +59,7 @@ function(game_add_test_suite name)
   endforeach()
   if(plain)
     add_executable(test_${name} ${plain})
-    target_link_libraries(test_${name} PRIVATE game_test_support ${ARG_LIBS})
+    target_link_libraries(test_${name} PRIVATE game_test_support game_sanitizer_hooks ${ARG_LIBS})
     set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
@@ -67,7 +67,7 @@ function(game_add_test_suite name)
   endif()
   if(gl)
     add_executable(test_${name}_gl ${gl})
-    target_link_libraries(test_${name}_gl PRIVATE game_test_support ${ARG_LIBS})
+    target_link_libraries(test_${name}_gl PRIVATE game_test_support game_sanitizer_hooks ${ARG_LIBS})
     set_target_properties(test_${name}_gl PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # Each GL test runs on an X display of its own (support/display), side by side with the
     # rest, and reserves GAME_GL_SLOTS of ctest's slots. Drawing in

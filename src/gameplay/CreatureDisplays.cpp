@@ -94,7 +94,8 @@ void PlayerObject::fillCreatureDisplays()
     for (u32 i = 0; i < paths.size(); ++i)
         if (isDisplayableCreature(*definitions, paths[i]))
             paths[kept++] = paths[i];
-    paths.set_used(kept);
+    // erase, not set_used: shrinking with set_used leaves the tail's strings undestroyed.
+    paths.erase(kept, static_cast<s32>(paths.size() - kept));
     shuffleStringArray(paths);
 
     const std::size_t count = std::min<std::size_t>(displays.size(), paths.size());

@@ -233,6 +233,7 @@ void DisplayOptionsScreen::onResolutionCycled(s32)
         m_resolutionRow->setIndex(focus);
     auto* list = new ResolutionListScreen(this, Environment, isFrontEnd(), &m_resolutions, focus);
     transitionTo(list);
+    list->drop(); // the page holds it until its outro pushes it
     // The page stays beneath the list; activation clears this again.
     setDeleteOnClose(false);
 }

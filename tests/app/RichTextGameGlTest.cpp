@@ -140,7 +140,8 @@ TEST(RichTextGameGlTest, DefinitionsReachTheScreensOfTheRunningGame)
         case 5: probe->wanted = true; break;
         case 10:
             text->remove();
-            probe->remove();
+            probe->remove(); // frees it: the frame's end must not read it any more
+            probe = nullptr;
             test::postKey(irr::KEY_F3, true);
             break;
         case 11: test::postKey(irr::KEY_F3, false); break;

@@ -212,7 +212,9 @@ TEST_F(BehaviorTest, RequiredEndTagsEndBeforeTheTimerAndHoldWithoutThem)
 TEST_F(BehaviorTest, LoopingAnimationEndsTheBehaviourAfterFiveSeconds)
 {
     CharacterObject* character = addCharacter("Bug");
-    auto* mesh = new scene::SAnimatedMesh(phystest::makeBoxMesh(core::vector3df(0.5f, 0.5f, 0.5f)));
+    scene::SMesh* box = phystest::makeBoxMesh(core::vector3df(0.5f, 0.5f, 0.5f));
+    auto* mesh = new scene::SAnimatedMesh(box);
+    box->drop(); // the animated mesh holds it
     scene::IAnimatedMeshSceneNode* node = smgr()->addAnimatedMeshSceneNode(mesh, character);
     mesh->drop();
     node->setName("MeshNode");

@@ -193,6 +193,7 @@ TEST_F(FeedingTest, PartTimerReceivesTheChange)
     BlorvinObject* r = load();
     ASSERT_NE(r, nullptr);
     auto* node = new PhysicsObject(r, smgr());
+    node->drop(); // the resident holds its parts, as with the parts it builds
     node->setVisible(false);
     PayloadCatcher catcher;
     auto* timer = new TimedAnimator(node, 0.5f, BlorvinObject::kPartTimerId);
@@ -239,6 +240,7 @@ TEST_F(FeedingTest, PopRestartsOrEndsAtOnce)
     advance(0.1f);
     ASSERT_TRUE(r->isBodyBuilt());
     auto* node = new PhysicsObject(r, smgr());
+    node->drop(); // the resident holds its parts, as with the parts it builds
     Access::part(*r, 6).partObject = node;
     auto* pop = new MoveSplineAnimator(0, {{0, 0, 0}, {0, 0, 0}}, 1.0f, 0.0f, false, false);
     pop->setID(BlorvinObject::kPopAnimatorId);
@@ -573,6 +575,7 @@ TEST_F(FeedingTest, ThrownPartLeavesTheResident)
     BlorvinObject* r = load();
     ASSERT_NE(r, nullptr);
     auto* node = new PhysicsObject(r, smgr());
+    node->drop(); // the resident holds its parts, as with the parts it builds
     node->setPosition({1, 2, 3});
     auto* own = new TimedAnimator(node, 5.0f, 1234);
     node->addAnimator(own);

@@ -103,7 +103,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 // Body parts of a resident are separate files; where they meet the body, their vertices take
 // the body's normals so that no lighting seam shows. The meshes keep an extra reference, so
 // the write pass finds them, corrected, in the engine's mesh cache.
-void matchSeamNormals(scene::ISceneManager* sceneManager, const std::string& path)
+void matchSeamNormals(scene::ISceneManager* sceneManager, const std::string& path, std::vector<scene::IMesh*>& held)
 {
     if (!contains(path, "Models/Blorvin/") || !contains(path, ".x") || contains(path, "Animation"))
         return;
@@ -125,6 +125,7 @@ void matchSeamNormals(scene::ISceneManager* sceneManager, const std::string& pat
     std::vector<scene::IMesh*> meshes;
     if (scene::IAnimatedMesh* body = loadBakeMesh(sceneManager, path)) {
         body->grab();
+        held.push_back(body);
         meshes.push_back(body);
     }
     auto addPart = [&](const char* part) {
@@ -133,6 +134,7 @@ void matchSeamNormals(scene::ISceneManager* sceneManager, const std::string& pat
             return;
         if (scene::IAnimatedMesh* mesh = loadBakeMesh(sceneManager, partPath)) {
             mesh->grab();
+            held.push_back(mesh);
             meshes.push_back(mesh);
             pinMeshTextures(mesh);
         }
@@ -215,8 +217,10 @@ ToolCounts bakeMeshCaches(scene::ISceneManager* sceneManager, bool all, const Me
     collectFilesByExtension("x,obj,dae,fbx", "Content", sources);
 
     setBinaryMeshCacheEnabled(false);
+    // The seam pass holds what it corrected until the bake is over.
+    std::vector<scene::IMesh*> held;
     for (const std::string& source : sources)
-        matchSeamNormals(sceneManager, source);
+        matchSeamNormals(sceneManager, source, held);
 
     BinaryMeshWriter writer(sceneManager);
     std::error_code error;
@@ -248,5 +252,7 @@ ToolCounts bakeMeshCaches(scene::ISceneManager* sceneManager, bool all, const Me
             sceneManager->getMeshCache()->removeMesh(mesh);
     }
     setBinaryMeshCacheEnabled(true);
+    for (scene::IMesh* mesh : held)
+        mesh->drop();
     return counts;
 }
