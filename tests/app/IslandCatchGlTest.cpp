@@ -9,12 +9,17 @@
 // build/artifacts/IslandCatch/<language>/) and must show the thing where it stands.
 #include "IslandWalk.h"
 #include "gameplay/LureSystem.h"
+#include "gui/GUIImage.h"
+#include "gui/GUIScrollList.h"
+#include "levels/LevelInfo.h"
 #include "gameplay/ToolSystem.h"
 #include "menus/GUIMainScreen.h"
 #include "menus/MainMenuScreen.h"
 #include "menus/SaveSlotScreen.h"
 #include "navigation/WaypointObject.h"
 
+#include <IAttributes.h>
+#include <IGUIEnvironment.h>
 #include <IImage.h>
 #include <gtest/gtest.h>
 
@@ -31,6 +36,7 @@ using namespace irr;
 constexpr const char* kThistlebop = "Content/Definitions/Bugs/Thistlebop.xml";
 constexpr const char* kMossnib = "Content/Definitions/Bugs/Mossnib.xml";
 constexpr const char* kGlimmerwing = "Content/Definitions/Bugs/Glimmerwing.xml";
+constexpr const char* kPelloquin = "Content/Definitions/Bugs/Pelloquin.xml";
 constexpr const char* kSauce = "Content/Definitions/Tools/Sauce_Fizzberry.xml";
 constexpr const char* kSling = "Content/Definitions/Tools/Slingshot.xml";
 
@@ -47,7 +53,12 @@ bool reddish(video::SColor c) { return c.getRed() > 150 && c.getRed() > c.getGre
 class IslandCatchGlTest : public test::IslandWalkTest, public testing::WithParamInterface<const char*>
 {
 protected:
-    IslandCatchGlTest() { m_level = kCourse; }
+    IslandCatchGlTest()
+    {
+        m_level = kCourse;
+        m_width = 640;
+        m_height = 360;
+    }
 
     void SetUp() override
     {
@@ -360,6 +371,64 @@ TEST_P(IslandSlingGlTest, OnlyTheSlingFromAfarKnocksTheGlimmerwingOverForTheNet)
     EXPECT_FALSE(carries("ForestMossnib", "#Stunned")) << "the mossnib far off eats nothing";
     ASSERT_NO_FATAL_FAILURE(netIt("ForestGlimmerwing", kGlimmerwing));
     EXPECT_FALSE(carries("ForestGlimmerwing", "#Fleeing")) << "stunned, it ran no more";
+}
+
+
+// The bun trapped and netted as the island's walk does it shows in the HUD's bag, the pack's
+// snapshot, the journal's pack and creature pages and the caught count.
+TEST_P(IslandCatchGlTest, TheNettedBunShowsInTheBagThePackAndTheJournal)
+{
+    ASSERT_NO_FATAL_FAILURE(takeTheTrap());
+    ASSERT_NO_FATAL_FAILURE(trapAndNetTheBun());
+    steps(5);
+    bool inTheBag = false;
+    std::function<void(gui::IGUIElement*)> search = [&](gui::IGUIElement* at) {
+        auto* image = std::string(at->getName()) == "InventorySlotImage" ? dynamic_cast<GUIImage*>(at) : nullptr;
+        inTheBag = inTheBag || (image && image->getTexturePath().find("Bunlet_128x128") != std::string::npos);
+        for (gui::IGUIElement* child : at->getChildren())
+            search(child);
+    };
+    search(game.getDevice()->getGUIEnvironment()->getRootGUIElement());
+    EXPECT_TRUE(inTheBag) << "a slot of the HUD's bag shows the Bunlet";
+    io::IAttributes* snapshot = player()->getPackSnapshot();
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->getAttributeAsInt(kBunlet), 1) << "the pack's snapshot holds it";
+    const s32 caughtKinds = levelInfoServices().countCapturedCreatures();
+    EXPECT_GE(caughtKinds, 1) << "the creature pages' count";
+    EXPECT_TRUE(saves()->isCaptured(kBunlet));
+    ASSERT_NO_FATAL_FAILURE(openJournal());
+    ASSERT_NO_FATAL_FAILURE(turnTo(JournalTab::Inventory));
+    EXPECT_NE(std::find(journal()->inventoryPaths.begin(), journal()->inventoryPaths.end(), kBunlet),
+              journal()->inventoryPaths.end())
+        << "the pack page lists the Bunlet";
+    ASSERT_NO_FATAL_FAILURE(turnTo(JournalTab::Pedia));
+    bool listed = false;
+    for (s32 i = 0; i < journal()->munchkitList->getItemCount(); ++i)
+        listed = listed || std::string(journal()->munchkitList->getItem(i)->getName()) == kBunlet;
+    EXPECT_TRUE(listed) << "the creature pages list the Bunlet";
+    tap(KEY_KEY_J);
+    ASSERT_TRUE(stepUntil([] { return journal() == nullptr; }, 5.0)) << "the journal key closes it";
+}
+
+// The trap taken up by the path and set before the pelloquin, which sits where it is: opened, it
+// shuts on it, and the net takes it from the trap.
+TEST_P(IslandCatchGlTest, TheSnapTrapSetBeforeThePelloquinCatchesItForTheNet)
+{
+    ASSERT_NO_FATAL_FAILURE(takeTheTrap());
+    ASSERT_NE(creature("ForestPelloquin"), nullptr);
+    const core::vector3df pelloquin = creature("ForestPelloquin")->getAbsolutePosition();
+    const core::vector3df spot(pelloquin.X, 0.05f, pelloquin.Z - 1.6f);
+    placeTrapAt(spot);
+    ASSERT_FALSE(testing::Test::HasFailure());
+    EXPECT_FALSE(carries("ForestPelloquin", "#Stunned")) << "a shut trap holds nothing";
+    lookAt(spot);
+    click();
+    ASSERT_TRUE(stepUntil([] { return carries("ForestPelloquin", "#Stunned"); }, 3.0)) << "the opened trap shuts on it";
+    seconds(0.5);
+    ASSERT_NO_FATAL_FAILURE(keepStep("05_PelloquinTrapped", [](video::IImage* picture) {
+        EXPECT_GT(aroundCreature(picture, "ForestPelloquin", 10, notGrassOrSky), 0.3) << "the pelloquin in the trap";
+    }));
+    ASSERT_NO_FATAL_FAILURE(netIt("ForestPelloquin", kPelloquin));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, IslandCatchGlTest, testing::Values("English", "Russian"));

@@ -12,6 +12,9 @@ classes they are made from:
   Content/Classes/Creatures/Glimmerwing.irr     a shy creature that runs from anyone nearer than
                                                 8 m: only a sauce shot from the sling at 10 to
                                                 22 m knocks it over, and the net takes it then
+  Content/Classes/Creatures/Pelloquin.irr       a drowsy creature that sits where it is: a snap
+                                                trap opened before it shuts on it, and the net
+                                                takes it from the trap
   Content/Classes/Effects/FlavorAndElementsSystemSauce.irr
                                                 the flavour effects a sauced creature wears: red
                                                 drips of fizzberry sauce over its head
@@ -26,6 +29,7 @@ In the clearing:
   ForestMossnib, MossnibPath
                      the mossnib on its loop in the south-west; the path's line shows
   ForestGlimmerwing  the glimmerwing in the north-west, past the bun's hollow
+  ForestPelloquin    the pelloquin in the east, for the snap trap once the bun is netted
   MossnibEatsSauce, GlimmerwingKnockedDown
                      the level's triggers: a sling shot with the creature in range
 
@@ -54,6 +58,8 @@ BURROW_NEAR_AT = (11.5, 0.0, 9.0)
 BURROW_FAR_AT = (1.5, 0.0, 15.5)
 MOSSNIB_PATH = [(-12.0, -6.5), (-6.5, -6.5), (-6.5, -11.0), (-12.0, -11.0)]
 GLIMMERWING_AT = (-12.0, 0.0, 12.0)
+# More than the trap's reach (4 m) from the plum, the other creature near it.
+PELLOQUIN_AT = (10.0, 0.0, 5.0)
 THISTLEBOP_FLEE = 10.0
 GLIMMERWING_FLEE = 8.0
 LURE_REACH = 8.0
@@ -65,6 +71,7 @@ THISTLEBOP_IDS = (172, 173)
 BURROW_IDS = (174, 175)
 MOSSNIB_ID, PATH_ID = 176, 180
 GLIMMERWING_ID = 177
+PELLOQUIN_ID = 178
 LURE_TRIGGER_ID, SLING_TRIGGER_ID = 190, 192
 # Inside a creature's class: the creature, as the bun's class numbers it, and its effects.
 CREATURE = bun.CREATURE_ID
@@ -211,6 +218,8 @@ CLASSES = {
                                extra_children=[class_object("SauceEffects", EFFECTS_ID, (0, 0, 0), EFFECTS_CLASS)]),
     "Content/Classes/Creatures/Glimmerwing.irr":
         lambda: creature_class("Glimmerwing", glimmerwing_behaviors()),
+    "Content/Classes/Creatures/Pelloquin.irr":
+        lambda: creature_class("Pelloquin", [idle()]),
     EFFECTS_CLASS: effects_prefab,
 }
 
@@ -287,6 +296,7 @@ def creature_nodes(player):
         mossnib_path(),
         class_object("ForestMossnib", MOSSNIB_ID, (x0, 0.0, z0), "Content/Classes/Creatures/Mossnib.irr"),
         class_object("ForestGlimmerwing", GLIMMERWING_ID, GLIMMERWING_AT, "Content/Classes/Creatures/Glimmerwing.irr"),
+        class_object("ForestPelloquin", PELLOQUIN_ID, PELLOQUIN_AT, "Content/Classes/Creatures/Pelloquin.irr"),
         # A sauce shot near the mossnib: it stops to eat it and the sauce drips from it.
         shot_in_range("MossnibEatsSauce", LURE_TRIGGER_ID, mossnib, player, (0.0, LURE_REACH), "Stunned, Ketchup"),
         # A sauce shot from the sling at the glimmerwing from afar knocks it over.
