@@ -8,6 +8,7 @@
 // where they lie. After each step a picture of the frame is written (under
 // build/artifacts/IslandCatch/<language>/) and must show the thing where it stands.
 #include "IslandWalk.h"
+#include "gameplay/AddForceAction.h"
 #include "gameplay/LureSystem.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIScrollList.h"
@@ -17,6 +18,7 @@
 #include "menus/MainMenuScreen.h"
 #include "menus/SaveSlotScreen.h"
 #include "navigation/WaypointObject.h"
+#include "triggers/TriggerEventObject.h"
 
 #include <IAttributes.h>
 #include <IGUIEnvironment.h>
@@ -218,7 +220,7 @@ protected:
     }
 
     // The sling pulled by the primary fire, held and let go towards the point: one bottle goes.
-    void shootAt(const core::vector3df& point)
+    void shootAt(const core::vector3df& point, const std::function<void()>& whilePulled = nullptr)
     {
         const int bottles = saves()->getInventoryCount(kSauce);
         lookAt(point);
@@ -227,6 +229,8 @@ protected:
         postMouse(EMIE_LMOUSE_PRESSED_DOWN, centre);
         const bool pulled = stepUntil([] { return getVariableFloat(named<ClassObject>("ToolManager"), "SlingPulled") != 0.0f; }, 1.0);
         steps(8);
+        if (pulled && whilePulled)
+            whilePulled();
         postMouse(EMIE_LMOUSE_LEFT_UP, centre);
         ASSERT_TRUE(pulled) << "the sling is pulled";
         ASSERT_TRUE(stepUntil([bottles] { return saves()->getInventoryCount(kSauce) == bottles - 1; }, 1.0))
@@ -342,7 +346,7 @@ TEST_P(IslandSlingGlTest, TheMossnibWalksItsPathAndStopsToEatASauceShotNearIt)
 }
 
 // The glimmerwing runs from anyone within 8 m, out of the net's reach; a sauce from the sling at
-// 12 m knocks it over, and the net takes it. A shot near it does nothing to the mossnib far off.
+// 17 m, its path shown while the sling is pulled, knocks it over, and the net takes it. A shot near it does nothing to the mossnib far off.
 TEST_P(IslandSlingGlTest, OnlyTheSlingFromAfarKnocksTheGlimmerwingOverForTheNet)
 {
     ASSERT_NE(creature("ForestGlimmerwing"), nullptr);
@@ -353,9 +357,9 @@ TEST_P(IslandSlingGlTest, OnlyTheSlingFromAfarKnocksTheGlimmerwingOverForTheNet)
     seconds(2.0);
     EXPECT_FALSE(creature("ForestGlimmerwing")->isNetReachable()) << "out of the net's reach";
 
-    // From 12 m off, once it has settled.
+    // From 17 m off, once it has settled (the path's line shows for shots beyond 15 m).
     const core::vector3df settled = creature("ForestGlimmerwing")->getAbsolutePosition();
-    standAt(settled + core::vector3df(7.0f, -settled.Y, -9.8f));
+    standAt(settled + core::vector3df(10.0f, -settled.Y, -13.8f));
     ASSERT_TRUE(stepUntil([] { return !carries("ForestGlimmerwing", "#Fleeing"); }, 6.0)) << "it settles";
     face(middleOf("ForestGlimmerwing"));
     seconds(0.3);
@@ -366,7 +370,30 @@ TEST_P(IslandSlingGlTest, OnlyTheSlingFromAfarKnocksTheGlimmerwingOverForTheNet)
                   0.2)
             << "the glimmerwing";
     }));
-    ASSERT_NO_FATAL_FAILURE(shootAt(middleOf("ForestGlimmerwing")));
+    // Pulled, the sling shows its shot's path: from the hand over the grass to where it lands,
+    // short of the glimmerwing.
+    auto* aim = named<TriggerEventObject>("SlingAim");
+    ASSERT_NE(aim, nullptr);
+    EXPECT_FALSE(aim->isVisible()) << "no path before the pull";
+    ASSERT_NO_FATAL_FAILURE(shootAt(middleOf("ForestGlimmerwing"), [this, aim] {
+        auto* push = dynamic_cast<AddForceAction*>(aim->getAction());
+        ASSERT_NE(push, nullptr);
+        EXPECT_TRUE(aim->isVisible()) << "the path shows while pulled";
+        ASSERT_TRUE(stepUntil([push] { return push->getPreviewPoints().size() > 4; }, 1.0)) << "the path is sampled";
+        const float reach = push->getPreviewEndDistance();
+        EXPECT_GT(reach, 15.0f) << "it lands well ahead, at " << reach;
+        EXPECT_LT(reach, 25.0f);
+        EXPECT_TRUE(push->getShowTrajectoryLine()) << "a long shot's line is drawn";
+        // A third of the way along, the line's white beam over the grass.
+        const core::vector3df along = push->getPreviewPoints()[push->getPreviewPoints().size() / 3];
+        keepStep("06_SlingPath", [along](video::IImage* picture) {
+            EXPECT_GT(partAround(picture, along, 12,
+                                 [](video::SColor c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }),
+                      0.1)
+                << "the path's line a third of the way along";
+        });
+    }));
+    EXPECT_TRUE(stepUntil([aim] { return !aim->isVisible(); }, 1.0)) << "let go, the path goes";
     ASSERT_TRUE(stepUntil([] { return carries("ForestGlimmerwing", "#Stunned"); }, 2.0)) << "knocked over";
     EXPECT_FALSE(carries("ForestMossnib", "#Stunned")) << "the mossnib far off eats nothing";
     ASSERT_NO_FATAL_FAILURE(netIt("ForestGlimmerwing", kGlimmerwing));

@@ -32,6 +32,9 @@ In the clearing:
   ForestPelloquin    the pelloquin in the east, for the snap trap once the bun is netted
   MossnibEatsSauce, GlimmerwingKnockedDown
                      the level's triggers: a sling shot with the creature in range
+  SlingAimShown, SlingAimHidden
+                     the path of the sling's shot shows while the sling is pulled (the
+                     player's "SlingAim" push, which its throw preview draws)
 
 A shot is the tool manager's "SlingFired", set for 0.3 s after the sling lets go. The creatures
 carry "Creature" (the trap and the net read it) and, the mossnib, "Elements" (its flavour
@@ -49,6 +52,10 @@ EMOJI_SLEEPY = bun.EMOJI_SLEEPY
 # The tool manager's class id in the clearing and its sling-shot flag.
 TOOL_MANAGER_ID = 159
 SLING_FIRED = "%d.1111" % TOOL_MANAGER_ID
+SLING_PULLED = "%d.1110" % TOOL_MANAGER_ID
+# The player's sling aim (tools/content/make_player_content.py): its path shows while it is.
+PLAYER_CLASS_ID = 50
+SLING_AIM = "%d.700" % PLAYER_CLASS_ID
 
 # Where things stand (metres; the player starts at (0, 0, -4)).
 SLING_AT = (2.0, 0.0, -2.0)
@@ -73,6 +80,7 @@ MOSSNIB_ID, PATH_ID = 176, 180
 GLIMMERWING_ID = 177
 PELLOQUIN_ID = 178
 LURE_TRIGGER_ID, SLING_TRIGGER_ID = 190, 192
+AIM_SHOWN_ID, AIM_HIDDEN_ID = 194, 196
 # Inside a creature's class: the creature, as the bun's class numbers it, and its effects.
 CREATURE = bun.CREATURE_ID
 EFFECTS_ID = 30
@@ -280,6 +288,15 @@ def shot_in_range(name, ident, creature, player, reach, tags):
         children=still_with_sauce(name + "Still", ident * 10 + 1, creature, tags))
 
 
+def aim_while(name, ident, compare, value, shown):
+    """Shows or hides the player's sling aim while the sling's pull compares so."""
+    return node("TriggerObject", head(name, ident) + [
+        ("enum", "TriggerCondition", "On Variable Condition"), ("enum", "AttributeAction", "Is Condition"),
+        ("string", "VariableID", SLING_PULLED), ("enum", "CompareAction", compare),
+        ("string", "CompareValue", value), ("enum", "OnTriggerEvent", "Nothing")],
+        children=[show_event(name + "Aim", ident + 1, SLING_AIM, shown)])
+
+
 def creature_nodes(player):
     """The clearing's nodes for these creatures and tools; player is the reference to the
     player's object."""
@@ -299,6 +316,9 @@ def creature_nodes(player):
         class_object("ForestPelloquin", PELLOQUIN_ID, PELLOQUIN_AT, "Content/Classes/Creatures/Pelloquin.irr"),
         # A sauce shot near the mossnib: it stops to eat it and the sauce drips from it.
         shot_in_range("MossnibEatsSauce", LURE_TRIGGER_ID, mossnib, player, (0.0, LURE_REACH), "Stunned, Ketchup"),
+        # While the sling is pulled its shot's path shows.
+        aim_while("SlingAimShown", AIM_SHOWN_ID, "Greater Than", "0", True),
+        aim_while("SlingAimHidden", AIM_HIDDEN_ID, "Less Than", "1", False),
         # A sauce shot from the sling at the glimmerwing from afar knocks it over.
         shot_in_range("GlimmerwingKnockedDown", SLING_TRIGGER_ID, glimmerwing, player, SLING_REACH, "Stunned"),
     ]
