@@ -168,12 +168,22 @@ protected:
     {
         return partAround(picture, middleOf(name), reach, test);
     }
-    // The creature's colours differ from the grass and the sky round it.
-    static bool notGrassOrSky(video::SColor c)
+    // The thistlebops' purple and the pelloquin's yellow, which neither the grass nor the sky has.
+    static bool purple(video::SColor c) { return c.getBlue() > c.getGreen() + 25 && c.getRed() > c.getGreen() + 15; }
+    static bool yellow(video::SColor c)
     {
-        const bool grass = c.getGreen() > c.getRed() + 15 && c.getGreen() > c.getBlue() + 10;
-        const bool sky = c.getBlue() > c.getRed() + 25 && c.getBlue() >= c.getGreen();
-        return !grass && !sky;
+        return c.getRed() > 110 && c.getGreen() > 90 && c.getBlue() + 40 < std::min(c.getRed(), c.getGreen());
+    }
+
+    // Keeps the view on the point for a while: the view eases round to where it is turned.
+    void keepLookingAt(const core::vector3df& point, double s = 1.0)
+    {
+        stepUntil(
+            [point] {
+                lookAt(point);
+                return false;
+            },
+            s);
     }
 
     // Steps up before the creature, aims at it and nets it; its pack count goes up by one.
@@ -276,8 +286,7 @@ TEST_P(IslandCatchGlTest, ThistlebopsRunToDifferentBurrowsDozeAndAreNetted)
         << "the near burrow and the far one";
     seconds(0.5);
     ASSERT_NO_FATAL_FAILURE(keepStep("01_ThistlebopsRun", [](video::IImage* picture) {
-        EXPECT_GT(aroundCreature(picture, "ForestThistlebopA", 10, notGrassOrSky), 0.3)
-            << "a thistlebop where it runs";
+        EXPECT_GT(aroundCreature(picture, "ForestThistlebopA", 10, purple), 0.3) << "a thistlebop where it runs";
     }));
 
     // Away from them they hide and doze.
@@ -451,9 +460,11 @@ TEST_P(IslandCatchGlTest, TheSnapTrapSetBeforeThePelloquinCatchesItForTheNet)
     lookAt(spot);
     click();
     ASSERT_TRUE(stepUntil([] { return carries("ForestPelloquin", "#Stunned"); }, 3.0)) << "the opened trap shuts on it";
-    seconds(0.5);
+    // Seen from aside, the view above it (the net's prompt at the crosshair would cover it).
+    standAt(spot + core::vector3df(-4.0f, -spot.Y, -4.0f));
+    keepLookingAt(middleOf("ForestPelloquin") + core::vector3df(0.0f, 2.5f, 0.0f));
     ASSERT_NO_FATAL_FAILURE(keepStep("05_PelloquinTrapped", [](video::IImage* picture) {
-        EXPECT_GT(aroundCreature(picture, "ForestPelloquin", 10, notGrassOrSky), 0.3) << "the pelloquin in the trap";
+        EXPECT_GT(aroundCreature(picture, "ForestPelloquin", 8, yellow), 0.3) << "the pelloquin in the trap";
     }));
     ASSERT_NO_FATAL_FAILURE(netIt("ForestPelloquin", kPelloquin));
 }
