@@ -11,7 +11,6 @@
 #include "gameplay/AddForceAction.h"
 #include "gameplay/LureSystem.h"
 #include "gui/GUIImage.h"
-#include "gui/GUIScrollList.h"
 #include "levels/LevelInfo.h"
 #include "gameplay/ToolSystem.h"
 #include "menus/GUIMainScreen.h"
@@ -410,40 +409,49 @@ TEST_P(IslandSlingGlTest, OnlyTheSlingFromAfarKnocksTheGlimmerwingOverForTheNet)
 }
 
 
-// The bun trapped and netted as the island's walk does it shows in the HUD's bag, the pack's
-// snapshot, the journal's pack and creature pages and the caught count.
-TEST_P(IslandCatchGlTest, TheNettedBunShowsInTheBagThePackAndTheJournal)
+// The bun trapped and netted as the island's walk does it shows in the HUD's bag (its sticker in
+// a slot), the pack's snapshot and the caught count the creature pages show (the journal's pages
+// themselves are read by ForestByKeysGlTest).
+TEST_P(IslandCatchGlTest, TheNettedBunShowsInTheBagThePackAndTheCount)
 {
+    const s32 caughtBefore = levelInfoServices().countCapturedCreatures();
+    EXPECT_FALSE(saves()->isCaptured(kBunlet));
     ASSERT_NO_FATAL_FAILURE(takeTheTrap());
     ASSERT_NO_FATAL_FAILURE(trapAndNetTheBun());
     steps(5);
-    bool inTheBag = false;
+    GUIImage* slot = nullptr;
     std::function<void(gui::IGUIElement*)> search = [&](gui::IGUIElement* at) {
         auto* image = std::string(at->getName()) == "InventorySlotImage" ? dynamic_cast<GUIImage*>(at) : nullptr;
-        inTheBag = inTheBag || (image && image->getTexturePath().find("Bunlet_128x128") != std::string::npos);
+        if (!slot && image && image->getTexturePath().find("Bunlet_128x128") != std::string::npos)
+            slot = image;
         for (gui::IGUIElement* child : at->getChildren())
             search(child);
     };
     search(game.getDevice()->getGUIEnvironment()->getRootGUIElement());
-    EXPECT_TRUE(inTheBag) << "a slot of the HUD's bag shows the Bunlet";
+    ASSERT_NE(slot, nullptr) << "a slot of the HUD's bag holds the Bunlet's sticker";
+    EXPECT_TRUE(slot->isTrulyVisible());
+    const core::recti where = slot->getAbsolutePosition();
+    ASSERT_NO_FATAL_FAILURE(keepStep("00_BunInTheBag", [where](video::IImage* picture) {
+        // The sticker's colours vary across the slot: a picture, not a blank circle.
+        double sum = 0.0, squares = 0.0;
+        int n = 0;
+        for (s32 y = where.UpperLeftCorner.Y; y < where.LowerRightCorner.Y; ++y)
+            for (s32 x = where.UpperLeftCorner.X; x < where.LowerRightCorner.X; ++x) {
+                if (x < 0 || y < 0 || x >= static_cast<s32>(picture->getDimension().Width)
+                    || y >= static_cast<s32>(picture->getDimension().Height))
+                    continue;
+                const double l = picture->getPixel(static_cast<u32>(x), static_cast<u32>(y)).getLuminance();
+                sum += l, squares += l * l, ++n;
+            }
+        ASSERT_GT(n, 50) << "the slot lies on the window";
+        const double mean = sum / n;
+        EXPECT_GT(squares / n - mean * mean, 100.0) << "the sticker shows in the slot";
+    }));
     io::IAttributes* snapshot = player()->getPackSnapshot();
     ASSERT_NE(snapshot, nullptr);
     EXPECT_EQ(snapshot->getAttributeAsInt(kBunlet), 1) << "the pack's snapshot holds it";
-    const s32 caughtKinds = levelInfoServices().countCapturedCreatures();
-    EXPECT_GE(caughtKinds, 1) << "the creature pages' count";
     EXPECT_TRUE(saves()->isCaptured(kBunlet));
-    ASSERT_NO_FATAL_FAILURE(openJournal());
-    ASSERT_NO_FATAL_FAILURE(turnTo(JournalTab::Inventory));
-    EXPECT_NE(std::find(journal()->inventoryPaths.begin(), journal()->inventoryPaths.end(), kBunlet),
-              journal()->inventoryPaths.end())
-        << "the pack page lists the Bunlet";
-    ASSERT_NO_FATAL_FAILURE(turnTo(JournalTab::Pedia));
-    bool listed = false;
-    for (s32 i = 0; i < journal()->munchkitList->getItemCount(); ++i)
-        listed = listed || std::string(journal()->munchkitList->getItem(i)->getName()) == kBunlet;
-    EXPECT_TRUE(listed) << "the creature pages list the Bunlet";
-    tap(KEY_KEY_J);
-    ASSERT_TRUE(stepUntil([] { return journal() == nullptr; }, 5.0)) << "the journal key closes it";
+    EXPECT_EQ(levelInfoServices().countCapturedCreatures(), caughtBefore + 1) << "the creature pages' count";
 }
 
 // The trap taken up by the path and set before the pelloquin, which sits where it is: opened, it
