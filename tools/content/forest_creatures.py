@@ -136,11 +136,13 @@ def glimmerwing_behaviors():
 
 
 def shelter_variable(name, ident, away):
-    extra = [("bool", "PrioritizeAwayFromPlayer", "true")] if away else []
+    """The nearest shelter; a runner's choice (away) is measured from the creature, the nearest
+    shelter away from the player that no runner before it has chosen."""
+    extra = [("ids", "ObjectID", str(CREATURE)), ("bool", "PrioritizeAwayFromPlayer", "true")] if away else []
     return node("VariableObject", [
         ("string", "Name", name), ("int", "Id", ident), ("bool", "Visible", "true"),
         ("enum", "VariableObjectType", "ClosestObject"), ("enum", "VariableType", "Object ID"),
-        ("ids", "ObjectID", str(CREATURE)), ("expression", "CompareObjectIDs", "@#Shelter")] + extra)
+        ("expression", "CompareObjectIDs", "@#Shelter")] + extra)
 
 
 def effects_prefab():
