@@ -205,10 +205,12 @@ void CharacterObject::onPrePhysicsTick()
 
 void CharacterObject::runQueuedArrivals()
 {
-    if (m_queuedArrivals.empty())
+    if (m_queuedArrivals.empty() || m_runningArrivals)
         return;
-    // An arrival may queue another: run the ones queued so far, in order.
-    std::vector<SceneObjectHandle> arrivals;
+    // An arrival may queue another: run the ones queued so far, in order (what they queue runs
+    // at the next update). The two lists keep their room, so a steady walk allocates nothing.
+    m_runningArrivals = true;
+    std::vector<SceneObjectHandle>& arrivals = m_arrivalsRun;
     arrivals.swap(m_queuedArrivals);
     for (const SceneObjectHandle& handle : arrivals) {
         auto* waypoint = dynamic_cast<WaypointObject*>(handle.get());
@@ -218,6 +220,8 @@ void CharacterObject::runQueuedArrivals()
         event.triggeringObject = this;
         waypoint->onReached(event);
     }
+    arrivals.clear();
+    m_runningArrivals = false;
 }
 
 void CharacterObject::queueWaypointArrival(SceneObject* waypoint)

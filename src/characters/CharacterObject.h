@@ -1207,6 +1207,9 @@ protected:
     bool m_soundsDuringCutscene = false, m_drawFootsteps = true;
     // Waypoints whose arrival runs at the next pre-tick (queued by reachWaypoint).
     std::vector<SceneObjectHandle> m_queuedArrivals;
+    std::vector<SceneObjectHandle> m_arrivalsRun; // the arrivals being run
+    static constexpr std::size_t kArrivalRoom = 4;
+    bool m_runningArrivals = false;
     std::vector<SceneObject*> m_contactScratch; // the contact walk's list, kept between ticks
 };
 

@@ -189,6 +189,9 @@ void CharacterObject::attachToPath(bool startAtClosest)
 {
     if (m_playerControlled)
         return;
+    // Room for the arrivals the walk will queue and run, made before the walk starts.
+    m_queuedArrivals.reserve(kArrivalRoom);
+    m_arrivalsRun.reserve(kArrivalRoom);
     WaypointObject* path = getFollowedPathWaypoint();
     if (!m_pathPointSet && path && path->isInitialized() && isPathSmooth() && m_pathBehavior != PB_PROTECT) {
         m_pathPosition = pathPositionAt(path, m_pathTime);

@@ -1,5 +1,6 @@
 #include "visuals/LineMesh.h"
 
+#include "core/util/MaterialMatrices.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/log/Log.h"
@@ -347,6 +348,9 @@ void LineMesh::setUpMaterial()
     m.DiffuseColor = video::SColor(0xFFFF8040);
     // The path shows through what stands in front of it.
     m.ZBuffer = video::ECFN_NEVER;
+    // With a matrix in every layer, the driver's copy of it (and the copies the draws make)
+    // reuse the matrices the driver holds from the scene's other materials.
+    giveTextureMatrices(m);
 }
 
 void LineMesh::update() { update(runState().getDeltaTime()); }
@@ -395,9 +399,9 @@ void LineMesh::draw(const video::SMaterial* material)
     EffectHandler* effects = objectEffectHandler();
     video::ITexture* depth = effects ? effects->getTarget(kDepthTarget) : nullptr;
     if (material) {
-        video::SMaterial used = *material;
-        used.setTexture(2, depth);
-        driver->setMaterial(used);
+        m_drawMaterial = *material;
+        m_drawMaterial.setTexture(2, depth);
+        driver->setMaterial(m_drawMaterial);
     } else {
         m_buffer->Material.setTexture(2, depth);
         driver->setMaterial(m_buffer->Material);

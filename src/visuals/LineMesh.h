@@ -100,6 +100,9 @@ private:
     irr::core::array<LinePathPoint> m_points;
     irr::f32 m_phase = 0.0f;
     irr::u32 m_colour = 0;
+    // The material a draw hands the driver, kept so that a steady draw copies into the texture
+    // matrices it already holds instead of making new ones.
+    irr::video::SMaterial m_drawMaterial;
     bool m_cross = false;
     bool m_texturePending = false;
     bool m_materialPending = false; // set up by the next update (a build off the main thread)

@@ -33,7 +33,11 @@ first read:
                                                                the island's trail through it
                                                                (tools/content/forest_trail.py): a
                                                                snap trap, a bun in its pen, a plum
-                                                               to scan and the gate to the camp
+                                                               to scan and the gate to the camp;
+                                                               and the creatures caught by net,
+                                                               lure and sling, the sling and the
+                                                               sauce (tools/content/forest_creatures.py,
+                                                               which writes their classes too)
 
 and adds to files other makers own: the resident list (Content/Definitions/Blorvin.xml), the
 texts (tutorial notes, island name, quest groups, interview notes, numbered texts 400, 401,
@@ -69,6 +73,7 @@ import make_hud_content as hud  # noqa: E402
 import make_journal_content as journal  # noqa: E402
 import make_progress_content as progress  # noqa: E402
 import forest_trail  # noqa: E402
+import forest_creatures  # noqa: E402
 import make_controls_course as course  # noqa: E402
 import make_island_scenery as scenery  # noqa: E402
 from irr_scene import add_level_row, add_lines, class_object, ground, head, look, node, vec, write_scene  # noqa: E402
@@ -716,6 +721,7 @@ def level_nodes():
                 ("enum", "OnTriggerEvent", "Change Quest"), ("string", "QuestName", quest),
                 ("enum", "QuestState", state), ("bool", "ChangeSilently", "true")])]))
     nodes += forest_trail.trail_nodes(PLAYER, carried)
+    nodes += forest_creatures.creature_nodes(PLAYER)
     nodes += forest_world()
     nodes.append(node("NodePickObject", head("ForestInnerPicker", 90)))
     return nodes
@@ -739,6 +745,7 @@ def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
     made = write_map(root) + write_pictures(root) + write_definitions(root) + write_texts(root)
     made += write_lines(root) + dialogue.write_subtitles(root) + write_level(root)
+    made += forest_creatures.write_classes(root, write_scene)
     made += progress.write_quests(root / "Content")
     for path in made:
         print(path)

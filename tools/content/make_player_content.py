@@ -449,6 +449,21 @@ def held_character(name, ident, position, rotation, mesh, profile):
         ("bool", "CastShadow", "false")])
 
 
+# The sling's aim: the push a shot from the hand would get, whose path the player's throw preview
+# draws while the event is shown (a level shows it while the sling is pulled).
+SLING_AIM_TRIGGER, SLING_AIM = 701, 700
+
+
+def sling_aim():
+    return node("TriggerObject", head("SlingAimFrom", SLING_AIM_TRIGGER, (0.3, -0.3, 0.6)) + [
+        ("enum", "TriggerCondition", "Manual Activation Only"), ("enum", "OnTriggerEvent", "Nothing")],
+        children=[node("TriggerEventObject", [
+            ("string", "Name", "SlingAim"), ("int", "Id", str(SLING_AIM)), ("bool", "Visible", "false"),
+            ("enum", "OnTriggerEvent", "Add Force"), ("vector3d", "LinearForce", vec(0, 12, 34)),
+            ("enum", "LinearForceMode", "Velocity Change"), ("bool", "ApplyLocally", "true"),
+            ("bool", "VisualizeTrajectory", "true"), ("bool", "ShowTrajectoryLine", "true")])])
+
+
 def player_prefab():
     feet = -PLAYER_EXTENTS[1] / 2
     # The camera carries the scope (tools/content/make_scope_content.py writes its class): its
@@ -456,7 +471,8 @@ def player_prefab():
     camera = node("CameraObject", head("PlayerCamera", 1000, (0, EYE_HEIGHT, 0)) + [
         ("bool", "UseDefaultFOV", "true"), ("enum", "CameraMode", "Stationary"),
         ("enum", "CameraTargetMode", "First Person")],
-        children=[node("ClassObject", head("Scope", 1050) + [("path", "SubLevelFileName", SCOPE_CLASS)])])
+        children=[node("ClassObject", head("Scope", 1050) + [("path", "SubLevelFileName", SCOPE_CLASS)]),
+                  sling_aim()])
     return [
         # The class's data object (id 9100): the player's definition lists its tools and lures.
         node("DataObject", [("string", "Name", "PlayerData"), ("int", "Id", "9100"),
