@@ -57,7 +57,11 @@ private:
 
 } // namespace
 
-bool AddForceAction::isPreviewShown() const { return runState().runtimeActive && m_visualizeTrajectory; }
+// A preview whose holder is hidden samples nothing, so its end point is stale: it is not shown.
+bool AddForceAction::isPreviewShown() const
+{
+    return runState().runtimeActive && m_visualizeTrajectory && previewVisible();
+}
 
 f32 AddForceAction::getPreviewEndDistance() const
 {

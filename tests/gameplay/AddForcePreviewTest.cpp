@@ -98,7 +98,15 @@ TEST_F(AddForcePreviewTest, NothingIsSampledOutsideTheRunningGameOrWithoutVisual
     EXPECT_TRUE(action->getPreviewPoints().empty());
     EXPECT_FALSE(action->isPreviewShown());
 
+    // Hidden, it samples nothing and is not shown (its end point would be stale).
     action = preview(vector3df(0.f, 50.f, 0.f), {{"LinearForce", "20, 0, 0"}, {"LinearForceMode", "Velocity Change"}});
+    action->getTrigger()->setVisible(false);
+    sample();
+    EXPECT_TRUE(action->getPreviewPoints().empty());
+    EXPECT_FALSE(action->isPreviewShown());
+    action->getTrigger()->setVisible(true);
+    EXPECT_TRUE(action->isPreviewShown());
+
     runState().runtimeActive = false;
     sample();
     EXPECT_TRUE(action->getPreviewPoints().empty());
