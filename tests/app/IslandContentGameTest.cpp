@@ -52,8 +52,6 @@ const std::set<std::string> kNotOnTheIslandYet = {
     "SubLevelObject",
     "TextObject",
     "VolumeLightObject",
-    "WaypointObject",
-    "action Add Force",
     "action Cancel Trigger",
     "action Change Animation",
     "action Change Material",

@@ -451,7 +451,7 @@ def held_character(name, ident, position, rotation, mesh, profile):
 
 # The sling's aim: the push a shot from the hand would get, whose path the player's throw preview
 # draws while the event is shown (a level shows it while the sling is pulled).
-SLING_AIM_TRIGGER, SLING_AIM = 701, 700
+SLING_AIM_TRIGGER, SLING_AIM = 10027, 700
 
 
 def sling_aim():
