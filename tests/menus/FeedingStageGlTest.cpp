@@ -149,6 +149,7 @@ TEST(FeedingStageGlTest, ThePictureFillsTheCornersAndTheResidentStandsInTheMiddl
     feeding->remove();
     feeding->drop();
     resident->remove();
+    resident->drop();
     smgr->clear();
     test::closeHudGlDevice(device);
     std::filesystem::current_path(savedFolder);
