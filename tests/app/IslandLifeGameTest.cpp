@@ -1,0 +1,191 @@
+// What brings the island's forest and camp to life, in the windowless game as a player meets it
+// (tools/content/island_life.py places it): the forest's songbird and butterfly on their rounds
+// and its shaft of light; the camp's tune, its vane turning after the wind, its lantern, embers
+// and pinwheel; and the lookout rock, whose view takes camera and controls for a few seconds,
+// gives both back, earns "Far Look", and is cut short by Jump. The course's sign speaks the
+// player's language.
+#include "StepClock.h"
+#include "app/Game.h"
+#include "camera/CameraManager.h"
+#include "camera/CameraObject.h"
+#include "core/RunState.h"
+#include "core/language/LanguageManager.h"
+#include "gameplay/Challenges.h"
+#include "gameplay/PlayerObject.h"
+#include "input/InputManager.h"
+#include "objects/CutsceneObject.h"
+#include "objects/TextObject.h"
+#include "objects/VolumeLightObject.h"
+#include "ScriptedGame.h"
+
+#include <ICameraSceneNode.h>
+#include <ISceneManager.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace irr;
+
+constexpr const char* kForest = "Content/Levels/Forest_Inner.irr";
+constexpr const char* kCamp = "Content/Levels/Camp.irr";
+// The lookout rock in the camp's south-west corner, and how long its view lasts.
+const core::vector3df kLookout(-10.5f, 0.0f, -7.0f);
+constexpr double kViewSeconds = 7.0;
+
+class IslandLifeGameTest : public test::SteppedLevelGameTest
+{
+protected:
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << printed();
+        SteppedLevelGameTest::TearDown();
+    }
+    void enterWithPlayer(const char* level, const std::function<void()>& beforeLevel = {})
+    {
+        enterLevel(level, "", 29, beforeLevel);
+        ASSERT_TRUE(stepUntil([] { return player() && player()->hasLinkedPrefab(); }, 5.0));
+    }
+    static PlayerObject* player() { return runState().getPlayer(0); }
+    static scene::ISceneNode* find(const char* name)
+    {
+        return game.getDevice()->getSceneManager()->getSceneNodeFromName(name);
+    }
+    static core::vector3df at(const char* name)
+    {
+        scene::ISceneNode* node = find(name);
+        return node ? node->getAbsolutePosition() : core::vector3df();
+    }
+    static void standAt(const core::vector3df& feet) { player()->teleport(feet + core::vector3df(0, 1.65f, 0)); }
+    static CameraObject* viewingCamera() { return CameraManager::forPlayer(0)->getCurrentCameraObject(); }
+    static core::vector3df eye() { return viewingCamera()->getCameraNode()->getAbsolutePosition(); }
+    // Frames as the real loop runs them: each update ends its input frame, so that a key posted
+    // between frames arrives as the window system delivers it.
+    bool play(const std::function<bool()>& done, double seconds)
+    {
+        return stepUntil(
+            [&] {
+                game.getInputManager()->endFrame();
+                return done();
+            },
+            seconds);
+    }
+    static bool farLookEarned()
+    {
+        const Achievement* farLook = game.getChallenges()->findAchievement("FarLook");
+        return farLook && (farLook->unlocked || farLook->shownLocally);
+    }
+};
+
+TEST_F(IslandLifeGameTest, TheForestsBirdAndButterflyGoTheirRoundsUnderTheShaftOfLight)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kForest));
+    auto* shaft = dynamic_cast<VolumeLightObject*>(find("SunThroughThePines"));
+    ASSERT_NE(shaft, nullptr);
+    EXPECT_TRUE(shaft->isVisible());
+
+    const core::vector3df bird = at("Songbird"), butterfly = at("Butterfly");
+    play([] { return false; }, 1.0);
+    const core::vector3df birdLater = at("Songbird"), butterflyLater = at("Butterfly");
+    EXPECT_GT(bird.getDistanceFrom(birdLater), 1.5f) << "the songbird flies on";
+    EXPECT_NEAR(birdLater.Y, 8.0f, 0.01f) << "at the height of its round";
+    EXPECT_NEAR(core::vector2df(birdLater.X, birdLater.Z - 2.0f).getLength(), 10.0f, 0.1f) << "round the clearing";
+    EXPECT_GT(butterfly.getDistanceFrom(butterflyLater), 0.5f) << "the butterfly flits on";
+    EXPECT_LT(butterflyLater.getDistanceFrom(at("Marnetta")), 6.0f) << "and stays by Marnetta";
+}
+
+TEST_F(IslandLifeGameTest, TheCampPlaysItsTuneAndItsVaneLanternEmbersAndPinwheelMove)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kCamp));
+    play([] { return false; }, 0.5);
+    EXPECT_EQ(game.getSoundManager()->getMusicName(), "event:/Music/Theme") << "the camp's tune plays";
+
+    scene::ISceneNode* vane = find("WeatherVane");
+    scene::ISceneNode* wind = find("WindHeading");
+    scene::ISceneNode* pinwheel = find("Pinwheel");
+    scene::ISceneNode* embers = find("EmberGlow");
+    scene::ISceneNode* lantern = find("TentLantern");
+    ASSERT_TRUE(vane && wind && pinwheel && embers && lantern);
+    const f32 pinwheelTurn = pinwheel->getRotation().Z;
+    const video::SColor emberColour = embers->getMaterial(0).DiffuseColor;
+    const video::ITexture* lanternFrame = lantern->getMaterial(0).getTexture(0);
+    const core::vector3df windFrom = wind->getAbsolutePosition();
+    play([] { return false; }, 6.0);
+    EXPECT_GT(windFrom.getDistanceFrom(wind->getAbsolutePosition()), 1.0f) << "the wind shifts";
+    // The vane points its arrow (+z) at the wind's heading, turning about its upright axis.
+    const core::vector3df towards = wind->getAbsolutePosition() - vane->getAbsolutePosition();
+    const f32 heading = core::radToDeg(std::atan2(towards.X, towards.Z));
+    const f32 off = std::fabs(std::remainder(vane->getRotation().Y - heading, 360.0f));
+    EXPECT_LT(off, 5.0f) << "vane at " << vane->getRotation().Y << ", wind at " << heading;
+    EXPECT_NE(pinwheel->getRotation().Z, pinwheelTurn) << "the pinwheel turns";
+    EXPECT_NE(embers->getMaterial(0).DiffuseColor, emberColour) << "the embers glow up";
+    EXPECT_NE(lanternFrame, nullptr);
+}
+
+TEST_F(IslandLifeGameTest, TheLookoutsViewTakesCameraAndControlsForAWhileAndGivesThemBack)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kCamp));
+    CameraObject* own = viewingCamera();
+    ASSERT_NE(own, nullptr);
+    auto* view = dynamic_cast<CutsceneObject*>(find("CampView"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(farLookEarned());
+
+    standAt(kLookout);
+    ASSERT_TRUE(play([&] { return view->isPlaying(); }, 1.0)) << "stepping onto the rock starts the view";
+    play([] { return false; }, 0.5);
+    ASSERT_NE(viewingCamera(), nullptr);
+    EXPECT_STREQ(viewingCamera()->getName(), "CampViewCamera");
+    // The controls are off: W held moves the player nowhere, while the camera flies east.
+    const core::vector3df standing = player()->getAbsolutePosition();
+    const f32 cameraFrom = eye().X;
+    test::postKey(KEY_KEY_W, true);
+    play([] { return false; }, 2.0);
+    EXPECT_LT(player()->getAbsolutePosition().getDistanceFrom(standing), 0.1f) << "no walking during the view";
+    EXPECT_GT(eye().X, cameraFrom + 3.0f) << "the view flies over the camp";
+    EXPECT_GT(eye().Y, 5.0f) << "high over it";
+
+    // Its end gives back the player's camera and the controls (W still held walks off the rock),
+    // and the first view earns the achievement.
+    ASSERT_TRUE(play([&] { return !view->isPlaying(); }, kViewSeconds)) << "the view ends";
+    play([] { return false; }, 1.0);
+    EXPECT_EQ(viewingCamera(), own);
+    EXPECT_GT(player()->getAbsolutePosition().getDistanceFrom(standing), 1.0f) << "walking again";
+    test::postKey(KEY_KEY_W, false);
+    play([] { return false; }, 0.2);
+    EXPECT_TRUE(farLookEarned());
+
+    // Off the rock and on again: the view again, and Jump cuts it short.
+    standAt(kLookout + core::vector3df(5.0f, 0, 0));
+    play([] { return false; }, 0.3);
+    standAt(kLookout);
+    ASSERT_TRUE(play([&] { return view->isPlaying(); }, 1.0)) << "the rock gives its view again";
+    play([] { return false; }, 0.5);
+    test::postKey(KEY_SPACE, true);
+    play([] { return false; }, 0.1);
+    test::postKey(KEY_SPACE, false);
+    EXPECT_TRUE(play([&] { return !view->isPlaying() && viewingCamera() == own; }, 1.5)) << "Jump cuts the view short";
+    const core::vector3df still = player()->getAbsolutePosition();
+    test::postKey(KEY_KEY_W, true);
+    play([] { return false; }, 0.5);
+    test::postKey(KEY_KEY_W, false);
+    EXPECT_GT(player()->getAbsolutePosition().getDistanceFrom(still), 1.0f) << "the controls are back";
+}
+
+TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguage)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr", [] {
+        game.getSettings()->setString("Game_Language", L"Russian");
+    }));
+    auto* sign = dynamic_cast<TextObject*>(find("CourseSign"));
+    ASSERT_NE(sign, nullptr);
+    const std::wstring words = game.getLanguageManager()->getLocalizedText(L"$CourseSignTitle").c_str();
+    EXPECT_EQ(words, L"Тренировочная аллея");
+    // A letter for each of the words' (the key itself would have fewer), none for the space.
+    play([] { return false; }, 0.2);
+    EXPECT_EQ(sign->getGlyphNodes().size(), words.size() - 1);
+}
+
+} // namespace

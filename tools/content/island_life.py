@@ -1,0 +1,307 @@
+"""What brings the island's three levels to life beyond their paths, for the level makers
+(make_controls_course.py, make_journal2_content.py, make_camp_level.py), each of which adds its
+level's share:
+
+  the course   a painted sign with the lane's name at the start; ripples running down the
+               stream; a clock over the sprint lane, started as the player steps onto it, that
+               a sprint to the lane's far end beats (the "Sprinter" achievement); the crouch
+               hint goes as soon as the player crouches
+  the forest   a shaft of sunlight falling through the pines onto the stump; a songbird
+               circling over the clearing; a butterfly flitting along a path round Marnetta
+  the camp     the camp's tune as the player arrives (and again after a saved game is
+               loaded); a lantern flickering by the west tent and embers glowing in the fire; a
+               weather vane on a pole that turns after the shifting wind; a pinwheel spinning
+               by the east tent; and a lookout rock in the south-west corner: stepping onto it
+               flies the view over the camp for a few seconds with the controls off (Jump cuts
+               it short), then hands view and controls back, the "Far Look" achievement the
+               first time
+
+and writes the stream's ripple texture (Content/Textures/Island/Ripples.dds) and the sign's
+words ("$CourseSignTitle" in each language's SubstituteLiterals.xml). Every id here lies in
+1300 .. 1399, which the levels leave free. Everything comes from fixed numbers, so the files
+come out the same every run."""
+import math
+from pathlib import Path
+from xml.sax.saxutils import quoteattr
+
+import write_dds
+from irr_scene import add_lines, head, look, node, vec
+
+RIPPLES = "Content/Textures/Island/Ripples.dds"
+FLICKER = "Content/Textures/Demo/Flicker.xml"  # tools/content/make_demo_level.py's flame flip-book
+FONT = "Content/Fonts/DejaVuSans.ttf"
+MUSIC = "event:/Music/Theme"
+BLACK = "Content/Models/Editor/Black.dds"
+SIGN_TITLE = {"English": "The Training Lane", "Russian": "Тренировочная аллея"}
+# The sprint: the clock's seconds, set as the player steps onto the lane. Sprinting (twice the
+# walking speed) takes about two of them to the lane's far end, walking about four.
+SPRINT_SECONDS = 3.0
+# The camp's view from the lookout: how long it lasts, and the event its end sends.
+VIEW_SECONDS = 7.0
+VIEW_SEEN = "CampViewSeen"
+
+WOOD, DARK_WOOD, STONE, CANVAS = "ff7a5232", "ff4a3220", "ff8e8a84", "ffd8c89c"
+
+
+def trigger(name, ident, condition, action, settings, position=(0, 0, 0), scale=(1, 1, 1), children=()):
+    return node("TriggerObject", head(name, ident, position, scale=scale) + [
+        ("enum", "TriggerCondition", condition), ("enum", "OnTriggerEvent", action)] + list(settings),
+        children=children)
+
+
+def player_zone(name, ident, player, at, size, action, settings, condition="On Object Inside", children=()):
+    return trigger(name, ident, condition, action, [("enum", "BoundType", "Box"),
+                                                    ("expression", "PhysicsObjectIDs", player)] + list(settings),
+                   at, size, children)
+
+
+def timed(name, ident, delay, action, settings):
+    """One more action of its parent's firing, run the seconds given after it."""
+    return node("TriggerEventObject", [
+        ("string", "Name", name), ("int", "Id", str(ident)), ("bool", "Visible", "true"),
+        ("float", "EventDelay", "%f" % delay), ("enum", "OnTriggerEvent", action)] + list(settings))
+
+
+def animator(kind, settings):
+    return [("string", "Type", kind), ("bool", "Enabled", "true")] + list(settings)
+
+
+def unlit_cube(name, ident, position, size, colour, material="solid", texture=None, animators=()):
+    material_rows = [("enum", "Type", material), ("color", "Diffuse", colour), ("color", "Ambient", colour),
+                     ("color", "Emissive", colour), ("bool", "Lighting", "false")]
+    if texture:
+        material_rows.append(("texture", "Texture1", texture))
+    if material != "solid":
+        material_rows.append(("bool", "ZWriteEnable", "false"))
+    return node("cube", head(name, ident, position, scale=size) + [("float", "Size", "1.000000")],
+                materials=[material_rows], animators=list(animators))
+
+
+# ---- the course ----------------------------------------------------------------------------------------------
+
+
+def course_life(player, stream, sprint):
+    """The course's share: stream is its (z from, z to), sprint the sprint lane's."""
+    middle = sum(stream) / 2
+    clock = 1330
+    return [
+        # The sign by the start, on the left of the lane, read from the start pad.
+        node("SceneObject", head("CourseSignPost", 1300, (-2.6, 0.0, 5.0)), children=[
+            look("CourseSignPostLook", 1301, (0, 1.1, 0.1), (0.15, 2.2, 0.15), DARK_WOOD),
+            look("CourseSignBoard", 1302, (0, 2.3, 0.05), (2.6, 0.7, 0.08), "ffe8dcb8")]),
+        node("TextObject", head("CourseSign", 1303, (-2.6, 2.22, 4.98), scale=(0.05, 0.05, 0.05)) + [
+            ("path", "FontPath", FONT), ("int", "FontSize", "48"), ("string", "Text", "$CourseSignTitle"),
+            ("bool", "FaceCamera", "false"), ("bool", "ScaleToCamera", "false"),
+            ("enum", "HorizontalAlign", "Center")]),
+        # Ripples running down the stream, over its water and under its stones.
+        unlit_cube("StreamRipples", 1310, (0.0, 0.022, middle), (8.0, 0.004, stream[1] - stream[0]), "ff7fa8c8",
+                   material="trans_add", texture=RIPPLES,
+                   animators=[animator("animateUVs", [("vector2d", "TranslationSpeed", "0.000000, 0.350000")])]),
+        # The sprint clock: stepping onto the lane sets it going, and reaching the far end while it
+        # still runs is a sprint that beat it.
+        node("VariableObject", head("SprintClock", clock) + [
+            ("enum", "VariableObjectType", "Timer"), ("enum", "VariableType", "Float"),
+            ("float", "VariableValue", "0.000000"), ("vector2d", "VariableRange", "0.000000, %.6f" % SPRINT_SECONDS),
+            ("float", "TimerMultiplier", "-1.000000")]),
+        node("SceneObject", head("SprintClockPost", 1331, (3.4, 0.0, sprint[0] + 1.0)), children=[
+            look("SprintClockPostLook", 1332, (0, 1.2, 0), (0.15, 2.4, 0.15), DARK_WOOD)]),
+        node("BillboardObject", head("SprintClockFace", 1333, (3.4, 2.8, sprint[0] + 1.0)) + [
+            ("enum", "BillboardType", "Timer"), ("expression", "TimerVariableIDs", str(clock)),
+            ("float", "Width", "1.000000"), ("float", "Height", "1.000000")],
+            materials=[[("enum", "Type", "trans_alphach"), ("bool", "Lighting", "false"),
+                        ("bool", "ZWriteEnable", "false")]]),
+        player_zone("SprintStart", 1334, player, (0.0, 1.5, sprint[0] + 1.0), (8.0, 3.0, 2.0), "Change Variable", [
+            ("ids", "ObjectIDs", str(clock)), ("enum", "VariableAction", "Set Value"),
+            ("string", "VariableValue", "%g" % SPRINT_SECONDS)]),
+        player_zone("SprintBeaten", 1335, player, (0.0, 1.5, sprint[1] - 1.0), (8.0, 3.0, 2.0), "Unlock Achievement", [
+            ("expression", "TriggerStartExpression", "SprintClock"), ("enum", "AchievementID", "Sprinter"),
+            ("bool", "OnceCondMetAlwaysMet", "true")]),
+        # The crouch hint stays only until the player crouches.
+        trigger("CrouchLearnt", 1340, "On Player Input", "Change Notification", [
+            ("enum", "PlayerInput", "Player Action"), ("string", "PlayerActionName", "Crouch"),
+            ("enum", "InputCondition", "On Pressed"), ("enum", "NotificationAction", "Hide Notification"),
+            ("string", "NotificationName", "CourseCrouch")]),
+    ]
+
+
+def ripple_pixel(x, y, size):
+    """Soft bright streaks across the stream, brighter where two waves meet."""
+    u, v = x / size, y / size
+    wave = math.sin(2 * math.pi * (v * 3 + 0.15 * math.sin(2 * math.pi * u * 2)))
+    cross = math.sin(2 * math.pi * (v * 5 - u * 2 + 0.3))
+    light = max(0.0, wave) ** 6 * 0.8 + max(0.0, cross) ** 10 * 0.5
+    level = min(255, int(light * 255))
+    return (level, level, level, 255)
+
+
+def write_course_files(root):
+    """The ripple texture and the sign's words."""
+    size = 64
+    out = Path(root) / RIPPLES
+    out.parent.mkdir(parents=True, exist_ok=True)
+    out.write_bytes(write_dds.uncompressed(size, size, [ripple_pixel(x, y, size) for y in range(size)
+                                                        for x in range(size)], False))
+    made = [out]
+    for language, words in SIGN_TITLE.items():
+        row = {"$CourseSignTitle": "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr("$CourseSignTitle"),
+                                                                             quoteattr(words))}
+        made.append(add_lines(Path(root) / "Content/Language" / language / "SubstituteLiterals.xml",
+                              "</SubstituteLiterals>", row, substitute_key))
+    return made
+
+
+def substitute_key(line):
+    start = line.find('<SubstituteLiteral id="')
+    if start < 0:
+        return None
+    start += len('<SubstituteLiteral id="')
+    return line[start:line.find('"', start)]
+
+
+# ---- the forest ----------------------------------------------------------------------------------------------
+
+
+def forest_life(stump_at, resident_at):
+    """The forest's share: a shaft of light onto the stump, a songbird and a butterfly."""
+    sx, _, sz = stump_at
+    rx, _, rz = resident_at
+    path = [(rx - 2.5, 1.4, rz - 3.0), (rx + 2.0, 2.0, rz - 2.0), (rx + 2.5, 1.2, rz + 1.5), (rx - 2.0, 1.8, rz + 1.0)]
+    # The path's points after its first, placed from it, and back to it to close the loop.
+    after = path[1:] + path[:1]
+    points = [node("SplineObject", head("ButterflyPath%d" % (k + 2), 1321 + k,
+                                        tuple(b - a for a, b in zip(path[0], p))) + [("float", "Time", "%f" % (k + 1.0))])
+              for k, p in enumerate(after)]
+    return [
+        node("VolumeLightObject", head("SunThroughThePines", 1300, (sx + 0.6, 9.0, sz + 0.4), (180, 0, 12),
+                                       (2.2, 9.0, 2.2)) + [
+            ("float", "lpDistance", "8.000000"), ("int", "subDivideU", "6"), ("int", "subDivideV", "6"),
+            ("color", "footColor", "28fff4c0"), ("color", "tailColor", "00fff4c0"),
+            ("vector3d", "lightDimension", vec(1.0, 1.2, 1.0))],
+            materials=[[("enum", "Type", "trans_vertex_alpha"), ("bool", "Lighting", "false"),
+                        ("bool", "ZWriteEnable", "false"), ("bool", "BackfaceCulling", "false")]]),
+        # A songbird circling the clearing above the pines' feet, about once in twenty seconds.
+        node("SceneObject", head("Songbird", 1310, (0.0, 8.0, 12.0)), animators=[animator("moveFlyCircle", [
+            ("vector3d", "Center", vec(0.0, 8.0, 2.0)), ("float", "Radius", "10.000000"),
+            ("float", "Speed", "0.000310"), ("vector3d", "Direction", vec(0, 1, 0))])], children=[
+            look("SongbirdBody", 1311, (0, 0, 0), (0.35, 0.22, 0.22), "ff8a4a2a"),
+            look("SongbirdWings", 1312, (0, 0.08, 0), (0.12, 0.04, 0.8), "ff5a3a22")]),
+        # The butterfly's path round Marnetta, and the butterfly on it.
+        node("SplineObject", head("ButterflyPath", 1320, path[0]) + [
+            ("float", "Time", "0.000000"), ("bool", "UseTCBControls", "true")], children=points),
+        node("SceneObject", head("Butterfly", 1325, path[0]), animators=[animator("animateSpline", [
+            ("string", "SplineObjectID", "1320"), ("float", "TimeToComplete", "9.000000"),
+            ("bool", "Loop", "true")])], children=[
+            look("ButterflyWings", 1326, (0, 0, 0), (0.3, 0.02, 0.22), "fff0c030")]),
+    ]
+
+
+# ---- the camp ------------------------------------------------------------------------------------------------
+
+
+def camp_life(player, player_camera, fire_at, resident_at):
+    """The camp's share; player_camera names the player's own camera."""
+    fx, fy, fz = fire_at
+    lookout, lookout_size = (-10.5, 0.0, -7.0), (2.4, 2.6, 2.4)
+    view, cutscene, dolly, heart = 1350, 1351, 1352, 1353
+    playing = 1354
+    # The flight: the dolly runs west to east along the camera's path below the camp's south
+    # edge, and the camera follows it along its rail, high over the camp, looking at its heart.
+    path = [(-12.0, 0.0, -10.0), (12.0, 0.0, -10.0)]
+    rail = [(-12.0, 9.0, -9.0), (-4.0, 11.0, -4.0), (4.0, 11.0, -4.0), (12.0, 9.0, -9.0)]
+    camera = node("CameraObject", head("CampViewCamera", view) + [
+        ("bool", "UseDefaultFOV", "true"), ("enum", "CameraMode", "Spline"), ("enum", "CameraTargetMode", "ObjectID"),
+        ("ids", "TargetObjectID", str(heart)), ("float", "SplineDamping", "20.000000"),
+        ("enum", "SplineEvaluation", "Object"), ("ids", "SplineEvalObjectID", str(dolly))], children=[
+        node("CameraPathObject", head("CampViewPath%d" % (k + 1), 1360 + k, p) + [("float", "Time", "%f" % float(k))])
+        for k, p in enumerate(path)] + [
+        node("CameraSplineObject", head("CampViewRail%d" % (k + 1), 1365 + k, p) + [
+            ("float", "Time", "%f" % (k / (len(rail) - 1)))]) for k, p in enumerate(rail)])
+    controls = [("enum", "ToggleControlType", "Gameplay Controls")]
+    show = [
+        timed("ViewControlsOff", 1371, 0.0, "Player Controls", controls + [("bool", "ControlEnabled", "false")]),
+        timed("ViewCamera", 1372, 0.0, "Set Camera", [("ids", "CameraID", str(view)),
+                                                      ("float", "CamTransitionSpeed", "0.000000")]),
+        timed("ViewPlaying", 1373, 0.0, "Change Variable", [
+            ("ids", "ObjectIDs", str(playing)), ("enum", "VariableAction", "Set Value"), ("string", "VariableValue", "1")]),
+        timed("ViewFlight", 1374, 0.0, "Move Object", [
+            ("expression", "ObjectIDs", str(dolly)), ("enum", "MoveMode", "Manual"),
+            ("vector3d", "TargetPosition", vec(*path[1])), ("vector3d", "TargetRotation", vec(0, 0, 0)),
+            ("float", "MoveDuration", "%f" % (VIEW_SECONDS - 0.8)), ("enum", "EaseCurve", "Sine"),
+            ("enum", "EaseType", "Ease In/Out")]),
+        timed("ViewDip", 1375, VIEW_SECONDS - 0.5, "Run Transition", [
+            ("enum", "TransitionType", "Fade"), ("path", "TransitionTexturePath", BLACK),
+            ("bool", "CameraTransition", "true"), ("float", "TransitionInLength", "0.300000"),
+            ("float", "HoldLength", "0.100000"), ("float", "TransitionOutLength", "0.300000")]),
+        # At the view's end (and after it when cut short): the player's camera, the controls,
+        # the dolly back at its start for the next time, and word that the view was seen.
+        timed("ViewCameraBack", 1376, VIEW_SECONDS, "Set Camera", [("ids", "CameraID", player_camera)]),
+        timed("ViewControlsOn", 1377, VIEW_SECONDS, "Player Controls", controls + [("bool", "ControlEnabled", "true")]),
+        timed("ViewOver", 1378, VIEW_SECONDS, "Change Variable", [
+            ("ids", "ObjectIDs", str(playing)), ("enum", "VariableAction", "Set Value"), ("string", "VariableValue", "0")]),
+        timed("ViewDollyBack", 1379, VIEW_SECONDS, "Move Object", [
+            ("expression", "ObjectIDs", str(dolly)), ("enum", "MoveMode", "Manual"),
+            ("vector3d", "TargetPosition", vec(*path[0])), ("vector3d", "TargetRotation", vec(0, 0, 0)),
+            ("float", "MoveDuration", "0.000000")]),
+        timed("ViewSeen", 1380, VIEW_SECONDS, "Send Event", [("string", "SendEventName", VIEW_SEEN)]),
+    ]
+    vane_at = (3.5, 0.0, 15.5)
+    return [
+        # The camp's tune: as the camp opens, and again when a saved game is loaded into it.
+        trigger("CampTune", 1300, "Immediately", "Change Music", [
+            ("enum", "MusicAction", "Set Background Music"), ("string", "MusicEventName", MUSIC),
+            ("float", "TransitionTime", "2.000000"), ("bool", "IsOneShot", "false")]),
+        trigger("CampTuneAfterLoad", 1301, "On Level Deserialization", "Change Music", [
+            ("enum", "MusicAction", "Set Background Music"), ("string", "MusicEventName", MUSIC),
+            ("float", "TransitionTime", "0.500000"), ("bool", "IsOneShot", "false")]),
+        # The lantern on its post by the west tent's door, and the embers' glow in the fire ring.
+        node("SceneObject", head("TentLanternPost", 1302, (-6.0, 0.0, 8.8)), children=[
+            look("TentLanternPostLook", 1303, (0, 1.0, 0), (0.12, 2.0, 0.12), DARK_WOOD),
+            look("TentLanternArm", 1304, (0.25, 1.95, 0), (0.5, 0.08, 0.08), DARK_WOOD)]),
+        unlit_cube("TentLantern", 1305, (-5.55, 1.65, 8.8), (0.3, 0.4, 0.3), "ffffffff", texture=FLICKER.replace(
+            ".xml", ".dds"), animators=[animator("animateTexture", [
+                ("path", "AnimFilePath", FLICKER), ("float", "FramesPerSecond", "8.000000")])]),
+        unlit_cube("EmberGlow", 1306, (fx, fy + 0.06, fz), (0.9, 0.02, 0.9), "ffe0742c", animators=[
+            animator("animateColor", [("float", "TimeToComplete", "1.600000"), ("color", "TargetColor", "ffffb050")])]),
+        # The weather vane turns after the wind, whose heading drifts round the camp.
+        node("MarkerObject", head("WindHeading", 1307, (vane_at[0] + 30.0, 4.0, vane_at[2])), animators=[
+            animator("moveFlyCircle", [("vector3d", "Center", vec(vane_at[0], 4.0, vane_at[2])),
+                                       ("float", "Radius", "30.000000"), ("float", "Speed", "0.000090"),
+                                       ("vector3d", "Direction", vec(0, 1, 0))])]),
+        look("WeatherVanePole", 1308, (vane_at[0], 2.0, vane_at[2]), (0.12, 4.0, 0.12), DARK_WOOD),
+        node("SceneObject", head("WeatherVane", 1309, (vane_at[0], 4.1, vane_at[2])), animators=[
+            animator("rotateTowards", [("string", "TargetObjectID", "1307"), ("bool", "LockY", "true"),
+                                       ("float", "AngleLimitPerSecond", "30.000000")])], children=[
+            look("WeatherVaneArrow", 1310, (0, 0, 0.2), (0.08, 0.08, 1.4), "ff3a3a40"),
+            look("WeatherVaneTail", 1311, (0, 0, -0.45), (0.04, 0.4, 0.35), "ff3a3a40"),
+            look("WeatherVaneHead", 1312, (0, 0, 0.9), (0.14, 0.14, 0.14), "ffc0a040")]),
+        # A pinwheel stuck in the grass before the east tent, always turning.
+        look("PinwheelStick", 1313, (5.0, 0.6, 9.0), (0.05, 1.2, 0.05), WOOD),
+        node("SceneObject", head("Pinwheel", 1314, (5.0, 1.2, 8.95)), animators=[
+            animator("moveRotation", [("vector3d", "Rotation", vec(0, 0, 0.3))])], children=[
+            look("PinwheelVanes", 1315, (0, 0, 0), (0.6, 0.08, 0.02), "ffd84a3a"),
+            look("PinwheelVanesCross", 1316, (0, 0, 0), (0.08, 0.6, 0.02), "ff3a7ad0")]),
+        # The lookout: a flat rock (the player has no step up) and the view it gives.
+        look("LookoutRock", 1317, (lookout[0], 0.03, lookout[2]), (2.2, 0.06, 2.2), STONE),
+        node("MarkerObject", head("CampHeart", heart, (0.0, 1.0, 6.0))),
+        node("MarkerObject", head("CampViewDolly", dolly, path[0])),
+        node("VariableObject", head("CampViewPlaying", playing) + [
+            ("enum", "VariableType", "Integer"), ("float", "VariableValue", "0.000000")]),
+        camera,
+        node("CutsceneObject", head("CampView", cutscene) + [
+            ("float", "CutsceneDuration", "%f" % VIEW_SECONDS), ("bool", "AllowSkipCutscene", "true")],
+            children=show),
+        player_zone("LookoutStep", 1318, player, (lookout[0], 1.3, lookout[2]), lookout_size, "Run Trigger", [
+            ("expression", "ObjectIDs", str(cutscene)), ("bool", "OnceCondMetAlwaysMet", "true")]),
+        # Off the rock, it gives the view again next time.
+        player_zone("LookoutLeft", 1319, player, (lookout[0], 1.3, lookout[2]), lookout_size, "Reset Trigger", [
+            ("ids", "ObjectIDs", "1318")], condition="On Object Outside"),
+        # Jump cuts the view short (the controls are off while it plays, so the input is read
+        # past their lock).
+        trigger("CampViewCut", 1320, "On Player Input", "Cancel Trigger", [
+            ("enum", "PlayerInput", "Player Action"), ("string", "PlayerActionName", "Jump"),
+            ("enum", "InputCondition", "On Pressed"), ("bool", "IgnoreLocks", "true"),
+            ("expression", "TriggerStartExpression", "CampViewPlaying"), ("expression", "ObjectIDs", str(cutscene))]),
+        trigger("CampViewFirstSeen", 1321, "On Event", "Unlock Achievement", [
+            ("string", "EventName", VIEW_SEEN), ("enum", "AchievementID", "FarLook"),
+            ("bool", "OnceCondMetAlwaysMet", "true")]),
+    ]
