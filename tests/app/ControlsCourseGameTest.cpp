@@ -18,6 +18,7 @@
 #include "input/devices/MouseDevice.h"
 #include "levels/LevelList.h"
 #include "menus/LevelSelectScreen.h"
+#include "objects/TextObject.h"
 #include "scene/VariableObject.h"
 #include "triggers/TriggerObject.h"
 
@@ -216,6 +217,9 @@ TEST_F(ControlsCourseGameTest, TheWholeLaneIsWalkedAndJumpedByHeldKeys)
     test::postKey(KEY_LSHIFT, true);
     ASSERT_TRUE(holdUntil([&] { return z() > kSprintStart + 2.0f; }, 10.0));
     EXPECT_GT(clock->getValue(), 2.0f) << "the clock runs from its three seconds";
+    auto* digits = dynamic_cast<TextObject*>(test::find("SprintClockDigits"));
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(std::wstring(digits->getText().c_str()), L"00:02") << "its board reads the seconds left";
     ASSERT_TRUE(holdUntil([&] { return z() > kGapNear - 0.8f; }, 10.0)) << "sprinting down the lane, at z " << z();
     EXPECT_TRUE(sprinterEarned()) << "the sprint beat the clock, " << clock->getValue() << " s to spare";
     test::postKey(KEY_SPACE, true);

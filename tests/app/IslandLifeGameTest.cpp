@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(IslandLifeGameTest, TheForestsBirdAndButterflyGoTheirRoundsUnderTheShaftO
     EXPECT_LT(butterflyLater.getDistanceFrom(at("Marnetta")), 6.0f) << "and stays by Marnetta";
 }
 
-TEST_F(IslandLifeGameTest, TheCampPlaysItsTuneAndItsVaneLanternEmbersAndPinwheelMove)
+TEST_F(IslandLifeGameTest, TheCampPlaysItsTuneAndItsThingsMoveTheLanternBurningWhileItRains)
 {
     ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kCamp));
     play([] { return false; }, 0.5);
@@ -107,11 +108,30 @@ TEST_F(IslandLifeGameTest, TheCampPlaysItsTuneAndItsVaneLanternEmbersAndPinwheel
     scene::ISceneNode* pinwheel = find("Pinwheel");
     scene::ISceneNode* embers = find("EmberGlow");
     scene::ISceneNode* lantern = find("TentLantern");
-    ASSERT_TRUE(vane && wind && pinwheel && embers && lantern);
+    scene::ISceneNode* flame = find("TentLanternFlame");
+    scene::ISceneNode* heron = find("Heron");
+    ASSERT_TRUE(vane && wind && pinwheel && embers && lantern && flame && heron);
+    // The picnic's scene is laid out in its corner, and the pinwheel's copy stands by the west
+    // tent.
+    ASSERT_NE(find("PicnicBasket"), nullptr);
+    EXPECT_LT(at("PicnicBasket").getDistanceFrom(core::vector3df(9.5f, 0.0f, -7.0f)), 1.5f);
+    scene::ISceneNode* copy = find("PinwheelWest");
+    ASSERT_NE(copy, nullptr);
+    std::vector<scene::ISceneNode*> spinning;
+    for (scene::ISceneNode* node = copy; node;) {
+        scene::ISceneNode* next = nullptr;
+        for (scene::ISceneNode* child : node->getChildren())
+            if (!child->getAnimators().empty())
+                spinning.push_back(child);
+            else if (!child->getChildren().empty())
+                next = child;
+        node = next;
+    }
+
+    EXPECT_FALSE(lantern->isVisible()) << "dark before the shower";
     const f32 pinwheelTurn = pinwheel->getRotation().Z;
     const video::SColor emberColour = embers->getMaterial(0).DiffuseColor;
-    const video::ITexture* lanternFrame = lantern->getMaterial(0).getTexture(0);
-    const core::vector3df windFrom = wind->getAbsolutePosition();
+    const core::vector3df windFrom = wind->getAbsolutePosition(), heronFrom = heron->getAbsolutePosition();
     play([] { return false; }, 6.0);
     EXPECT_GT(windFrom.getDistanceFrom(wind->getAbsolutePosition()), 1.0f) << "the wind shifts";
     // The vane points its arrow (+z) at the wind's heading, turning about its upright axis.
@@ -120,8 +140,16 @@ TEST_F(IslandLifeGameTest, TheCampPlaysItsTuneAndItsVaneLanternEmbersAndPinwheel
     const f32 off = std::fabs(std::remainder(vane->getRotation().Y - heading, 360.0f));
     EXPECT_LT(off, 5.0f) << "vane at " << vane->getRotation().Y << ", wind at " << heading;
     EXPECT_NE(pinwheel->getRotation().Z, pinwheelTurn) << "the pinwheel turns";
+    ASSERT_EQ(spinning.size(), 1u) << "the copy has its own wheel";
+    EXPECT_NE(spinning[0]->getRotation().Z, 0.0f) << "and it turns too";
+    EXPECT_LT(spinning[0]->getAbsolutePosition().getDistanceFrom(core::vector3df(-7.0f, 1.2f, 7.6f)), 0.5f);
     EXPECT_NE(embers->getMaterial(0).DiffuseColor, emberColour) << "the embers glow up";
-    EXPECT_NE(lanternFrame, nullptr);
+    EXPECT_GT(heronFrom.getDistanceFrom(heron->getAbsolutePosition()), 5.0f) << "the heron glides on";
+    EXPECT_GT(heron->getAbsolutePosition().Y, 9.0f) << "high over the tents";
+    EXPECT_TRUE(lantern->isVisible()) << "lit in the shower";
+    EXPECT_NE(flame->getMaterial(0).getTexture(0), nullptr);
+    // The shower ends 29 s in: the lantern goes out.
+    EXPECT_TRUE(play([&] { return !lantern->isVisible(); }, 25.0)) << "put out after the shower";
 }
 
 TEST_F(IslandLifeGameTest, TheLookoutsViewTakesCameraAndControlsForAWhileAndGivesThemBack)
@@ -174,7 +202,7 @@ TEST_F(IslandLifeGameTest, TheLookoutsViewTakesCameraAndControlsForAWhileAndGive
     EXPECT_GT(player()->getAbsolutePosition().getDistanceFrom(still), 1.0f) << "the controls are back";
 }
 
-TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguage)
+TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguageAndItsStreamAndClockRun)
 {
     ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr", [] {
         game.getSettings()->setString("Game_Language", L"Russian");
@@ -186,6 +214,14 @@ TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguage)
     // A letter for each of the words' (the key itself would have fewer), none for the space.
     play([] { return false; }, 0.2);
     EXPECT_EQ(sign->getGlyphNodes().size(), words.size() - 1);
+
+    // The leaf drifts across the stream, and the sprint clock's board reads its seconds.
+    const core::vector3df leaf = at("DriftingLeaf");
+    play([] { return false; }, 1.0);
+    EXPECT_LT(at("DriftingLeaf").X, leaf.X - 0.5f) << "downstream, to the west";
+    auto* digits = dynamic_cast<TextObject*>(find("SprintClockDigits"));
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(std::wstring(digits->getText().c_str()), L"00:00") << "the clock waits";
 }
 
 } // namespace

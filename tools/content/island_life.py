@@ -10,8 +10,8 @@ level's share:
                circling over the clearing; a butterfly flitting along a path round Marnetta
   the camp     the camp's tune as the player arrives (and again after a saved game is
                loaded); a lantern flickering by the west tent and embers glowing in the fire; a
-               weather vane on a pole that turns after the shifting wind; a pinwheel spinning
-               by the east tent; and a lookout rock in the south-west corner: stepping onto it
+               weather vane on a pole that turns after the shifting wind; pinwheels spinning
+               by the tents; a heron gliding over them; a picnic laid out in a corner; and a lookout rock in the south-west corner: stepping onto it
                flies the view over the camp for a few seconds with the controls off (Jump cuts
                it short), then hands view and controls back, the "Far Look" achievement the
                first time
@@ -39,6 +39,8 @@ SPRINT_SECONDS = 3.0
 # The camp's view from the lookout: how long it lasts, and the event its end sends.
 VIEW_SECONDS = 7.0
 VIEW_SEEN = "CampViewSeen"
+INFO_ID = 998  # the id every level's settings object takes
+PICNIC = "Content/Levels/Island/CampPicnic.irr"
 
 WOOD, DARK_WOOD, STONE, CANVAS = "ff7a5232", "ff4a3220", "ff8e8a84", "ffd8c89c"
 
@@ -116,6 +118,22 @@ def course_life(player, stream, sprint):
         player_zone("SprintBeaten", 1335, player, (0.0, 1.5, sprint[1] - 1.0), (8.0, 3.0, 2.0), "Unlock Achievement", [
             ("expression", "TriggerStartExpression", "SprintClock"), ("enum", "AchievementID", "Sprinter"),
             ("bool", "OnceCondMetAlwaysMet", "true")]),
+        # The clock's seconds on a board under it, for a player who looks at the post.
+        look("SprintClockBoard", 1336, (3.4, 2.1, sprint[0] + 1.05), (1.0, 0.4, 0.06), "ff2a2a2e"),
+        node("TextObject", head("SprintClockDigits", 1337, (3.4, 2.06, sprint[0] + 1.0), scale=(0.04, 0.04, 0.04)) + [
+            ("path", "FontPath", FONT), ("int", "FontSize", "48"), ("string", "Text", "--:--"),
+            ("bool", "FaceCamera", "false"), ("bool", "ScaleToCamera", "false"),
+            ("enum", "HorizontalAlign", "Center")]),
+        node("DataBindingObject", head("SprintClockShown", 1338) + [
+            ("ids", "SourceID", str(clock)), ("string", "SourceName", "VariableValue"),
+            ("ids", "DestinationID", "1337"), ("string", "DestinationName", "Text"),
+            ("enum", "TransformType0", "Float to Timer"), ("enum", "TransformType1", "None")]),
+        # A leaf drifting down the stream, over and over.
+        unlit_cube("DriftingLeaf", 1311, (4.0, 0.03, middle - 2.0), (0.28, 0.01, 0.18), "ffb08a30", animators=[
+            animator("moveStraight", [("vector3d", "Start", vec(4.0, 0.03, middle - 2.0)),
+                                      ("vector3d", "End", vec(-4.0, 0.03, middle - 1.2)),
+                                      ("float", "TimeToComplete", "7.000000"), ("bool", "Loop", "true"),
+                                      ("bool", "PingPong", "false"), ("bool", "EaseInOut", "false")])]),
         # The crouch hint stays only until the player crouches.
         trigger("CrouchLearnt", 1340, "On Player Input", "Change Notification", [
             ("enum", "PlayerInput", "Player Action"), ("string", "PlayerActionName", "Crouch"),
@@ -198,6 +216,30 @@ def forest_life(stump_at, resident_at):
 # ---- the camp ------------------------------------------------------------------------------------------------
 
 
+def picnic_nodes():
+    """The picnic's scene: a chequered blanket, a basket and two apples (looks only, so that
+    nothing here stands in a player's way)."""
+    parts = [look("PicnicBlanket", 10, (0, 0.015, 0), (2.4, 0.03, 1.8), "ffd8d0c0")]
+    for row in range(3):
+        for column in range(4):
+            if (row + column) % 2 == 0:
+                parts.append(look("PicnicCheck%d%d" % (row, column), 20 + 4 * row + column,
+                                  (-0.9 + 0.6 * column, 0.032, -0.6 + 0.6 * row), (0.6, 0.004, 0.6), "ffc03a30"))
+    parts += [look("PicnicBasket", 40, (0.6, 0.2, 0.3), (0.6, 0.35, 0.4), "ffa07838"),
+              look("PicnicBasketHandle", 41, (0.6, 0.45, 0.3), (0.06, 0.2, 0.35), "ff7a5a28"),
+              look("PicnicApple", 42, (-0.5, 0.1, -0.2), (0.14, 0.14, 0.14), "ffc8302a"),
+              look("PicnicAppleGreen", 43, (-0.3, 0.1, 0.1), (0.14, 0.14, 0.14), "ff7ab030")]
+    return parts
+
+
+def write_camp_files(root):
+    """The picnic's scene."""
+    from irr_scene import write_scene
+    out = Path(root) / PICNIC
+    write_scene(out, picnic_nodes())
+    return [out]
+
+
 def camp_life(player, player_camera, fire_at, resident_at):
     """The camp's share; player_camera names the player's own camera."""
     fx, fy, fz = fire_at
@@ -245,7 +287,24 @@ def camp_life(player, player_camera, fire_at, resident_at):
         timed("ViewSeen", 1380, VIEW_SECONDS, "Send Event", [("string", "SendEventName", VIEW_SEEN)]),
     ]
     vane_at = (3.5, 0.0, 15.5)
+    lantern = node("SceneObject", head("TentLantern", 1305, (-5.55, 1.65, 8.8), visible=False), children=[
+        unlit_cube("TentLanternFlame", 1328, (0, 0, 0), (0.3, 0.4, 0.3), "ffffffff",
+                   texture=FLICKER.replace(".xml", ".dds"), animators=[animator("animateTexture", [
+                       ("path", "AnimFilePath", FLICKER), ("float", "FramesPerSecond", "8.000000")])])])
+    heron = [(-14.0, 11.0, 14.0), (0.0, 12.5, 20.0), (14.0, 11.0, 12.0), (6.0, 10.0, -12.0), (-10.0, 11.5, -10.0)]
+    glide = []
+    for k, point in enumerate(heron + heron[:1]):
+        glide += [("vector3d", "Point%d" % (k + 1), vec(*point)), ("vector3d", "Rotation%d" % (k + 1), vec(0, 0, 0))]
     return [
+        # A heron gliding round the camp high over the tents, once in twenty-four seconds.
+        node("SceneObject", head("Heron", 1323, heron[0]), animators=[animator("moveSpline", [
+            ("float", "TimeToComplete", "24.000000"), ("float", "Tightness", "0.500000"), ("bool", "Loop", "true"),
+            ("bool", "PingPong", "false"), ("bool", "AnimateRotation", "false")] + glide)], children=[
+            look("HeronBody", 1324, (0, 0, 0), (0.3, 0.25, 0.9), "ffd8d8d0"),
+            look("HeronWings", 1325, (0, 0.1, 0), (2.2, 0.04, 0.45), "ffa8a8a0")]),
+        # A picnic laid out in the south-east corner, its own small scene.
+        node("SubLevelObject", head("Picnic", 1327, (9.5, 0.0, -7.0), (0, -20, 0)) + [
+            ("path", "SubLevelFileName", PICNIC)]),
         # The camp's tune: as the camp opens, and again when a saved game is loaded into it.
         trigger("CampTune", 1300, "Immediately", "Change Music", [
             ("enum", "MusicAction", "Set Background Music"), ("string", "MusicEventName", MUSIC),
@@ -257,9 +316,15 @@ def camp_life(player, player_camera, fire_at, resident_at):
         node("SceneObject", head("TentLanternPost", 1302, (-6.0, 0.0, 8.8)), children=[
             look("TentLanternPostLook", 1303, (0, 1.0, 0), (0.12, 2.0, 0.12), DARK_WOOD),
             look("TentLanternArm", 1304, (0.25, 1.95, 0), (0.5, 0.08, 0.08), DARK_WOOD)]),
-        unlit_cube("TentLantern", 1305, (-5.55, 1.65, 8.8), (0.3, 0.4, 0.3), "ffffffff", texture=FLICKER.replace(
-            ".xml", ".dds"), animators=[animator("animateTexture", [
-                ("path", "AnimFilePath", FLICKER), ("float", "FramesPerSecond", "8.000000")])]),
+        lantern,
+        # The lantern is lit while it rains (the level's weather is the camp's shower).
+        trigger("LanternLitInRain", 1322, "On Object Attribute", "Set Object Property", [
+            ("enum", "AttributeAction", "Is Condition"), ("expression", "CompareObjectIDs", str(INFO_ID)),
+            ("bool", "ApplyEventPerObject", "false"), ("enum", "CompareAction", "Equal To"),
+            ("enum", "CompareAttributeCategory", "SceneNode"), ("string", "CompareAttributeName", "Weather"),
+            ("enum", "CompareAttributeType", "enum"), ("string", "CompareAttributeValue", "Rain"),
+            ("expression", "ObjectIDs", "1305"), ("enum", "PropertyName", "Visible"), ("bool", "PropertyValue", "true"),
+            ("bool", "UndoOnTriggerRevert", "true")]),
         unlit_cube("EmberGlow", 1306, (fx, fy + 0.06, fz), (0.9, 0.02, 0.9), "ffe0742c", animators=[
             animator("animateColor", [("float", "TimeToComplete", "1.600000"), ("color", "TargetColor", "ffffb050")])]),
         # The weather vane turns after the wind, whose heading drifts round the camp.
@@ -274,12 +339,16 @@ def camp_life(player, player_camera, fire_at, resident_at):
             look("WeatherVaneArrow", 1310, (0, 0, 0.2), (0.08, 0.08, 1.4), "ff3a3a40"),
             look("WeatherVaneTail", 1311, (0, 0, -0.45), (0.04, 0.4, 0.35), "ff3a3a40"),
             look("WeatherVaneHead", 1312, (0, 0, 0.9), (0.14, 0.14, 0.14), "ffc0a040")]),
-        # A pinwheel stuck in the grass before the east tent, always turning.
-        look("PinwheelStick", 1313, (5.0, 0.6, 9.0), (0.05, 1.2, 0.05), WOOD),
-        node("SceneObject", head("Pinwheel", 1314, (5.0, 1.2, 8.95)), animators=[
-            animator("moveRotation", [("vector3d", "Rotation", vec(0, 0, 0.3))])], children=[
-            look("PinwheelVanes", 1315, (0, 0, 0), (0.6, 0.08, 0.02), "ffd84a3a"),
-            look("PinwheelVanesCross", 1316, (0, 0, 0), (0.08, 0.6, 0.02), "ff3a7ad0")]),
+        # A pinwheel stuck in the grass before the east tent, always turning, and a copy of it
+        # by the west tent.
+        node("SceneObject", head("PinwheelStand", 1313, (5.0, 0.0, 9.0)), children=[
+            look("PinwheelStick", 1329, (0, 0.6, 0), (0.05, 1.2, 0.05), WOOD),
+            node("SceneObject", head("Pinwheel", 1314, (0.0, 1.2, -0.05)), animators=[
+                animator("moveRotation", [("vector3d", "Rotation", vec(0, 0, 0.3))])], children=[
+                look("PinwheelVanes", 1315, (0, 0, 0), (0.6, 0.08, 0.02), "ffd84a3a"),
+                look("PinwheelVanesCross", 1316, (0, 0, 0), (0.08, 0.6, 0.02), "ff3a7ad0")])]),
+        node("InstancedObject", head("PinwheelWest", 1326, (-7.0, 0.0, 7.6), (0, 30, 0)) + [
+            ("ids", "ObjectID", "1313")]),
         # The lookout: a flat rock (the player has no step up) and the view it gives.
         look("LookoutRock", 1317, (lookout[0], 0.03, lookout[2]), (2.2, 0.06, 2.2), STONE),
         node("MarkerObject", head("CampHeart", heart, (0.0, 1.0, 6.0))),

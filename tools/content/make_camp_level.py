@@ -538,7 +538,7 @@ def main():
     write_scene(root / BERRY_CLASS, napping_berry_nodes())
     made = [root / LEVEL, root / BERRY_CLASS] + write_lines(root) + write_quests(root) + write_texts(root) + write_journal_entry(root)
     made += write_badges(root)
-    made += [list_after_forest(root), write_card(root)]
+    made += [list_after_forest(root), write_card(root)] + island_life.write_camp_files(root)
     for path in made:
         print(path)
 
