@@ -39,7 +39,6 @@ const std::set<std::string> kDesignerOnly = {
 const std::set<std::string> kNotOnTheIslandYet = {
     "AdvancedPhysicsObject",
     "CameraTriggerVolume",
-    "ForceVolume",
     "NavMeshObject",
     "action Change Animation",
     "action Change Material",
@@ -50,9 +49,7 @@ const std::set<std::string> kNotOnTheIslandYet = {
     "condition On Active Voice",
     "condition On Animation",
     "condition On Game Save Attribute",
-    "condition On Object Collision",
     "condition On Object Physics State",
-    "condition On Object Velocity",
     "animator animateAttribute",
     "animator animateFrame",
     "animator attachToMeshBone",

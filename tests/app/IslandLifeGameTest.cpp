@@ -1,9 +1,9 @@
-// What brings the island's forest and camp to life, in the windowless game as a player meets it
-// (tools/content/island_life.py places it): the forest's songbird and butterfly on their rounds
-// and its shaft of light; the camp's tune, its vane turning after the wind, its lantern, embers
-// and pinwheel; and the lookout rock, whose view takes camera and controls for a few seconds,
-// gives both back, earns "Far Look", and is cut short by Jump. The course's sign speaks the
-// player's language.
+// What brings the island to life, in the windowless game as a player meets it (placed by
+// tools/content/island_life.py): the forest's songbird and butterfly on their rounds and its shaft
+// of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
+// embers, pinwheels, heron and picnic; the lookout rock, whose view takes camera and controls for
+// a few seconds, gives both back, earns "Far Look" and is cut short by Jump; the camp's ball,
+// kicked about; and the course's sign in the player's language, its drifting leaf and its clock.
 #include "StepClock.h"
 #include "app/Game.h"
 #include "camera/CameraManager.h"
@@ -12,16 +12,22 @@
 #include "core/language/LanguageManager.h"
 #include "gameplay/Challenges.h"
 #include "gameplay/PlayerObject.h"
+#include "gui/GUINotification.h"
+#include "gui/ScreenManager.h"
 #include "input/InputManager.h"
+#include "input/devices/MouseDevice.h"
 #include "objects/CutsceneObject.h"
 #include "objects/TextObject.h"
 #include "objects/VolumeLightObject.h"
+#include "physics/PhysicsObject.h"
+#include "triggers/TriggerObject.h"
 #include "ScriptedGame.h"
 
 #include <ICameraSceneNode.h>
 #include <ISceneManager.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -222,6 +228,78 @@ TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguageAndItsStreamAndC
     auto* digits = dynamic_cast<TextObject*>(find("SprintClockDigits"));
     ASSERT_NE(digits, nullptr);
     EXPECT_EQ(std::wstring(digits->getText().c_str()), L"00:00") << "the clock waits";
+}
+
+// The ball in the camp's south-east corner, walked into: it rolls off, thuds against the fence
+// (a hard kick cheered), and knocked off the camp's edge it is back at its place.
+TEST_F(IslandLifeGameTest, TheCampBallIsKickedAboutThudsOnTheFenceAndComesBackFromTheEdge)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kCamp));
+    auto* camera = dynamic_cast<CameraObject*>(find("PlayerCamera"));
+    ASSERT_NE(camera, nullptr);
+    camera->setLookSensitivity(0.0f);
+    InputManager::getInstance()->getMouse()->setMouseInputActive(false);
+    auto* ball = dynamic_cast<PhysicsObject*>(find("CampBall"));
+    auto* thud = dynamic_cast<TriggerObject*>(find("CampBallThud"));
+    auto* kicked = dynamic_cast<TriggerObject*>(find("CampBallKicked"));
+    auto* lost = dynamic_cast<TriggerObject*>(find("CampBallLost"));
+    ASSERT_TRUE(ball && thud && kicked && lost);
+    const core::vector3df home = ball->getAbsolutePosition();
+    auto face = [&](f32 yaw) {
+        camera->setWorldRotation(core::vector3df(0, yaw, 0));
+        camera->updateAbsolutePosition();
+    };
+    bool thudded = false, cheered = false, fell = false;
+    auto watch = [&] {
+        thudded = thudded || thud->isConditionMet();
+        cheered = cheered || kicked->isConditionMet();
+        fell = fell || ball->getAbsolutePosition().Z < -11.5f;
+        return false;
+    };
+
+    // East into it, towards the fence 3.8 m beyond.
+    standAt(home - core::vector3df(2.5f, home.Y, 0));
+    face(90.0f);
+    play([] { return false; }, 0.3);
+    test::postKey(KEY_KEY_W, true);
+    play([&] { return watch() || ball->getAbsolutePosition().X > home.X + 1.0f; }, 3.0);
+    test::postKey(KEY_KEY_W, false);
+    play(watch, 2.0);
+    EXPECT_GT(home.getDistanceFrom(ball->getAbsolutePosition()), 1.0f) << "the ball rolls off";
+    EXPECT_TRUE(thudded) << "against the fence; the ball at " << ball->getAbsolutePosition().X << ", " << ball->getAbsolutePosition().Z;
+    EXPECT_TRUE(cheered) << "a hard kick";
+    GUINotification* cheer = ScreenManager::getInstance()->findNotification("CampBallKick");
+    ASSERT_NE(cheer, nullptr);
+    EXPECT_TRUE(cheer->isVisible());
+
+    // South from behind it, over the camp's edge: it comes back to its place.
+    const core::vector3df rests = ball->getAbsolutePosition();
+    standAt(core::vector3df(rests.X, 0.0f, rests.Z + 2.5f));
+    face(180.0f);
+    play([] { return false; }, 0.3);
+    test::postKey(KEY_KEY_W, true);
+    play([&] { return watch() && fell; }, 8.0);
+    test::postKey(KEY_KEY_W, false);
+    EXPECT_TRUE(fell) << "pushed to the edge; the ball at " << ball->getAbsolutePosition().X << ", "
+                      << ball->getAbsolutePosition().Z;
+    EXPECT_TRUE(play([&] { return ball->getAbsolutePosition().getDistanceFrom(home) < 0.3f; }, 3.0))
+        << "back at its place";
+
+    // North from its place towards the gate: the draught in the gate blows it back west.
+    standAt(core::vector3df(home.X, 0.0f, home.Z - 2.5f));
+    face(0.0f);
+    play([] { return false; }, 0.3);
+    test::postKey(KEY_KEY_W, true);
+    play([&] { return ball->getAbsolutePosition().Z > home.Z + 1.5f; }, 3.0);
+    test::postKey(KEY_KEY_W, false);
+    f32 west = ball->getAbsolutePosition().X;
+    play(
+        [&] {
+            west = std::min(west, ball->getAbsolutePosition().X);
+            return false;
+        },
+        4.0);
+    EXPECT_LT(west, home.X - 1.5f) << "blown back from the gate";
 }
 
 } // namespace

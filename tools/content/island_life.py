@@ -14,10 +14,14 @@ level's share:
                by the tents; a heron gliding over them; a picnic laid out in a corner; and a lookout rock in the south-west corner: stepping onto it
                flies the view over the camp for a few seconds with the controls off (Jump cuts
                it short), then hands view and controls back, the "Far Look" achievement the
-               first time
+               first time; and a ball in the south-east corner to kick about, which thuds against
+               the fence, is cheered when kicked hard, is blown back by a draught in the gate and
+               comes back to its place when it falls off the camp's edge
 
-and writes the stream's ripple texture (Content/Textures/Island/Ripples.dds) and the sign's
-words ("$CourseSignTitle" in each language's SubstituteLiterals.xml). Every id here lies in
+and writes the stream's ripple texture (Content/Textures/Island/Ripples.dds), the picnic's
+scene (Content/Levels/Island/CampPicnic.irr), the sign's words ("$CourseSignTitle" in each
+language's SubstituteLiterals.xml) and the kick's notice ("CampBallKick" in each language's
+Notifications.xml). Every id here lies in
 1300 .. 1399, which the levels leave free. Everything comes from fixed numbers, so the files
 come out the same every run."""
 import math
@@ -41,6 +45,11 @@ VIEW_SECONDS = 7.0
 VIEW_SEEN = "CampViewSeen"
 INFO_ID = 998  # the id every level's settings object takes
 PICNIC = "Content/Levels/Island/CampPicnic.irr"
+# The camp's ball: where it rests, and the notice a hard kick brings.
+BALL_AT = (11.0, 0.35, -5.0)
+KICK = "CampBallKick"
+KICK_TEXT = {"English": "What a kick!", "Russian": "Вот это удар!"}
+THUD = "event:/Foley/Player/FallThud"
 
 WOOD, DARK_WOOD, STONE, CANVAS = "ff7a5232", "ff4a3220", "ff8e8a84", "ffd8c89c"
 
@@ -233,11 +242,65 @@ def picnic_nodes():
 
 
 def write_camp_files(root):
-    """The picnic's scene."""
+    """The picnic's scene and the kick's notice."""
     from irr_scene import write_scene
     out = Path(root) / PICNIC
     write_scene(out, picnic_nodes())
-    return [out]
+    return [out] + write_camp_texts(root)
+
+
+def camp_ball(ident=1340):
+    """A ball on the grass in the south-east corner for the player to kick about: it thuds
+    against the fence, a hard kick is cheered, a draught in the gate keeps it in the camp, and
+    one that falls off the camp's edge is back at its place."""
+    ball, home = ident, ident + 1
+    return [
+        node("PhysicsObject", head("CampBall", ball, BALL_AT) + [
+            ("enum", "BoundType", "Sphere"), ("float", "Radius", "0.350000"), ("enum", "PhysicsState", "Dynamic"),
+            ("float", "Mass", "4.000000"), ("float", "Friction", "0.600000"), ("float", "AngularDamping", "0.600000"),
+            ("string", "Tags", "Ball")],
+            children=[node("sphere", head("CampBallLook", ident + 10) + [
+                ("float", "Radius", "0.350000"), ("int", "PolyCountX", "10"), ("int", "PolyCountY", "10")],
+                materials=[[("enum", "Type", "solid"), ("color", "Diffuse", "ffe8d040"),
+                            ("color", "Emissive", "ff6a5a18"), ("bool", "Lighting", "true")]])]),
+        trigger("CampBallThud", ident + 2, "On Object Collision", "Play Sound", [
+            ("expression", "TargetObjectIDs", "230,231,232,233"), ("expression", "ColliderIDs", str(ball)),
+            ("enum", "CollisionAction", "On Collision"), ("enum", "ThresholdType", "All"),
+            ("enum", "CollisionComparison", "Velocity"), ("float", "CollisionThreshold", "0.000000"),
+            ("bool", "ApplyEventPerObject", "false"),
+            ("enum", "SoundAction", "Play Event"), ("string", "SoundEventName", THUD),
+            ("expression", "SoundPositionID", str(ball)), ("enum", "SoundMaterial", "None")]),
+        trigger("CampBallKicked", ident + 3, "On Object Velocity", "Change Notification", [
+            ("expression", "PhysicsObjectIDs", str(ball)), ("enum", "LinearCompareMode", "Greater Than"),
+            ("float", "LinearVelocity", "4.000000"), ("enum", "AngularCompareMode", "Greater Than"),
+            ("float", "AngularVelocity", "-1.000000"),
+            ("enum", "NotificationAction", "Show Notification"), ("string", "NotificationName", KICK),
+            ("float", "NotificationDuration", "3.000000"),
+            ("enum", "StartAlignHoriz", "Right"), ("enum", "StartAlignVert", "Top"),
+            ("enum", "EndAlignHoriz", "Right"), ("enum", "EndAlignVert", "Top")]),
+        node("ForceVolume", head("GateDraught", ident + 4, (12.0, 1.0, 1.0), scale=(4.0, 2.0, 5.0)) + [
+            ("enum", "BoundType", "Box"), ("vector3d", "LinearForce", vec(-14, 0, 0)),
+            ("enum", "LinearForceMode", "Acceleration"), ("enum", "ForceSource", "Default"),
+            ("expression", "ExcludedObjectIDs", ""), ("expression", "RequiredTags", "Ball")]),
+        # The camp's ground and the air over it: a ball outside it has fallen off the edge.
+        trigger("CampBallLost", ident + 5, "On Object Outside", "Move Object", [
+            ("enum", "BoundType", "Box"), ("expression", "PhysicsObjectIDs", str(ball)),
+            ("expression", "ObjectIDs", str(ball)), ("enum", "MoveMode", "Manual"),
+            ("vector3d", "TargetPosition", vec(*BALL_AT)), ("vector3d", "TargetRotation", vec(0, 0, 0)),
+            ("float", "MoveDuration", "0.000000")], (0.0, 2.0, 3.0), (30.0, 8.0, 30.0)),
+    ]
+
+
+def write_camp_texts(root):
+    """The kick's notice in each language."""
+    import re
+    made = []
+    for language, text in KICK_TEXT.items():
+        row = {KICK: '  <Notification name="%s" device="Mouse" text=%s/>\n  <Notification name="%s" device="Gamepad"/>'
+               % (KICK, quoteattr(text), KICK)}
+        made.append(add_lines(Path(root) / "Content/Language" / language / "Notifications.xml", "</Notifications>", row,
+                              lambda line: (re.search(r'<Notification name="([^"]+)"', line) or [None, None])[1]))
+    return made
 
 
 def camp_life(player, player_camera, fire_at, resident_at):
@@ -373,4 +436,5 @@ def camp_life(player, player_camera, fire_at, resident_at):
         trigger("CampViewFirstSeen", 1321, "On Event", "Unlock Achievement", [
             ("string", "EventName", VIEW_SEEN), ("enum", "AchievementID", "FarLook"),
             ("bool", "OnceCondMetAlwaysMet", "true")]),
+        *camp_ball(),
     ]
