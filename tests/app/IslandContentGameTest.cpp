@@ -43,18 +43,14 @@ const std::set<std::string> kNotOnTheIslandYet = {
     "action Change Animation",
     "action Change Material",
     "action Change Mesh",
-    "action Change Time Scale",
     "action Custom Logic",
-    "action Spawn Object",
     "condition On Active Voice",
     "condition On Animation",
     "condition On Game Save Attribute",
     "condition On Object Physics State",
-    "animator animateAttribute",
     "animator animateFrame",
     "animator attachToMeshBone",
     "animator controlMeshBone",
-    "animator physicsForce",
 };
 
 std::string readText(const std::string& path)

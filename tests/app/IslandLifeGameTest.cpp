@@ -1,7 +1,7 @@
 // What brings the island to life, in the windowless game as a player meets it (placed by
-// tools/content/island_life.py): the forest's songbird and butterfly on their rounds and its shaft
-// of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
-// embers, pinwheels, heron and picnic; the lookout rock, whose view takes camera and controls for
+// tools/content/island_life.py): the forest's songbird and butterfly (its wings beating) on their
+// rounds and its shaft of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
+// embers, pinwheels, heron (dropping a feather now and then) and picnic; the lookout rock, whose view takes camera and controls for
 // a few seconds, gives both back, earns "Far Look" and is cut short by Jump; the camp's ball,
 // kicked about; and the course's sign in the player's language, its drifting leaf and its clock.
 #include "StepClock.h"
@@ -40,6 +40,8 @@ constexpr const char* kCamp = "Content/Levels/Camp.irr";
 // The lookout rock in the camp's south-west corner, and how long its view lasts.
 const core::vector3df kLookout(-10.5f, 0.0f, -7.0f);
 constexpr double kViewSeconds = 7.0;
+// The id the heron's first spawned feather takes.
+constexpr s32 kFirstFeather = 1390;
 
 class IslandLifeGameTest : public test::SteppedLevelGameTest
 {
@@ -56,6 +58,7 @@ protected:
         ASSERT_TRUE(stepUntil([] { return player() && player()->hasLinkedPrefab(); }, 5.0));
     }
     static PlayerObject* player() { return runState().getPlayer(0); }
+    static scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
     static scene::ISceneNode* find(const char* name)
     {
         return game.getDevice()->getSceneManager()->getSceneNodeFromName(name);
@@ -94,7 +97,17 @@ TEST_F(IslandLifeGameTest, TheForestsBirdAndButterflyGoTheirRoundsUnderTheShaftO
     EXPECT_TRUE(shaft->isVisible());
 
     const core::vector3df bird = at("Songbird"), butterfly = at("Butterfly");
-    play([] { return false; }, 1.0);
+    // The butterfly's wings beat: its span narrows and opens.
+    f32 narrowest = 1.0f, widest = 0.0f;
+    play(
+        [&] {
+            narrowest = std::min(narrowest, find("Butterfly")->getScale().X);
+            widest = std::max(widest, find("Butterfly")->getScale().X);
+            return false;
+        },
+        1.0);
+    EXPECT_LT(narrowest, 0.5f);
+    EXPECT_GT(widest, 0.8f);
     const core::vector3df birdLater = at("Songbird"), butterflyLater = at("Butterfly");
     EXPECT_GT(bird.getDistanceFrom(birdLater), 1.5f) << "the songbird flies on";
     EXPECT_NEAR(birdLater.Y, 8.0f, 0.01f) << "at the height of its round";
@@ -154,6 +167,24 @@ TEST_F(IslandLifeGameTest, TheCampPlaysItsTuneAndItsThingsMoveTheLanternBurningW
     EXPECT_GT(heron->getAbsolutePosition().Y, 9.0f) << "high over the tents";
     EXPECT_TRUE(lantern->isVisible()) << "lit in the shower";
     EXPECT_NE(flame->getMaterial(0).getTexture(0), nullptr);
+    // A feather drops from the heron now and then (the first as the camp opens, then one every
+    // twelve seconds, from a pool of three), sinking slowly.
+    auto newFeather = [&]() -> scene::ISceneNode* {
+        for (s32 id = kFirstFeather; id < kFirstFeather + 3; ++id)
+            if (scene::ISceneNode* spawned = smgr()->getSceneNodeFromId(id); spawned && spawned->isVisible())
+                if (scene::ISceneNode* body = smgr()->getSceneNodeFromName("Feather", spawned);
+                    body && body->getAbsolutePosition().Y > 9.0f)
+                    return body;
+        return nullptr;
+    };
+    scene::ISceneNode* feather = nullptr;
+    ASSERT_TRUE(play([&] { return (feather = newFeather()) != nullptr; }, 14.0)) << "a feather from the heron";
+    play([] { return false; }, 0.2);
+    const f32 high = feather->getAbsolutePosition().Y;
+    play([] { return false; }, 1.0);
+    const f32 sank = high - feather->getAbsolutePosition().Y;
+    EXPECT_GT(sank, 0.1f) << "it sinks";
+    EXPECT_LT(sank, 3.0f) << "slowly, held up by the air (a fall would take over 25 m in that second)";
     // The shower ends 29 s in: the lantern goes out.
     EXPECT_TRUE(play([&] { return !lantern->isVisible(); }, 25.0)) << "put out after the shower";
 }
@@ -249,8 +280,9 @@ TEST_F(IslandLifeGameTest, TheCampBallIsKickedAboutThudsOnTheFenceAndComesBackFr
         camera->setWorldRotation(core::vector3df(0, yaw, 0));
         camera->updateAbsolutePosition();
     };
-    bool thudded = false, cheered = false, fell = false;
+    bool thudded = false, cheered = false, fell = false, slowed = false;
     auto watch = [&] {
+        slowed = slowed || game.getTimeScale() < 0.5f;
         thudded = thudded || thud->isConditionMet();
         cheered = cheered || kicked->isConditionMet();
         fell = fell || ball->getAbsolutePosition().Z < -11.5f;
@@ -268,6 +300,8 @@ TEST_F(IslandLifeGameTest, TheCampBallIsKickedAboutThudsOnTheFenceAndComesBackFr
     EXPECT_GT(home.getDistanceFrom(ball->getAbsolutePosition()), 1.0f) << "the ball rolls off";
     EXPECT_TRUE(thudded) << "against the fence; the ball at " << ball->getAbsolutePosition().X << ", " << ball->getAbsolutePosition().Z;
     EXPECT_TRUE(cheered) << "a hard kick";
+    EXPECT_TRUE(slowed) << "seen in slow motion";
+    EXPECT_EQ(game.getTimeScale(), 1.0f) << "for a moment only";
     GUINotification* cheer = ScreenManager::getInstance()->findNotification("CampBallKick");
     ASSERT_NE(cheer, nullptr);
     EXPECT_TRUE(cheer->isVisible());

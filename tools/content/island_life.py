@@ -50,6 +50,9 @@ BALL_AT = (11.0, 0.35, -5.0)
 KICK = "CampBallKick"
 KICK_TEXT = {"English": "What a kick!", "Russian": "Вот это удар!"}
 THUD = "event:/Foley/Player/FallThud"
+# The heron's feathers: the class each one is, and the ids the spawned ones take from.
+FEATHER = "Content/Classes/Island/Feather.irr"
+FEATHER_BASE_ID = 1390
 
 WOOD, DARK_WOOD, STONE, CANVAS = "ff7a5232", "ff4a3220", "ff8e8a84", "ffd8c89c"
 
@@ -217,7 +220,14 @@ def forest_life(stump_at, resident_at):
             ("float", "Time", "0.000000"), ("bool", "UseTCBControls", "true")], children=points),
         node("SceneObject", head("Butterfly", 1325, path[0]), animators=[animator("animateSpline", [
             ("string", "SplineObjectID", "1320"), ("float", "TimeToComplete", "9.000000"),
-            ("bool", "Loop", "true")])], children=[
+            ("bool", "Loop", "true")]),
+            # Its wings beat: the span narrows and opens again.
+            animator("animateAttribute", [
+                ("enum", "AttributeCategory", "SceneNode"), ("string", "AttributeName", "Scale"),
+                ("enum", "AttributeType", "vector3d"), ("bool", "StartFromOriginalValue", "false"),
+                ("vector3d", "StartValue", vec(1, 1, 1)), ("vector3d", "EndValue", vec(0.2, 1, 1)),
+                ("float", "TimeToComplete", "0.150000"), ("bool", "Loop", "true"), ("bool", "PingPong", "true")])],
+            children=[
             look("ButterflyWings", 1326, (0, 0, 0), (0.3, 0.02, 0.22), "fff0c030")]),
     ]
 
@@ -241,12 +251,28 @@ def picnic_nodes():
     return parts
 
 
+def feather_nodes():
+    """A feather: a light body that the air holds up against most of its weight, so that it
+    sinks slowly, drifting east; it lies too thin for a player to stumble on, and they pass
+    through it."""
+    return [node("PhysicsObject", head("Feather", 1) + [
+        ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(0.35, 0.03, 0.1)),
+        ("enum", "PhysicsState", "Dynamic"), ("float", "Mass", "0.050000"), ("float", "Friction", "0.900000"),
+        ("bool", "IgnorePlayerCollision", "true")],
+        # The game's gravity is 55 down: the air holds up all but 2 of it.
+        animators=[animator("physicsForce", [("vector3d", "Force", vec(0.4, 53.0, 0.0)),
+                                             ("enum", "ForceMode", "Acceleration")])],
+        children=[look("FeatherLook", 2, (0, 0, 0), (0.35, 0.03, 0.1), "fff0f0ea")])]
+
+
 def write_camp_files(root):
-    """The picnic's scene and the kick's notice."""
+    """The picnic's scene, the feather's class and the kick's notice."""
     from irr_scene import write_scene
-    out = Path(root) / PICNIC
-    write_scene(out, picnic_nodes())
-    return [out] + write_camp_texts(root)
+    made = []
+    for path, nodes in ((PICNIC, picnic_nodes()), (FEATHER, feather_nodes())):
+        write_scene(Path(root) / path, nodes)
+        made.append(Path(root) / path)
+    return made + write_camp_texts(root)
 
 
 def camp_ball(ident=1340):
@@ -277,7 +303,10 @@ def camp_ball(ident=1340):
             ("enum", "NotificationAction", "Show Notification"), ("string", "NotificationName", KICK),
             ("float", "NotificationDuration", "3.000000"),
             ("enum", "StartAlignHoriz", "Right"), ("enum", "StartAlignVert", "Top"),
-            ("enum", "EndAlignHoriz", "Right"), ("enum", "EndAlignVert", "Top")]),
+            ("enum", "EndAlignHoriz", "Right"), ("enum", "EndAlignVert", "Top")], children=[
+            # The kick is seen in slow motion for a moment.
+            timed("CampBallSlowMotion", ident + 6, 0.0, "Change Time Scale", [("float", "TimeScale", "0.400000")]),
+            timed("CampBallFullSpeed", ident + 7, 0.4, "Change Time Scale", [("float", "TimeScale", "1.000000")])]),
         node("ForceVolume", head("GateDraught", ident + 4, (12.0, 1.0, 1.0), scale=(4.0, 2.0, 5.0)) + [
             ("enum", "BoundType", "Box"), ("vector3d", "LinearForce", vec(-14, 0, 0)),
             ("enum", "LinearForceMode", "Acceleration"), ("enum", "ForceSource", "Default"),
@@ -365,6 +394,14 @@ def camp_life(player, player_camera, fire_at, resident_at):
             ("bool", "PingPong", "false"), ("bool", "AnimateRotation", "false")] + glide)], children=[
             look("HeronBody", 1324, (0, 0, 0), (0.3, 0.25, 0.9), "ffd8d8d0"),
             look("HeronWings", 1325, (0, 0.1, 0), (2.2, 0.04, 0.45), "ffa8a8a0")]),
+        # Now and then a feather drops from the heron and drifts down.
+        trigger("HeronMoults", 1330, "Immediately", "Spawn Object", [
+            ("float", "LimitTimePerRetrigger", "12.000000"), ("enum", "SpawnType", "ClassObject"),
+            ("int", "PoolSize", "3"), ("bool", "CreateAtRootLevel", "true"), ("bool", "UseGlobalPool", "false"),
+            ("path", "ClassPath", FEATHER), ("bool", "HighPriority", "false"), ("bool", "RecycleSpawns", "true"),
+            ("int", "BaseID", str(FEATHER_BASE_ID)), ("enum", "SpawnMode", "Reference Node"), ("ids", "TargetID", "1323"),
+            ("string", "AddTagOnSpawn", "Feather"), ("bool", "ScaleTransition", "false"),
+            ("ids", "StoreIDVariableID", ""), ("ids", "VisCountVariableID", "")]),
         # A picnic laid out in the south-east corner, its own small scene.
         node("SubLevelObject", head("Picnic", 1327, (9.5, 0.0, -7.0), (0, -20, 0)) + [
             ("path", "SubLevelFileName", PICNIC)]),
