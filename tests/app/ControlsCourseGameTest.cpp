@@ -222,6 +222,7 @@ TEST_F(ControlsCourseGameTest, TheWholeLaneIsWalkedAndJumpedByHeldKeys)
     EXPECT_EQ(std::wstring(digits->getText().c_str()), L"00:02") << "its board reads the seconds left";
     ASSERT_TRUE(holdUntil([&] { return z() > kGapNear - 0.8f; }, 10.0)) << "sprinting down the lane, at z " << z();
     EXPECT_TRUE(sprinterEarned()) << "the sprint beat the clock, " << clock->getValue() << " s to spare";
+    EXPECT_EQ(digits->getMaterial(0).DiffuseColor, video::SColor(0xff1e8a2a)) << "the clock's digits turn green";
     test::postKey(KEY_SPACE, true);
     const bool over = holdUntil([&] { return z() > kGapFar + 1.0f; }, 3.0);
     test::postKey(KEY_SPACE, false);

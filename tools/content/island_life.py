@@ -40,6 +40,7 @@ SIGN_TITLE = {"English": "The Training Lane", "Russian": "Тренировочн
 # The sprint: the clock's seconds, set as the player steps onto the lane. Sprinting (twice the
 # walking speed) takes about two of them to the lane's far end, walking about four.
 SPRINT_SECONDS = 3.0
+SPRINT_BEATEN = "CourseSprintBeaten"  # the save's record of a sprint that beat the clock
 # The camp's view from the lookout: how long it lasts, and the event its end sends.
 VIEW_SECONDS = 7.0
 VIEW_SEEN = "CampViewSeen"
@@ -129,7 +130,18 @@ def course_life(player, stream, sprint):
             ("string", "VariableValue", "%g" % SPRINT_SECONDS)]),
         player_zone("SprintBeaten", 1335, player, (0.0, 1.5, sprint[1] - 1.0), (8.0, 3.0, 2.0), "Unlock Achievement", [
             ("expression", "TriggerStartExpression", "SprintClock"), ("enum", "AchievementID", "Sprinter"),
-            ("bool", "OnceCondMetAlwaysMet", "true")]),
+            ("bool", "OnceCondMetAlwaysMet", "true")], children=[
+            timed("SprintRecorded", 1339, 0.0, "Change Game Attribute", [
+                ("enum", "SaveAttributeCategory", "Save"), ("enum", "SaveAttributeType", "int"),
+                ("enum", "SaveAttributeAction", "Set Value"), ("string", "SaveAttributeName", SPRINT_BEATEN),
+                ("float", "SaveAttributeValue", "1.000000")])]),
+        # Once the save knows the clock was beaten, the clock's digits are green, on every visit.
+        trigger("SprintClockGreen", 1341, "On Game Save Attribute", "Change Material", [
+            ("enum", "GameAttributeCategory", "Save"), ("enum", "GameAttributeType", "int"),
+            ("string", "GameAttributeName", SPRINT_BEATEN), ("enum", "VariableComparison", "Greater Than"),
+            ("float", "GameAttributeValue", "0.000000"), ("bool", "OnceCondMetAlwaysMet", "true"),
+            ("expression", "ObjectIDs", "1337"), ("bool", "ApplyToAllMaterials", "true"),
+            ("enum", "MaterialAction", "Set Diffuse Color"), ("color", "NewColor", "ff1e8a2a")]),
         # The clock's seconds on a board under it, for a player who looks at the post.
         look("SprintClockBoard", 1336, (3.4, 2.1, sprint[0] + 1.05), (1.0, 0.4, 0.06), "ff2a2a2e"),
         node("TextObject", head("SprintClockDigits", 1337, (3.4, 2.06, sprint[0] + 1.0), scale=(0.04, 0.04, 0.04)) + [
