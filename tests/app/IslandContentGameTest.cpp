@@ -40,7 +40,6 @@ const std::set<std::string> kNotOnTheIslandYet = {
     "AdvancedPhysicsObject",
     "CameraTriggerVolume",
     "NavMeshObject",
-    "action Change Animation",
     "action Change Mesh",
     "action Custom Logic",
     "condition On Active Voice",

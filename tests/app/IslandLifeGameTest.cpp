@@ -1,6 +1,6 @@
 // What brings the island to life, in the windowless game as a player meets it (placed by
-// tools/content/island_life.py): the forest's songbird and butterfly (its wings beating) on their
-// rounds and its shaft of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
+// tools/content/island_life.py): the forest's songbird and butterfly (its wings beating, turning
+// back when the player steps up to Marnetta) on their rounds and its shaft of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
 // embers, pinwheels, heron (dropping a feather now and then) and picnic; the lookout rock, whose view takes camera and controls for
 // a few seconds, gives both back, earns "Far Look" and is cut short by Jump; the camp's ball,
 // kicked about; and the course's sign in the player's language, its drifting leaf and its clock.
@@ -108,6 +108,22 @@ TEST_F(IslandLifeGameTest, TheForestsBirdAndButterflyGoTheirRoundsUnderTheShaftO
         1.0);
     EXPECT_LT(narrowest, 0.5f);
     EXPECT_GT(widest, 0.8f);
+
+    // Stepping up to Marnetta startles it: it turns back on its round, and goes on once the
+    // player has gone.
+    auto roundSpeed = [&](double seconds) {
+        const core::vector3df from = at("Butterfly");
+        play([] { return false; }, seconds);
+        return at("Butterfly") - from;
+    };
+    const core::vector3df onward = roundSpeed(0.2);
+    standAt(at("Marnetta") - core::vector3df(0, at("Marnetta").Y, 2.0f));
+    play([] { return false; }, 0.1);
+    const core::vector3df startled = roundSpeed(0.2);
+    EXPECT_LT(onward.dotProduct(startled), 0.0f) << "it turns back";
+    standAt(core::vector3df(0.0f, 0.0f, -4.0f));
+    play([] { return false; }, 0.1);
+    EXPECT_LT(startled.dotProduct(roundSpeed(0.2)), 0.0f) << "and on again";
     const core::vector3df birdLater = at("Songbird"), butterflyLater = at("Butterfly");
     EXPECT_GT(bird.getDistanceFrom(birdLater), 1.5f) << "the songbird flies on";
     EXPECT_NEAR(birdLater.Y, 8.0f, 0.01f) << "at the height of its round";

@@ -203,7 +203,7 @@ def substitute_key(line):
 # ---- the forest ----------------------------------------------------------------------------------------------
 
 
-def forest_life(stump_at, resident_at):
+def forest_life(player, stump_at, resident_at):
     """The forest's share: a shaft of light onto the stump, a songbird and a butterfly."""
     sx, _, sz = stump_at
     rx, _, rz = resident_at
@@ -231,7 +231,7 @@ def forest_life(stump_at, resident_at):
         node("SplineObject", head("ButterflyPath", 1320, path[0]) + [
             ("float", "Time", "0.000000"), ("bool", "UseTCBControls", "true")], children=points),
         node("SceneObject", head("Butterfly", 1325, path[0]), animators=[animator("animateSpline", [
-            ("string", "SplineObjectID", "1320"), ("float", "TimeToComplete", "9.000000"),
+            ("int", "ID", "1"), ("string", "SplineObjectID", "1320"), ("float", "TimeToComplete", "9.000000"),
             ("bool", "Loop", "true")]),
             # Its wings beat: the span narrows and opens again.
             animator("animateAttribute", [
@@ -241,7 +241,20 @@ def forest_life(stump_at, resident_at):
                 ("float", "TimeToComplete", "0.150000"), ("bool", "Loop", "true"), ("bool", "PingPong", "true")])],
             children=[
             look("ButterflyWings", 1326, (0, 0, 0), (0.3, 0.02, 0.22), "fff0c030")]),
+        # A player stepping up to Marnetta startles the butterfly, which turns back on its round
+        # until the player goes.
+        player_zone("ButterflyStartled", 1327, player, (rx, 1.5, rz), (8.0, 3.0, 8.0), "Change Animation",
+                    startle("True")),
+        player_zone("ButterflySettles", 1328, player, (rx, 1.5, rz), (8.0, 3.0, 8.0), "Change Animation",
+                    startle("False"), condition="On Object Outside"),
     ]
+
+
+def startle(reversed_):
+    """Change Animation settings that turn the butterfly's round back (or forward again)."""
+    return [("enum", "AnimationType", "Animator"), ("expression", "AnimatedObjectIDs", "1325"),
+            ("bool", "ApplyToAllAnimators", "false"), ("string", "AnimatorIDs", "1"), ("bool", "AnimatorEnabled", "true"),
+            ("enum", "ReverseAnimation", reversed_)]
 
 
 # ---- the camp ------------------------------------------------------------------------------------------------
