@@ -1,9 +1,11 @@
 // What brings the island to life, in the windowless game as a player meets it (placed by
 // tools/content/island_life.py): the forest's songbird and butterfly (its wings beating, turning
-// back when the player steps up to Marnetta) on their rounds and its shaft of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
-// embers, pinwheels, heron (dropping a feather now and then) and picnic; the lookout rock, whose view takes camera and controls for
+// back when the player steps up to Marnetta) on their rounds, the flower on Marnetta's head and
+// the shaft of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
+// embers, pinwheels, heron and picnic; the lookout rock, whose view takes camera and controls for
 // a few seconds, gives both back, earns "Far Look" and is cut short by Jump; the camp's ball,
-// kicked about; and the course's sign in the player's language, its drifting leaf and its clock.
+// kicked about; and the course's sign in the player's language and its drifting leaf.
+#include "ScriptedGame.h"
 #include "StepClock.h"
 #include "app/Game.h"
 #include "camera/CameraManager.h"
@@ -21,7 +23,6 @@
 #include "objects/VolumeLightObject.h"
 #include "physics/PhysicsObject.h"
 #include "triggers/TriggerObject.h"
-#include "ScriptedGame.h"
 
 #include <ICameraSceneNode.h>
 #include <ISceneManager.h>
@@ -40,8 +41,6 @@ constexpr const char* kCamp = "Content/Levels/Camp.irr";
 // The lookout rock in the camp's south-west corner, and how long its view lasts.
 const core::vector3df kLookout(-10.5f, 0.0f, -7.0f);
 constexpr double kViewSeconds = 7.0;
-// The id the heron's first spawned feather takes.
-constexpr s32 kFirstFeather = 1390;
 
 class IslandLifeGameTest : public test::SteppedLevelGameTest
 {
@@ -108,6 +107,15 @@ TEST_F(IslandLifeGameTest, TheForestsBirdAndButterflyGoTheirRoundsUnderTheShaftO
         1.0);
     EXPECT_LT(narrowest, 0.5f);
     EXPECT_GT(widest, 0.8f);
+
+    // Marnetta's flower rides on her head.
+    const core::vector3df flower = at("MarnettasFlower"), marnetta = at("Marnetta");
+    EXPECT_NEAR(flower.X, marnetta.X, 0.6f);
+    EXPECT_NEAR(flower.Z, marnetta.Z, 0.6f);
+    // Her feet stand on the ground (y 0); the flower is up at her head's joint, off the spot the
+    // level placed it at (1.8 over her feet).
+    EXPECT_GT(flower.Y, 1.2f) << "up at her head, not at her feet";
+    EXPECT_GT(std::fabs(flower.Y - 1.8f), 0.01f) << "on the joint";
 
     // Stepping up to Marnetta startles it: it turns back on its round, and goes on once the
     // player has gone.
@@ -183,24 +191,6 @@ TEST_F(IslandLifeGameTest, TheCampPlaysItsTuneAndItsThingsMoveTheLanternBurningW
     EXPECT_GT(heron->getAbsolutePosition().Y, 9.0f) << "high over the tents";
     EXPECT_TRUE(lantern->isVisible()) << "lit in the shower";
     EXPECT_NE(flame->getMaterial(0).getTexture(0), nullptr);
-    // A feather drops from the heron now and then (the first as the camp opens, then one every
-    // twelve seconds, from a pool of three), sinking slowly.
-    auto newFeather = [&]() -> scene::ISceneNode* {
-        for (s32 id = kFirstFeather; id < kFirstFeather + 3; ++id)
-            if (scene::ISceneNode* spawned = smgr()->getSceneNodeFromId(id); spawned && spawned->isVisible())
-                if (scene::ISceneNode* body = smgr()->getSceneNodeFromName("Feather", spawned);
-                    body && body->getAbsolutePosition().Y > 9.0f)
-                    return body;
-        return nullptr;
-    };
-    scene::ISceneNode* feather = nullptr;
-    ASSERT_TRUE(play([&] { return (feather = newFeather()) != nullptr; }, 14.0)) << "a feather from the heron";
-    play([] { return false; }, 0.2);
-    const f32 high = feather->getAbsolutePosition().Y;
-    play([] { return false; }, 1.0);
-    const f32 sank = high - feather->getAbsolutePosition().Y;
-    EXPECT_GT(sank, 0.1f) << "it sinks";
-    EXPECT_LT(sank, 3.0f) << "slowly, held up by the air (a fall would take over 25 m in that second)";
     // The shower ends 29 s in: the lantern goes out.
     EXPECT_TRUE(play([&] { return !lantern->isVisible(); }, 25.0)) << "put out after the shower";
 }
@@ -255,11 +245,10 @@ TEST_F(IslandLifeGameTest, TheLookoutsViewTakesCameraAndControlsForAWhileAndGive
     EXPECT_GT(player()->getAbsolutePosition().getDistanceFrom(still), 1.0f) << "the controls are back";
 }
 
-TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguageAndItsStreamAndClockRun)
+TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguageAndItsStreamRuns)
 {
-    ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr", [] {
-        game.getSettings()->setString("Game_Language", L"Russian");
-    }));
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr",
+                                            [] { game.getSettings()->setString("Game_Language", L"Russian"); }));
     auto* sign = dynamic_cast<TextObject*>(find("CourseSign"));
     ASSERT_NE(sign, nullptr);
     const std::wstring words = game.getLanguageManager()->getLocalizedText(L"$CourseSignTitle").c_str();
@@ -268,13 +257,10 @@ TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguageAndItsStreamAndC
     play([] { return false; }, 0.2);
     EXPECT_EQ(sign->getGlyphNodes().size(), words.size() - 1);
 
-    // The leaf drifts across the stream, and the sprint clock's board reads its seconds.
+    // The leaf drifts across the stream.
     const core::vector3df leaf = at("DriftingLeaf");
     play([] { return false; }, 1.0);
     EXPECT_LT(at("DriftingLeaf").X, leaf.X - 0.5f) << "downstream, to the west";
-    auto* digits = dynamic_cast<TextObject*>(find("SprintClockDigits"));
-    ASSERT_NE(digits, nullptr);
-    EXPECT_EQ(std::wstring(digits->getText().c_str()), L"00:00") << "the clock waits";
 }
 
 // The ball in the camp's south-east corner, walked into: it rolls off, thuds against the fence
@@ -314,7 +300,8 @@ TEST_F(IslandLifeGameTest, TheCampBallIsKickedAboutThudsOnTheFenceAndComesBackFr
     test::postKey(KEY_KEY_W, false);
     play(watch, 2.0);
     EXPECT_GT(home.getDistanceFrom(ball->getAbsolutePosition()), 1.0f) << "the ball rolls off";
-    EXPECT_TRUE(thudded) << "against the fence; the ball at " << ball->getAbsolutePosition().X << ", " << ball->getAbsolutePosition().Z;
+    EXPECT_TRUE(thudded) << "against the fence; the ball at " << ball->getAbsolutePosition().X << ", "
+                         << ball->getAbsolutePosition().Z;
     EXPECT_TRUE(cheered) << "a hard kick";
     EXPECT_TRUE(slowed) << "seen in slow motion";
     EXPECT_EQ(game.getTimeScale(), 1.0f) << "for a moment only";

@@ -2,12 +2,14 @@
 (make_controls_course.py, make_journal2_content.py, make_camp_level.py), each of which adds its
 level's share:
 
-  the course   a painted sign with the lane's name at the start; ripples running down the
-               stream; a clock over the sprint lane, started as the player steps onto it, that
-               a sprint to the lane's far end beats (the "Sprinter" achievement); the crouch
-               hint goes as soon as the player crouches
+  the course   a painted sign with the lane's name at the start; ripples and a leaf running
+               down the stream; a clock over the sprint lane, started as the player steps onto
+               it, that a sprint to the lane's far end beats (the "Sprinter" achievement, kept
+               in the save, turns the board on its post green); the crouch hint goes as soon as
+               the player crouches
   the forest   a shaft of sunlight falling through the pines onto the stump; a songbird
-               circling over the clearing; a butterfly flitting along a path round Marnetta
+               circling over the clearing; a butterfly flitting along a path round Marnetta,
+               turning back when the player steps up to her; a flower on her head
   the camp     the camp's tune as the player arrives (and again after a saved game is
                loaded); a lantern flickering by the west tent and embers glowing in the fire; a
                weather vane on a pole that turns after the shifting wind; pinwheels spinning
@@ -19,8 +21,8 @@ level's share:
                comes back to its place when it falls off the camp's edge
 
 and writes the stream's ripple texture (Content/Textures/Island/Ripples.dds), the picnic's
-scene (Content/Levels/Island/CampPicnic.irr), the sign's words ("$CourseSignTitle" in each
-language's SubstituteLiterals.xml) and the kick's notice ("CampBallKick" in each language's
+scene (Content/Levels/Island/CampPicnic.irr), the signs' words ("$CourseSignTitle" and
+"$CourseSprintBoard" in each language's SubstituteLiterals.xml) and the kick's notice ("CampBallKick" in each language's
 Notifications.xml). Every id here lies in
 1300 .. 1399, which the levels leave free. Everything comes from fixed numbers, so the files
 come out the same every run."""
@@ -37,6 +39,7 @@ FONT = "Content/Fonts/DejaVuSans.ttf"
 MUSIC = "event:/Music/Theme"
 BLACK = "Content/Models/Editor/Black.dds"
 SIGN_TITLE = {"English": "The Training Lane", "Russian": "Тренировочная аллея"}
+SPRINT_BOARD = {"English": "Beat the clock!", "Russian": "Обгони часы!"}
 # The sprint: the clock's seconds, set as the player steps onto the lane. Sprinting (twice the
 # walking speed) takes about two of them to the lane's far end, walking about four.
 SPRINT_SECONDS = 3.0
@@ -51,11 +54,9 @@ BALL_AT = (11.0, 0.35, -5.0)
 KICK = "CampBallKick"
 KICK_TEXT = {"English": "What a kick!", "Russian": "Вот это удар!"}
 THUD = "event:/Foley/Player/FallThud"
-# The heron's feathers: the class each one is, and the ids the spawned ones take from.
-FEATHER = "Content/Classes/Island/Feather.irr"
-FEATHER_BASE_ID = 1390
 
 WOOD, DARK_WOOD, STONE, CANVAS = "ff7a5232", "ff4a3220", "ff8e8a84", "ffd8c89c"
+WATER = (79, 134, 184)  # the course's stream
 
 
 def trigger(name, ident, condition, action, settings, position=(0, 0, 0), scale=(1, 1, 1), children=()):
@@ -81,15 +82,13 @@ def animator(kind, settings):
     return [("string", "Type", kind), ("bool", "Enabled", "true")] + list(settings)
 
 
-def unlit_cube(name, ident, position, size, colour, material="solid", texture=None, animators=()):
-    material_rows = [("enum", "Type", material), ("color", "Diffuse", colour), ("color", "Ambient", colour),
-                     ("color", "Emissive", colour), ("bool", "Lighting", "false")]
+def unlit_cube(name, ident, position, size, colour, texture=None, animators=()):
+    """A look (an unlit box of its colour) with a picture and animators of its own."""
+    cube = look(name, ident, position, size, colour)
     if texture:
-        material_rows.append(("texture", "Texture1", texture))
-    if material != "solid":
-        material_rows.append(("bool", "ZWriteEnable", "false"))
-    return node("cube", head(name, ident, position, scale=size) + [("float", "Size", "1.000000")],
-                materials=[material_rows], animators=list(animators))
+        cube["materials"][0].append(("texture", "Texture1", texture))
+    cube["animators"] = list(animators)
+    return cube
 
 
 # ---- the course ----------------------------------------------------------------------------------------------
@@ -108,9 +107,9 @@ def course_life(player, stream, sprint):
             ("path", "FontPath", FONT), ("int", "FontSize", "48"), ("string", "Text", "$CourseSignTitle"),
             ("bool", "FaceCamera", "false"), ("bool", "ScaleToCamera", "false"),
             ("enum", "HorizontalAlign", "Center")]),
-        # Ripples running down the stream, over its water and under its stones.
-        unlit_cube("StreamRipples", 1310, (0.0, 0.022, middle), (8.0, 0.004, stream[1] - stream[0]), "ff7fa8c8",
-                   material="trans_add", texture=RIPPLES,
+        # The stream's water with ripples running down it, under its stones.
+        unlit_cube("StreamRipples", 1310, (0.0, 0.022, middle), (8.0, 0.004, stream[1] - stream[0]), "ffffffff",
+                   texture=RIPPLES,
                    animators=[animator("animateUVs", [("vector2d", "TranslationSpeed", "0.000000, 0.350000")])]),
         # The sprint clock: stepping onto the lane sets it going, and reaching the far end while it
         # still runs is a sprint that beat it.
@@ -142,16 +141,12 @@ def course_life(player, stream, sprint):
             ("float", "GameAttributeValue", "0.000000"), ("bool", "OnceCondMetAlwaysMet", "true"),
             ("expression", "ObjectIDs", "1337"), ("bool", "ApplyToAllMaterials", "true"),
             ("enum", "MaterialAction", "Set Diffuse Color"), ("color", "NewColor", "ff1e8a2a")]),
-        # The clock's seconds on a board under it, for a player who looks at the post.
-        look("SprintClockBoard", 1336, (3.4, 2.1, sprint[0] + 1.05), (1.0, 0.4, 0.06), "ff2a2a2e"),
-        node("TextObject", head("SprintClockDigits", 1337, (3.4, 2.06, sprint[0] + 1.0), scale=(0.04, 0.04, 0.04)) + [
-            ("path", "FontPath", FONT), ("int", "FontSize", "48"), ("string", "Text", "--:--"),
+        # A board on the clock's post calls for the race; it turns green once the clock is beaten.
+        look("SprintClockBoard", 1336, (3.4, 2.1, sprint[0] + 1.05), (1.6, 0.4, 0.06), "ff2a2a2e"),
+        node("TextObject", head("SprintBoardWords", 1337, (3.4, 2.06, sprint[0] + 1.0), scale=(0.03, 0.03, 0.03)) + [
+            ("path", "FontPath", FONT), ("int", "FontSize", "48"), ("string", "Text", "$CourseSprintBoard"),
             ("bool", "FaceCamera", "false"), ("bool", "ScaleToCamera", "false"),
             ("enum", "HorizontalAlign", "Center")]),
-        node("DataBindingObject", head("SprintClockShown", 1338) + [
-            ("ids", "SourceID", str(clock)), ("string", "SourceName", "VariableValue"),
-            ("ids", "DestinationID", "1337"), ("string", "DestinationName", "Text"),
-            ("enum", "TransformType0", "Float to Timer"), ("enum", "TransformType1", "None")]),
         # A leaf drifting down the stream, over and over.
         unlit_cube("DriftingLeaf", 1311, (4.0, 0.03, middle - 2.0), (0.28, 0.01, 0.18), "ffb08a30", animators=[
             animator("moveStraight", [("vector3d", "Start", vec(4.0, 0.03, middle - 2.0)),
@@ -167,13 +162,12 @@ def course_life(player, stream, sprint):
 
 
 def ripple_pixel(x, y, size):
-    """Soft bright streaks across the stream, brighter where two waves meet."""
+    """The stream's water with soft light streaks across it, brighter where two waves meet."""
     u, v = x / size, y / size
     wave = math.sin(2 * math.pi * (v * 3 + 0.15 * math.sin(2 * math.pi * u * 2)))
     cross = math.sin(2 * math.pi * (v * 5 - u * 2 + 0.3))
-    light = max(0.0, wave) ** 6 * 0.8 + max(0.0, cross) ** 10 * 0.5
-    level = min(255, int(light * 255))
-    return (level, level, level, 255)
+    light = min(1.0, max(0.0, wave) ** 6 * 0.6 + max(0.0, cross) ** 10 * 0.4)
+    return tuple(int(c + (235 - c) * light) for c in WATER) + (255,)
 
 
 def write_course_files(root):
@@ -185,8 +179,8 @@ def write_course_files(root):
                                                         for x in range(size)], False))
     made = [out]
     for language, words in SIGN_TITLE.items():
-        row = {"$CourseSignTitle": "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr("$CourseSignTitle"),
-                                                                             quoteattr(words))}
+        row = {key: "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr(key), quoteattr(text))
+               for key, text in (("$CourseSignTitle", words), ("$CourseSprintBoard", SPRINT_BOARD[language]))}
         made.append(add_lines(Path(root) / "Content/Language" / language / "SubstituteLiterals.xml",
                               "</SubstituteLiterals>", row, substitute_key))
     return made
@@ -241,6 +235,11 @@ def forest_life(player, stump_at, resident_at):
                 ("float", "TimeToComplete", "0.150000"), ("bool", "Loop", "true"), ("bool", "PingPong", "true")])],
             children=[
             look("ButterflyWings", 1326, (0, 0, 0), (0.3, 0.02, 0.22), "fff0c030")]),
+        # A flower tucked behind Marnetta's ear: it rides on her head as she moves.
+        node("SceneObject", head("MarnettasFlower", 1329, (rx, 1.8, rz)), animators=[animator("attachToMeshBone", [
+            ("string", "ParentID", "70"), ("string", "JointName", "Head"), ("bool", "UseCurrentJoint", "false")])],
+            children=[look("MarnettasFlowerPetals", 1330, (0.18, 0.12, 0), (0.22, 0.06, 0.22), "fff4f0f8"),
+                      look("MarnettasFlowerHeart", 1331, (0.18, 0.15, 0), (0.08, 0.04, 0.08), "fff0c020")]),
         # A player stepping up to Marnetta startles the butterfly, which turns back on its round
         # until the player goes.
         player_zone("ButterflyStartled", 1327, player, (rx, 1.5, rz), (8.0, 3.0, 8.0), "Change Animation",
@@ -276,28 +275,11 @@ def picnic_nodes():
     return parts
 
 
-def feather_nodes():
-    """A feather: a light body that the air holds up against most of its weight, so that it
-    sinks slowly, drifting east; it lies too thin for a player to stumble on, and they pass
-    through it."""
-    return [node("PhysicsObject", head("Feather", 1) + [
-        ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(0.35, 0.03, 0.1)),
-        ("enum", "PhysicsState", "Dynamic"), ("float", "Mass", "0.050000"), ("float", "Friction", "0.900000"),
-        ("bool", "IgnorePlayerCollision", "true")],
-        # The game's gravity is 55 down: the air holds up all but 2 of it.
-        animators=[animator("physicsForce", [("vector3d", "Force", vec(0.4, 53.0, 0.0)),
-                                             ("enum", "ForceMode", "Acceleration")])],
-        children=[look("FeatherLook", 2, (0, 0, 0), (0.35, 0.03, 0.1), "fff0f0ea")])]
-
-
 def write_camp_files(root):
-    """The picnic's scene, the feather's class and the kick's notice."""
+    """The picnic's scene and the kick's notice."""
     from irr_scene import write_scene
-    made = []
-    for path, nodes in ((PICNIC, picnic_nodes()), (FEATHER, feather_nodes())):
-        write_scene(Path(root) / path, nodes)
-        made.append(Path(root) / path)
-    return made + write_camp_texts(root)
+    write_scene(Path(root) / PICNIC, picnic_nodes())
+    return [Path(root) / PICNIC] + write_camp_texts(root)
 
 
 def camp_ball(ident=1340):
@@ -419,14 +401,6 @@ def camp_life(player, player_camera, fire_at, resident_at):
             ("bool", "PingPong", "false"), ("bool", "AnimateRotation", "false")] + glide)], children=[
             look("HeronBody", 1324, (0, 0, 0), (0.3, 0.25, 0.9), "ffd8d8d0"),
             look("HeronWings", 1325, (0, 0.1, 0), (2.2, 0.04, 0.45), "ffa8a8a0")]),
-        # Now and then a feather drops from the heron and drifts down.
-        trigger("HeronMoults", 1330, "Immediately", "Spawn Object", [
-            ("float", "LimitTimePerRetrigger", "12.000000"), ("enum", "SpawnType", "ClassObject"),
-            ("int", "PoolSize", "3"), ("bool", "CreateAtRootLevel", "true"), ("bool", "UseGlobalPool", "false"),
-            ("path", "ClassPath", FEATHER), ("bool", "HighPriority", "false"), ("bool", "RecycleSpawns", "true"),
-            ("int", "BaseID", str(FEATHER_BASE_ID)), ("enum", "SpawnMode", "Reference Node"), ("ids", "TargetID", "1323"),
-            ("string", "AddTagOnSpawn", "Feather"), ("bool", "ScaleTransition", "false"),
-            ("ids", "StoreIDVariableID", ""), ("ids", "VisCountVariableID", "")]),
         # A picnic laid out in the south-east corner, its own small scene.
         node("SubLevelObject", head("Picnic", 1327, (9.5, 0.0, -7.0), (0, -20, 0)) + [
             ("path", "SubLevelFileName", PICNIC)]),
