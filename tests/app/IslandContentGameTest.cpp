@@ -40,12 +40,17 @@ const std::set<std::string> kDesignerOnly = {
 // (DataBindingObject), and feathers spawned under a bird and held up by a force (Spawn Object,
 // physicsForce) while they lie on a tree.
 const std::set<std::string> kNotOnTheIslandYet = {
-    "AdvancedPhysicsObject",  "CameraTriggerVolume",
-    "DataBindingObject",      "NavMeshObject",
-    "action Change Mesh",     "action Custom Logic",
-    "action Spawn Object",    "condition On Active Voice",
-    "condition On Animation", "condition On Object Physics State",
-    "animator animateFrame",  "animator controlMeshBone",
+    "AdvancedPhysicsObject",
+    "CameraTriggerVolume",
+    "DataBindingObject",
+    "NavMeshObject",
+    "action Custom Logic",
+    "action Spawn Object",
+    "condition On Active Voice",
+    "condition On Animation",
+    "condition On Object Physics State",
+    "animator animateFrame",
+    "animator controlMeshBone",
     "animator physicsForce",
 };
 

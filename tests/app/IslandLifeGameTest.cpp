@@ -2,7 +2,7 @@
 // tools/content/island_life.py): the forest's songbird and butterfly (its wings beating, turning
 // back when the player steps up to Marnetta) on their rounds, the flower on Marnetta's head and
 // the shaft of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
-// embers, pinwheels, heron and picnic; the lookout rock, whose view takes camera and controls for
+// embers, pinwheels, heron and picnic (whose hamper opens for a visitor); the lookout rock, whose view takes camera and controls for
 // a few seconds, gives both back, earns "Far Look" and is cut short by Jump; the camp's ball,
 // kicked about; and the course's sign in the player's language and its drifting leaf.
 #include "ScriptedGame.h"
@@ -158,6 +158,13 @@ TEST_F(IslandLifeGameTest, TheCampPlaysItsTuneAndItsThingsMoveTheLanternBurningW
     // tent.
     ASSERT_NE(find("PicnicBasket"), nullptr);
     EXPECT_LT(at("PicnicBasket").getDistanceFrom(core::vector3df(9.5f, 0.0f, -7.0f)), 1.5f);
+    // The hamper by the blanket opens once the player steps up to the picnic.
+    auto* hamper = dynamic_cast<PhysicsObject*>(find("PicnicHamper"));
+    ASSERT_NE(hamper, nullptr);
+    EXPECT_STREQ(hamper->getMeshFileName(), "Content/Models/Island/HamperShut.obj");
+    standAt(core::vector3df(9.5f, 0.0f, -7.0f));
+    play([] { return false; }, 0.3);
+    EXPECT_STREQ(hamper->getMeshFileName(), "Content/Models/Island/HamperOpen.obj") << "opened for the visitor";
     scene::ISceneNode* copy = find("PinwheelWest");
     ASSERT_NE(copy, nullptr);
     std::vector<scene::ISceneNode*> spinning;

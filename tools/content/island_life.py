@@ -49,6 +49,9 @@ VIEW_SECONDS = 7.0
 VIEW_SEEN = "CampViewSeen"
 INFO_ID = 998  # the id every level's settings object takes
 PICNIC = "Content/Levels/Island/CampPicnic.irr"
+# The picnic's hamper, shut and opened, each with its picture beside it (<name>_D.dds).
+HAMPERS = "Content/Models/Island/"
+HAMPER_SHUT, HAMPER_OPEN = HAMPERS + "HamperShut.obj", HAMPERS + "HamperOpen.obj"
 # The camp's ball: where it rests, and the notice a hard kick brings.
 BALL_AT = (11.0, 0.35, -5.0)
 KICK = "CampBallKick"
@@ -275,11 +278,38 @@ def picnic_nodes():
     return parts
 
 
+def hamper_boxes(opened):
+    """A wicker hamper of boxes round its foot: the body, a handle, and the lid on top or, opened,
+    standing up at the back."""
+    boxes = [((-0.3, 0.0, -0.2), (0.3, 0.3, 0.2))]
+    if opened:
+        boxes += [((-0.32, 0.3, 0.2), (0.32, 0.74, 0.26)), ((-0.22, 0.3, -0.12), (0.22, 0.33, 0.12))]
+    else:
+        boxes += [((-0.32, 0.3, -0.22), (0.32, 0.36, 0.22)), ((-0.04, 0.36, -0.03), (0.04, 0.5, 0.03))]
+    return boxes
+
+
+def wicker(size=16):
+    """Woven wicker: light and dark strands in a checker of short runs."""
+    light, dark = (196, 152, 88), (150, 108, 56)
+    return [(light if ((x // 4) + (y // 2)) % 2 == 0 else dark) + (255,) for y in range(size) for x in range(size)]
+
+
 def write_camp_files(root):
-    """The picnic's scene and the kick's notice."""
+    """The picnic's scene, its hamper's meshes and the kick's notice."""
+    import xmesh
     from irr_scene import write_scene
-    write_scene(Path(root) / PICNIC, picnic_nodes())
-    return [Path(root) / PICNIC] + write_camp_texts(root)
+    made = [Path(root) / PICNIC]
+    write_scene(made[0], picnic_nodes())
+    for path, opened in ((HAMPER_SHUT, False), (HAMPER_OPEN, True)):
+        mesh = Path(root) / path
+        mesh.parent.mkdir(parents=True, exist_ok=True)
+        lines = ["# The picnic hamper, %s." % ("opened" if opened else "shut"), "# Written by tools/content/island_life.py."]
+        mesh.write_text("\n".join(lines + xmesh.obj_box_lines(hamper_boxes(opened))) + "\n")
+        texture = mesh.with_name(mesh.stem + "_D.dds")
+        texture.write_bytes(write_dds.uncompressed(16, 16, wicker(), False))
+        made += [mesh, texture]
+    return made + write_camp_texts(root)
 
 
 def camp_ball(ident=1340):
@@ -401,6 +431,12 @@ def camp_life(player, player_camera, fire_at, resident_at):
             ("bool", "PingPong", "false"), ("bool", "AnimateRotation", "false")] + glide)], children=[
             look("HeronBody", 1324, (0, 0, 0), (0.3, 0.25, 0.9), "ffd8d8d0"),
             look("HeronWings", 1325, (0, 0.1, 0), (2.2, 0.04, 0.45), "ffa8a8a0")]),
+        # The picnic's hamper: shut until the player steps up to the blanket, open after.
+        node("PhysicsObject", head("PicnicHamper", 1331, (8.0, 0.0, -7.6), (0, 15, 0)) + [
+            ("string", "MeshFileName", HAMPER_SHUT), ("enum", "BoundType", "None")]),
+        player_zone("PicnicVisited", 1332, player, (9.5, 1.5, -7.0), (3.0, 3.0, 2.6), "Change Mesh", [
+            ("ids", "ObjectID", "1331"), ("path", "NewMeshFileName", HAMPER_OPEN), ("bool", "PreloadAssets", "true"),
+            ("bool", "OnceCondMetAlwaysMet", "true")]),
         # A picnic laid out in the south-east corner, its own small scene.
         node("SubLevelObject", head("Picnic", 1327, (9.5, 0.0, -7.0), (0, -20, 0)) + [
             ("path", "SubLevelFileName", PICNIC)]),
