@@ -1,20 +1,25 @@
 // The controls course in the running game (IslandLevelsGameTest reads its load's log): its player
 // stands at the start, walks over the stepping stones (the walking hint's zone counting the visit), is
-// stopped by the low bar while standing; its exit gate leads on to the forest, or in demo
-// mode to the level the level select chose to follow the course.
+// stopped by the low bar while standing (the crouch hint going once it crouches), beats the sprint
+// lane's clock running; its exit gate leads on to the forest, or in demo mode to the level the
+// level select chose to follow the course.
 #include "GameRun.h"
 #include "ScriptedGame.h"
 #include "camera/CameraObject.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "gameplay/Challenges.h"
 #include "gameplay/PlayerObject.h"
 #include "gui/DialogBox.h"
 #include "gui/GUIMenuScreen.h"
+#include "gui/GUINotification.h"
 #include "gui/ScreenManager.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
 #include "levels/LevelList.h"
 #include "menus/LevelSelectScreen.h"
+#include "objects/TextObject.h"
+#include "scene/VariableObject.h"
 #include "triggers/TriggerObject.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +39,7 @@ constexpr f32 kStreamEnd = 22.0f;
 constexpr f32 kBarNear = 26.5f;
 constexpr f32 kBarFar = 29.5f;
 constexpr f32 kGapNear = 70.0f, kGapFar = 72.0f;
+constexpr f32 kSprintStart = 34.0f;
 
 PlayerObject* player() { return runState().getPlayer(0); }
 
@@ -101,6 +107,11 @@ protected:
         playFor(0.1);
     }
     static f32 z() { return player()->getAbsolutePosition().Z; }
+    static bool sprinterEarned()
+    {
+        const Achievement* sprinter = game.getChallenges()->findAchievement("Sprinter");
+        return sprinter && (sprinter->unlocked || sprinter->shownLocally);
+    }
     // From the start over the stones and under the bar, as the hints teach it: W held, C tapped
     // from a stop to crouch (C held while walking is the crouch-walk's own key) and tapped again
     // beyond the bar to stand. W stays held. watch sees each frame.
@@ -114,8 +125,12 @@ protected:
         ASSERT_TRUE(holdUntil([] { return z() > kBarNear - 2.5f; }, 20.0)) << "over the stones, at z " << z();
         test::postKey(KEY_KEY_W, false);
         playFor(0.3);
+        GUINotification* crouchHint = ScreenManager::getInstance()->findNotification("CourseCrouch");
+        ASSERT_NE(crouchHint, nullptr);
+        EXPECT_TRUE(crouchHint->isVisible() && !crouchHint->isDismissed()) << "the crouch hint comes before the bar";
         tap(KEY_KEY_C);
         EXPECT_TRUE(player()->isCrouched()) << "C crouches";
+        EXPECT_TRUE(crouchHint->isDismissed()) << "and the hint goes once the player crouches";
         test::postKey(KEY_KEY_W, true);
         ASSERT_TRUE(holdUntil([] { return z() > kBarFar + 1.0f; }, 10.0)) << "crouched under the bar, at z " << z();
         tap(KEY_KEY_C);
@@ -193,8 +208,21 @@ TEST_F(ControlsCourseGameTest, TheWholeLaneIsWalkedAndJumpedByHeldKeys)
     };
 
     ASSERT_NO_FATAL_FAILURE(crossTheStonesAndTheBar(watch));
+    // The sprint lane's clock starts as the player steps onto it, and a sprint to its far end
+    // beats it.
+    auto* clock = dynamic_cast<VariableObject*>(test::find("SprintClock"));
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->getValue(), 0.0f) << "the clock waits for the sprinter";
+    EXPECT_FALSE(sprinterEarned());
     test::postKey(KEY_LSHIFT, true);
+    ASSERT_TRUE(holdUntil([&] { return z() > kSprintStart + 2.0f; }, 10.0));
+    EXPECT_GT(clock->getValue(), 2.0f) << "the clock runs from its three seconds";
+    auto* board = dynamic_cast<TextObject*>(test::find("SprintBoardWords"));
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->getMaterial(0).DiffuseColor, video::SColor(0xff000000)) << "its board is black while unbeaten";
     ASSERT_TRUE(holdUntil([&] { return z() > kGapNear - 0.8f; }, 10.0)) << "sprinting down the lane, at z " << z();
+    EXPECT_TRUE(sprinterEarned()) << "the sprint beat the clock, " << clock->getValue() << " s to spare";
+    EXPECT_EQ(board->getMaterial(0).DiffuseColor, video::SColor(0xff1e8a2a)) << "the clock's board turns green";
     test::postKey(KEY_SPACE, true);
     const bool over = holdUntil([&] { return z() > kGapFar + 1.0f; }, 3.0);
     test::postKey(KEY_SPACE, false);

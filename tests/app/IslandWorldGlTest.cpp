@@ -48,7 +48,12 @@ struct Patch
     double light() const { return 0.299 * red + 0.587 * green + 0.114 * blue; }
 };
 
-Patch patchAt(video::IImage* picture, core::position2di centre, s32 reach)
+// The share of pixels round the point whose colour differs from the given mean by more than the
+// margin (summed over the channels): a flat floor has next to none, tufts over it many.
+// The mean colour of the pixels round the centre that stand off the flat colour by more than the
+// margin (the sum of the channels' differences), only of those whose green leads when asked.
+Patch offPatchAt(video::IImage* picture, core::position2di centre, s32 reach, const Patch& flat, double margin,
+                 bool greenOnly = false)
 {
     Patch p;
     const core::dimension2du size = picture->getDimension();
@@ -57,6 +62,12 @@ Patch patchAt(video::IImage* picture, core::position2di centre, s32 reach)
             if (x < 0 || y < 0 || x >= static_cast<s32>(size.Width) || y >= static_cast<s32>(size.Height))
                 continue;
             const video::SColor c = picture->getPixel(static_cast<u32>(x), static_cast<u32>(y));
+            if (std::fabs(c.getRed() - flat.red) + std::fabs(c.getGreen() - flat.green)
+                    + std::fabs(c.getBlue() - flat.blue)
+                <= margin)
+                continue;
+            if (greenOnly && (c.getGreen() <= c.getRed() || c.getGreen() <= c.getBlue()))
+                continue;
             p.red += c.getRed();
             p.green += c.getGreen();
             p.blue += c.getBlue();
@@ -70,8 +81,12 @@ Patch patchAt(video::IImage* picture, core::position2di centre, s32 reach)
     return p;
 }
 
-// The share of pixels round the point whose colour differs from the given mean by more than the
-// margin (summed over the channels): a flat floor has next to none, tufts over it many.
+// The mean colour of every pixel round the centre.
+Patch patchAt(video::IImage* picture, core::position2di centre, s32 reach)
+{
+    return offPatchAt(picture, centre, reach, Patch{}, -1.0);
+}
+
 double unevenAt(video::IImage* picture, core::position2di centre, s32 reach, const Patch& flat, double margin)
 {
     const core::dimension2du size = picture->getDimension();
@@ -135,6 +150,14 @@ protected:
         const double plain = unevenAt(shot, seen(bare), 8, floor, 40.0);
         EXPECT_GT(tufts, 0.2) << where << ": tufts at " << seen(grassy).X << ", " << seen(grassy).Y;
         EXPECT_LT(plain, 0.1) << where << ": the bare floor at " << seen(bare).X << ", " << seen(bare).Y;
+        // The blades (the green among the tufts) sit with the ground: no brighter than it, no
+        // glowing green.
+        const Patch blades = offPatchAt(shot, seen(grassy), 20, floor, 40.0, true);
+        ASSERT_GT(blades.count, 40) << where;
+        EXPECT_LT(blades.light(), floor.light() + 10.0)
+            << where << ": blades " << blades.red << ", " << blades.green << ", " << blades.blue << " over ground "
+            << floor.red << ", " << floor.green << ", " << floor.blue;
+        EXPECT_LT(blades.green, floor.green * 1.2) << where << ": no brighter green than the ground's";
     }
 };
 

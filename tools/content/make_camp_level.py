@@ -65,6 +65,7 @@ import make_island_scenery as scenery  # noqa: E402
 import make_journal2_content as journal2  # noqa: E402
 import make_progress_content as progress  # noqa: E402
 import make_resident_demo as resident  # noqa: E402
+import island_life  # noqa: E402
 import write_dds  # noqa: E402
 from irr_scene import add_lines, class_object, ground, head, look, node, vec, write_scene  # noqa: E402
 from make_hud_content import save  # noqa: E402
@@ -527,6 +528,7 @@ def level_nodes():
             ("bool", "SaveLevelLength", "true"), ("bool", "SetSaveLevelPath", "false"),
             ("ids", "TitleTriggerOverrideID", "")]),
         node("NodePickObject", head("CampPicker", 90)),
+        *island_life.camp_life(PLAYER, "%d.1000" % PLAYER_CLASS_ID, FIRE_AT, RESIDENT_AT),
     ]
 
 
@@ -536,7 +538,7 @@ def main():
     write_scene(root / BERRY_CLASS, napping_berry_nodes())
     made = [root / LEVEL, root / BERRY_CLASS] + write_lines(root) + write_quests(root) + write_texts(root) + write_journal_entry(root)
     made += write_badges(root)
-    made += [list_after_forest(root), write_card(root)]
+    made += [list_after_forest(root), write_card(root)] + island_life.write_camp_files(root)
     for path in made:
         print(path)
 

@@ -26,6 +26,7 @@ from xml.sax.saxutils import quoteattr
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import irr_scene  # noqa: E402
+import island_life  # noqa: E402
 import make_island_scenery as scenery  # noqa: E402
 from irr_scene import class_object, ground, head, look, node, vec, write_scene  # noqa: E402
 
@@ -236,6 +237,7 @@ def level_nodes():
         *sprint_markers(),
         *exit_gate(),
         *hint_zones(),
+        *island_life.course_life(PLAYER, STREAM, SPRINT),
     ]
 
 
@@ -271,7 +273,7 @@ def list_first(root):
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
     write_scene(root / LEVEL, level_nodes())
-    made = [root / LEVEL] + write_hints(root) + [list_first(root)]
+    made = [root / LEVEL] + write_hints(root) + [list_first(root)] + island_life.write_course_files(root)
     for path in made:
         print(path)
 

@@ -74,6 +74,7 @@ import make_journal_content as journal  # noqa: E402
 import make_progress_content as progress  # noqa: E402
 import forest_trail  # noqa: E402
 import forest_creatures  # noqa: E402
+import island_life  # noqa: E402
 import make_controls_course as course  # noqa: E402
 import make_island_scenery as scenery  # noqa: E402
 from irr_scene import add_level_row, add_lines, class_object, ground, head, look, node, vec, write_scene  # noqa: E402
@@ -723,6 +724,7 @@ def level_nodes():
     nodes += forest_trail.trail_nodes(PLAYER, carried)
     nodes += forest_creatures.creature_nodes(PLAYER)
     nodes += forest_world()
+    nodes += island_life.forest_life(PLAYER, (-4.0, 0.4, 6.0), RESIDENT_AT)
     nodes.append(node("NodePickObject", head("ForestInnerPicker", 90)))
     return nodes
 

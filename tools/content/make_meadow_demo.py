@@ -265,6 +265,11 @@ def noise_texture(size, rng, base, spread, specks):
     return [tuple(p) for p in pixels]
 
 
+# The blades' green at full light: a little darker and more saturated than the levels' grassy
+# ground, so that the tufts sit with it rather than glow over it.
+BLADE = (62, 112, 38)
+
+
 def grass_atlas(rng, cell=64, height_px=128):
     """Four tufts side by side, each a fan of tapering blades rooted along the bottom edge."""
     columns, _ = GRASS_ATLAS
@@ -296,7 +301,7 @@ def grass_atlas(rng, cell=64, height_px=128):
     for y in range(height_px):
         for x in range(width):
             s = shade[y][x]
-            colour = (int(min(255, 70 * s)), int(min(255, 185 * s)), int(min(255, 45 * s)))
+            colour = tuple(int(min(255, c * s)) for c in BLADE)
             pixels.append(colour + (int(255 * alpha[y][x]),))
     return width, height_px, pixels
 

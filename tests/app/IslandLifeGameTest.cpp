@@ -1,0 +1,349 @@
+// What brings the island to life, in the windowless game as a player meets it (placed by
+// tools/content/island_life.py): the forest's songbird and butterfly (its wings beating, turning
+// back when the player steps up to Marnetta) on their rounds, the flower on Marnetta's head and
+// the shaft of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
+// embers, pinwheels, heron and picnic (whose hamper opens for a visitor); the lookout rock, whose view takes camera and controls for
+// a few seconds, gives both back, earns "Far Look" and is cut short by Jump; the camp's ball,
+// kicked about; and the course's sign in the player's language and its drifting leaf.
+#include "ScriptedGame.h"
+#include "StepClock.h"
+#include "app/Game.h"
+#include "camera/CameraManager.h"
+#include "camera/CameraObject.h"
+#include "core/RunState.h"
+#include "core/language/LanguageManager.h"
+#include "gameplay/Challenges.h"
+#include "gameplay/PlayerObject.h"
+#include "gui/GUINotification.h"
+#include "gui/ScreenManager.h"
+#include "input/InputManager.h"
+#include "input/devices/MouseDevice.h"
+#include "objects/CutsceneObject.h"
+#include "objects/TextObject.h"
+#include "objects/VolumeLightObject.h"
+#include "physics/PhysicsObject.h"
+#include "triggers/TriggerObject.h"
+
+#include <ICameraSceneNode.h>
+#include <ISceneManager.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace irr;
+
+constexpr const char* kForest = "Content/Levels/Forest_Inner.irr";
+constexpr const char* kCamp = "Content/Levels/Camp.irr";
+// The lookout rock in the camp's south-west corner, and how long its view lasts.
+const core::vector3df kLookout(-10.5f, 0.0f, -7.0f);
+constexpr double kViewSeconds = 7.0;
+
+class IslandLifeGameTest : public test::SteppedLevelGameTest
+{
+protected:
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << printed();
+        SteppedLevelGameTest::TearDown();
+    }
+    void enterWithPlayer(const char* level, const std::function<void()>& beforeLevel = {})
+    {
+        enterLevel(level, "", 29, beforeLevel);
+        ASSERT_TRUE(stepUntil([] { return player() && player()->hasLinkedPrefab(); }, 5.0));
+    }
+    static PlayerObject* player() { return runState().getPlayer(0); }
+    static scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
+    static scene::ISceneNode* find(const char* name)
+    {
+        return game.getDevice()->getSceneManager()->getSceneNodeFromName(name);
+    }
+    static core::vector3df at(const char* name)
+    {
+        scene::ISceneNode* node = find(name);
+        return node ? node->getAbsolutePosition() : core::vector3df();
+    }
+    static void standAt(const core::vector3df& feet) { player()->teleport(feet + core::vector3df(0, 1.65f, 0)); }
+    static CameraObject* viewingCamera() { return CameraManager::forPlayer(0)->getCurrentCameraObject(); }
+    static core::vector3df eye() { return viewingCamera()->getCameraNode()->getAbsolutePosition(); }
+    // Frames as the real loop runs them: each update ends its input frame, so that a key posted
+    // between frames arrives as the window system delivers it.
+    bool play(const std::function<bool()>& done, double seconds)
+    {
+        return stepUntil(
+            [&] {
+                game.getInputManager()->endFrame();
+                return done();
+            },
+            seconds);
+    }
+    static bool farLookEarned()
+    {
+        const Achievement* farLook = game.getChallenges()->findAchievement("FarLook");
+        return farLook && (farLook->unlocked || farLook->shownLocally);
+    }
+};
+
+TEST_F(IslandLifeGameTest, TheForestsBirdAndButterflyGoTheirRoundsUnderTheShaftOfLight)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kForest));
+    auto* shaft = dynamic_cast<VolumeLightObject*>(find("SunThroughThePines"));
+    ASSERT_NE(shaft, nullptr);
+    EXPECT_TRUE(shaft->isVisible());
+
+    const core::vector3df bird = at("Songbird"), butterfly = at("Butterfly");
+    // The butterfly's wings beat: its span narrows and opens.
+    f32 narrowest = 1.0f, widest = 0.0f;
+    play(
+        [&] {
+            narrowest = std::min(narrowest, find("Butterfly")->getScale().X);
+            widest = std::max(widest, find("Butterfly")->getScale().X);
+            return false;
+        },
+        1.0);
+    EXPECT_LT(narrowest, 0.5f);
+    EXPECT_GT(widest, 0.8f);
+
+    // Marnetta's flower rides on her head.
+    const core::vector3df flower = at("MarnettasFlower"), marnetta = at("Marnetta");
+    EXPECT_NEAR(flower.X, marnetta.X, 0.6f);
+    EXPECT_NEAR(flower.Z, marnetta.Z, 0.6f);
+    // Her feet stand on the ground (y 0); the flower is up at her head's joint, off the spot the
+    // level placed it at (1.8 over her feet).
+    EXPECT_GT(flower.Y, 1.2f) << "up at her head, not at her feet";
+    EXPECT_GT(std::fabs(flower.Y - 1.8f), 0.01f) << "on the joint";
+
+    // Stepping up to Marnetta startles it: it turns back on its round, and goes on once the
+    // player has gone.
+    auto roundSpeed = [&](double seconds) {
+        const core::vector3df from = at("Butterfly");
+        play([] { return false; }, seconds);
+        return at("Butterfly") - from;
+    };
+    const core::vector3df onward = roundSpeed(0.2);
+    standAt(at("Marnetta") - core::vector3df(0, at("Marnetta").Y, 2.0f));
+    play([] { return false; }, 0.1);
+    const core::vector3df startled = roundSpeed(0.2);
+    EXPECT_LT(onward.dotProduct(startled), 0.0f) << "it turns back";
+    standAt(core::vector3df(0.0f, 0.0f, -4.0f));
+    play([] { return false; }, 0.1);
+    EXPECT_LT(startled.dotProduct(roundSpeed(0.2)), 0.0f) << "and on again";
+    const core::vector3df birdLater = at("Songbird"), butterflyLater = at("Butterfly");
+    EXPECT_GT(bird.getDistanceFrom(birdLater), 1.5f) << "the songbird flies on";
+    EXPECT_NEAR(birdLater.Y, 8.0f, 0.01f) << "at the height of its round";
+    EXPECT_NEAR(core::vector2df(birdLater.X, birdLater.Z - 2.0f).getLength(), 10.0f, 0.1f) << "round the clearing";
+    EXPECT_GT(butterfly.getDistanceFrom(butterflyLater), 0.5f) << "the butterfly flits on";
+    EXPECT_LT(butterflyLater.getDistanceFrom(at("Marnetta")), 6.0f) << "and stays by Marnetta";
+}
+
+TEST_F(IslandLifeGameTest, TheCampPlaysItsTuneAndItsThingsMoveTheLanternBurningWhileItRains)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kCamp));
+    play([] { return false; }, 0.5);
+    EXPECT_EQ(game.getSoundManager()->getMusicName(), "event:/Music/Theme") << "the camp's tune plays";
+
+    scene::ISceneNode* vane = find("WeatherVane");
+    scene::ISceneNode* wind = find("WindHeading");
+    scene::ISceneNode* pinwheel = find("Pinwheel");
+    scene::ISceneNode* embers = find("EmberGlow");
+    scene::ISceneNode* lantern = find("TentLantern");
+    scene::ISceneNode* flame = find("TentLanternFlame");
+    scene::ISceneNode* heron = find("Heron");
+    ASSERT_TRUE(vane && wind && pinwheel && embers && lantern && flame && heron);
+    // The picnic's scene is laid out in its corner, and the pinwheel's copy stands by the west
+    // tent.
+    ASSERT_NE(find("PicnicBasket"), nullptr);
+    EXPECT_LT(at("PicnicBasket").getDistanceFrom(core::vector3df(9.5f, 0.0f, -7.0f)), 1.5f);
+    // The hamper by the blanket opens once the player steps up to the picnic.
+    auto* hamper = dynamic_cast<PhysicsObject*>(find("PicnicHamper"));
+    ASSERT_NE(hamper, nullptr);
+    EXPECT_STREQ(hamper->getMeshFileName(), "Content/Models/Island/HamperShut.obj");
+    standAt(core::vector3df(9.5f, 0.0f, -7.0f));
+    play([] { return false; }, 0.3);
+    EXPECT_STREQ(hamper->getMeshFileName(), "Content/Models/Island/HamperOpen.obj") << "opened for the visitor";
+    scene::ISceneNode* copy = find("PinwheelWest");
+    ASSERT_NE(copy, nullptr);
+    std::vector<scene::ISceneNode*> spinning;
+    for (scene::ISceneNode* node = copy; node;) {
+        scene::ISceneNode* next = nullptr;
+        for (scene::ISceneNode* child : node->getChildren())
+            if (!child->getAnimators().empty())
+                spinning.push_back(child);
+            else if (!child->getChildren().empty())
+                next = child;
+        node = next;
+    }
+
+    EXPECT_FALSE(lantern->isVisible()) << "dark before the shower";
+    const f32 pinwheelTurn = pinwheel->getRotation().Z;
+    const video::SColor emberColour = embers->getMaterial(0).DiffuseColor;
+    const core::vector3df windFrom = wind->getAbsolutePosition(), heronFrom = heron->getAbsolutePosition();
+    play([] { return false; }, 6.0);
+    EXPECT_GT(windFrom.getDistanceFrom(wind->getAbsolutePosition()), 1.0f) << "the wind shifts";
+    // The vane points its arrow (+z) at the wind's heading, turning about its upright axis.
+    const core::vector3df towards = wind->getAbsolutePosition() - vane->getAbsolutePosition();
+    const f32 heading = core::radToDeg(std::atan2(towards.X, towards.Z));
+    const f32 off = std::fabs(std::remainder(vane->getRotation().Y - heading, 360.0f));
+    EXPECT_LT(off, 5.0f) << "vane at " << vane->getRotation().Y << ", wind at " << heading;
+    EXPECT_NE(pinwheel->getRotation().Z, pinwheelTurn) << "the pinwheel turns";
+    ASSERT_EQ(spinning.size(), 1u) << "the copy has its own wheel";
+    EXPECT_NE(spinning[0]->getRotation().Z, 0.0f) << "and it turns too";
+    EXPECT_LT(spinning[0]->getAbsolutePosition().getDistanceFrom(core::vector3df(-7.0f, 1.2f, 7.6f)), 0.5f);
+    EXPECT_NE(embers->getMaterial(0).DiffuseColor, emberColour) << "the embers glow up";
+    EXPECT_GT(heronFrom.getDistanceFrom(heron->getAbsolutePosition()), 5.0f) << "the heron glides on";
+    EXPECT_GT(heron->getAbsolutePosition().Y, 9.0f) << "high over the tents";
+    EXPECT_TRUE(lantern->isVisible()) << "lit in the shower";
+    EXPECT_NE(flame->getMaterial(0).getTexture(0), nullptr);
+    // The shower ends 29 s in: the lantern goes out.
+    EXPECT_TRUE(play([&] { return !lantern->isVisible(); }, 25.0)) << "put out after the shower";
+}
+
+TEST_F(IslandLifeGameTest, TheLookoutsViewTakesCameraAndControlsForAWhileAndGivesThemBack)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kCamp));
+    CameraObject* own = viewingCamera();
+    ASSERT_NE(own, nullptr);
+    auto* view = dynamic_cast<CutsceneObject*>(find("CampView"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(farLookEarned());
+
+    standAt(kLookout);
+    ASSERT_TRUE(play([&] { return view->isPlaying(); }, 1.0)) << "stepping onto the rock starts the view";
+    play([] { return false; }, 0.5);
+    ASSERT_NE(viewingCamera(), nullptr);
+    EXPECT_STREQ(viewingCamera()->getName(), "CampViewCamera");
+    // The controls are off: W held moves the player nowhere, while the camera flies east.
+    const core::vector3df standing = player()->getAbsolutePosition();
+    const f32 cameraFrom = eye().X;
+    test::postKey(KEY_KEY_W, true);
+    play([] { return false; }, 2.0);
+    EXPECT_LT(player()->getAbsolutePosition().getDistanceFrom(standing), 0.1f) << "no walking during the view";
+    EXPECT_GT(eye().X, cameraFrom + 3.0f) << "the view flies over the camp";
+    EXPECT_GT(eye().Y, 5.0f) << "high over it";
+
+    // Its end gives back the player's camera and the controls (W still held walks off the rock),
+    // and the first view earns the achievement.
+    ASSERT_TRUE(play([&] { return !view->isPlaying(); }, kViewSeconds)) << "the view ends";
+    play([] { return false; }, 1.0);
+    EXPECT_EQ(viewingCamera(), own);
+    EXPECT_GT(player()->getAbsolutePosition().getDistanceFrom(standing), 1.0f) << "walking again";
+    test::postKey(KEY_KEY_W, false);
+    play([] { return false; }, 0.2);
+    EXPECT_TRUE(farLookEarned());
+
+    // Off the rock and on again: the view again, and Jump cuts it short.
+    standAt(kLookout + core::vector3df(5.0f, 0, 0));
+    play([] { return false; }, 0.3);
+    standAt(kLookout);
+    ASSERT_TRUE(play([&] { return view->isPlaying(); }, 1.0)) << "the rock gives its view again";
+    play([] { return false; }, 0.5);
+    test::postKey(KEY_SPACE, true);
+    play([] { return false; }, 0.1);
+    test::postKey(KEY_SPACE, false);
+    EXPECT_TRUE(play([&] { return !view->isPlaying() && viewingCamera() == own; }, 1.5)) << "Jump cuts the view short";
+    const core::vector3df still = player()->getAbsolutePosition();
+    test::postKey(KEY_KEY_W, true);
+    play([] { return false; }, 0.5);
+    test::postKey(KEY_KEY_W, false);
+    EXPECT_GT(player()->getAbsolutePosition().getDistanceFrom(still), 1.0f) << "the controls are back";
+}
+
+TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguageAndItsStreamRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr",
+                                            [] { game.getSettings()->setString("Game_Language", L"Russian"); }));
+    auto* sign = dynamic_cast<TextObject*>(find("CourseSign"));
+    ASSERT_NE(sign, nullptr);
+    const std::wstring words = game.getLanguageManager()->getLocalizedText(L"$CourseSignTitle").c_str();
+    EXPECT_EQ(words, L"Тренировочная аллея");
+    // A letter for each of the words' (the key itself would have fewer), none for the space.
+    play([] { return false; }, 0.2);
+    EXPECT_EQ(sign->getGlyphNodes().size(), words.size() - 1);
+
+    // The leaf drifts across the stream.
+    const core::vector3df leaf = at("DriftingLeaf");
+    play([] { return false; }, 1.0);
+    EXPECT_LT(at("DriftingLeaf").X, leaf.X - 0.5f) << "downstream, to the west";
+}
+
+// The ball in the camp's south-east corner, walked into: it rolls off, thuds against the fence
+// (a hard kick cheered), and knocked off the camp's edge it is back at its place.
+TEST_F(IslandLifeGameTest, TheCampBallIsKickedAboutThudsOnTheFenceAndComesBackFromTheEdge)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kCamp));
+    auto* camera = dynamic_cast<CameraObject*>(find("PlayerCamera"));
+    ASSERT_NE(camera, nullptr);
+    camera->setLookSensitivity(0.0f);
+    InputManager::getInstance()->getMouse()->setMouseInputActive(false);
+    auto* ball = dynamic_cast<PhysicsObject*>(find("CampBall"));
+    auto* thud = dynamic_cast<TriggerObject*>(find("CampBallThud"));
+    auto* kicked = dynamic_cast<TriggerObject*>(find("CampBallKicked"));
+    auto* lost = dynamic_cast<TriggerObject*>(find("CampBallLost"));
+    ASSERT_TRUE(ball && thud && kicked && lost);
+    const core::vector3df home = ball->getAbsolutePosition();
+    auto face = [&](f32 yaw) {
+        camera->setWorldRotation(core::vector3df(0, yaw, 0));
+        camera->updateAbsolutePosition();
+    };
+    bool thudded = false, cheered = false, fell = false, slowed = false;
+    auto watch = [&] {
+        slowed = slowed || game.getTimeScale() < 0.5f;
+        thudded = thudded || thud->isConditionMet();
+        cheered = cheered || kicked->isConditionMet();
+        fell = fell || ball->getAbsolutePosition().Z < -11.5f;
+        return false;
+    };
+
+    // East into it, towards the fence 3.8 m beyond.
+    standAt(home - core::vector3df(2.5f, home.Y, 0));
+    face(90.0f);
+    play([] { return false; }, 0.3);
+    test::postKey(KEY_KEY_W, true);
+    play([&] { return watch() || ball->getAbsolutePosition().X > home.X + 1.0f; }, 3.0);
+    test::postKey(KEY_KEY_W, false);
+    play(watch, 2.0);
+    EXPECT_GT(home.getDistanceFrom(ball->getAbsolutePosition()), 1.0f) << "the ball rolls off";
+    EXPECT_TRUE(thudded) << "against the fence; the ball at " << ball->getAbsolutePosition().X << ", "
+                         << ball->getAbsolutePosition().Z;
+    EXPECT_TRUE(cheered) << "a hard kick";
+    EXPECT_TRUE(slowed) << "seen in slow motion";
+    EXPECT_EQ(game.getTimeScale(), 1.0f) << "for a moment only";
+    GUINotification* cheer = ScreenManager::getInstance()->findNotification("CampBallKick");
+    ASSERT_NE(cheer, nullptr);
+    EXPECT_TRUE(cheer->isVisible());
+
+    // South from behind it, over the camp's edge: it comes back to its place.
+    const core::vector3df rests = ball->getAbsolutePosition();
+    standAt(core::vector3df(rests.X, 0.0f, rests.Z + 2.5f));
+    face(180.0f);
+    play([] { return false; }, 0.3);
+    test::postKey(KEY_KEY_W, true);
+    play([&] { return watch() && fell; }, 8.0);
+    test::postKey(KEY_KEY_W, false);
+    EXPECT_TRUE(fell) << "pushed to the edge; the ball at " << ball->getAbsolutePosition().X << ", "
+                      << ball->getAbsolutePosition().Z;
+    EXPECT_TRUE(play([&] { return ball->getAbsolutePosition().getDistanceFrom(home) < 0.3f; }, 3.0))
+        << "back at its place";
+
+    // North from its place towards the gate: the draught in the gate blows it back west.
+    standAt(core::vector3df(home.X, 0.0f, home.Z - 2.5f));
+    face(0.0f);
+    play([] { return false; }, 0.3);
+    test::postKey(KEY_KEY_W, true);
+    play([&] { return ball->getAbsolutePosition().Z > home.Z + 1.5f; }, 3.0);
+    test::postKey(KEY_KEY_W, false);
+    f32 west = ball->getAbsolutePosition().X;
+    play(
+        [&] {
+            west = std::min(west, ball->getAbsolutePosition().X);
+            return false;
+        },
+        4.0);
+    EXPECT_LT(west, home.X - 1.5f) << "blown back from the gate";
+}
+
+} // namespace
