@@ -93,7 +93,7 @@ void shiftPause()
 
 // The window the tests play in: they read the game's state, not its pictures, and a small
 // window draws fast.
-const irr::core::dimension2du kWindow(640, 360);
+const irr::core::dimension2du kWindow(320, 180);
 
 // Settings for a windowed run in kWindow that keeps a stored size above the desktop's.
 std::string entries(bool developer)
