@@ -21,7 +21,12 @@ using namespace irr;
 class ForestByKeysGlTest : public test::IslandWalkTest
 {
 protected:
-    ForestByKeysGlTest() { m_level = kForest; }
+    // A tenth of a second a step, a slow machine's frame rate, which the play here passes at.
+    ForestByKeysGlTest()
+    {
+        m_level = kForest;
+        m_stepSeconds = 1.0f / 10.0f;
+    }
 
     static bool journalGone() { return journal() == nullptr; }
     static gui::IGUIElement* element(const char* name)

@@ -51,12 +51,14 @@ struct FedPartPose
 class IslandCampGlTest : public test::IslandWalkTest
 {
 protected:
-    // The steps read state, not pictures: a small window draws them.
+    // The steps read state, not pictures: a small window draws them, a tenth of a second a step
+    // (a slow machine's frame rate, which the walk and the talk pass at).
     IslandCampGlTest()
     {
         m_level = kCamp;
-        m_width = 640;
-        m_height = 360;
+        m_width = 320;
+        m_height = 180;
+        m_stepSeconds = 1.0f / 10.0f;
     }
     void SetUp() override
     {

@@ -97,7 +97,13 @@ PictureStats statsOf(video::IImage* picture)
 class IslandLoopGlTest : public test::IslandWalkTest, public testing::WithParamInterface<const char*>
 {
 protected:
-    IslandLoopGlTest() { m_level = kCourse; }
+    // A long walk drawn at the size of its pictures: it steps a tenth of a second, a slow
+    // machine's frame rate, which its play passes at, in half the frames of the usual step.
+    IslandLoopGlTest()
+    {
+        m_level = kCourse;
+        m_stepSeconds = 1.0f / 10.0f;
+    }
 
     // The real start-up on the title screen: no level is named.
     void SetUp() override

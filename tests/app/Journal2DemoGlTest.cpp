@@ -28,7 +28,13 @@ using namespace irr;
 class Journal2DemoGlTest : public test::JournalFirstPersonTest
 {
 protected:
-    Journal2DemoGlTest() { m_level = "Content/Levels/Forest_Inner.irr"; }
+    // A tenth of a second a step, a slow machine's frame rate: the book's turns and notes run on
+    // game time.
+    Journal2DemoGlTest()
+    {
+        m_level = "Content/Levels/Forest_Inner.irr";
+        m_stepSeconds = 1.0f / 10.0f;
+    }
 
     static core::recti pages()
     {

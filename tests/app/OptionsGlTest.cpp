@@ -93,7 +93,11 @@ void shiftPause()
 
 // The window the tests play in: they read the game's state, not its pictures, and a small
 // window draws fast.
-const irr::core::dimension2du kWindow(640, 360);
+const irr::core::dimension2du kWindow(320, 180);
+
+// The game time of a step: a tenth of a second, a slow machine's frame rate; the pages' fades
+// and the waits here run on game time.
+constexpr float kStepSeconds = 1.0f / 10.0f;
 
 // Settings for a windowed run in kWindow that keeps a stored size above the desktop's.
 std::string entries(bool developer)
@@ -105,7 +109,7 @@ std::string entries(bool developer)
 
 void startAtMainMenu(const std::filesystem::path& settings, bool developer)
 {
-    ASSERT_EQ(test::startGlGame(settings.string(), entries(developer)), 0);
+    ASSERT_EQ(test::startGlGame(settings.string(), entries(developer), kStepSeconds), 0);
     ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0))
         << game.getLevelManager()->getLevelPath().c_str();
     ASSERT_TRUE(updateUntil(promptShown, 10.0)) << "the start prompt shows once no fade runs";
@@ -363,7 +367,7 @@ TEST_F(OptionsGlTest, FromTheMainMenuASizeAppliesAtOnceAndTheChoicesSurviveTheRe
 
 TEST_F(OptionsGlTest, DuringPlayTheGrassRebuildsASizeAppliesAtOnceAndFullscreenWaitsBehindANotice)
 {
-    ASSERT_EQ(test::startGlGame(m_settings.string(), entries(false)), 0);
+    ASSERT_EQ(test::startGlGame(m_settings.string(), entries(false), kStepSeconds), 0);
     ASSERT_TRUE(updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 60.0));
     game.getScreenManager()->clearAllStacks();
     ASSERT_TRUE(test::enterLevel(kMeadow, 120.0));
