@@ -34,6 +34,7 @@
 #include "core/jobs/WorkerPool.h"
 #include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
+#include "core/log/StartupTimeline.h"
 #include "core/log/LogManager.h"
 #include "core/platform/EpicPlatform.h"
 #include "core/platform/Platform.h"
@@ -226,6 +227,11 @@ void Game::logStep(const char* text)
         m_platform->onStartupStep();
     managersTimer.restartInterval();
     managersTimer.update();
+    // The step's text names what starts now ("Creating X."), the phase's name without the stop.
+    std::string phase(text ? text : "");
+    if (!phase.empty() && phase.back() == '.')
+        phase.pop_back();
+    enterStartupPhase(phase.c_str());
 }
 
 void Game::setDevice(irr::IrrlichtDevice* newDevice)
@@ -261,6 +267,7 @@ int Game::init()
                          reason.c_str());
     }
     m_startedAt = std::chrono::steady_clock::now();
+    beginStartupTimeline("Opening the display and the platform");
     // Held before the first device opens and through restarts, so that the devices made one
     // after another never leave the X server without a client.
     if (!m_displayConnection)
@@ -284,6 +291,7 @@ int Game::init()
     // keeps to the first processor.
     if (m_platform)
         m_platform->setThreadAffinity("gameThread", 1);
+    enterStartupPhase("Frames until the first drawn");
     return 0;
 }
 
@@ -1122,6 +1130,7 @@ int Game::render()
             logFormat("Start-up: the first frame of %s drawn %.3f s after the start.",
                       m_levelManager->getLevelPath().c_str(), took.count());
             m_startedAt.reset();
+            endStartupTimeline();
         }
     } else if (m_screenManager) {
         m_screenManager->onRenderSkipped();

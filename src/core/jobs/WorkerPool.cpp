@@ -10,6 +10,7 @@
 #include "core/jobs/WorkerJob.h"
 #include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
+#include "core/log/StartupTimeline.h"
 #include "core/util/FileUtils.h"
 #include "core/util/TextUtils.h"
 
@@ -698,6 +699,7 @@ void WorkerPool::preloadUiTextures()
     if (!driver)
         return;
     logMessage("Preloading some UI textures...");
+    enterStartupPhase("Preloading UI textures");
     for (const char* path : kUiTextures)
         if (fileExists(path))
             driver->getTexture(path);
@@ -715,4 +717,5 @@ void WorkerPool::preloadUiTextures()
     if (LanguageManager* language = LanguageManager::getInstance())
         language->preloadFonts();
     logMessage("... preloading UI textures complete.");
+    enterStartupPhase("Finishing the level load");
 }
