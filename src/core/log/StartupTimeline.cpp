@@ -82,3 +82,5 @@ void endStartupTimeline()
     closePhase(state);
     state.running = false;
 }
+
+void abandonStartupTimeline() { timeline().running = false; }

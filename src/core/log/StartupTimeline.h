@@ -15,3 +15,5 @@ bool isStartupTimelineRunning();
 double startupSeconds();
 // Ends the phase in progress with its line and stops the clock.
 void endStartupTimeline();
+// Stops the clock without a line: a run that ends before its first frame.
+void abandonStartupTimeline();

@@ -235,14 +235,14 @@ void CGUITTFont::draw(const irr::core::stringw& text, const irr::core::rect<irr:
         }
         if (replaySource) {
             TTGlyphBatch* batch = replaySource->batches[e];
-            drawBatch(batch->pageIndex, batch->positions, batch->sourceRects, batch->charIndices, origin, position, clip,
-                      color, textSize, text);
+            drawBatch(batch->pageIndex, batch->positions, batch->sourceRects, batch->charIndices, origin, position,
+                      clip, color, textSize, text);
             continue;
         }
         layOut(text);
         for (auto& [index, page] : m_renderPages)
-            drawBatch(index, page->positions, page->sourceRects, page->charIndices, origin, position, clip,
-                      color, textSize, text);
+            drawBatch(index, page->positions, page->sourceRects, page->charIndices, origin, position, clip, color,
+                      textSize, text);
     }
     if (inlineIcons)
         drawInlineIcons(position, color, vcenter, (hcenter || vcenter) ? measuredHeight : 0);
