@@ -816,7 +816,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     if (m_hooks.prepareDecals)
         m_hooks.prepareDecals();
     if (WorkerPool* pool = WorkerPool::getInstance())
-        pool->preloadForLevel();
+        pool->preloadForLevel(!m_level.isMenu());
     onLevelDeserialized();
     if (device)
         device->getTimer()->start();

@@ -661,7 +661,7 @@ constexpr const char* kEmojiDefinitionPath = "Content/Definitions/Emoji.xml";
 
 } // namespace
 
-void WorkerPool::preloadForLevel()
+void WorkerPool::preloadForLevel(bool userInterface)
 {
     // Run mode only, asked again before each pass: the level baker loads levels with it off and
     // must write what the files hold.
@@ -671,7 +671,8 @@ void WorkerPool::preloadForLevel()
         collapseEmptyGroups();
     if (runState().runtimeActive)
         markRenderSubtrees();
-    preloadUiTextures();
+    if (userInterface)
+        preloadUiTextures();
 }
 
 void WorkerPool::mergeInstancedObjects()
