@@ -814,13 +814,14 @@ BENCHMARK(BM_IslandLevelChange)
 
 // The game's start-up as a player and every OpenGL test pay it: from the call that starts the
 // game (on a settings file of the first start's look) to the first frame that draws the title's
-// level, then the title's frames for two seconds of game time, of which the longest is kept.
+// level, then 300 of the title's frames, of which the mean and the longest are kept.
 void BM_TitleStartUp(benchmark::State& state)
 {
     closeIslandGame();
     closeDemoScene();
     holdDisplay();
-    double startMs = 0.0, longestMs = 0.0, titleCpuMs = 0.0;
+    constexpr int kTitleFrames = 300;
+    double startMs = 0.0, longestMs = 0.0, titleCpuMs = 0.0, titleWallMs = 0.0;
     int runs = 0, titleFrames = 0;
     for (auto _ : state) {
         char folder[] = "/tmp/bench_startup_XXXXXX";
@@ -842,11 +843,13 @@ void BM_TitleStartUp(benchmark::State& state)
         state.SetIterationTime(ms / 1000.0);
         startMs += ms;
         double longest = 0.0;
-        for (double t = 0.0; t < 2.0; t += test::stepSeconds()) {
+        for (int i = 0; i < kTitleFrames; ++i) {
             const double cpuStart = processCpuSeconds();
             const Clock::time_point frameStart = Clock::now();
             test::frame();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+            const double wall = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+            longest = std::max(longest, wall);
+            titleWallMs += wall;
             titleCpuMs += (processCpuSeconds() - cpuStart) * 1000.0;
             ++titleFrames;
         }
@@ -860,6 +863,7 @@ void BM_TitleStartUp(benchmark::State& state)
     state.counters["first_frame_ms"] = startMs / runs;
     state.counters["longest_title_frame_ms"] = longestMs;
     state.counters["title_frame_cpu_ms"] = titleCpuMs / std::max(1, titleFrames);
+    state.counters["title_frame_ms"] = titleWallMs / std::max(1, titleFrames);
 }
 BENCHMARK(BM_TitleStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -35,6 +35,7 @@
 #include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "core/log/LogManager.h"
+#include "core/log/StartupTimeline.h"
 #include "core/platform/EpicPlatform.h"
 #include "core/platform/Platform.h"
 #include "core/util/TextUtils.h"
@@ -224,8 +225,16 @@ void Game::logStep(const char* text)
     logMessage(text);
     if (m_platform)
         m_platform->onStartupStep();
+    // Between the steps the window answers and the splash's fade-in goes on.
+    if (m_splashFadeIn < 1.0f)
+        drawStartupSplashFrame();
     managersTimer.restartInterval();
     managersTimer.update();
+    // The step's text names what starts now ("Creating X."), the phase's name without the stop.
+    std::string phase(text ? text : "");
+    if (!phase.empty() && phase.back() == '.')
+        phase.pop_back();
+    enterStartupPhase(phase.c_str());
 }
 
 void Game::setDevice(irr::IrrlichtDevice* newDevice)
@@ -261,6 +270,7 @@ int Game::init()
                          reason.c_str());
     }
     m_startedAt = std::chrono::steady_clock::now();
+    beginStartupTimeline("Opening the display and the platform");
     // Held before the first device opens and through restarts, so that the devices made one
     // after another never leave the X server without a client.
     if (!m_displayConnection)
@@ -284,6 +294,7 @@ int Game::init()
     // keeps to the first processor.
     if (m_platform)
         m_platform->setThreadAffinity("gameThread", 1);
+    enterStartupPhase("Frames until the first drawn");
     return 0;
 }
 
@@ -582,19 +593,14 @@ int Game::init2()
     // The shaders compile for a second or more: while the start-up splash shows (the screens'
     // loading frames are off then) it keeps drawing and the window keeps answering; later
     // compiles draw the screens' loading frame.
-    m_shaderManager->drawLoadingFrame = [this, lastSplashMs = irr::u32(0)]() mutable {
+    m_shaderManager->drawLoadingFrame = [this]() {
         LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
         if (!m_initializing || !loading || isConsoleDevice()) {
             if (m_screenManager)
                 m_screenManager->renderLoadingFrame();
             return;
         }
-        const irr::u32 now = m_device->getTimer()->getRealTime();
-        if (lastSplashMs != 0 && now - lastSplashMs < 33)
-            return;
-        lastSplashMs = now;
-        pumpSplashFrame();
-        loading->renderSplashFrame();
+        drawStartupSplashFrame();
     };
     m_shaderManager->init();
     m_effectHandler->createPostEffects();
@@ -789,58 +795,49 @@ void Game::showLoadingSplash(bool show)
     if (show && m_screenManager)
         m_screenManager->setUIState(ScreenManager::LoadingSplash, false);
 
-    // The fades are timed on the game's clock: real time in play, the fixed step a frame in a
-    // stepped run, which then draws the same frames without waiting for the wall clock.
-    irr::ITimer* timer = m_device->getTimer();
-    timer->tick();
-    irr::u32 last = timer->getTime();
-    auto elapsedSince = [&]() {
-        if (m_fixedTimeStep > 0.0f)
-            return m_fixedTimeStep;
-        timer->tick();
-        const irr::u32 now = timer->getTime();
-        const irr::u32 ms = now - last;
-        last = now;
-        return static_cast<float>(ms) * 0.001f;
-    };
-
-    if (show) {
-        float sum = 0.0f;
-        while (sum < 0.5f) {
-            pumpSplashFrame();
-            if (m_quitRequested)
-                break;
-            if (m_fixedTimeStep <= 0.0f)
-                m_device->yield();
-            sum += elapsedSince() * 20.0f;
-        }
-    }
     LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
-    float sum = 0.0f;
-    while (!m_quitRequested && sum < 1.0f) {
-        pumpSplashFrame();
-        if (m_quitRequested)
-            break;
-        if (loading) {
-            // Shown, the splash fades in; hidden, it stays until the fade over the game.
-            loading->setSplashOpacity(show ? sum : 1.0f);
-            loading->renderSplashFrame();
-        }
-        if (m_fixedTimeStep <= 0.0f)
-            m_device->yield();
-        sum += elapsedSince() * 4.0f;
-    }
     if (show) {
-        if (loading) {
-            loading->setSplashOpacity(1.0f);
+        // The fade-in goes on in the splash frames the start-up draws while it works (the shader
+        // compile's); the start-up does not wait for it.
+        pumpSplashFrame();
+        m_splashLastMs = m_device->getTimer()->getRealTime();
+        m_splashFadeIn = 0.0f;
+        if (loading && !m_quitRequested) {
+            loading->setSplashOpacity(0.0f);
             loading->renderSplashFrame();
         }
-    } else {
-        if (loading)
-            loading->startFade(1, 0.7f, LoadingScreen::kSplashPath);
-        if (m_screenManager)
-            m_screenManager->setUIState(ScreenManager::LoadingSplash, true);
+        return;
     }
+    if (loading) {
+        loading->setSplashOpacity(1.0f);
+        loading->startFade(1, 0.7f, LoadingScreen::kSplashPath);
+    }
+    if (m_screenManager)
+        m_screenManager->setUIState(ScreenManager::LoadingSplash, true);
+}
+
+void Game::drawStartupSplashFrame()
+{
+    LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
+    if (!m_initializing || !loading || !m_device || isConsoleDevice() || m_quitRequested)
+        return;
+    const irr::u32 now = m_device->getTimer()->getRealTime();
+    if (now - m_splashLastMs < 33)
+        return;
+    pumpSplashFrame();
+    loading->setSplashOpacity(advanceSplashFadeIn());
+    loading->renderSplashFrame();
+}
+
+float Game::advanceSplashFadeIn()
+{
+    // Timed like the other fades: real time in play, the fixed step a frame in a stepped run.
+    const irr::u32 now = m_device ? m_device->getTimer()->getRealTime() : m_splashLastMs;
+    const float seconds = m_fixedTimeStep > 0.0f ? m_fixedTimeStep : static_cast<float>(now - m_splashLastMs) * 0.001f;
+    m_splashLastMs = now;
+    // A quarter of a second from clear to full.
+    m_splashFadeIn = std::min(1.0f, m_splashFadeIn + seconds * 4.0f);
+    return m_splashFadeIn;
 }
 
 // ---------------------------------------------------------------- frame
@@ -1122,6 +1119,7 @@ int Game::render()
             logFormat("Start-up: the first frame of %s drawn %.3f s after the start.",
                       m_levelManager->getLevelPath().c_str(), took.count());
             m_startedAt.reset();
+            endStartupTimeline();
         }
     } else if (m_screenManager) {
         m_screenManager->onRenderSkipped();
@@ -1175,6 +1173,7 @@ int Game::shutdown()
 {
     logMessage("Shutting down game and closing Irrlicht device.");
     m_quitRequested = true;
+    abandonStartupTimeline();
     // The engine's virtual clock is one for the whole process: a run that ends paused must not
     // hand the next device (a restart) a stopped clock, whose splash would wait on it forever.
     // A fixed step is a setting of this run only.

@@ -99,6 +99,10 @@ public:
     int init2();
     void logStep(const char* text);
     void showLoadingSplash(bool show);
+    // A frame of the start-up splash, at most one each 33 ms, while the start-up runs.
+    void drawStartupSplashFrame();
+    // The splash's fade-in after the time since the last splash frame; its opacity now.
+    float advanceSplashFadeIn();
     void registerMeshLoaders(irr::scene::ISceneManager* sceneManager);
 
     // ---- frame and shutdown ----
@@ -335,6 +339,10 @@ private:
     bool m_hudMenuOpen = false;
     bool m_quitRequested = false;
     bool m_initializing = false;
+    // The start-up splash's fade-in, carried on by the splash frames the start-up draws while it
+    // works, and the device's real time (ms) of the last of them.
+    float m_splashFadeIn = 1.0f;
+    irr::u32 m_splashLastMs = 0;
     mutable bool m_windowEverFocused = false;
     bool m_restartRequested = false;
     irr::core::map<irr::core::stringc, irr::core::stringc> m_commandLine;

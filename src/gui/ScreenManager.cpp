@@ -124,14 +124,11 @@ void ScreenManager::init()
     if (m_inputSource)
         if (TouchDevice* touch = m_inputSource->getTouch())
             touch->setUIVisibleQuery([this] { return isUIVisible(); });
-    if (m_environment && m_offscreenTargets.empty())
+    // The offscreen layers' targets (three of 1920 by 1080) are made when a screen first draws
+    // on a layer: the title has none.
+    if (m_environment)
         if (irr::video::IVideoDriver* driver = m_environment->getVideoDriver())
-            for (int layer = 1; layer < kLayerCount; ++layer) {
-                const irr::core::stringc name = irr::core::stringc("offscreenUI0") + irr::core::stringc(layer);
-                irr::video::ITexture* target =
-                    driver->addRenderTargetTexture({kOffscreenWidth, kOffscreenHeight}, name, irr::video::ECF_A8R8G8B8);
-                m_offscreenTargets.push_back(target);
-            }
+            m_offscreenTargetsWanted = driver->queryFeature(irr::video::EVDF_RENDER_TO_TARGET);
     createScreens();
     createOverlays();
     // The front end starts on its root screen unless the game went straight into a level.
@@ -316,7 +313,7 @@ void ScreenManager::createScreens()
     m_debugStats = new GUIDebugStats(m_environment);
 
     irr::core::recti offscreen(0, 0, kOffscreenWidth, kOffscreenHeight);
-    if (m_offscreenTargets.empty() || !m_offscreenTargets[0])
+    if (!m_offscreenTargetsWanted)
         offscreen = screen;
     m_offscreenContainer = new GUIImage(m_environment, root, -1, offscreen);
     // A sub-element only while the offscreen layers draw: screens on them tell that pass apart
@@ -1017,9 +1014,27 @@ void ScreenManager::render()
 
 irr::video::ITexture* ScreenManager::getOffscreenRenderTarget(int layer) const
 {
-    if (layer < 1 || layer >= kLayerCount || static_cast<size_t>(layer) > m_offscreenTargets.size())
+    if (layer < 1 || layer >= kLayerCount)
+        return nullptr;
+    if (m_offscreenTargets.empty())
+        makeOffscreenTargets();
+    if (static_cast<size_t>(layer) > m_offscreenTargets.size())
         return nullptr;
     return m_offscreenTargets[static_cast<size_t>(layer - 1)];
+}
+
+void ScreenManager::makeOffscreenTargets() const
+{
+    // All three at once, when the first is asked for: the engine binds the window's frame
+    // buffer when it makes a target, so none is made while a layer draws into another.
+    irr::video::IVideoDriver* driver = m_environment ? m_environment->getVideoDriver() : nullptr;
+    if (!m_offscreenTargetsWanted || !driver)
+        return;
+    for (int layer = 1; layer < kLayerCount; ++layer) {
+        const irr::core::stringc name = irr::core::stringc("offscreenUI0") + irr::core::stringc(layer);
+        m_offscreenTargets.push_back(
+            driver->addRenderTargetTexture({kOffscreenWidth, kOffscreenHeight}, name, irr::video::ECF_A8R8G8B8));
+    }
 }
 
 void ScreenManager::renderOffscreenUI()
@@ -1045,11 +1060,13 @@ void ScreenManager::renderOffscreenUI()
     m_offscreenContainer->OnPostRender(runState().getTimeMs());
     for (int layer = 1; layer < kLayerCount; ++layer) {
         GUIScreen* front = m_stacks[layer].empty() ? nullptr : m_stacks[layer].front();
-        irr::video::ITexture* target = getOffscreenRenderTarget(layer);
         const bool journalPage = layer == 2 && journalScreen && !front && journal->isTurningPage();
         if (journalPage)
             front = journalScreen;
-        if (!front || !front->rendersLayer() || !target)
+        if (!front || !front->rendersLayer())
+            continue;
+        irr::video::ITexture* target = getOffscreenRenderTarget(layer);
+        if (!target)
             continue;
         m_currentLayer = layer;
         if (!driver->setRenderTarget(target, true, true, irr::video::SColor(0x00FFFFFF)))

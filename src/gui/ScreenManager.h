@@ -253,6 +253,8 @@ public:
     irr::core::position2di getOffscreenCursor() const { return m_offscreenCursor; }
     void setOffscreenCursor(const irr::core::position2di& cursor) { m_offscreenCursor = cursor; }
     irr::video::ITexture* getOffscreenRenderTarget(int layer) const;
+    // Makes the three layers' targets (when the driver can draw into textures).
+    void makeOffscreenTargets() const;
     void renderOffscreenUI();
 
     GUIScreen* getPauseScreen() const { return m_pauseScreen; }
@@ -440,7 +442,8 @@ protected:
     GUIDebugStats* m_debugStats = nullptr;               // grabbed
     std::vector<GUINotification*> m_activeNotifications; // each grabbed, in show order
     std::vector<std::string> m_pendingHides;
-    std::vector<irr::video::ITexture*> m_offscreenTargets; // the driver's; entry i-1 is layer i
+    mutable std::vector<irr::video::ITexture*> m_offscreenTargets; // the driver's; entry i-1 is layer i
+    bool m_offscreenTargetsWanted = false;                         // the driver can draw into textures
     irr::core::position2di m_offscreenCursor{0, 0};
     std::vector<irr::gui::IGUIElement*> m_loadingElements; // each grabbed
     irr::u32 m_loadingFramesDrawn = 0;

@@ -14,6 +14,7 @@
 #include "core/attributes/TextCodec.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
+#include "core/log/StartupTimeline.h"
 #include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
 #include "gui/ScreenManager.h"
@@ -631,6 +632,7 @@ bool LevelManager::setInitialLevelPath(const char* path)
 void LevelManager::loadInitialLevel()
 {
     logMessage("Loading initial level.");
+    enterStartupPhase("Loading the initial level");
     registerTagNames();
     IrrlichtDevice* device = getGameDevice();
     const u32 startTime = device ? device->getTimer()->getTime() : 0;
@@ -814,7 +816,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     if (m_hooks.prepareDecals)
         m_hooks.prepareDecals();
     if (WorkerPool* pool = WorkerPool::getInstance())
-        pool->preloadForLevel();
+        pool->preloadForLevel(!m_level.isMenu());
     onLevelDeserialized();
     if (device)
         device->getTimer()->start();

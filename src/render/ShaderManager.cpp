@@ -17,6 +17,8 @@
 #include <ISceneNode.h>
 #include <IrrlichtDevice.h>
 
+#include <algorithm>
+
 using namespace irr;
 
 namespace {
@@ -125,7 +127,9 @@ void ShaderManager::init()
 
     loadNamedShaders();
     loadTransitionShaders();
-    compileAllPermutations();
+    // The object shader's permutations are built as levels ask for them: the title needs a few
+    // of the seventy-three.
+    preparePermutations();
 
     auto failed = [this](u32 word) {
         auto it = m_permutationMaterials[0].find(static_cast<s32>(word));
@@ -299,7 +303,9 @@ void ShaderManager::loadMainShaderSources()
 
 int ShaderManager::compilePermutation(u32 flags)
 {
-    if (drawLoadingFrame)
+    // A compile asked for by a frame (a material met for the first time) draws no loading frame
+    // in the middle of it.
+    if (drawLoadingFrame && !m_compilingOnDemand)
         drawLoadingFrame();
     const int variant = m_currentVariant;
     std::string prelude;
@@ -366,6 +372,7 @@ int ShaderManager::compilePermutation(u32 flags)
 void ShaderManager::compileAllPermutations()
 {
     loadMainShaderSources();
+    m_permutationsOnDemand = false;
     if (m_shaderLevel != 1) {
         for (int variant = 0; variant < 2; ++variant) {
             m_currentVariant = variant;
@@ -377,6 +384,42 @@ void ShaderManager::compileAllPermutations()
     m_currentVariant = 0;
     if (m_shaderModel < 2 || m_shaderLevel == 1)
         switchEffectFeatures(false, false);
+}
+
+void ShaderManager::preparePermutations()
+{
+    loadMainShaderSources();
+    m_permutationsOnDemand = true;
+    if (m_shaderLevel != 1) {
+        // The plain word at once, for the fall-back to stand on; skinning and instancing too, so
+        // that a driver that cannot build them has those features off before any level asks.
+        m_currentVariant = 0;
+        for (u32 flags : {0u, static_cast<u32>(ShaderFlag::Skinning), static_cast<u32>(ShaderFlag::Instancing)})
+            compilePermutation(flags);
+        checkDefaultPermutation();
+    }
+    m_currentVariant = 0;
+    if (m_shaderModel < 2 || m_shaderLevel == 1)
+        switchEffectFeatures(false, false);
+}
+
+void ShaderManager::ensurePermutation(u32 flags, int variant) const
+{
+    if (!m_permutationsOnDemand || variant < 0 || variant > 1)
+        return;
+    if (m_permutationMaterials[variant].count(static_cast<s32>(flags)))
+        return;
+    const std::vector<u32>& words = permutationFlagWords(variant);
+    if (std::find(words.begin(), words.end(), flags) == words.end())
+        return;
+    // Asking for a material type is const to the callers, but the first ask builds it.
+    auto* self = const_cast<ShaderManager*>(this);
+    const int previousVariant = self->m_currentVariant;
+    self->m_currentVariant = variant;
+    self->m_compilingOnDemand = true;
+    self->compilePermutation(flags);
+    self->m_compilingOnDemand = false;
+    self->m_currentVariant = previousVariant;
 }
 
 void ShaderManager::checkDefaultPermutation()
@@ -405,8 +448,11 @@ void ShaderManager::setShaderLevel(int level)
     if (m_gpu)
         m_gpu->setAllowZWriteOnTransparent(m_shaderLevel == 1);
     switchEffectFeatures(m_shaderLevel != 1, m_shaderLevel != 1);
-    if (level != 1)
-        compileAllPermutations();
+    if (level != 1) {
+        for (auto& materials : m_permutationMaterials)
+            materials.clear();
+        preparePermutations();
+    }
 }
 
 video::E_MATERIAL_TYPE ShaderManager::getMaterialType(u32 flags, int variant, bool useFallback) const
@@ -418,6 +464,7 @@ video::E_MATERIAL_TYPE ShaderManager::getMaterialType(u32 flags, int variant, bo
     }
     if (static_cast<u32>(variant) > 1)
         return video::EMT_SOLID;
+    ensurePermutation(flags, variant);
     const auto& materials = m_permutationMaterials[variant];
     auto it = materials.find(static_cast<s32>(flags));
     if (it != materials.end() && it->second > 0)

@@ -88,7 +88,12 @@ public:
     void loadTransitionShaders();
     void loadMainShaderSources();
     int compilePermutation(irr::u32 flags);
+    // Every permutation of both variants now.
     void compileAllPermutations();
+    // The plain, skinning and instancing permutations now, the rest when first asked for.
+    void preparePermutations();
+    // Builds the permutation of a listed word the first time it is asked for.
+    void ensurePermutation(irr::u32 flags, int variant) const;
 
 protected:
     int m_materialUniformToggle = 0;
@@ -126,6 +131,8 @@ private:
     int m_shaderModel = 3;
     std::map<irr::s32, irr::s32> m_permutationMaterials[2];
     int m_currentVariant = 0;
+    bool m_permutationsOnDemand = false;
+    bool m_compilingOnDemand = false;
     std::map<irr::s32, irr::s32> m_permutationFlags[2];
     std::vector<ShaderEntry> m_namedShaders;
     std::map<int, int> m_namedMaterials;

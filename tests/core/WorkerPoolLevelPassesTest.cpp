@@ -74,18 +74,21 @@ TEST_F(WorkerPoolLevelPassesTest, ScenePassesRunInOrderOnlyInRunMode)
     struct Case
     {
         bool runMode;
+        bool userInterface;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {true, {"merge", "collapse", "mark", "journal"}},
+        {true, true, {"merge", "collapse", "mark", "journal"}},
         // The level baker: the scene stays as the file has it; the textures still load.
-        {false, {"journal"}},
+        {false, true, {"journal"}},
+        // The title's background level: its scene is readied, the textures wait.
+        {true, false, {"merge", "collapse", "mark"}},
     };
     for (const Case& c : cases) {
         ran.clear();
         runState().runtimeActive = c.runMode;
-        pool.preloadForLevel();
-        EXPECT_EQ(ran, c.expected) << "run mode " << c.runMode;
+        pool.preloadForLevel(c.userInterface);
+        EXPECT_EQ(ran, c.expected) << "run mode " << c.runMode << ", user interface " << c.userInterface;
     }
     EXPECT_EQ(m_log.count("Preloading some UI textures..."), 2);
     EXPECT_EQ(m_log.count("... preloading UI textures complete."), 2);

@@ -285,9 +285,9 @@ TEST_F(ScreenDrawingGlTest, AFlipBookDrawsItsCurrentCell)
 
 TEST_F(ScreenDrawingGlTest, AnOffscreenLayerIsDrawnIntoItsTargetOnly)
 {
-    irr::video::ITexture* target = m_screens->getOffscreenRenderTarget(1);
-    ASSERT_NE(target, nullptr);
-    EXPECT_EQ(target->getSize(), irr::core::dimension2du(1920, 1080));
+    // Frames with no screen on a layer make none of the layers' targets.
+    frameAt(0, 0);
+    EXPECT_EQ(driver()->findTexture("offscreenUI01"), nullptr);
 
     m_screens->setCurrentLayer(1);
     GUIScreen* journal = screenWith(SColor(255, 0, 255, 0), recti(0, 0, 960, 540), "green");
@@ -295,6 +295,12 @@ TEST_F(ScreenDrawingGlTest, AnOffscreenLayerIsDrawnIntoItsTargetOnly)
     m_screens->setCurrentLayer(0);
     // Not in the window.
     EXPECT_TRUE(near(frameAt(20, 20), SColor(255, 0, 0, 0)));
+    // The first frame with a screen on a layer made the targets, all three.
+    irr::video::ITexture* target = driver()->findTexture("offscreenUI01");
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(m_screens->getOffscreenRenderTarget(1), target);
+    EXPECT_EQ(target->getSize(), irr::core::dimension2du(1920, 1080));
+    EXPECT_NE(driver()->findTexture("offscreenUI03"), nullptr);
 
     // In the target: the top-left quarter green, the rest transparent.
     auto* pixels = static_cast<const irr::u32*>(target->lock(irr::video::ETLM_READ_ONLY));

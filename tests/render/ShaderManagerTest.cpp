@@ -115,6 +115,18 @@ TEST_F(ShaderManagerTest, OpenGlPermutationTextsFollowThePrelude)
                                 "#extension GL_ARB_uniform_buffer_object : enable\n"
                                 "#define USE_INSTANCING \r\n#define USE_WIND \r\n"
                                 "#define MAX_LIGHTS_PER_OBJECT 3\n";
+    // 61 named shaders (no physics debug shader on OpenGL) and, of the 73 permutations, the
+    // plain, skinning and instancing ones; the others are built when first asked for, once.
+    EXPECT_EQ(gpu.programs.size(), 61u + 3u);
+    // Asked for by a frame: no loading frame is drawn in the middle of it.
+    int loadingFrames = 0;
+    manager->drawLoadingFrame = [&loadingFrames] { ++loadingFrames; };
+    const int material = manager->getMaterialType(0x808, 0, false);
+    EXPECT_EQ(gpu.programs.size(), 61u + 4u);
+    EXPECT_EQ(loadingFrames, 0);
+    EXPECT_EQ(manager->getMaterialType(0x808, 0, false), material);
+    EXPECT_EQ(manager->getMaterialType(0x3, 0, true), manager->getMaterialType(0, 0, true)) << "not a listed word";
+    EXPECT_EQ(gpu.programs.size(), 61u + 4u);
     bool found = false;
     for (const ShaderProgram& p : gpu.programs) {
         if (p.userData == 0x808 && p.baseMaterial == 0 && p.vertex.find("VS:ShaderPhong") != std::string::npos) {
@@ -125,9 +137,6 @@ TEST_F(ShaderManagerTest, OpenGlPermutationTextsFollowThePrelude)
         }
     }
     EXPECT_TRUE(found);
-    // 61 named shaders (no physics debug shader on OpenGL) and 73 permutations.
-    EXPECT_EQ(gpu.programs.size(), 61u + 73u);
-    const int material = manager->getMaterialType(0x808, 0, false);
     EXPECT_GE(material, 24);
     EXPECT_EQ(gpu.names[material], "ShaderPhong2056");
     EXPECT_EQ(manager->getFlagsForMaterial(material), 0x808u);

@@ -10,6 +10,7 @@
 #include "core/jobs/WorkerJob.h"
 #include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
+#include "core/log/StartupTimeline.h"
 #include "core/util/FileUtils.h"
 #include "core/util/TextUtils.h"
 
@@ -660,7 +661,7 @@ constexpr const char* kEmojiDefinitionPath = "Content/Definitions/Emoji.xml";
 
 } // namespace
 
-void WorkerPool::preloadForLevel()
+void WorkerPool::preloadForLevel(bool userInterface)
 {
     // Run mode only, asked again before each pass: the level baker loads levels with it off and
     // must write what the files hold.
@@ -670,7 +671,8 @@ void WorkerPool::preloadForLevel()
         collapseEmptyGroups();
     if (runState().runtimeActive)
         markRenderSubtrees();
-    preloadUiTextures();
+    if (userInterface)
+        preloadUiTextures();
 }
 
 void WorkerPool::mergeInstancedObjects()
@@ -698,6 +700,7 @@ void WorkerPool::preloadUiTextures()
     if (!driver)
         return;
     logMessage("Preloading some UI textures...");
+    enterStartupPhase("Preloading UI textures");
     for (const char* path : kUiTextures)
         if (fileExists(path))
             driver->getTexture(path);
@@ -715,4 +718,5 @@ void WorkerPool::preloadUiTextures()
     if (LanguageManager* language = LanguageManager::getInstance())
         language->preloadFonts();
     logMessage("... preloading UI textures complete.");
+    enterStartupPhase("Finishing the level load");
 }

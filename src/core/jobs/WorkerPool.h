@@ -195,8 +195,10 @@ public:
     LevelPassHooks levelPasses;
     // Main thread, once per level load after the level manager's after-load events: readies
     // the new scene for drawing. The scene passes run only while the game runs (the level
-    // baker must write what the file holds); the user interface's textures always load.
-    void preloadForLevel();
+    // baker must write what the file holds). The user interface's textures load unless
+    // userInterface is false: the title's background level leaves them to the level loaded
+    // after it, behind that level's loading screen, so that the title shows sooner.
+    void preloadForLevel(bool userInterface = true);
     void mergeInstancedObjects();
     void collapseEmptyGroups();
     void markRenderSubtrees();

@@ -88,50 +88,61 @@ TTGlyphPage::~TTGlyphPage()
         texture->drop();
 }
 
-bool TTGlyphPage::createTexture(FT_Pixel_Mode pixelMode, const irr::core::dimension2du& requested)
+bool TTGlyphPage::createTexture(FT_Pixel_Mode mode, const irr::core::dimension2du& requested)
 {
     if (texture || !driver)
         return false;
-    const bool mipMaps = driver->getTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS);
-    driver->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, false);
+    pixelMode = mode;
+    size = requested;
     const irr::video::ECOLOR_FORMAT format =
         pixelMode == FT_PIXEL_MODE_MONO ? irr::video::ECF_A1R5G5B5 : irr::video::ECF_A8R8G8B8;
-    texture = driver->addTexture(requested, name, format);
-    size = requested;
-    if (texture) {
-        if (void* memory = texture->lock(irr::video::ETLM_READ_WRITE)) {
-            irr::video::IImage* view = viewTexture(driver, texture, memory, size);
-            view->fill(irr::video::SColor(0x00FFFFFF));
-            view->drop();
-            texture->unlock();
-        }
-    }
+    irr::video::IImage* image = driver->createImage(format, size);
+    if (!image)
+        return false;
+    // Clear white, so that filtering at a glyph's edge blends towards its own colour.
+    image->fill(irr::video::SColor(0x00FFFFFF));
+    copyPendingGlyphs(image);
+    const bool mipMaps = driver->getTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS);
+    driver->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, false);
+    texture = driver->addTexture(name, image);
     driver->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, mipMaps);
+    image->drop();
     return texture != nullptr;
+}
+
+void TTGlyphPage::copyPendingGlyphs(irr::video::IImage* target)
+{
+    for (TTGlyphRecord* glyph : pendingGlyphs) {
+        if (!glyph->loaded || !glyph->pendingImage)
+            continue;
+        // Only the glyph's own pixels: the image's margin would blank the neighbouring cells.
+        if (target)
+            glyph->pendingImage->copyTo(target, glyph->sourceRect.UpperLeftCorner,
+                                        irr::core::recti(irr::core::position2di(0, 0), glyph->sourceRect.getSize()));
+        glyph->pendingImage->drop();
+        glyph->pendingImage = nullptr;
+    }
+    pendingGlyphs.clear();
+    dirty = false;
 }
 
 void TTGlyphPage::uploadPendingGlyphs()
 {
     if (!dirty)
         return;
-    void* memory = texture ? texture->lock(irr::video::ETLM_READ_WRITE) : nullptr;
-    irr::video::IImage* view = memory ? viewTexture(driver, texture, memory, size) : nullptr;
-    for (TTGlyphRecord* glyph : pendingGlyphs) {
-        if (!glyph->loaded || !glyph->pendingImage)
-            continue;
-        // Only the glyph's own pixels: the image's margin would blank the neighbouring cells.
-        if (view)
-            glyph->pendingImage->copyTo(view, glyph->sourceRect.UpperLeftCorner,
-                                        irr::core::recti(irr::core::position2di(0, 0), glyph->sourceRect.getSize()));
-        glyph->pendingImage->drop();
-        glyph->pendingImage = nullptr;
+    if (!texture) {
+        createTexture(pixelMode, size);
+        // Without a texture (no driver, or the driver refused) the glyphs cannot be kept.
+        copyPendingGlyphs(nullptr);
+        return;
     }
+    void* memory = texture->lock(irr::video::ETLM_READ_WRITE);
+    irr::video::IImage* view = memory ? viewTexture(driver, texture, memory, size) : nullptr;
+    copyPendingGlyphs(view);
     if (view)
         view->drop();
     if (memory)
         texture->unlock();
-    pendingGlyphs.clear();
-    dirty = false;
 }
 
 bool CGUITTFont::isLibraryInitialised() { return libraryInitialised; }
@@ -398,11 +409,11 @@ TTGlyphPage* CGUITTFont::addGlyphPage(FT_Pixel_Mode pixelMode)
         return nullptr;
     }
 
-    auto* page = new TTGlyphPage(m_driver, irr::io::path(name.c_str()));
-    if (!page->createTexture(pixelMode, size)) {
-        delete page;
+    if (!m_driver)
         return nullptr;
-    }
+    auto* page = new TTGlyphPage(m_driver, irr::io::path(name.c_str()));
+    page->size = size;
+    page->pixelMode = pixelMode;
     page->availableSlots = (size.Height / side) * (size.Width / side);
     m_pages.push_back(page);
     return page;

@@ -86,11 +86,17 @@ public:
     TTGlyphPage(const TTGlyphPage&) = delete;
     TTGlyphPage& operator=(const TTGlyphPage&) = delete;
 
+    // The page's texture is made by its first upload, with the glyphs waiting then already in
+    // it: a font that is only measured (a screen made but not yet shown) holds no texture, and
+    // a page costs one upload instead of a cleared texture and a second full copy.
     bool createTexture(FT_Pixel_Mode pixelMode, const irr::core::dimension2du& size);
     void uploadPendingGlyphs();
+    // Copies the waiting glyph images into target (none when null) and lets them go.
+    void copyPendingGlyphs(irr::video::IImage* target);
 
-    irr::video::ITexture* texture = nullptr; // held by the driver's texture cache
+    irr::video::ITexture* texture = nullptr; // held by the driver's texture cache; null until drawn
     irr::core::dimension2du size;            // as requested; the null driver reports none
+    FT_Pixel_Mode pixelMode = FT_PIXEL_MODE_GRAY;
     irr::u32 availableSlots = 0;
     irr::u32 usedSlots = 0;
     bool dirty = false;
@@ -106,7 +112,8 @@ public:
 // One page's glyphs of a recorded line (owned by the layout's owner).
 struct TTGlyphBatch
 {
-    irr::video::ITexture* texture = nullptr;
+    // The font's page whose texture the glyphs come from; the texture is made when first drawn.
+    irr::u32 pageIndex = 0;
     irr::core::dimension2du textSize;
     irr::core::array<irr::core::position2di> positions;
     irr::core::array<irr::core::recti> sourceRects;
@@ -256,7 +263,7 @@ private:
                       irr::u32 outlineThickness);
     void computeLoadFlags();
     void layOut(const irr::core::stringw& text);
-    void drawBatch(irr::video::ITexture* texture, irr::core::array<irr::core::position2di>& positions,
+    void drawBatch(irr::u32 pageIndex, irr::core::array<irr::core::position2di>& positions,
                    irr::core::array<irr::core::recti>& sourceRects, const irr::core::array<irr::s32>& charIndices,
                    const irr::core::vector2df& origin, const irr::core::recti& position, const irr::core::recti* clip,
                    irr::video::SColor color, const irr::core::dimension2du& textSize, const irr::core::stringw& text);

@@ -201,7 +201,6 @@ void CGUITTFont::layOut(const irr::core::stringw& text)
         previous = c;
         ++charIndex;
     }
-    uploadAllPages();
 }
 
 void CGUITTFont::draw(const irr::core::stringw& text, const irr::core::rect<irr::s32>& position,
@@ -236,14 +235,14 @@ void CGUITTFont::draw(const irr::core::stringw& text, const irr::core::rect<irr:
         }
         if (replaySource) {
             TTGlyphBatch* batch = replaySource->batches[e];
-            drawBatch(batch->texture, batch->positions, batch->sourceRects, batch->charIndices, origin, position, clip,
-                      color, textSize, text);
+            drawBatch(batch->pageIndex, batch->positions, batch->sourceRects, batch->charIndices, origin, position,
+                      clip, color, textSize, text);
             continue;
         }
         layOut(text);
         for (auto& [index, page] : m_renderPages)
-            drawBatch(page->texture, page->positions, page->sourceRects, page->charIndices, origin, position, clip,
-                      color, textSize, text);
+            drawBatch(index, page->positions, page->sourceRects, page->charIndices, origin, position, clip, color,
+                      textSize, text);
     }
     if (inlineIcons)
         drawInlineIcons(position, color, vcenter, (hcenter || vcenter) ? measuredHeight : 0);
@@ -254,7 +253,7 @@ void CGUITTFont::draw(const irr::core::stringw& text, const irr::core::rect<irr:
     colourRuns = nullptr;
 }
 
-void CGUITTFont::drawBatch(irr::video::ITexture* texture, irr::core::array<irr::core::position2di>& positions,
+void CGUITTFont::drawBatch(irr::u32 pageIndex, irr::core::array<irr::core::position2di>& positions,
                            irr::core::array<irr::core::recti>& sourceRects,
                            const irr::core::array<irr::s32>& charIndices, const irr::core::vector2df& origin,
                            const irr::core::recti& position, const irr::core::recti* clip, irr::video::SColor color,
@@ -263,6 +262,12 @@ void CGUITTFont::drawBatch(irr::video::ITexture* texture, irr::core::array<irr::
     const irr::core::position2di shift(static_cast<irr::s32>(origin.X), static_cast<irr::s32>(origin.Y));
     for (irr::u32 i = 0; i < positions.size(); ++i)
         positions[i] += shift;
+    // A recording only measures: the page's texture is made by the first real draw.
+    irr::video::ITexture* texture = nullptr;
+    if (!recordTarget && pageIndex < m_pages.size()) {
+        m_pages[pageIndex]->uploadPendingGlyphs();
+        texture = m_pages[pageIndex]->texture;
+    }
 
     // Working copies cut at the character limit; the batch itself stays whole.
     static irr::core::array<irr::core::position2di> drawnPositions;
@@ -360,7 +365,7 @@ void CGUITTFont::drawBatch(irr::video::ITexture* texture, irr::core::array<irr::
 
     if (recordTarget) {
         auto* batch = new TTGlyphBatch();
-        batch->texture = texture;
+        batch->pageIndex = pageIndex;
         batch->textSize = getDimension(text.c_str());
         batch->positions = positions;
         batch->sourceRects = sourceRects;

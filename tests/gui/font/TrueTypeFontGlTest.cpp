@@ -118,6 +118,11 @@ TEST_F(TrueTypeFontGlTest, GlyphsLandWhereTheLayoutPutsThem)
             fullest = std::max(fullest, image->getPixel(x, y).getAlpha());
     EXPECT_EQ(fullest, 254u); // full coverage of FreeType's 256 grey levels
     image->drop();
+
+    // A glyph loaded after the page's texture exists goes into that texture too.
+    ASSERT_NE(font->getPageTexture(0), nullptr);
+    const Ink late = render([&] { font->draw(L"\u00C9", irr::core::recti(100, 50, 300, 80), kWhite); });
+    EXPECT_TRUE(late.any());
 }
 
 // A list box draws its last row partly: the clip rectangle it hands over cuts the letters at

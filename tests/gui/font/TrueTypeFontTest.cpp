@@ -268,6 +268,13 @@ TEST_F(TrueTypeFontTest, OutlineChangeReloadsGlyphsOnNewPages)
     const irr::s32 plainWidth = font->getGlyph(font->findGlyph(U'O'))->sourceRect.getWidth();
     ASSERT_EQ(font->getPageCount(), 1u) << "the first 127 code points fill one page";
     EXPECT_EQ(std::string(font->getPage(0)->name.c_str()), "TTFont_DejaVu Sans.Book.20_pg0");
+    // Measured only, the page has no texture; the first draw makes it, with the glyphs in it.
+    const irr::u32 before = driver()->getTextureCount();
+    EXPECT_EQ(font->getPageTexture(0), nullptr);
+    font->draw(L"O", irr::core::recti(0, 0, 100, 40), irr::video::SColor(255, 255, 255, 255));
+    ASSERT_NE(font->getPageTexture(0), nullptr);
+    EXPECT_EQ(driver()->getTextureCount(), before + 1);
+    EXPECT_TRUE(font->getPage(0)->pendingGlyphs.empty());
     const irr::u32 textures = driver()->getTextureCount();
     font->setOutlineThickness(2);
     EXPECT_EQ(font->getPageCount(), 0u);
@@ -365,8 +372,11 @@ TEST_F(TrueTypeFontTest, CacheSharesFontsByPathSizeAndOutline)
     EXPECT_NE(CGUITTFont::getFont(kFontPath, 21, 0), a);
     // Each has drawn text, so each holds its glyph pages.
     for (const irr::u32 size : {20u, 21u})
-        for (const irr::u32 outline : {0u, 2u})
-            EXPECT_GT(CGUITTFont::getFont(kFontPath, size, outline)->getDimension(L"text").Width, 0u);
+        for (const irr::u32 outline : {0u, 2u}) {
+            CGUITTFont* font = CGUITTFont::getFont(kFontPath, size, outline);
+            EXPECT_GT(font->getDimension(L"text").Width, 0u);
+            font->draw(L"text", irr::core::recti(0, 0, 100, 40), irr::video::SColor(255, 255, 255, 255));
+        }
 
     device()->getLogger()->setLogLevel(irr::ELL_INFORMATION);
     for (int i = 0; i < 2; ++i) {
