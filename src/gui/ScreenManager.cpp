@@ -197,6 +197,10 @@ void ScreenManager::attachLoadingOverlay(int kind)
     element->setSubElement(true);
     if (element->getParent() != root)
         root->addChild(element);
+    // The camera's own overlay (rain down the lens and the like) belongs to the view: it draws
+    // the scene again under its effect, so it goes first and the HUD and screens stay on it.
+    if (kind == 1)
+        root->sendToBack(element);
 }
 
 void ScreenManager::createOverlays()

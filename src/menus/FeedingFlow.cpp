@@ -16,6 +16,7 @@
 #include "menus/ExperimentScreen.h"
 #include "menus/FeedingAccess.h"
 #include "menus/MenuScreens.h"
+#include "scene/NamedEvent.h"
 
 #include <algorithm>
 #include <array>
@@ -246,8 +247,13 @@ void FeedingScreen::applyFeeding(const char* creaturePath)
             quests->updateCharacterQuests(resident->getName(), creature.c_str());
     // The quests may have run handlers: ask for the resident again.
     if ((resident = getResident())) {
+        const irr::core::stringc name = resident->getName();
         resident->feed(creature.c_str(), counted, !experiment);
         resident->setLookAtTarget(nullptr);
+        // The experiment moves no quest itself; level scripts hear that a creature he ate
+        // before was tried on him again ("Experiment_" + his name).
+        if (experiment)
+            sendNamedEvent((irr::core::stringc(kExperimentEventPrefix) + name).c_str());
     }
     if (m_queuedFeedCount > 0)
         --m_queuedFeedCount;
@@ -333,9 +339,13 @@ void FeedingScreen::toggleRandomize()
         return;
     m_randomizeToggle = !m_randomizeToggle;
     // Switched on, every transformed part is drawn again from the creatures the resident has
-    // eaten; switched off, the parts stay as they are.
-    if (BlorvinObject* resident = getResident(); resident && m_randomizeToggle)
+    // eaten, and level scripts hear of it ("Randomize_" + his name); switched off, the parts
+    // stay as they are.
+    if (BlorvinObject* resident = getResident(); resident && m_randomizeToggle) {
+        const irr::core::stringc name = resident->getName();
         resident->randomiseFromHistory(false);
+        sendNamedEvent((irr::core::stringc(kRandomizeEventPrefix) + name).c_str());
+    }
     m_saveNeeded = true;
 }
 

@@ -110,6 +110,12 @@ public:
     // resident's height against it.
     static constexpr float kStageDesignHeight = 14.0f;
     static constexpr const char* kPlayerDefinition = "Content/Definitions/Player.xml";
+    // The named events that tell level scripts of the experiment and the randomizer, each
+    // followed by the resident's name: a creature he ate before tried on him again in the
+    // experiment ("Experiment_Wembick"), his parts drawn again by the randomizer switched on
+    // ("Randomize_Wembick"). The quests that these features teach complete on them.
+    static constexpr const char* kExperimentEventPrefix = "Experiment_";
+    static constexpr const char* kRandomizeEventPrefix = "Randomize_";
     static constexpr const char* kBackgroundFolder = "Content/Models/UI/Feeding/";
     static constexpr const char* kBuses[4] = {
         "bus:/sounds/SoundsMinusUI/Nets", "bus:/sounds/SoundsMinusUI/Bugs",

@@ -328,8 +328,14 @@ void GrassObject::applyMaterialState()
     m_material.TextureLayer[0].TextureWrapU = video::ETC_CLAMP;
     m_material.TextureLayer[0].TextureWrapV = video::ETC_CLAMP;
     m_material.AntiAliasing |= video::EAAM_ALPHA_TO_COVERAGE;
+    // No anisotropic filtering: a tuft is a card the player walks through, and a card that
+    // passes a hand's breadth from the eye, nearly edge-on, gives the pixels beside it texture
+    // derivatives of many thousand texels. Hardware caps its anisotropic footprint; Mesa's
+    // software rasteriser walks the whole footprint texel by texel, so such a frame took
+    // minutes (the forest's camp gate did it). Plain mipmapped filtering costs the same at
+    // every derivative, and cut-out blades lose nothing by it.
     for (u32 i = 0; i < 4; ++i) {
-        m_material.TextureLayer[i].AnisotropicFilter = 4;
+        m_material.TextureLayer[i].AnisotropicFilter = 0;
         m_material.TextureLayer[i].BilinearFilter = true;
         m_material.TextureLayer[i].TrilinearFilter = false;
     }

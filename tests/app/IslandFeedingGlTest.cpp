@@ -4,8 +4,10 @@
 // quest completed, he starts the quests of the limb choice, the experiment and the randomizer;
 // the net takes the strawberries napping by the east tent; the first one fed waits for a limb
 // (only the tutorial's leg while its quest runs), which completes the limb choice's quest; at
-// the next feeding every limb is offered, the experiment tries an eaten creature again for free
-// and the randomizer draws his parts again from what he has eaten. After each step a picture of
+// the next feeding every limb is offered and the experiment tries an eaten creature again for
+// free, which completes its quest; at the one after, the randomizer draws his parts again from
+// what he has eaten, which completes the randomizer's; each met quest closes the screens. Then
+// the randomizer shuffles on and the last strawberry goes on a limb of the player's choosing. After each step a picture of
 // the frame is written (under build/artifacts/IslandFeeding/) and checked where the step shows.
 // Nothing is set by hand that play sets; every wait is bounded by game time.
 #include "IslandWalk.h"
@@ -291,10 +293,7 @@ protected:
     std::filesystem::path m_shots;
 };
 
-// Off for now: with the island's weather and the forest's creatures in, the walk from the forest
-// into the camp on this route stalls for minutes of frames in the level transition, and the
-// quest panel's picture misses its title. It runs again once that is mended.
-TEST_F(IslandFeedingGlTest, DISABLED_EarnsTheLimbChoiceTheExperimentAndTheRandomizer)
+TEST_F(IslandFeedingGlTest, EarnsTheLimbChoiceTheExperimentAndTheRandomizer)
 {
     ASSERT_NO_FATAL_FAILURE(playToTheCamp());
     for (const char* quest : kFeedingQuests)
@@ -376,22 +375,44 @@ TEST_F(IslandFeedingGlTest, DISABLED_EarnsTheLimbChoiceTheExperimentAndTheRandom
     EXPECT_TRUE(stepUntil([&] { return resident()->isPartTransformedTo(elsewhere, tried.c_str()); }, 4.0))
         << "the limb changes at once";
     EXPECT_EQ(berries(), held) << "the experiment is free";
-    EXPECT_EQ(quests()->getQuestState("WembickTryAgain"), QS_Active) << "and moves no quest";
-    if (ChangeLimbsScreen::getInstance())
-        tapKey(KEY_BACK, 2);
-    ASSERT_TRUE(stepUntil([] { return ChangeLimbsScreen::getInstance() == nullptr; }, 3.0));
-    ASSERT_TRUE(
-        stepUntil([] { return ExperimentScreen::getInstance() && ExperimentScreen::getInstance()->isShown(); }, 3.0))
-        << "back at the list";
+    // Trying a creature he ate before on him again is what "Try It On" asks: it completes, and
+    // the met quest closes the screens; the experiment moves no other quest.
+    EXPECT_TRUE(stepUntil([] { return quests()->getQuestState("WembickTryAgain") == QS_Completed; }, 3.0))
+        << "trying the bun on again completes its quest";
+    EXPECT_EQ(quests()->getQuestState("WembickShuffle"), QS_Active) << "and moves no other quest";
+    ASSERT_TRUE(stepUntil([] { return FeedingScreen::getInstance() == nullptr; }, 12.0)) << "the met quest closes it";
+    seconds(1.0);
 
-    // The randomizer: the toggle draws his transformed parts again from his history; the
-    // pictures differ round the limbs that changed.
+    // The randomizer, at the next feeding: switched on, it draws his transformed parts again
+    // from his history, which completes "Shuffle Day" and closes the screens.
+    auto openExperiment = [&] {
+        ASSERT_NO_FATAL_FAILURE(openFeeding());
+        tapKey(KEY_TAB, 2);
+        ASSERT_TRUE(stepUntil(
+            [] { return ExperimentScreen::getInstance() && ExperimentScreen::getInstance()->isShown(); }, 3.0))
+            << "the toggle opens the experiment";
+        seconds(0.5);
+    };
+    ASSERT_NO_FATAL_FAILURE(openExperiment());
+    tapKey(KEY_TAB, 2);
+    EXPECT_TRUE(FeedingScreen::getInstance() && FeedingScreen::getInstance()->getRandomizeToggle())
+        << "the randomize mode is on";
+    for (const auto& [slot, creature] : carried())
+        EXPECT_TRUE(creature == kBunlet || creature == kStrawberry) << slot << " carries " << creature;
+    EXPECT_TRUE(stepUntil([] { return quests()->getQuestState("WembickShuffle") == QS_Completed; }, 3.0))
+        << "shuffling his parts completes its quest";
+    ASSERT_TRUE(stepUntil([] { return FeedingScreen::getInstance() == nullptr; }, 12.0)) << "the met quest closes it";
+    seconds(1.0);
+
+    // At the next feeding the toggle draws his parts again until they change; the pictures
+    // differ round the limbs that changed.
+    ASSERT_NO_FATAL_FAILURE(openExperiment());
+    screen = FeedingScreen::getInstance();
     before = carried();
     video::IImage* unshuffled = grab("10_BeforeShuffle");
     ASSERT_NE(unshuffled, nullptr);
     for (int i = 0; i < 8 && carried() == before; ++i)
         tapKey(KEY_TAB, 2);
-    EXPECT_TRUE(screen->getRandomizeToggle()) << "the randomize mode is on";
     const std::map<s32, std::string> after = carried();
     EXPECT_NE(after, before) << "his parts are drawn again";
     for (const auto& [slot, creature] : after)

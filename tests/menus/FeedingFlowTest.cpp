@@ -18,6 +18,7 @@
 #include "menus/ExperimentScreen.h"
 #include "menus/FeedingScreen.h"
 #include "menus/MenuScreens.h"
+#include "scene/NamedEvent.h"
 
 #include <IGUIButton.h>
 #include <IGUIEnvironment.h>
@@ -26,6 +27,7 @@
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -319,17 +321,30 @@ TEST_F(FeedingFlowTest, AChosenLimbSendsItsCreaturePartToANeighbour)
     limbs->remove();
 }
 
+// The named events sent while it lives, by name.
+struct SentEvents
+{
+    SentEvents() { namedEvent().addHandler(this, &SentEvents::onEvent); }
+    ~SentEvents() { namedEvent().removeHandler(this, &SentEvents::onEvent); }
+    void onEvent(const NamedEvent& event) { names.emplace_back(event.name.c_str()); }
+    int count(const std::string& name) const { return static_cast<int>(std::count(names.begin(), names.end(), name)); }
+    std::vector<std::string> names;
+};
+
 TEST_F(FeedingFlowTest, TheExperimentTakesNothingAndMovesNoQuest)
 {
     FlowScreen& screen = openScreen(m_resident);
     auto* experiment = new ExperimentScreen(&screen, env(), m_resident, true);
     experiment->drop(); // the GUI root holds it
     screen.m_selectedPart = 9;
+    SentEvents sent;
     screen.queueFeed(m_moth.c_str(), nullptr);
     EXPECT_EQ(held(m_moth), 3);
     EXPECT_EQ(delivered(), 0);
     EXPECT_EQ(screen.getQueuedFeedCount(), 0);
     EXPECT_TRUE(m_resident->isPartTransformedTo(9, m_moth.c_str())) << "changed at once";
+    // Level scripts hear of the try (the quest that teaches the experiment completes on it).
+    EXPECT_EQ(sent.count(std::string("Experiment_") + m_resident->getName()), 1);
     experiment->remove();
 }
 
@@ -445,13 +460,17 @@ TEST_F(FeedingFlowTest, TheRandomizeToggleRedrawsTransformedPartsFromTheHistory)
     EXPECT_FALSE(screen.getRandomizeToggle()) << "only while shown";
 
     show(screen);
+    SentEvents sent;
+    const std::string shuffled = std::string("Randomize_") + m_resident->getName();
     screen.toggleRandomize();
     EXPECT_TRUE(screen.getRandomizeToggle());
     EXPECT_TRUE(screen.isSaveNeeded());
     EXPECT_TRUE(m_resident->isPartTransformedTo(5, m_beetle.c_str()));
+    EXPECT_EQ(sent.count(shuffled), 1) << "level scripts hear of the shuffle";
     screen.toggleRandomize();
     EXPECT_FALSE(screen.getRandomizeToggle());
     EXPECT_TRUE(m_resident->isPartTransformedTo(5, m_beetle.c_str())) << "off keeps the parts";
+    EXPECT_EQ(sent.count(shuffled), 1) << "switched off, nothing is shuffled";
 }
 
 TEST_F(FeedingFlowTest, QuestStatesAndHeldCreaturesUnlockTheFeatures)

@@ -64,6 +64,10 @@ TEST_F(GrassObjectTest, AttributesReadBackAndBadValuesFallBack)
     EXPECT_FALSE(grass->getMaterial(0).BackfaceCulling);
     EXPECT_TRUE(grass->getMaterial(0).AntiAliasing & video::EAAM_ALPHA_TO_COVERAGE);
     EXPECT_EQ(grass->getMaterial(0).TextureLayer[0].TextureWrapU, video::ETC_CLAMP);
+    // No anisotropic filtering: a card beside the eye, nearly edge-on, held a software
+    // rasteriser's frame for minutes (it walks the whole anisotropic footprint).
+    for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer)
+        EXPECT_EQ(grass->getMaterial(0).TextureLayer[layer].AnisotropicFilter, 0) << "layer " << layer;
 
     AttributeSet* out = createAttributeSet();
     grass->serializeAttributes(out);

@@ -37,7 +37,9 @@ What happens in the camp:
      the feeding screen's limb choice, its experiment and its randomizer (Content/Definitions/
      Player.xml names them), the limb choice's last so that it heads the HUD's panel;
      the first strawberry he eats on the limb the player chose completes the limb choice's
-     quest ("WembickPickedALimb"), which then offers every limb;
+     quest ("WembickPickedALimb"), which then offers every limb; a creature he ate before tried
+     on him again in the experiment completes the experiment's quest ("WembickTriedOn"), and
+     his parts shuffled by the randomizer complete the randomizer's ("WembickShuffled");
   5. two strawberries nap by the east tent ("NappingBerryNorth", "NappingBerrySouth"): the net
      takes a dozing creature, so the player has more to feed him, one limb at a time;
   6. the path east passes "CampCheckpoint", which saves when the player steps on its stone;
@@ -85,7 +87,7 @@ BUNLET = "Content/Definitions/Bugs/Bunlet.xml"
 # "RandomizerQuest", "ZorbsperimentQuest", "SelectLimbQuest"): started in this order, so the limb
 # choice's is pinned last.
 FEEDING_QUESTS = ["WembickShuffle", "WembickTryAgain", "WembickPickLimb"]
-LIMB_QUEST = FEEDING_QUESTS[-1]
+SHUFFLE_QUEST, TRY_QUEST, LIMB_QUEST = FEEDING_QUESTS
 BERRY_CLASS = "Content/Classes/Creatures/NappingStrawberry.irr"
 BERRY_DEFINITION = "Content/Definitions/Bugs/Strawberry.xml"
 BERRY_FOLDER = "Content/Models/Creatures/Strawberry/"
@@ -479,6 +481,17 @@ def asks_for_more():
             ("expression", "TriggerStartExpression", "$%s.Active" % LIMB_QUEST),
             ("enum", "OnTriggerEvent", "Change Quest"), ("string", "QuestName", LIMB_QUEST),
             ("enum", "QuestState", "Completed"), ("bool", "ChangeSilently", "false")]),
+        # The experiment's and the randomizer's quests are earned by using them: a creature he
+        # ate before tried on him again in the experiment ("Experiment_Wembick") completes the
+        # one, his parts drawn again by the randomizer switched on ("Randomize_Wembick") the
+        # other.
+        *[node("TriggerObject", head(name, ident, RESIDENT_AT) + [
+            ("enum", "TriggerCondition", "On Event"), ("string", "EventName", "%s_%s" % (event, RESIDENT)),
+            ("expression", "TriggerStartExpression", "$%s.Active" % quest),
+            ("enum", "OnTriggerEvent", "Change Quest"), ("string", "QuestName", quest),
+            ("enum", "QuestState", "Completed"), ("bool", "ChangeSilently", "false")])
+          for name, ident, event, quest in (("WembickTriedOn", 313, "Experiment", TRY_QUEST),
+                                            ("WembickShuffled", 314, "Randomize", SHUFFLE_QUEST))],
     ]
 
 

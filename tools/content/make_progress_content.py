@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the demo's progress content: the level list, the achievements and statistics, the
 collectible ties, the quests of each demo language, the creature list with one definition per
-creature and each creature's 256x256 sticker:
+creature and each creature's 256x256 sticker (with the "_256x256" copy of every listed
+creature's sticker that the capture card asks for):
 
     tools/content/make_progress_content.py [REPO_ROOT]
 
@@ -322,6 +323,24 @@ def write_quests(content):
     return made
 
 
+def write_large_stickers(root):
+    """The capture card and the loading wall ask for a creature's sticker by its StickerPath with
+    "_256x256" before the extension: every listed creature's sticker is drawn 256 pixels square
+    (ours above, the other makers' likewise), so that copy is the sticker itself."""
+    made = []
+    listed = (root / "Content/Definitions/Munchkits.xml").read_text(encoding="utf-8")
+    for definition in re.findall(r'<Attribute type="path" name="[^"]+" value="([^"]+)" />', listed):
+        path = root / definition
+        found = re.search(r'name="StickerPath" value="([^"]+)\.dds"', path.read_text(encoding="utf-8")) \
+            if path.is_file() else None
+        if not found or not (root / (found.group(1) + ".dds")).is_file():
+            continue
+        target = root / (found.group(1) + "_256x256.dds")
+        target.write_bytes((root / (found.group(1) + ".dds")).read_bytes())
+        made.append(target)
+    return made
+
+
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
     content = root / "Content"
@@ -353,6 +372,7 @@ def main():
                             irr_scene.definition_row_name)
     else:
         write(listed, "\n".join(lines + ["</Definition>", ""]))
+    write_large_stickers(root)
 
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<Levels>"]
     for path, title, description, best, first, hidden in LEVELS:
