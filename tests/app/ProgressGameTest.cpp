@@ -88,7 +88,7 @@ TEST(ProgressGameTest, QuestsAndChallengesRunInTheGameAndSurviveARestart)
     EXPECT_NE(std::find(names.begin(), names.end(), irr::core::stringc("LightTheLanterns")), names.end());
     EXPECT_EQ(achievementCount, 26);
     EXPECT_TRUE(donorUnlocked);
-    EXPECT_EQ(stickers, std::vector<std::string>{"Content/Textures/Stickers/Pear.dds"});
+    EXPECT_EQ(stickers, std::vector<std::string>{"Content/Textures/Stickers/Pear_256x256.dds"}) << "the small copy";
     EXPECT_TRUE(saved);
     EXPECT_EQ(restarted, 0);
     EXPECT_EQ(stateAfter, QS_Active);

@@ -289,7 +289,7 @@ TEST_F(TextObjectTest, TheTextHoldsItsTrueTypeFontThroughAReleaseOfUnusedFonts)
     // A font nobody holds, once it has drawn its glyphs, shows the release really frees pages.
     CGUITTFont* unused = CGUITTFont::getFont(kTrueTypeFont, 33, 0);
     ASSERT_NE(unused, nullptr);
-    unused->getDimension(L"Kept");
+    unused->draw(L"Kept", core::recti(0, 0, 200, 60), video::SColor(255, 255, 255, 255));
     const u32 before = driver()->getTextureCount();
     CGUITTFont::releaseUnusedFonts();
     EXPECT_LT(driver()->getTextureCount(), before);
