@@ -4,7 +4,7 @@
 // the shaft of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
 // embers, pinwheels, heron and picnic (whose hamper opens for a visitor); the lookout rock, whose view takes camera and controls for
 // a few seconds, gives both back, earns "Far Look" and is cut short by Jump; the camp's ball,
-// kicked about; and the course's sign in the player's language and its drifting leaf.
+// kicked about; and the course's sign in the player's language, its drifting leaf and its clock.
 #include "ScriptedGame.h"
 #include "StepClock.h"
 #include "app/Game.h"
@@ -252,7 +252,7 @@ TEST_F(IslandLifeGameTest, TheLookoutsViewTakesCameraAndControlsForAWhileAndGive
     EXPECT_GT(player()->getAbsolutePosition().getDistanceFrom(still), 1.0f) << "the controls are back";
 }
 
-TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguageAndItsStreamRuns)
+TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguageAndItsStreamAndClockRun)
 {
     ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr",
                                             [] { game.getSettings()->setString("Game_Language", L"Russian"); }));
@@ -264,10 +264,13 @@ TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguageAndItsStreamRuns
     play([] { return false; }, 0.2);
     EXPECT_EQ(sign->getGlyphNodes().size(), words.size() - 1);
 
-    // The leaf drifts across the stream.
+    // The leaf drifts across the stream, and the sprint clock's board reads its seconds.
     const core::vector3df leaf = at("DriftingLeaf");
     play([] { return false; }, 1.0);
     EXPECT_LT(at("DriftingLeaf").X, leaf.X - 0.5f) << "downstream, to the west";
+    auto* digits = dynamic_cast<TextObject*>(find("SprintClockDigits"));
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(std::wstring(digits->getText().c_str()), L"00:00") << "the clock waits";
 }
 
 // The ball in the camp's south-east corner, walked into: it rolls off, thuds against the fence

@@ -5,8 +5,8 @@ level's share:
   the course   a painted sign with the lane's name at the start; ripples and a leaf running
                down the stream; a clock over the sprint lane, started as the player steps onto
                it, that a sprint to the lane's far end beats (the "Sprinter" achievement, kept
-               in the save, turns the board on its post green); the crouch hint goes as soon as
-               the player crouches
+               in the save, turns its digits green); the crouch hint goes as soon as the player
+               crouches
   the forest   a shaft of sunlight falling through the pines onto the stump; a songbird
                circling over the clearing; a butterfly flitting along a path round Marnetta,
                turning back when the player steps up to her; a flower on her head
@@ -21,8 +21,8 @@ level's share:
                comes back to its place when it falls off the camp's edge
 
 and writes the stream's ripple texture (Content/Textures/Island/Ripples.dds), the picnic's
-scene (Content/Levels/Island/CampPicnic.irr), the signs' words ("$CourseSignTitle" and
-"$CourseSprintBoard" in each language's SubstituteLiterals.xml) and the kick's notice ("CampBallKick" in each language's
+scene (Content/Levels/Island/CampPicnic.irr), the sign's words ("$CourseSignTitle" in each
+language's SubstituteLiterals.xml) and the kick's notice ("CampBallKick" in each language's
 Notifications.xml). Every id here lies in
 1300 .. 1399, which the levels leave free. Everything comes from fixed numbers, so the files
 come out the same every run."""
@@ -39,7 +39,6 @@ FONT = "Content/Fonts/DejaVuSans.ttf"
 MUSIC = "event:/Music/Theme"
 BLACK = "Content/Models/Editor/Black.dds"
 SIGN_TITLE = {"English": "The Training Lane", "Russian": "Тренировочная аллея"}
-SPRINT_BOARD = {"English": "Beat the clock!", "Russian": "Обгони часы!"}
 # The sprint: the clock's seconds, set as the player steps onto the lane. Sprinting (twice the
 # walking speed) takes about two of them to the lane's far end, walking about four.
 SPRINT_SECONDS = 3.0
@@ -144,12 +143,16 @@ def course_life(player, stream, sprint):
             ("float", "GameAttributeValue", "0.000000"), ("bool", "OnceCondMetAlwaysMet", "true"),
             ("expression", "ObjectIDs", "1337"), ("bool", "ApplyToAllMaterials", "true"),
             ("enum", "MaterialAction", "Set Diffuse Color"), ("color", "NewColor", "ff1e8a2a")]),
-        # A board on the clock's post calls for the race; it turns green once the clock is beaten.
-        look("SprintClockBoard", 1336, (3.4, 2.1, sprint[0] + 1.05), (1.6, 0.4, 0.06), "ff2a2a2e"),
-        node("TextObject", head("SprintBoardWords", 1337, (3.4, 2.06, sprint[0] + 1.0), scale=(0.03, 0.03, 0.03)) + [
-            ("path", "FontPath", FONT), ("int", "FontSize", "48"), ("string", "Text", "$CourseSprintBoard"),
+        # The clock's seconds on a board under it, for a player who looks at the post.
+        look("SprintClockBoard", 1336, (3.4, 2.1, sprint[0] + 1.05), (1.0, 0.4, 0.06), "ff2a2a2e"),
+        node("TextObject", head("SprintClockDigits", 1337, (3.4, 2.06, sprint[0] + 1.0), scale=(0.04, 0.04, 0.04)) + [
+            ("path", "FontPath", FONT), ("int", "FontSize", "48"), ("string", "Text", "--:--"),
             ("bool", "FaceCamera", "false"), ("bool", "ScaleToCamera", "false"),
             ("enum", "HorizontalAlign", "Center")]),
+        node("DataBindingObject", head("SprintClockShown", 1338) + [
+            ("ids", "SourceID", str(clock)), ("string", "SourceName", "VariableValue"),
+            ("ids", "DestinationID", "1337"), ("string", "DestinationName", "Text"),
+            ("enum", "TransformType0", "Float to Timer"), ("enum", "TransformType1", "None")]),
         # A leaf drifting down the stream, over and over.
         unlit_cube("DriftingLeaf", 1311, (4.0, 0.03, middle - 2.0), (0.28, 0.01, 0.18), "ffb08a30", animators=[
             animator("moveStraight", [("vector3d", "Start", vec(4.0, 0.03, middle - 2.0)),
@@ -182,8 +185,8 @@ def write_course_files(root):
                                                         for x in range(size)], False))
     made = [out]
     for language, words in SIGN_TITLE.items():
-        row = {key: "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr(key), quoteattr(text))
-               for key, text in (("$CourseSignTitle", words), ("$CourseSprintBoard", SPRINT_BOARD[language]))}
+        row = {"$CourseSignTitle": "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr("$CourseSignTitle"),
+                                                                             quoteattr(words))}
         made.append(add_lines(Path(root) / "Content/Language" / language / "SubstituteLiterals.xml",
                               "</SubstituteLiterals>", row, substitute_key))
     return made
