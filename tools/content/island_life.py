@@ -13,7 +13,7 @@ level's share:
   the camp     the camp's tune as the player arrives (and again after a saved game is
                loaded); a lantern flickering by the west tent and embers glowing in the fire; a
                weather vane on a pole that turns after the shifting wind; pinwheels spinning
-               by the tents; a heron gliding over them; a picnic laid out in a corner; and a lookout rock in the south-west corner: stepping onto it
+               by the tents; a heron gliding over them, dropping a feather now and then; a picnic laid out in a corner; and a lookout rock in the south-west corner: stepping onto it
                flies the view over the camp for a few seconds with the controls off (Jump cuts
                it short), then hands view and controls back, the "Far Look" achievement the
                first time; and a ball in the south-east corner to kick about, which thuds against
@@ -56,6 +56,9 @@ BALL_AT = (11.0, 0.35, -5.0)
 KICK = "CampBallKick"
 KICK_TEXT = {"English": "What a kick!", "Russian": "Вот это удар!"}
 THUD = "event:/Foley/Player/FallThud"
+# The heron's feathers: the class each one is, and the ids the spawned ones take from.
+FEATHER = "Content/Classes/Island/Feather.irr"
+FEATHER_BASE_ID = 1390
 
 WOOD, DARK_WOOD, STONE, CANVAS = "ff7a5232", "ff4a3220", "ff8e8a84", "ffd8c89c"
 WATER = (79, 134, 184)  # the course's stream
@@ -298,12 +301,28 @@ def wicker(size=16):
     return [(light if ((x // 4) + (y // 2)) % 2 == 0 else dark) + (255,) for y in range(size) for x in range(size)]
 
 
+def feather_nodes():
+    """A feather: a light body that the air holds up against most of its weight, so that it
+    sinks slowly, drifting east; it lies too thin for a player to stumble on, and they pass
+    through it."""
+    return [node("PhysicsObject", head("Feather", 1) + [
+        ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(0.35, 0.03, 0.1)),
+        ("enum", "PhysicsState", "Dynamic"), ("float", "Mass", "0.050000"), ("float", "Friction", "0.900000"),
+        ("bool", "IgnorePlayerCollision", "true")],
+        # The game's gravity is 55 down: the air holds up all but 2 of it.
+        animators=[animator("physicsForce", [("vector3d", "Force", vec(0.4, 53.0, 0.0)),
+                                             ("enum", "ForceMode", "Acceleration")])],
+        children=[look("FeatherLook", 2, (0, 0, 0), (0.35, 0.03, 0.1), "fff0f0ea")])]
+
+
 def write_camp_files(root):
-    """The picnic's scene, its hamper's meshes and the kick's notice."""
+    """The picnic's scene, its hamper's meshes, the feather's class and the kick's notice."""
     import xmesh
     from irr_scene import write_scene
-    made = [Path(root) / PICNIC]
-    write_scene(made[0], picnic_nodes())
+    made = []
+    for path, nodes in ((PICNIC, picnic_nodes()), (FEATHER, feather_nodes())):
+        write_scene(Path(root) / path, nodes)
+        made.append(Path(root) / path)
     for path, opened in ((HAMPER_SHUT, False), (HAMPER_OPEN, True)):
         mesh = Path(root) / path
         mesh.parent.mkdir(parents=True, exist_ok=True)
@@ -434,6 +453,14 @@ def camp_life(player, player_camera, fire_at, resident_at):
             ("bool", "PingPong", "false"), ("bool", "AnimateRotation", "false")] + glide)], children=[
             look("HeronBody", 1324, (0, 0, 0), (0.3, 0.25, 0.9), "ffd8d8d0"),
             look("HeronWings", 1325, (0, 0.1, 0), (2.2, 0.04, 0.45), "ffa8a8a0")]),
+        # Now and then a feather drops from the heron and drifts down.
+        trigger("HeronMoults", 1330, "Immediately", "Spawn Object", [
+            ("float", "LimitTimePerRetrigger", "12.000000"), ("enum", "SpawnType", "ClassObject"),
+            ("int", "PoolSize", "3"), ("bool", "CreateAtRootLevel", "true"), ("bool", "UseGlobalPool", "false"),
+            ("path", "ClassPath", FEATHER), ("bool", "HighPriority", "false"), ("bool", "RecycleSpawns", "true"),
+            ("int", "BaseID", str(FEATHER_BASE_ID)), ("enum", "SpawnMode", "Reference Node"), ("ids", "TargetID", "1323"),
+            ("string", "AddTagOnSpawn", "Feather"), ("bool", "ScaleTransition", "false"),
+            ("ids", "StoreIDVariableID", ""), ("ids", "VisCountVariableID", "")]),
         # The picnic's hamper: shut until the player steps up to the blanket, open after.
         node("PhysicsObject", head("PicnicHamper", 1331, (8.0, 0.0, -7.6), (0, 15, 0)) + [
             ("string", "MeshFileName", HAMPER_SHUT), ("enum", "BoundType", "None")]),
