@@ -1,6 +1,7 @@
 // A text's glyph nodes made while a level runs (a clock's digits rewritten), drawn by OpenGL:
 // once made, drawing them allocates no more than drawing nothing does.
 #include "CountingNew.h"
+#include "common/SceneDrawAllocations.h"
 #include "core/DeviceAccess.h"
 #include "gui/font/CGUITTFont.h"
 
@@ -30,18 +31,7 @@ TEST(TextGlyphAllocationGlTest, GlyphNodesMadeAtRunTimeDrawWithoutAllocating)
     video::IVideoDriver* driver = device->getVideoDriver();
     scene::ISceneManager* smgr = device->getSceneManager();
     smgr->addCameraSceneNode(nullptr, {0, 0, -60}, {0, 0, 0});
-    auto drawAllocations = [&] {
-        std::size_t counted = 0;
-        for (int i = 0; i <= 3; ++i) {
-            driver->beginScene(true, true);
-            const std::size_t before = countedAllocations();
-            smgr->drawAll();
-            if (i > 0)
-                counted += countedAllocations() - before;
-            driver->endScene();
-        }
-        return counted;
-    };
+    auto drawAllocations = [&] { return test::sceneDrawAllocations(driver, smgr); };
     const std::size_t empty = drawAllocations();
 
     CGUITTFont* font = CGUITTFont::createFont(device->getGUIEnvironment(), "Content/Fonts/DejaVuSans.ttf", 24);
