@@ -676,6 +676,10 @@ public:
     // Reporting is off (3) until the first contact or a condition switches it on; from then
     // the per-tick lists are emptied at every running tick.
     void setCollisionReportMode(int mode);
+    // Empties the per-tick lists at every running tick from now on, with room made for a few
+    // contacts: a body made at run time is ready before it first touches anything, so that its
+    // landing allocates nothing (reporting stays as it was).
+    void clearContactsEachTick();
     int getCollisionReportMode() const { return m_contactReportMode; }
     virtual void clearContacts();
     void removeContactWith(SceneObject* other);
@@ -908,6 +912,7 @@ private:
     SceneObjectHandle m_lastContactObject;
     CollisionInfo m_lastContact;
     int m_contactReportMode = 3;
+    bool m_clearingContacts = false; // clearContacts is a running-tick handler
     std::vector<TempJoint> m_tempJoints;
     bool m_isCollidable = true;
     int m_collidableCounter = 0;

@@ -280,6 +280,8 @@ void PhysicsObject::createCollisionShapes(const px::PxQuat& rotation)
         }
     }
     alignCollision();
+    if (runState().runtimeActive)
+        clearContactsEachTick();
 }
 
 // ---- cloth -----------------------------------------------------------------------------------

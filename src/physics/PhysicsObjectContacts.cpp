@@ -297,8 +297,21 @@ void PhysicsObject::setCollisionReportMode(int mode)
 {
     if (m_contactReportMode != 3 || mode == 3)
         return;
-    runState().runningTick.addHandler(this, &PhysicsObject::clearContacts);
+    clearContactsEachTick();
     m_contactReportMode = mode;
+}
+
+void PhysicsObject::clearContactsEachTick()
+{
+    if (m_clearingContacts)
+        return;
+    runState().runningTick.addHandler(this, &PhysicsObject::clearContacts);
+    m_clearingContacts = true;
+    constexpr std::size_t kContacts = 4;
+    for (auto* list : {&m_contactsThisTick, &m_newContactsThisTick, &m_touching, &m_touchingCharacters,
+                       &m_characterContacts})
+        list->reserve(kContacts);
+    m_impacts.reserve(kContacts);
 }
 
 void PhysicsObject::clearContacts()

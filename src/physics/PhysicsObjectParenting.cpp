@@ -436,8 +436,9 @@ PhysicsObject::LinkGuard::~LinkGuard() { owner->unlinkEverything(); }
 void PhysicsObject::unlinkEverything()
 {
     tempJointWith("0");
-    if (m_contactReportMode != 3)
+    if (m_clearingContacts)
         runState().runningTick.removeHandler(this, &PhysicsObject::clearContacts);
+    m_clearingContacts = false;
     // Children lose their shapes in a body that lives on (this object was in the middle of
     // a tree); a root's body took them along already.
     PhysicsObject* root = getPhysicsRoot();

@@ -520,20 +520,10 @@ void ShaderManager::applyObjectShader(scene::ISceneNode* node) const
     const bool sharedMaterials =
         node->getType() == scene::ESNT_MESH && static_cast<scene::IMeshSceneNode*>(node)->isReadOnlyMaterials();
     // Nodes that draw with their mesh's materials hand those to the driver.
-    scene::IMesh* drawnMesh = nullptr;
-    if (sharedMaterials)
-        drawnMesh = static_cast<scene::IMeshSceneNode*>(node)->getMesh();
-    else if (node->getType() == scene::ESNT_ANIMATED_MESH
-             && static_cast<scene::IAnimatedMeshSceneNode*>(node)->isReadOnlyMaterials())
-        drawnMesh = static_cast<scene::IAnimatedMeshSceneNode*>(node)->getMesh();
-    if (drawnMesh)
-        for (u32 i = 0; i < drawnMesh->getMeshBufferCount(); ++i)
-            if (scene::IMeshBuffer* buffer = drawnMesh->getMeshBuffer(i))
-                giveTextureMatrices(buffer->getMaterial());
+    giveDrawnTextureMatrices(node);
     if (!sharedMaterials) {
         for (u32 i = 0; i < node->getMaterialCount(); ++i) {
             video::SMaterial& material = node->getMaterial(i);
-            giveTextureMatrices(material);
             u32 flags = 0;
             if (material.MaterialType == BuiltinMaterial::TransparentAddColour) {
                 // The engine's additive material adds the texture's colour whatever its alpha, so a

@@ -1,10 +1,13 @@
 #include "scene/SubLevelObject.h"
 
+#include "core/util/MaterialMatrices.h"
+
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
+#include "core/util/MaterialMatrices.h"
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
@@ -272,6 +275,9 @@ bool SubLevelObject::loadSubLevel()
     }
     updateAbsolutePosition();
     computeBounds();
+    // Read after the level view was prepared (a class's content as it spawns), its materials
+    // get their matrices here, or every frame that draws them would allocate.
+    giveTextureMatricesBelow(this);
 
     m_outliers.clear();
     m_lights.clear();

@@ -1060,6 +1060,11 @@ TriggerContact* TriggerObject::addContact(SceneObject* object, const core::vecto
     if (!passesObjectLimits(object) || !m_condition || m_condition->excludesObject(object))
         return nullptr;
     list.push_back(contact);
+    // Each tick copies the list into the previous one: that one grows along with it here, not
+    // at a later tick's copy.
+    TriggerContactList& previous = &list == &m_skinContacts ? m_previousSkinContacts : m_previousContacts;
+    if (previous.capacity() < list.capacity())
+        previous.reserve(list.capacity());
     return &list.back();
 }
 

@@ -217,12 +217,12 @@ TEST_F(ControlsCourseGameTest, TheWholeLaneIsWalkedAndJumpedByHeldKeys)
     test::postKey(KEY_LSHIFT, true);
     ASSERT_TRUE(holdUntil([&] { return z() > kSprintStart + 2.0f; }, 10.0));
     EXPECT_GT(clock->getValue(), 2.0f) << "the clock runs from its three seconds";
-    auto* board = dynamic_cast<TextObject*>(test::find("SprintBoardWords"));
-    ASSERT_NE(board, nullptr);
-    EXPECT_EQ(board->getMaterial(0).DiffuseColor, video::SColor(0xff000000)) << "its board is black while unbeaten";
+    auto* digits = dynamic_cast<TextObject*>(test::find("SprintClockDigits"));
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(std::wstring(digits->getText().c_str()), L"00:02") << "its board reads the seconds left";
     ASSERT_TRUE(holdUntil([&] { return z() > kGapNear - 0.8f; }, 10.0)) << "sprinting down the lane, at z " << z();
     EXPECT_TRUE(sprinterEarned()) << "the sprint beat the clock, " << clock->getValue() << " s to spare";
-    EXPECT_EQ(board->getMaterial(0).DiffuseColor, video::SColor(0xff1e8a2a)) << "the clock's board turns green";
+    EXPECT_EQ(digits->getMaterial(0).DiffuseColor, video::SColor(0xff1e8a2a)) << "the clock's digits turn green";
     test::postKey(KEY_SPACE, true);
     const bool over = holdUntil([&] { return z() > kGapFar + 1.0f; }, 3.0);
     test::postKey(KEY_SPACE, false);

@@ -36,22 +36,16 @@ const std::set<std::string> kDesignerOnly = {
 // Types, conditions and actions of the game that no island level places yet (the demo levels
 // show them): each row goes as soon as a level places it, and the test fails while a row names
 // something placed.
-// Two wait for a steady frame that allocates nothing: a clock's seconds bound into a sign's text
-// (DataBindingObject), and feathers spawned under a bird and held up by a force (Spawn Object,
-// physicsForce) while they lie on a tree.
 const std::set<std::string> kNotOnTheIslandYet = {
     "AdvancedPhysicsObject",
     "CameraTriggerVolume",
-    "DataBindingObject",
     "NavMeshObject",
     "action Custom Logic",
-    "action Spawn Object",
     "condition On Active Voice",
     "condition On Animation",
     "condition On Object Physics State",
     "animator animateFrame",
     "animator controlMeshBone",
-    "animator physicsForce",
 };
 
 std::string readText(const std::string& path)

@@ -2,9 +2,9 @@
 // tools/content/island_life.py): the forest's songbird and butterfly (its wings beating, turning
 // back when the player steps up to Marnetta) on their rounds, the flower on Marnetta's head and
 // the shaft of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
-// embers, pinwheels, heron and picnic (whose hamper opens for a visitor); the lookout rock, whose view takes camera and controls for
+// embers, pinwheels, heron (dropping a feather now and then) and picnic (whose hamper opens for a visitor); the lookout rock, whose view takes camera and controls for
 // a few seconds, gives both back, earns "Far Look" and is cut short by Jump; the camp's ball,
-// kicked about; and the course's sign in the player's language and its drifting leaf.
+// kicked about; and the course's sign in the player's language, its drifting leaf and its clock.
 #include "ScriptedGame.h"
 #include "StepClock.h"
 #include "app/Game.h"
@@ -41,6 +41,8 @@ constexpr const char* kCamp = "Content/Levels/Camp.irr";
 // The lookout rock in the camp's south-west corner, and how long its view lasts.
 const core::vector3df kLookout(-10.5f, 0.0f, -7.0f);
 constexpr double kViewSeconds = 7.0;
+// The id the heron's first spawned feather takes.
+constexpr s32 kFirstFeather = 1390;
 
 class IslandLifeGameTest : public test::SteppedLevelGameTest
 {
@@ -198,6 +200,24 @@ TEST_F(IslandLifeGameTest, TheCampPlaysItsTuneAndItsThingsMoveTheLanternBurningW
     EXPECT_GT(heron->getAbsolutePosition().Y, 9.0f) << "high over the tents";
     EXPECT_TRUE(lantern->isVisible()) << "lit in the shower";
     EXPECT_NE(flame->getMaterial(0).getTexture(0), nullptr);
+    // A feather drops from the heron now and then (the first as the camp opens, then one every
+    // twelve seconds, from a pool of three), sinking slowly.
+    auto newFeather = [&]() -> scene::ISceneNode* {
+        for (s32 id = kFirstFeather; id < kFirstFeather + 3; ++id)
+            if (scene::ISceneNode* spawned = smgr()->getSceneNodeFromId(id); spawned && spawned->isVisible())
+                if (scene::ISceneNode* body = smgr()->getSceneNodeFromName("Feather", spawned);
+                    body && body->getAbsolutePosition().Y > 9.0f)
+                    return body;
+        return nullptr;
+    };
+    scene::ISceneNode* feather = nullptr;
+    ASSERT_TRUE(play([&] { return (feather = newFeather()) != nullptr; }, 14.0)) << "a feather from the heron";
+    play([] { return false; }, 0.2);
+    const f32 high = feather->getAbsolutePosition().Y;
+    play([] { return false; }, 1.0);
+    const f32 sank = high - feather->getAbsolutePosition().Y;
+    EXPECT_GT(sank, 0.1f) << "it sinks";
+    EXPECT_LT(sank, 3.0f) << "slowly, held up by the air (a fall would take over 25 m in that second)";
     // The shower ends 29 s in: the lantern goes out.
     EXPECT_TRUE(play([&] { return !lantern->isVisible(); }, 25.0)) << "put out after the shower";
 }
@@ -252,7 +272,7 @@ TEST_F(IslandLifeGameTest, TheLookoutsViewTakesCameraAndControlsForAWhileAndGive
     EXPECT_GT(player()->getAbsolutePosition().getDistanceFrom(still), 1.0f) << "the controls are back";
 }
 
-TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguageAndItsStreamRuns)
+TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguageAndItsStreamAndClockRun)
 {
     ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr",
                                             [] { game.getSettings()->setString("Game_Language", L"Russian"); }));
@@ -264,10 +284,13 @@ TEST_F(IslandLifeGameTest, TheCourseSignSpeaksThePlayersLanguageAndItsStreamRuns
     play([] { return false; }, 0.2);
     EXPECT_EQ(sign->getGlyphNodes().size(), words.size() - 1);
 
-    // The leaf drifts across the stream.
+    // The leaf drifts across the stream, and the sprint clock's board reads its seconds.
     const core::vector3df leaf = at("DriftingLeaf");
     play([] { return false; }, 1.0);
     EXPECT_LT(at("DriftingLeaf").X, leaf.X - 0.5f) << "downstream, to the west";
+    auto* digits = dynamic_cast<TextObject*>(find("SprintClockDigits"));
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(std::wstring(digits->getText().c_str()), L"00:00") << "the clock waits";
 }
 
 // The ball in the camp's south-east corner, walked into: it rolls off, thuds against the fence

@@ -1,6 +1,7 @@
 // What physics objects collide with and what they keep of their contacts: the collide list's
 // pair test, the collidable switch and counter, the contact lists and their query, temporary
 // joints, and partners destroyed while touching or during a threaded step.
+#include "CountingNew.h"
 #include "PhysicsObjectFixture.h"
 
 #include "platform/physics/PxShape.h"
@@ -170,6 +171,23 @@ TEST_F(PhysicsObjectContactsTest, ContactsAreKeptPerTickAndWhileTouching)
     crate->setCollidable(false);
     EXPECT_FALSE(crate->isTouching(ball));
     EXPECT_FALSE(ball->isTouching(crate));
+}
+
+// Bodies made while the level runs (a spawned feather landing on a tree) are ready for their
+// first touch: it and the ticks after it allocate nothing, and reporting still starts with it.
+TEST_F(PhysicsObjectContactsTest, AFirstTouchWhileTheLevelRunsAllocatesNothing)
+{
+    PhysicsObject* feather = tagged("");
+    PhysicsObject* tree = tagged("", core::vector3df(0, 5, 0));
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+    const std::size_t before = countedAllocations();
+    touch(feather, tree, 0.5f);
+    runState().runningTick.fire();
+    touch(feather, tree, 0.1f);
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_EQ(feather->getCollisionReportMode(), 2);
+    EXPECT_TRUE(tree->isTouching(feather));
+    EXPECT_EQ(feather->getContactsThisTick(), std::vector<SceneObject*>{tree});
 }
 
 TEST_F(PhysicsObjectContactsTest, CollectContactsFiltersByCandidateTagImpactAndExclusion)

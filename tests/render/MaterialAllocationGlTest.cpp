@@ -1,4 +1,5 @@
 #include "CountingNew.h"
+#include "common/SceneDrawAllocations.h"
 #include "core/DeviceAccess.h"
 #include "core/util/MaterialMatrices.h"
 #include "render/ShaderManager.h"
@@ -48,19 +49,7 @@ protected:
     }
 
     // Allocations of the frames' scene drawing, after one frame that settles the driver.
-    std::size_t drawAllocations(int frames = 3)
-    {
-        std::size_t counted = 0;
-        for (int i = 0; i <= frames; ++i) {
-            driver->beginScene(true, true);
-            const std::size_t before = countedAllocations();
-            smgr->drawAll();
-            if (i > 0)
-                counted += countedAllocations() - before;
-            driver->endScene();
-        }
-        return counted;
-    }
+    std::size_t drawAllocations() { return test::sceneDrawAllocations(driver, smgr); }
 
     std::size_t setMaterialAllocations(const video::SMaterial& a, const video::SMaterial& b)
     {

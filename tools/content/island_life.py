@@ -5,15 +5,15 @@ level's share:
   the course   a painted sign with the lane's name at the start; ripples and a leaf running
                down the stream; a clock over the sprint lane, started as the player steps onto
                it, that a sprint to the lane's far end beats (the "Sprinter" achievement, kept
-               in the save, turns the board on its post green); the crouch hint goes as soon as
-               the player crouches
+               in the save, turns its digits green); the crouch hint goes as soon as the player
+               crouches
   the forest   a shaft of sunlight falling through the pines onto the stump; a songbird
                circling over the clearing; a butterfly flitting along a path round Marnetta,
                turning back when the player steps up to her; a flower on her head
   the camp     the camp's tune as the player arrives (and again after a saved game is
                loaded); a lantern flickering by the west tent and embers glowing in the fire; a
                weather vane on a pole that turns after the shifting wind; pinwheels spinning
-               by the tents; a heron gliding over them; a picnic laid out in a corner; and a lookout rock in the south-west corner: stepping onto it
+               by the tents; a heron gliding over them, dropping a feather now and then; a picnic laid out in a corner; and a lookout rock in the south-west corner: stepping onto it
                flies the view over the camp for a few seconds with the controls off (Jump cuts
                it short), then hands view and controls back, the "Far Look" achievement the
                first time; and a ball in the south-east corner to kick about, which thuds against
@@ -21,8 +21,8 @@ level's share:
                comes back to its place when it falls off the camp's edge
 
 and writes the stream's ripple texture (Content/Textures/Island/Ripples.dds), the picnic's
-scene (Content/Levels/Island/CampPicnic.irr), the signs' words ("$CourseSignTitle" and
-"$CourseSprintBoard" in each language's SubstituteLiterals.xml) and the kick's notice ("CampBallKick" in each language's
+scene (Content/Levels/Island/CampPicnic.irr), the sign's words ("$CourseSignTitle" in each
+language's SubstituteLiterals.xml) and the kick's notice ("CampBallKick" in each language's
 Notifications.xml). Every id here lies in
 1300 .. 1399, which the levels leave free. Everything comes from fixed numbers, so the files
 come out the same every run."""
@@ -39,7 +39,6 @@ FONT = "Content/Fonts/DejaVuSans.ttf"
 MUSIC = "event:/Music/Theme"
 BLACK = "Content/Models/Editor/Black.dds"
 SIGN_TITLE = {"English": "The Training Lane", "Russian": "Тренировочная аллея"}
-SPRINT_BOARD = {"English": "Beat the clock!", "Russian": "Обгони часы!"}
 # The sprint: the clock's seconds, set as the player steps onto the lane. Sprinting (twice the
 # walking speed) takes about two of them to the lane's far end, walking about four.
 SPRINT_SECONDS = 3.0
@@ -57,6 +56,9 @@ BALL_AT = (11.0, 0.35, -5.0)
 KICK = "CampBallKick"
 KICK_TEXT = {"English": "What a kick!", "Russian": "Вот это удар!"}
 THUD = "event:/Foley/Player/FallThud"
+# The heron's feathers: the class each one is, and the ids the spawned ones take from.
+FEATHER = "Content/Classes/Island/Feather.irr"
+FEATHER_BASE_ID = 1390
 
 WOOD, DARK_WOOD, STONE, CANVAS = "ff7a5232", "ff4a3220", "ff8e8a84", "ffd8c89c"
 WATER = (79, 134, 184)  # the course's stream
@@ -144,12 +146,16 @@ def course_life(player, stream, sprint):
             ("float", "GameAttributeValue", "0.000000"), ("bool", "OnceCondMetAlwaysMet", "true"),
             ("expression", "ObjectIDs", "1337"), ("bool", "ApplyToAllMaterials", "true"),
             ("enum", "MaterialAction", "Set Diffuse Color"), ("color", "NewColor", "ff1e8a2a")]),
-        # A board on the clock's post calls for the race; it turns green once the clock is beaten.
-        look("SprintClockBoard", 1336, (3.4, 2.1, sprint[0] + 1.05), (1.6, 0.4, 0.06), "ff2a2a2e"),
-        node("TextObject", head("SprintBoardWords", 1337, (3.4, 2.06, sprint[0] + 1.0), scale=(0.03, 0.03, 0.03)) + [
-            ("path", "FontPath", FONT), ("int", "FontSize", "48"), ("string", "Text", "$CourseSprintBoard"),
+        # The clock's seconds on a board under it, for a player who looks at the post.
+        look("SprintClockBoard", 1336, (3.4, 2.1, sprint[0] + 1.05), (1.0, 0.4, 0.06), "ff2a2a2e"),
+        node("TextObject", head("SprintClockDigits", 1337, (3.4, 2.06, sprint[0] + 1.0), scale=(0.04, 0.04, 0.04)) + [
+            ("path", "FontPath", FONT), ("int", "FontSize", "48"), ("string", "Text", "--:--"),
             ("bool", "FaceCamera", "false"), ("bool", "ScaleToCamera", "false"),
             ("enum", "HorizontalAlign", "Center")]),
+        node("DataBindingObject", head("SprintClockShown", 1338) + [
+            ("ids", "SourceID", str(clock)), ("string", "SourceName", "VariableValue"),
+            ("ids", "DestinationID", "1337"), ("string", "DestinationName", "Text"),
+            ("enum", "TransformType0", "Float to Timer"), ("enum", "TransformType1", "None")]),
         # A leaf drifting down the stream, over and over.
         unlit_cube("DriftingLeaf", 1311, (4.0, 0.03, middle - 2.0), (0.28, 0.01, 0.18), "ffb08a30", animators=[
             animator("moveStraight", [("vector3d", "Start", vec(4.0, 0.03, middle - 2.0)),
@@ -182,8 +188,8 @@ def write_course_files(root):
                                                         for x in range(size)], False))
     made = [out]
     for language, words in SIGN_TITLE.items():
-        row = {key: "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr(key), quoteattr(text))
-               for key, text in (("$CourseSignTitle", words), ("$CourseSprintBoard", SPRINT_BOARD[language]))}
+        row = {"$CourseSignTitle": "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr("$CourseSignTitle"),
+                                                                             quoteattr(words))}
         made.append(add_lines(Path(root) / "Content/Language" / language / "SubstituteLiterals.xml",
                               "</SubstituteLiterals>", row, substitute_key))
     return made
@@ -295,12 +301,28 @@ def wicker(size=16):
     return [(light if ((x // 4) + (y // 2)) % 2 == 0 else dark) + (255,) for y in range(size) for x in range(size)]
 
 
+def feather_nodes():
+    """A feather: a light body that the air holds up against most of its weight, so that it
+    sinks slowly, drifting east; it lies too thin for a player to stumble on, and they pass
+    through it."""
+    return [node("PhysicsObject", head("Feather", 1) + [
+        ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(0.35, 0.03, 0.1)),
+        ("enum", "PhysicsState", "Dynamic"), ("float", "Mass", "0.050000"), ("float", "Friction", "0.900000"),
+        ("bool", "IgnorePlayerCollision", "true")],
+        # The game's gravity is 55 down: the air holds up all but 2 of it.
+        animators=[animator("physicsForce", [("vector3d", "Force", vec(0.4, 53.0, 0.0)),
+                                             ("enum", "ForceMode", "Acceleration")])],
+        children=[look("FeatherLook", 2, (0, 0, 0), (0.35, 0.03, 0.1), "fff0f0ea")])]
+
+
 def write_camp_files(root):
-    """The picnic's scene, its hamper's meshes and the kick's notice."""
+    """The picnic's scene, its hamper's meshes, the feather's class and the kick's notice."""
     import xmesh
     from irr_scene import write_scene
-    made = [Path(root) / PICNIC]
-    write_scene(made[0], picnic_nodes())
+    made = []
+    for path, nodes in ((PICNIC, picnic_nodes()), (FEATHER, feather_nodes())):
+        write_scene(Path(root) / path, nodes)
+        made.append(Path(root) / path)
     for path, opened in ((HAMPER_SHUT, False), (HAMPER_OPEN, True)):
         mesh = Path(root) / path
         mesh.parent.mkdir(parents=True, exist_ok=True)
@@ -431,6 +453,14 @@ def camp_life(player, player_camera, fire_at, resident_at):
             ("bool", "PingPong", "false"), ("bool", "AnimateRotation", "false")] + glide)], children=[
             look("HeronBody", 1324, (0, 0, 0), (0.3, 0.25, 0.9), "ffd8d8d0"),
             look("HeronWings", 1325, (0, 0.1, 0), (2.2, 0.04, 0.45), "ffa8a8a0")]),
+        # Now and then a feather drops from the heron and drifts down.
+        trigger("HeronMoults", 1330, "Immediately", "Spawn Object", [
+            ("float", "LimitTimePerRetrigger", "12.000000"), ("enum", "SpawnType", "ClassObject"),
+            ("int", "PoolSize", "3"), ("bool", "CreateAtRootLevel", "true"), ("bool", "UseGlobalPool", "false"),
+            ("path", "ClassPath", FEATHER), ("bool", "HighPriority", "false"), ("bool", "RecycleSpawns", "true"),
+            ("int", "BaseID", str(FEATHER_BASE_ID)), ("enum", "SpawnMode", "Reference Node"), ("ids", "TargetID", "1323"),
+            ("string", "AddTagOnSpawn", "Feather"), ("bool", "ScaleTransition", "false"),
+            ("ids", "StoreIDVariableID", ""), ("ids", "VisCountVariableID", "")]),
         # The picnic's hamper: shut until the player steps up to the blanket, open after.
         node("PhysicsObject", head("PicnicHamper", 1331, (8.0, 0.0, -7.6), (0, 15, 0)) + [
             ("string", "MeshFileName", HAMPER_SHUT), ("enum", "BoundType", "None")]),

@@ -1,5 +1,9 @@
 #include "core/util/MaterialMatrices.h"
 
+#include <IAnimatedMeshSceneNode.h>
+#include <IMesh.h>
+#include <IMeshBuffer.h>
+#include <IMeshSceneNode.h>
 #include <IVideoDriver.h>
 #include <SMaterial.h>
 
@@ -8,6 +12,33 @@ void giveTextureMatrices(irr::video::SMaterial& material)
     // The writable getter makes the identity matrix of a layer that has none.
     for (irr::u32 layer = 0; layer < irr::video::MATERIAL_MAX_TEXTURES; ++layer)
         material.getTextureMatrix(layer);
+}
+
+void giveDrawnTextureMatrices(irr::scene::ISceneNode* node)
+{
+    using namespace irr::scene;
+    if (!node)
+        return;
+    IMesh* drawnMesh = nullptr;
+    if (node->getType() == ESNT_MESH && static_cast<IMeshSceneNode*>(node)->isReadOnlyMaterials())
+        drawnMesh = static_cast<IMeshSceneNode*>(node)->getMesh();
+    else if (node->getType() == ESNT_ANIMATED_MESH && static_cast<IAnimatedMeshSceneNode*>(node)->isReadOnlyMaterials())
+        drawnMesh = static_cast<IAnimatedMeshSceneNode*>(node)->getMesh();
+    if (drawnMesh)
+        for (irr::u32 i = 0; i < drawnMesh->getMeshBufferCount(); ++i)
+            if (IMeshBuffer* buffer = drawnMesh->getMeshBuffer(i))
+                giveTextureMatrices(buffer->getMaterial());
+    for (irr::u32 i = 0; i < node->getMaterialCount(); ++i)
+        giveTextureMatrices(node->getMaterial(i));
+}
+
+void giveTextureMatricesBelow(irr::scene::ISceneNode* node)
+{
+    if (!node)
+        return;
+    giveDrawnTextureMatrices(node);
+    for (irr::scene::ISceneNode* child : node->getChildren())
+        giveTextureMatricesBelow(child);
 }
 
 const irr::video::SMaterial& defaultMaterialWithMatrices()

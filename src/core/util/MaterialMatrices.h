@@ -5,6 +5,9 @@
 namespace irr::video {
 class IVideoDriver;
 } // namespace irr::video
+namespace irr::scene {
+class ISceneNode;
+} // namespace irr::scene
 
 // The engine's OpenGL driver keeps its own copy of the material it is handed and then asks
 // that copy for every layer's texture matrix through the writable getter, which puts an
@@ -15,6 +18,14 @@ class IVideoDriver;
 
 // Gives each layer of material that has no texture matrix an identity one (allocates once).
 void giveTextureMatrices(irr::video::SMaterial& material);
+
+// Gives matrices to every material node draws with: its own, and its mesh's where it draws
+// with those (a mesh node with read-only materials).
+void giveDrawnTextureMatrices(irr::scene::ISceneNode* node);
+
+// The same for node and everything below it: for nodes made after the level view was
+// prepared (a class's content loaded as it spawns).
+void giveTextureMatricesBelow(irr::scene::ISceneNode* node);
 
 // The engine's default material, with a texture matrix in every layer.
 const irr::video::SMaterial& defaultMaterialWithMatrices();

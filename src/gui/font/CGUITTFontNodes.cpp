@@ -2,6 +2,8 @@
 
 #include "gui/font/CGUITTFont.h"
 
+#include "core/util/MaterialMatrices.h"
+
 #include <IMeshManipulator.h>
 #include <IMeshSceneNode.h>
 #include <ISceneManager.h>
@@ -89,6 +91,9 @@ std::vector<irr::scene::ISceneNode*> CGUITTFont::addTextNodes(const wchar_t* tex
     material.BackfaceCulling = false;
     material.DiffuseColor = color;
     material.AmbientColor = color;
+    // Each glyph node copies the matrices, so that drawing a text made after the level view was
+    // prepared allocates nothing.
+    giveTextureMatrices(material);
 
     const irr::s32 ascender = static_cast<irr::s32>(m_metrics.ascender) / 64;
     std::vector<irr::u32> glyphIndices;
