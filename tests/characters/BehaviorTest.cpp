@@ -480,8 +480,9 @@ TEST_F(BehaviorTest, LosingTheTargetsRevertsToTheDefaultUnlessItIsTheDefault)
 
 TEST_F(BehaviorTest, StaggerJoinsEachGamesRunningTickAndLeavesWithIt)
 {
-    const auto handlers = runState().runningTick.getHandlerCount();
     CharacterObject* character = addCharacter("Bug");
+    // Counted after the character: a body made while the level runs has its own tick handler.
+    const auto handlers = runState().runningTick.getHandlerCount();
     addBehavior(character, "Patrol");
     addBehavior(character, "Rest");
     EXPECT_TRUE(CharacterBehaviorObject::isStaggerJoined());
