@@ -50,12 +50,14 @@ bool markerWhite(video::SColor c) { return c.getRed() > 215 && c.getGreen() > 21
 class IslandFeedingGlTest : public test::IslandWalkTest
 {
 protected:
-    // A small window: drawing is what the long walk spends its time on.
+    // A small window, stepped a tenth of a second (a slow machine's frame rate, which its play
+    // passes at): drawing is what the long walk spends its time on.
     IslandFeedingGlTest()
     {
         m_level = kCourse;
         m_width = 640;
         m_height = 360;
+        m_stepSeconds = 1.0f / 10.0f;
     }
 
     // The real start-up on the title screen: no level is named.
