@@ -1,7 +1,5 @@
 #include "scene/SubLevelObject.h"
 
-#include "core/util/MaterialMatrices.h"
-
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/attributes/AttributeSet.h"
