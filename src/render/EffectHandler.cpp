@@ -666,6 +666,8 @@ void EffectHandler::drawTextureToScreen(video::ITexture* texture, const core::re
 
 void EffectHandler::OnRenderPassPostRender(scene::E_SCENE_NODE_RENDER_PASS pass)
 {
+    if (pass == scene::ESNRP_SOLID)
+        drawDeferredSkies();
     LightManager::OnRenderPassPostRender(pass);
     if (pass == scene::ESNRP_CAMERA && m_driver) {
         const int model = m_shaders ? m_shaders->getShaderModel() : 3;
@@ -684,6 +686,28 @@ void EffectHandler::OnRenderPassPostRender(scene::E_SCENE_NODE_RENDER_PASS pass)
     for (scene::ISceneNode* node : m_refractiveObjects)
         drawRefractiveObject(node);
     dropAll(m_refractiveObjects);
+}
+
+bool EffectHandler::deferSky(scene::ISceneNode* sky)
+{
+    if (!sky || m_passState != MainPass || m_renderingOffscreen || getCurrentRenderPass() != scene::ESNRP_SKY_BOX)
+        return false;
+    addUnique(m_deferredSkies, sky);
+    return true;
+}
+
+void EffectHandler::drawDeferredSkies()
+{
+    if (m_deferredSkies.empty())
+        return;
+    m_drawingDeferredSky = true;
+    for (scene::ISceneNode* sky : m_deferredSkies) {
+        OnNodePreRender(sky);
+        sky->render();
+        OnNodePostRender(sky);
+    }
+    m_drawingDeferredSky = false;
+    dropAll(m_deferredSkies);
 }
 
 void EffectHandler::drawRefractiveObject(scene::ISceneNode* node)
@@ -886,6 +910,7 @@ void EffectHandler::clearRenderLists()
     m_depthList.clear();
     m_shadowList.clear();
     dropFrameLights();
+    dropAll(m_deferredSkies);
     dropAll(m_refractiveObjects);
     dropAll(m_screenTextureObjects);
     dropAll(m_offscreenObjects);
@@ -910,6 +935,7 @@ void EffectHandler::onLevelUnloaded()
     effectCamerasChanged.clear();
     m_renderListCounters[0] = m_renderListCounters[1] = 0;
     dropAll(m_refractiveObjects);
+    dropAll(m_deferredSkies);
     dropAll(m_screenTextureObjects);
     dropAll(m_offscreenObjects);
     // Far away, so that the next placement always counts as a change.

@@ -324,6 +324,13 @@ public:
     // The field of view (radians) of the top-layer camera for a screen aspect ratio: wide
     // screens see the held items a little narrower.
     static float topLayerFieldOfView(float aspect);
+    // The sky after the opaque scene: drawn in the sky pass it would be shaded under all that
+    // is drawn over it. A sky asks while the sky pass of a view runs; when taken (true) it is
+    // drawn at the end of the solid pass, tested against the scene's depth, where only the sky
+    // that shows is shaded. Only the views' perspective skies are taken.
+    bool deferSky(irr::scene::ISceneNode* sky);
+    // True while the taken skies draw: they test against the depth then.
+    bool isDrawingDeferredSky() const { return m_drawingDeferredSky; }
     // Empties the lists; called when the scene clears and after each view.
     virtual void clearRenderLists();
 
@@ -365,6 +372,7 @@ protected:
     void bindShadowMapUnit();
     void createPostEffectsList();
     void drawQueues();
+    void drawDeferredSkies();
     // Draws one refractive object in the refraction step: its water mesh (the node itself when
     // it is a mesh node, else its visible mesh children, which the owner keeps out of the
     // scene's passes), solid materials and then transparent ones, then the node's own render.
@@ -490,6 +498,8 @@ protected:
     // (each grabbed); both keep their storage.
     std::vector<irr::scene::ISceneNode*> m_offscreenDrawing;
     std::vector<irr::scene::ISceneNode*> m_refractiveObjects;
+    std::vector<irr::scene::ISceneNode*> m_deferredSkies; // this view's, each grabbed
+    bool m_drawingDeferredSky = false;
     std::vector<irr::scene::ISceneNode*> m_screenTextureObjects;
     std::vector<irr::video::ITexture*> m_freeReflectionTargets;
 

@@ -9,6 +9,7 @@
 #include "scene/AttributeFilter.h"
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
+#include "scene/RenderPassOverride.h"
 #include "visuals/VisualsServices.h"
 
 #include <IAnimatedMesh.h>
@@ -374,16 +375,21 @@ void SkyboxObject::render()
     scene::ICameraSceneNode* camera = SceneManager ? SceneManager->getActiveCamera() : nullptr;
     if (!driver || !camera)
         return;
+    // The views' sky waits for the opaque scene and is then shaded only where it shows.
+    EffectHandler* effects = objectEffectHandler();
+    if (effects && !camera->isOrthogonal() && currentRenderPass(SceneManager) == scene::ESNRP_SKY_BOX
+        && effects->deferSky(this))
+        return;
     updateFaceColours(m_boxBuffer);
     updateFaceColours(m_sideBuffer);
     updateMaterialTypes();
     if (camera->isOrthogonal())
         renderOrthogonal(driver, camera);
     else
-        renderPerspective(driver, camera);
+        renderPerspective(driver, camera, effects && effects->isDrawingDeferredSky());
 }
 
-void SkyboxObject::renderPerspective(video::IVideoDriver* driver, scene::ICameraSceneNode* camera)
+void SkyboxObject::renderPerspective(video::IVideoDriver* driver, scene::ICameraSceneNode* camera, bool depthTested)
 {
     core::matrix4 world = AbsoluteTransformation;
     world.setTranslation(camera->getAbsolutePosition());
@@ -401,6 +407,9 @@ void SkyboxObject::renderPerspective(video::IVideoDriver* driver, scene::ICamera
         if (!m.getTexture(0) || m.DiffuseColor.getAlpha() == 0)
             continue;
         prepareMaterial(m);
+        // Drawn at the far plane after the opaque scene, it shows only where nothing was drawn.
+        if (depthTested)
+            m.ZBuffer = video::ECFN_LESSEQUAL;
         if (!m_singleDrawCall) {
             driver->setMaterial(m);
             driver->drawVertexPrimitiveList(&m_boxBuffer->Vertices[4 * i], 4, m_boxBuffer->Indices.const_pointer(), 2,

@@ -108,7 +108,8 @@ public:
     void setUseCombinedUVs(bool on) { m_useCombinedUVs = on; }
 
 private:
-    void renderPerspective(irr::video::IVideoDriver* driver, irr::scene::ICameraSceneNode* camera);
+    // depthTested: drawn after the opaque scene, tested against its depth.
+    void renderPerspective(irr::video::IVideoDriver* driver, irr::scene::ICameraSceneNode* camera, bool depthTested);
     void renderOrthogonal(irr::video::IVideoDriver* driver, irr::scene::ICameraSceneNode* camera);
 
     irr::scene::IAnimatedMesh* m_domeMesh = nullptr; // a reference held; dropped in the destructor

@@ -1,7 +1,9 @@
+#include "../render/GlFrame.h"
 #include "common/GlShaderStage.h"
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/attributes/AttributeSet.h"
+#include "physics/PhysicsObject.h"
 #include "render/EffectHandler.h"
 #include "render/GlTextureUnit.h"
 #include "render/RenderEnvironment.h"
@@ -17,6 +19,10 @@
 #include <IVideoDriver.h>
 #include <irrlicht.h>
 
+#include <GL/gl.h>
+#include <IMeshSceneNode.h>
+#include <dlfcn.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace irr;
@@ -206,6 +212,58 @@ TEST_F(SkyboxGlTest, TheLayeredSkyShowsTheMoonAtMidnight)
     EXPECT_GT(image->getPixel(160, 120).getRed(), 200u);
     EXPECT_LT(image->getPixel(160, 120).getGreen(), 30u);
     image->drop();
+}
+
+// The samples that pass the depth test while draw runs (0 when the driver has no queries).
+unsigned samplesPassed(const std::function<void()>& draw)
+{
+    using GetProc = void* (*)(const unsigned char*);
+    static auto getProc = reinterpret_cast<GetProc>(dlsym(RTLD_DEFAULT, "glXGetProcAddressARB"));
+    auto proc = [](const char* name) {
+        return getProc ? getProc(reinterpret_cast<const unsigned char*>(name)) : nullptr;
+    };
+    auto gen = reinterpret_cast<void (*)(GLsizei, GLuint*)>(proc("glGenQueries"));
+    auto begin = reinterpret_cast<void (*)(GLenum, GLuint)>(proc("glBeginQuery"));
+    auto end = reinterpret_cast<void (*)(GLenum)>(proc("glEndQuery"));
+    auto result = reinterpret_cast<void (*)(GLuint, GLenum, GLuint*)>(proc("glGetQueryObjectuiv"));
+    auto release = reinterpret_cast<void (*)(GLsizei, const GLuint*)>(proc("glDeleteQueries"));
+    if (!gen || !begin || !end || !result || !release) {
+        draw();
+        return 0;
+    }
+    GLuint query = 0;
+    gen(1, &query);
+    begin(0x8914 /* GL_SAMPLES_PASSED */, query);
+    draw();
+    end(0x8914);
+    GLuint passed = 0;
+    result(query, 0x8866 /* GL_QUERY_RESULT */, &passed);
+    release(1, &query);
+    return passed;
+}
+
+TEST_F(SkyboxGlTest, TheViewsSkyIsShadedOnlyWhereNothingOpaqueCoversIt)
+{
+    // A frame of the effect handler with the sky ahead (red) and a white box in front of the
+    // camera: the picture is the same as when the sky was drawn first, and no pixel is shaded
+    // twice, so the sky under the box costs nothing.
+    setObjectEffectHandler(m_effects);
+    m_effects->setShadowsEnabled(false);
+    makeSky();
+    scene::IMeshSceneNode* box = m_smgr->addCubeSceneNode(4.0f, nullptr, -1, {0, 0, 6});
+    box->setMaterialFlag(video::EMF_LIGHTING, false);
+    m_smgr->setActiveCamera(m_camera);
+    video::IImage* image = nullptr;
+    const unsigned passed = samplesPassed([&] { image = drawEffectsFrame(m_device, m_effects); });
+    setObjectEffectHandler(nullptr);
+    ASSERT_NE(image, nullptr);
+    const video::SColor centre = image->getPixel(160, 120), corner = image->getPixel(10, 10);
+    EXPECT_GT(centre.getRed() + centre.getGreen() + centre.getBlue(), 700u) << "the box in front of the sky";
+    EXPECT_GT(corner.getRed(), 200u);
+    EXPECT_LT(corner.getGreen() + corner.getBlue(), 60u) << "the sky around the box";
+    image->drop();
+    if (passed != 0)
+        EXPECT_LE(passed, 320u * 240u) << "the sky was shaded under the box too";
 }
 
 TEST_F(SkyboxGlTest, AnOrthogonalCameraLookingDownShowsTheFloorFace)
