@@ -55,36 +55,36 @@ varying vec4 reflectionPosition;
 #endif
 
 #ifndef PHONG_LOW
-// 1 lit, below 1 in shadow, -1 outside the cascade's quarter of the map.
-float cascadeLight(vec4 p, vec2 low, vec2 high)
+// Whether a point of the light's view lies in a cascade's part of the map.
+bool inCascade(vec3 s, vec2 low, vec2 high)
 {
-    vec3 s = p.xyz / p.w;
-    if (s.x < low.x || s.y < low.y || s.x > high.x || s.y > high.y)
-        return -1.0;
-    // The depth is packed into the four 8-bit channels.
-    float stored = dot(texture2D(ShadowMapSampler, s.xy), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
-    return s.z - 0.0015 > stored ? 0.3 : 1.0;
+    return s.x >= low.x && s.y >= low.y && s.x <= high.x && s.y <= high.y;
 }
 
+// 1 lit, 0.3 in shadow. The cascade is chosen first and the map read once: a software
+// rasteriser runs every branch of a pixel group, so a read per cascade costs all three.
 float sunLight()
 {
     if (pfr.mSplitDistance.w < 0.5)
         return 1.0;
     float d = distance(worldPosition, pfr.mCameraPosition.xyz);
-    float lit = -1.0;
+    vec3 s = shadowPosition1.xyz / shadowPosition1.w;
+    bool inside;
     // A map of one cascade holds it over its whole area.
     if (vfr.mShadowMapInfo.w > 0.5) {
-        if (d < pfr.mSplitDistance.x)
-            lit = cascadeLight(shadowPosition1, vec2(0.0, 0.0), vec2(1.0, 1.0));
-        return lit < 0.0 ? 1.0 : lit;
+        inside = d < pfr.mSplitDistance.x && inCascade(s, vec2(0.0, 0.0), vec2(1.0, 1.0));
+    } else {
+        vec3 s2 = shadowPosition2.xyz / shadowPosition2.w;
+        vec3 s3 = shadowPosition3.xyz / shadowPosition3.w;
+        bool in1 = d < pfr.mSplitDistance.x && inCascade(s, vec2(0.0, 0.5), vec2(0.5, 1.0));
+        bool in2 = d < pfr.mSplitDistance.y && inCascade(s2, vec2(0.5, 0.5), vec2(1.0, 1.0));
+        bool in3 = d < pfr.mSplitDistance.z && inCascade(s3, vec2(0.0, 0.0), vec2(0.5, 0.5));
+        s = in1 ? s : (in2 ? s2 : s3);
+        inside = in1 || in2 || in3;
     }
-    if (d < pfr.mSplitDistance.x)
-        lit = cascadeLight(shadowPosition1, vec2(0.0, 0.5), vec2(0.5, 1.0));
-    if (lit < 0.0 && d < pfr.mSplitDistance.y)
-        lit = cascadeLight(shadowPosition2, vec2(0.5, 0.5), vec2(1.0, 1.0));
-    if (lit < 0.0 && d < pfr.mSplitDistance.z)
-        lit = cascadeLight(shadowPosition3, vec2(0.0, 0.0), vec2(0.5, 0.5));
-    return lit < 0.0 ? 1.0 : lit;
+    // The depth is packed into the four 8-bit channels.
+    float stored = dot(texture2D(ShadowMapSampler, s.xy), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+    return inside && s.z - 0.0015 > stored ? 0.3 : 1.0;
 }
 #endif
 
@@ -146,8 +146,10 @@ void main()
         colour *= light;
         // Objects that ask for rim shading catch the sun's colour along their outline.
         if (pobj.material.w > 0.0) {
-            float facing = max(dot(n, normalize(pfr.mCameraPosition.xyz - worldPosition)), 0.0);
-            colour += pfr.mSunColor.rgb * pobj.material.w * pow(1.0 - facing, 3.0);
+            // The cube as products: a software rasteriser works every pixel's power out
+            // through a logarithm, whether the object asks for the rim or not.
+            float edge = 1.0 - max(dot(n, normalize(pfr.mCameraPosition.xyz - worldPosition)), 0.0);
+            colour += pfr.mSunColor.rgb * pobj.material.w * (edge * edge * edge);
         }
     }
 #ifdef USE_LIGHTMAP
