@@ -294,8 +294,20 @@ def woods():
     spots = [(x, z + 3.0) for x, z in scenery.border(17.5, 17.5, 2, 4.0, 201, [
         (x0, x1, z0 - 3.0, z1 - 3.0) for x0, x1, z0, z1 in gaps])]
     rocks = [(-12.5, 14.5, 1.0), (11.5, 15.0, 0.8), (-13.0, -9.0, 1.2), (12.0, -8.5, 0.9)]
-    return [look("CampFloor", 104, (0.0, -0.06, 3.0), (76.0, 0.1, 76.0), "ff4a6a38")] \
-        + scenery.woods("Camp", spots, 202) + scenery.boulders("Camp", rocks, 203)
+    return camp_floor() + scenery.woods("Camp", spots, 202) + scenery.boulders("Camp", rocks, 203)
+
+
+def camp_floor():
+    """The floor of the woods round the camp: a 76 m square around the camp's 30 m ground, in four
+    strips so that none of it lies hidden under the ground and gets shaded for nothing."""
+    colour, y, outer, inner, cz = "ff4a6a38", -0.06, 38.0, 15.0, 3.0
+    side = outer - inner
+    return [
+        look("CampFloor", 104, (0.0, y, cz + inner + side / 2), (2 * outer, 0.1, side), colour),
+        look("CampFloorSouth", 105, (0.0, y, cz - inner - side / 2), (2 * outer, 0.1, side), colour),
+        look("CampFloorWest", 106, (-inner - side / 2, y, cz), (side, 0.1, 2 * inner), colour),
+        look("CampFloorEast", 107, (inner + side / 2, y, cz), (side, 0.1, 2 * inner), colour),
+    ]
 
 
 def camp_scenery():
