@@ -16,7 +16,7 @@
 #include <rect.h>
 #include <vector2d.h>
 
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,10 +120,31 @@ struct TTGlyphBatch
     irr::core::array<irr::s32> charIndices;
 };
 
-struct TTLineLayout
+// A recorded line: one batch per page its glyphs come from. Recording into a layout replaces
+// what it held and reuses its batches, with their arrays' room, so that a text laid out again
+// at a length it had before allocates nothing.
+class TTLineLayout
 {
-    std::vector<TTGlyphBatch*> batches;
+public:
+    TTLineLayout() = default;
+    TTLineLayout(TTLineLayout&&) = default;
+    TTLineLayout& operator=(TTLineLayout&&) = default;
+    TTLineLayout(const TTLineLayout&) = delete;
+    TTLineLayout& operator=(const TTLineLayout&) = delete;
+
+    std::size_t batchCount() const { return m_count; }
+    TTGlyphBatch& batch(std::size_t index) { return *m_batches[index]; }
+    const TTGlyphBatch& batch(std::size_t index) const { return *m_batches[index]; }
+    // Forgets the recorded batches; they stay for the next recording.
+    void clear() { m_count = 0; }
+    // The next batch of the recording, emptied.
+    TTGlyphBatch& addBatch();
+
     irr::core::recti bounds;
+
+private:
+    std::vector<std::unique_ptr<TTGlyphBatch>> m_batches; // the first m_count are recorded
+    std::size_t m_count = 0;
 };
 
 // Characters [firstChars[i], endChars[i]) drawn again in colours[i].
@@ -262,6 +283,7 @@ private:
     bool loadFontFile(const irr::io::path& fileName, irr::u32 pixelSize, bool antialias, bool transparency,
                       irr::u32 outlineThickness);
     void computeLoadFlags();
+    // Places the text's glyphs into the pages' position arrays.
     void layOut(const irr::core::stringw& text);
     void drawBatch(irr::u32 pageIndex, irr::core::array<irr::core::position2di>& positions,
                    irr::core::array<irr::core::recti>& sourceRects, const irr::core::array<irr::s32>& charIndices,
@@ -290,7 +312,8 @@ private:
     // One per glyph of the face, by glyph index - 1; never resized after loading, so pages
     // may point into it.
     mutable std::vector<TTGlyphRecord> m_glyphs;
-    std::map<irr::u32, TTGlyphPage*> m_renderPages;
+    // The code points of the text laid out last: kept for its room.
+    UnicodeText m_layoutCodes;
     irr::s32 m_kerningWidth = 0;
     irr::s32 m_kerningHeight = 0;
     UnicodeText m_invisible;
