@@ -15,6 +15,7 @@
 #include <position2d.h>
 #include <rect.h>
 #include <vector2d.h>
+#include <vector3d.h>
 
 #include <memory>
 #include <string>
@@ -257,6 +258,11 @@ public:
     std::vector<irr::scene::ISceneNode*> addTextNodes(const wchar_t* text, irr::scene::ISceneManager* sceneManager,
                                                       irr::scene::ISceneNode* parent, const irr::video::SColor& color,
                                                       bool centre);
+    // The nodes addTextNodes made, moved and given the glyphs of another text in place when it
+    // draws as many glyphs (a clock's new digits); false, with nothing changed that the caller
+    // keeps, when it draws another number of them: the caller makes the nodes again.
+    bool updateTextNodes(const wchar_t* text, const std::vector<irr::scene::ISceneNode*>& nodes,
+                         const irr::video::SColor& color, bool centre);
 
     void setRecordTarget(TTLineLayout* layout) { recordTarget = layout; }
     void setReplaySource(TTLineLayout* layout) { replaySource = layout; }
@@ -289,6 +295,13 @@ private:
                    irr::core::array<irr::core::recti>& sourceRects, const irr::core::array<irr::s32>& charIndices,
                    const irr::core::vector2df& origin, const irr::core::recti& position, const irr::core::recti* clip,
                    irr::video::SColor color, const irr::core::dimension2du& textSize, const irr::core::stringw& text);
+    struct NodeGlyph
+    {
+        irr::u32 glyphIndex;
+        irr::core::vector3df at;
+    };
+    void placeTextGlyphs(const wchar_t* text, bool centre);
+    void textureGlyphNode(irr::scene::ISceneNode* node, irr::u32 glyphIndex, const irr::video::SColor& color);
     void drawInlineIcons(const irr::core::recti& position, irr::video::SColor color, bool centred, irr::s32 textHeight);
 
     bool m_monochrome = false;
@@ -314,6 +327,8 @@ private:
     mutable std::vector<TTGlyphRecord> m_glyphs;
     // The code points of the text laid out last: kept for its room.
     UnicodeText m_layoutCodes;
+    // The glyphs of the text last placed as nodes: kept for its room.
+    std::vector<NodeGlyph> m_nodeGlyphs;
     irr::s32 m_kerningWidth = 0;
     irr::s32 m_kerningHeight = 0;
     UnicodeText m_invisible;
