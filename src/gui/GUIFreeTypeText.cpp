@@ -67,20 +67,14 @@ void reportUnresolvedOnce(const char* kind, const std::string& name, const char*
     logMessage(line.c_str(), irr::ELL_WARNING);
 }
 
-// The text cut at its line breaks: CR, LF or CR LF.
-std::vector<std::wstring> splitAtLineBreaks(const wchar_t* text)
+// The next entry of a pool whose first `count` are in use; the entries past it keep their
+// room for the next fill.
+template <class T>
+T& nextInPool(std::vector<T>& pool, std::size_t& count)
 {
-    std::vector<std::wstring> lines(1);
-    for (const wchar_t* c = text; c && *c; ++c) {
-        if (*c == L'\r' || *c == L'\n') {
-            if (*c == L'\r' && c[1] == L'\n')
-                ++c;
-            lines.emplace_back();
-        } else {
-            lines.back() += *c;
-        }
-    }
-    return lines;
+    if (count == pool.size())
+        pool.emplace_back();
+    return pool[count++];
 }
 
 // An element alpha applied to a colour: either at 255 leaves the other.
@@ -125,86 +119,99 @@ GUIFreeTypeText::~GUIFreeTypeText()
 
 // ---- text ----
 
-TextMarkupHooks GUIFreeTypeText::markupHooks() const
+void GUIFreeTypeText::refreshMarkupHooks()
 {
-    TextMarkupHooks hooks;
-    hooks.localize = [](const std::wstring& key) {
-        LanguageManager* language = LanguageManager::getInstance();
-        return language ? std::wstring(language->getLocalizedText(key.c_str()).c_str()) : std::wstring();
-    };
-    irr::gui::IGUIEnvironment* env = Environment;
-    const char* name = getName();
-    hooks.glyphImage = [env, name](const std::string& action) -> irr::video::ITexture* {
-        InputManager* input = InputManager::getInstance();
-        InputActionMap* map = input && input->isInitialised() ? input->getActionMap(0, 0) : nullptr;
-        if (!map)
-            return nullptr;
-        const s32 index = map->findAction(action.c_str());
-        if (index < 0)
-            reportUnresolvedOnce("input action", action, "is no action of the input map");
-        const char* icon = index >= 0 ? map->getActionButtonIcon(index) : nullptr;
-        return icon ? contentTexture(env, icon, name, "ButtonIcon") : nullptr;
-    };
-    hooks.emojiImage = [env](const std::string& emoji) -> irr::video::ITexture* {
-        DefinitionCache* cache = definitions();
-        Definition* definition = cache ? cache->get(kEmojiPath) : nullptr;
-        if (!definition)
-            return nullptr;
-        if (!definition->attributes->existsAttribute(emoji.c_str())) {
-            reportUnresolvedOnce("emoji", emoji, "has no picture in Content/Definitions/Emoji.xml");
-            return nullptr;
-        }
-        const std::string path = definition->attributes->getAttributeAsString(emoji.c_str()).c_str();
-        irr::video::ITexture* texture = contentTexture(env, path, kEmojiPath, emoji.c_str());
-        if (!texture)
-            reportUnresolvedOnce("emoji", emoji, ("names the picture " + path + ", which does not load").c_str());
-        return texture;
-    };
+    TextMarkupHooks& hooks = m_hooks;
+    if (!hooks.localize) {
+        hooks.localize = [](const std::wstring& key) {
+            LanguageManager* language = LanguageManager::getInstance();
+            return language ? std::wstring(language->getLocalizedText(key.c_str()).c_str()) : std::wstring();
+        };
+        hooks.glyphImage = [this](const std::string& action) -> irr::video::ITexture* {
+            InputManager* input = InputManager::getInstance();
+            InputActionMap* map = input && input->isInitialised() ? input->getActionMap(0, 0) : nullptr;
+            if (!map)
+                return nullptr;
+            const s32 index = map->findAction(action.c_str());
+            if (index < 0)
+                reportUnresolvedOnce("input action", action, "is no action of the input map");
+            const char* icon = index >= 0 ? map->getActionButtonIcon(index) : nullptr;
+            return icon ? contentTexture(Environment, icon, getName(), "ButtonIcon") : nullptr;
+        };
+        hooks.emojiImage = [this](const std::string& emoji) -> irr::video::ITexture* {
+            DefinitionCache* cache = definitions();
+            Definition* definition = cache ? cache->get(kEmojiPath) : nullptr;
+            if (!definition)
+                return nullptr;
+            if (!definition->attributes->existsAttribute(emoji.c_str())) {
+                reportUnresolvedOnce("emoji", emoji, "has no picture in Content/Definitions/Emoji.xml");
+                return nullptr;
+            }
+            const std::string path = definition->attributes->getAttributeAsString(emoji.c_str()).c_str();
+            irr::video::ITexture* texture = contentTexture(Environment, path, kEmojiPath, emoji.c_str());
+            if (!texture)
+                reportUnresolvedOnce("emoji", emoji, ("names the picture " + path + ", which does not load").c_str());
+            return texture;
+        };
+        hooks.colour = [](const std::string& colour) -> std::optional<SColor> {
+            DefinitionCache* cache = definitions();
+            Definition* definition = cache ? cache->get(kColorsPath) : nullptr;
+            if (!definition)
+                return std::nullopt;
+            const irr::video::SColorf c = definition->attributes->getAttributeAsColorf(colour.c_str());
+            auto channel = [](float x) {
+                return static_cast<u32>(std::clamp(std::floor(x * 255.0f + 0.5f), 0.0f, 255.0f));
+            };
+            return SColor(channel(c.a), channel(c.r), channel(c.g), channel(c.b));
+        };
+    }
+    // The table is read on every change (definitions may be loaded again), into the entries
+    // the last read left.
+    std::size_t pictures = 0;
     if (DefinitionCache* cache = definitions())
         if (Definition* table = cache->get(kPictureCharactersPath))
             for (u32 i = 0; i < table->attributes->getAttributeCount(); ++i) {
-                const char* name = table->attributes->getAttributeName(static_cast<s32>(i));
+                const s32 at = static_cast<s32>(i);
+                const char* name = table->attributes->getAttributeName(at);
                 if (!name || std::strncmp(name, "U+", 2) != 0)
                     continue;
                 char* end = nullptr;
                 const unsigned long code = std::strtoul(name + 2, &end, 16);
                 if (end == name + 2 || *end || code == 0 || code > 0x10FFFF)
                     continue;
-                hooks.pictureCharacters.emplace_back(
-                    static_cast<wchar_t>(code), table->attributes->getAttributeAsString(static_cast<s32>(i)).c_str());
+                auto& [character, emoji] = nextInPool(hooks.pictureCharacters, pictures);
+                character = static_cast<wchar_t>(code);
+                if (const char* stored = table->attributes->getStoredText(at))
+                    emoji.assign(stored);
+                else
+                    emoji = table->attributes->getAttributeAsString(at).c_str();
             }
-    hooks.colour = [](const std::string& colour) -> std::optional<SColor> {
-        DefinitionCache* cache = definitions();
-        Definition* definition = cache ? cache->get(kColorsPath) : nullptr;
-        if (!definition)
-            return std::nullopt;
-        const irr::video::SColorf c = definition->attributes->getAttributeAsColorf(colour.c_str());
-        auto channel = [](float x) {
-            return static_cast<u32>(std::clamp(std::floor(x * 255.0f + 0.5f), 0.0f, 255.0f));
-        };
-        return SColor(channel(c.a), channel(c.r), channel(c.g), channel(c.b));
-    };
+    hooks.pictureCharacters.erase(hooks.pictureCharacters.begin() + static_cast<std::ptrdiff_t>(pictures),
+                                  hooks.pictureCharacters.end());
+    hooks.placeholderSpaces = 0;
     if (m_mainFont) {
         const float space = m_mainFont->getCharacterAdvance(U' ');
         hooks.placeholderSpaces = space > 0.0f ? static_cast<int>(static_cast<float>(m_fontSize) / space) : 0;
     }
-    return hooks;
 }
 
 void GUIFreeTypeText::applyMarkup()
 {
-    TextMarkupResult result;
-    if (m_markupEnabled)
-        result = processTextMarkup(m_sourceText, markupHooks());
-    else
-        result.text = m_sourceText;
-    if (m_upperCase && !result.text.empty())
-        toUpperWide(result.text.data());
-    Text = result.text.c_str();
-    m_colourRuns = std::move(result.colours);
-    m_imageRuns = std::move(result.images);
+    if (m_markupEnabled) {
+        refreshMarkupHooks();
+        processTextMarkup(m_sourceText, m_hooks, m_markup);
+    } else {
+        m_markup.text.assign(m_sourceText);
+        m_markup.images.clear();
+        m_markup.colours.clear();
+    }
+    if (m_upperCase && !m_markup.text.empty())
+        toUpperWide(m_markup.text.data());
+    Text = m_markup.text.c_str();
     m_imageTint = m_glyphColour;
-    rebuildLineCaches();
+    // The wrap lays the line caches out again.
+    if (!m_mainFont)
+        clearLineCaches();
     breakText();
     measureText();
     fitText();
@@ -392,19 +399,39 @@ void GUIFreeTypeText::setBackgroundPieces(irr::video::ITexture* middle, irr::vid
 
 // ---- wrapping and measuring ----
 
-std::vector<std::wstring> GUIFreeTypeText::shownLines() const
+void GUIFreeTypeText::gatherShownLines()
 {
-    if (m_wordWrap && !m_lines.empty())
-        return m_lines;
-    if (!m_wordWrap && m_lineSpacingHeight > 0)
-        return splitAtLineBreaks(Text.c_str());
-    return {std::wstring(Text.c_str())};
+    m_drawLineCount = 0;
+    if (m_wordWrap && m_wrapCount > 0) {
+        for (std::size_t i = 0; i < m_wrapCount; ++i)
+            nextInPool(m_drawLines, m_drawLineCount) = m_lines[i].c_str();
+        return;
+    }
+    if (m_wordWrap || m_lineSpacingHeight <= 0) {
+        nextInPool(m_drawLines, m_drawLineCount) = Text.c_str();
+        return;
+    }
+    // Cut at the breaks: CR, LF or CR LF.
+    const wchar_t* text = Text.c_str();
+    const wchar_t* start = text;
+    for (const wchar_t* c = text;; ++c) {
+        if (*c != 0 && *c != L'\r' && *c != L'\n')
+            continue;
+        // Through a wide string: the engine's append of a length copies one character too many.
+        m_wrapLine.assign(start, static_cast<std::size_t>(c - start));
+        nextInPool(m_drawLines, m_drawLineCount) = m_wrapLine.c_str();
+        if (*c == 0)
+            break;
+        if (*c == L'\r' && c[1] == L'\n')
+            ++c;
+        start = c + 1;
+    }
 }
 
 s32 GUIFreeTypeText::getLineCount() const
 {
     if (m_wordWrap)
-        return std::max<s32>(1, static_cast<s32>(m_lines.size()));
+        return std::max<s32>(1, static_cast<s32>(m_wrapCount));
     // Unwrapped, the font still breaks at CR, LF and CR LF.
     s32 lines = 1;
     for (u32 i = 0; i < Text.size(); ++i)
@@ -416,28 +443,38 @@ s32 GUIFreeTypeText::getLineCount() const
 std::vector<std::wstring> GUIFreeTypeText::breakTextAtWidth(s32 limit)
 {
     std::vector<std::wstring> lines;
+    lines.resize(wrapLines(limit, lines));
+    return lines;
+}
+
+std::size_t GUIFreeTypeText::wrapLines(s32 limit, std::vector<std::wstring>& lines)
+{
+    std::size_t count = 0;
     if (!m_mainFont)
-        return lines;
+        return count;
     useOwnKerning();
     // A CR LF pair is one break: the line feed leaves the text.
-    std::wstring text = Text.c_str();
-    for (std::size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n", at))
-        text.erase(at + 1, 1);
-    Text = text.c_str();
+    for (u32 i = 0; i + 1 < Text.size(); ++i)
+        if (Text[i] == L'\r' && Text[i + 1] == L'\n')
+            Text.erase(i + 1);
+    const wchar_t* text = Text.c_str();
+    const std::size_t size = Text.size();
 
-    auto measure = [this](const std::wstring& s) {
-        const float w = static_cast<float>(m_mainFont->getDimension(s.c_str()).Width) * m_textScale;
+    auto measure = [this](const wchar_t* s) {
+        const float w = static_cast<float>(m_mainFont->getDimension(s).Width) * m_textScale;
         return static_cast<s32>(w) + (m_textScale < 1.0f ? 1 : 0);
     };
     const s32 spaceWidth = measure(L" ");
-    std::wstring line;
+    std::wstring& line = m_wrapLine;
+    std::wstring& word = m_wrapWord;
+    line.clear();
+    word.clear();
     s32 lineWidth = 0;
-    std::wstring word;
     s32 spaces = 0;
     // The blanks under a picture are the picture: they wrap as a word and never vanish at a
     // line's end.
     auto underPicture = [this](std::size_t i) {
-        for (const MarkupImageRun& run : m_imageRuns)
+        for (const MarkupImageRun& run : m_markup.images)
             if (run.texture && static_cast<int>(i) >= run.first && static_cast<int>(i) < run.end)
                 return true;
         return false;
@@ -445,9 +482,9 @@ std::vector<std::wstring> GUIFreeTypeText::breakTextAtWidth(s32 limit)
     auto placeWord = [&]() {
         if (word.empty())
             return;
-        const s32 wordWidth = measure(word);
+        const s32 wordWidth = measure(word.c_str());
         if (!line.empty() && lineWidth + spaces * spaceWidth + wordWidth > limit) {
-            lines.push_back(line);
+            nextInPool(lines, count) = line;
             line = word;
             lineWidth = wordWidth;
         } else {
@@ -459,12 +496,12 @@ std::vector<std::wstring> GUIFreeTypeText::breakTextAtWidth(s32 limit)
         word.clear();
         spaces = 0;
     };
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
         const wchar_t c = text[i];
-        const wchar_t next = i + 1 < text.size() ? text[i + 1] : 0;
+        const wchar_t next = i + 1 < size ? text[i + 1] : 0;
         if (c == L'\r' || c == L'\n') {
             placeWord();
-            lines.push_back(line);
+            nextInPool(lines, count) = line;
             line.clear();
             lineWidth = 0;
             spaces = 0;
@@ -483,8 +520,8 @@ std::vector<std::wstring> GUIFreeTypeText::breakTextAtWidth(s32 limit)
             placeWord();
     }
     placeWord();
-    lines.push_back(line);
-    return lines;
+    nextInPool(lines, count) = line;
+    return count;
 }
 
 void GUIFreeTypeText::breakText()
@@ -493,26 +530,23 @@ void GUIFreeTypeText::breakText()
         GUIStaticText::breakText();
         return;
     }
-    m_lines.clear();
+    m_wrapCount = 0;
     if (!m_wordWrap) {
         rebuildLineCaches();
         return;
     }
     const s32 w = RelativeRect.getWidth() - 6;
-    m_lines = breakTextAtWidth(w);
-    if (m_balancedWrap && m_lines.size() >= 2) {
-        const std::size_t count = m_lines.size();
-        bool found = false;
-        for (int i = 0; i < 10 && !found; ++i) {
-            std::vector<std::wstring> tried =
-                breakTextAtWidth(w - static_cast<s32>((0.5f - 0.05f * static_cast<float>(i)) * static_cast<float>(w)));
-            if (tried.size() == count) {
-                m_lines = std::move(tried);
-                found = true;
+    m_wrapCount = wrapLines(w, m_lines);
+    if (m_balancedWrap && m_wrapCount >= 2) {
+        // The narrowest of the tried widths that keeps the line count; the full width's lines
+        // stay when none does.
+        for (int i = 0; i < 10; ++i) {
+            const s32 tried = w - static_cast<s32>((0.5f - 0.05f * static_cast<float>(i)) * static_cast<float>(w));
+            if (wrapLines(tried, m_triedLines) == m_wrapCount) {
+                std::swap(m_lines, m_triedLines);
+                break;
             }
         }
-        if (!found)
-            m_lines = breakTextAtWidth(w);
     }
     rebuildLineCaches();
 }
@@ -525,9 +559,10 @@ void GUIFreeTypeText::measureText()
         return;
     }
     useOwnKerning();
+    gatherShownLines();
     s32 widest = 0;
-    for (const std::wstring& line : shownLines())
-        widest = std::max(widest, static_cast<s32>(m_mainFont->getDimension(line.c_str()).Width));
+    for (std::size_t i = 0; i < m_drawLineCount; ++i)
+        widest = std::max(widest, static_cast<s32>(m_mainFont->getDimension(m_drawLines[i].c_str()).Width));
     m_textWidth = widest;
     const s32 t = static_cast<s32>(m_mainFont->getDimension(Text.c_str()).Height);
     const s32 lines = getLineCount();
@@ -625,10 +660,12 @@ bool GUIFreeTypeText::hasSameImages(const GUIFreeTypeText* other) const
 {
     if (!other)
         return true;
-    if (other->m_imageRuns.size() != m_imageRuns.size())
+    const std::vector<MarkupImageRun>& own = m_markup.images;
+    const std::vector<MarkupImageRun>& others = other->m_markup.images;
+    if (others.size() != own.size())
         return false;
-    for (std::size_t i = 0; i < m_imageRuns.size(); ++i)
-        if (other->m_imageRuns[i].texture != m_imageRuns[i].texture)
+    for (std::size_t i = 0; i < own.size(); ++i)
+        if (others[i].texture != own[i].texture)
             return false;
     return true;
 }
@@ -668,27 +705,23 @@ void GUIFreeTypeText::updateAbsolutePosition()
 
 void GUIFreeTypeText::clearLineCaches()
 {
-    for (std::vector<TTLineLayout>* caches : {&m_mainCaches, &m_outlineCaches}) {
-        for (TTLineLayout& layout : *caches)
-            for (TTGlyphBatch* batch : layout.batches)
-                delete batch;
-        caches->clear();
-    }
+    m_mainCaches.count = 0;
+    m_outlineCaches.count = 0;
 }
 
-void GUIFreeTypeText::buildLineCache(CGUITTFont* font, std::vector<TTLineLayout>& caches)
+void GUIFreeTypeText::buildLineCache(CGUITTFont* font, LineCaches& caches)
 {
     if (!font)
         return;
     useOwnKerning();
-    const std::vector<std::wstring> lines = shownLines();
-    m_drawLines.assign(lines.size(), irr::core::stringw());
-    caches.resize(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        m_drawLines[i] = lines[i].c_str();
-        font->setRecordTarget(&caches[i]);
+    gatherShownLines();
+    if (caches.layouts.size() < m_drawLineCount)
+        caches.layouts.resize(m_drawLineCount);
+    for (std::size_t i = 0; i < m_drawLineCount; ++i) {
+        font->setRecordTarget(&caches.layouts[i]);
         font->draw(m_drawLines[i], recti(0, 0, 1, 1), SColor(0xFFFFFFFF));
     }
+    caches.count = m_drawLineCount;
 }
 
 void GUIFreeTypeText::rebuildLineCaches()
@@ -727,17 +760,18 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
     if (!font || Text.size() == 0 || colour.getAlpha() == 0)
         return;
     useOwnKerning();
-    std::vector<TTLineLayout>& caches = outline ? m_outlineCaches : m_mainCaches;
-    if (caches.empty())
+    LineCaches& caches = outline ? m_outlineCaches : m_mainCaches;
+    if (caches.count == 0)
         buildLineCache(font, caches);
     const s32 e = outline ? static_cast<s32>(static_cast<float>(m_outlineThickness) * m_textScale + 0.5f) : 0;
     const std::vector<irr::core::stringw>& lines = m_drawLines;
+    const s32 count = static_cast<s32>(m_drawLineCount);
 
     TTColourRuns& colourRuns = m_drawColourRuns;
     colourRuns.colours.clear();
     colourRuns.firstChars.clear();
     colourRuns.endChars.clear();
-    for (const MarkupColourRun& run : m_colourRuns) {
+    for (const MarkupColourRun& run : m_markup.colours) {
         colourRuns.colours.push_back(withElementAlpha(run.colour, colour.getAlpha()));
         colourRuns.firstChars.push_back(run.first);
         colourRuns.endChars.push_back(run.end);
@@ -749,7 +783,7 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
     icons.scales.clear();
     icons.xStarts.clear();
     icons.xEnds.clear();
-    for (const MarkupImageRun& run : m_imageRuns) {
+    for (const MarkupImageRun& run : m_markup.images) {
         icons.textures.push_back(run.texture);
         icons.firstChars.push_back(run.first);
         icons.endChars.push_back(run.end);
@@ -759,7 +793,6 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
     const bool withImages = images && !icons.textures.empty();
     const bool withColours = colours && !outline && !colourRuns.colours.empty();
 
-    const s32 count = static_cast<s32>(lines.size());
     const s32 lineHeight = textLineHeight();
     const s32 a = m_aHeight;
     // Unwrapped text cut at its breaks is drawn line by line too.
@@ -798,7 +831,7 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
     s32 reveal = m_revealCount;
     s32 before = 0;
     const recti* clip = NoClip ? nullptr : &AbsoluteClippingRect;
-    for (s32 i = 0; i < count && i < static_cast<s32>(caches.size()); ++i) {
+    for (s32 i = 0; i < count && i < static_cast<s32>(caches.count); ++i) {
         const irr::core::stringw& line = lines[static_cast<std::size_t>(i)];
         recti lineRect = rect;
         const s32 measured = static_cast<s32>(static_cast<float>(font->getDimension(line.c_str()).Width) * m_textScale);
@@ -815,14 +848,14 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
             font->colourRuns = &colourRuns;
         if (withImages)
             font->inlineIcons = &icons;
-        font->setReplaySource(&caches[static_cast<std::size_t>(i)]);
+        font->setReplaySource(&caches.layouts[static_cast<std::size_t>(i)]);
         // Wrapped lines are each centred in the rectangle, which was moved up by half the
         // block above; the cut lines of unwrapped text were placed as one block instead.
         const bool centreV = (m_wordWrap || !lineByLine) && m_vAlign == irr::gui::EGUIA_CENTER;
         font->draw(line, lineRect, colour, m_hAlign == irr::gui::EGUIA_CENTER, centreV, clip);
         font->inlineIcons = nullptr;
         if (!outline && m_strikethrough) {
-            const recti& bounds = caches[static_cast<std::size_t>(i)].bounds;
+            const recti& bounds = caches.layouts[static_cast<std::size_t>(i)].bounds;
             if (bounds.getArea() > 0)
                 m_strikeRuns.push_back(bounds);
         }

@@ -5,7 +5,9 @@
 // and input glyphs), strikethrough bars, a typewriter reveal, localisation keys, CJK-aware
 // word wrap with an optional balanced mode and a shrink-to-fit scale. The markup is read once
 // per text change; each wrapped line's glyphs are laid out once into a cache and replayed by
-// every draw.
+// every draw. A change lays the text out again in what the element already holds (the
+// markup's result, the wrapped lines, the caches): a text that changes while shown (a clock,
+// a counter) allocates only when it grows longer or into more lines than it ever had.
 
 #include "gui/GUIStaticText.h"
 #include "gui/font/CGUITTFont.h"
@@ -106,8 +108,8 @@ public:
 
     // ---- what the markup and the wrap made (for the screens that place things by them) ----
     const std::wstring& getSourceText() const { return m_sourceText; }
-    const std::vector<MarkupColourRun>& getColourRuns() const { return m_colourRuns; }
-    const std::vector<MarkupImageRun>& getImageRuns() const { return m_imageRuns; }
+    const std::vector<MarkupColourRun>& getColourRuns() const { return m_markup.colours; }
+    const std::vector<MarkupImageRun>& getImageRuns() const { return m_markup.images; }
     CGUITTFont* getMainFont() const { return m_mainFont; }
     // How often the line caches were laid out: a draw of an unchanged text lays out nothing.
     irr::u32 getLineCacheBuilds() const { return m_lineCacheBuilds; }
@@ -119,15 +121,27 @@ protected:
     void useOwnKerning() const;
     void measureText();
     void fitText();
-    TextMarkupHooks markupHooks() const;
+    // Each shown line's recorded layout in one font; the layouts past count keep their room.
+    struct LineCaches
+    {
+        std::vector<TTLineLayout> layouts;
+        std::size_t count = 0;
+    };
+
+    // The hooks' functions are made once; the picture characters and the placeholder width
+    // are read again in place.
+    void refreshMarkupHooks();
     void applyMarkup();
+    // The word-by-word fill at a width into the first entries of lines; returns their count.
+    std::size_t wrapLines(irr::s32 limit, std::vector<std::wstring>& lines);
     void clearLineCaches();
-    void buildLineCache(CGUITTFont* font, std::vector<TTLineLayout>& caches);
+    void buildLineCache(CGUITTFont* font, LineCaches& caches);
     void drawText(irr::core::recti rect, irr::video::SColor colour, bool images, bool colours, bool outline);
     void drawBackgroundBox(irr::video::SColor colour, irr::video::SColor overlay);
     irr::s32 textLineHeight() const;
-    // The shown lines: the wrapped ones, or the whole text.
-    std::vector<std::wstring> shownLines() const;
+    // The shown lines into m_drawLines: the wrapped ones, the text cut at its breaks (a line
+    // spacing without wrap), or the whole text.
+    void gatherShownLines();
 
     std::wstring m_sourceText;
     std::string m_fontPath;
@@ -142,17 +156,24 @@ protected:
     irr::s32 m_textWidth = 0;
     irr::s32 m_textHeight = 0;
     irr::s32 m_ajHeight = 0;
-    std::vector<std::wstring> m_lines; // wrapped; empty without word wrap
-    std::vector<TTLineLayout> m_mainCaches;
-    std::vector<TTLineLayout> m_outlineCaches;
-    // What the caches were recorded from, and the runs handed to the font while drawing: kept
-    // between frames so that drawing text allocates nothing.
+    TextMarkupHooks m_hooks;
+    TextMarkupResult m_markup;
+    // Wrapped lines: the first m_wrapCount (none without word wrap); m_triedLines holds a
+    // balanced wrap's tries.
+    std::vector<std::wstring> m_lines;
+    std::size_t m_wrapCount = 0;
+    std::vector<std::wstring> m_triedLines;
+    std::wstring m_wrapLine;
+    std::wstring m_wrapWord;
+    LineCaches m_mainCaches;
+    LineCaches m_outlineCaches;
+    // What the caches were recorded from (the first m_drawLineCount), and the runs handed to
+    // the font while drawing: kept between frames so that drawing text allocates nothing.
     std::vector<irr::core::stringw> m_drawLines;
+    std::size_t m_drawLineCount = 0;
     TTColourRuns m_drawColourRuns;
     TTInlineIcons m_drawIcons;
     std::vector<irr::core::recti> m_strikeRuns;
-    std::vector<MarkupColourRun> m_colourRuns;
-    std::vector<MarkupImageRun> m_imageRuns;
     irr::video::SColor m_imageTint{0xFFFFFFFF};
     irr::video::ITexture* m_pieces[6] = {}; // middle, left, right and their overlays; grabbed
     irr::video::ITexture* m_strikeTexture = nullptr;

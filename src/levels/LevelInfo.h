@@ -16,6 +16,7 @@
 #include <SMaterial.h>
 #include <vector3d.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -272,7 +273,12 @@ public:
     // The current LevelInfo's phase; day when there is none.
     static DayPhase getDayPhase();
     bool isNightTime() const { return m_dayMinutes < 300 || m_dayMinutes > 1080; }
+    // "1:05pm", or "1pm" without the minutes.
     static irr::core::stringw formatClockTime(irr::s32 hour, irr::s32 minute, bool withMinutes);
+    // The same into a buffer of kClockTextSize characters.
+    static constexpr std::size_t kClockTextSize = 16;
+    static void formatClockTime(irr::s32 hour, irr::s32 minute, bool withMinutes, wchar_t* text);
+    // The clock's time with minutes; the string keeps its room, so a new minute allocates nothing.
     const irr::core::stringw& getClockText();
     irr::s32 getRunningTimeInMinutes() const { return m_runningTime; }
     // The clock only moves forward; nothing before the save was read.

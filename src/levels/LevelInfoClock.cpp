@@ -89,21 +89,29 @@ DayPhase LevelInfo::getDayPhase()
     return current ? getDayPhaseAt(static_cast<s32>(current->m_dayMinutesFloat)) : DAY_PHASE_DAY;
 }
 
-core::stringw LevelInfo::formatClockTime(s32 hour, s32 minute, bool withMinutes)
+void LevelInfo::formatClockTime(s32 hour, s32 minute, bool withMinutes, wchar_t* text)
 {
     hour = positiveModulo(hour, 24);
     const s32 shown = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
-    wchar_t text[32];
     if (withMinutes)
-        std::swprintf(text, 32, L"%d:%02d%ls", shown, positiveModulo(minute, 60), hour < 12 ? L"am" : L"pm");
+        std::swprintf(text, kClockTextSize, L"%d:%02d%ls", shown, positiveModulo(minute, 60),
+                      hour < 12 ? L"am" : L"pm");
     else
-        std::swprintf(text, 32, L"%d%ls", shown, hour < 12 ? L"am" : L"pm");
+        std::swprintf(text, kClockTextSize, L"%d%ls", shown, hour < 12 ? L"am" : L"pm");
+}
+
+core::stringw LevelInfo::formatClockTime(s32 hour, s32 minute, bool withMinutes)
+{
+    wchar_t text[kClockTextSize];
+    formatClockTime(hour, minute, withMinutes, text);
     return text;
 }
 
 const core::stringw& LevelInfo::getClockText()
 {
-    m_clockText = formatClockTime(m_hourOfDay, m_minuteOfHour, true);
+    wchar_t text[kClockTextSize];
+    formatClockTime(m_hourOfDay, m_minuteOfHour, true, text);
+    m_clockText = text;
     return m_clockText;
 }
 

@@ -170,6 +170,15 @@ void TextObject::setText(const core::stringw& text)
     rebuildText();
 }
 
+void TextObject::setTextAttribute(const wchar_t* text)
+{
+    const wchar_t* given = text ? text : L"";
+    if (m_text == given)
+        return;
+    m_text = given;
+    rebuildText();
+}
+
 void TextObject::setFontPath(const c8* path)
 {
     const c8* text = path ? path : "";
@@ -371,23 +380,7 @@ void TextObject::rebuildTrueTypeText()
 {
     if (!m_outerNode)
         return;
-    m_outerNode->removeAll();
-    m_glyphNodes.clear();
-    if (m_innerNode)
-        m_innerNode->drop();
-    m_innerNode = nullptr;
-    m_outerNode->setPosition(core::vector3df(0, 0, 0));
-    m_outerNode->updateAbsolutePosition();
-    if (m_trueTypeFont)
-        m_trueTypeFont->drop();
-    m_trueTypeFont = nullptr;
-
-    m_innerNode = new SceneObject(m_outerNode, SceneManager, -1);
-    m_innerNode->setName("EmptySubParent");
-    m_innerNode->setIsDebugObject(true);
-    // The outer node holds it as a child; this reference is ours.
-
-    m_fontScale = 1.0f;
+    f32 fontScale = 1.0f;
     CGUITTFont* font = nullptr;
     const bool named = isLanguageFontName(m_fontPath.c_str());
     if (!m_fontPath.empty() && named) {
@@ -395,22 +388,54 @@ void TextObject::rebuildTrueTypeText()
             font = dynamic_cast<CGUITTFont*>(language->getFont(m_fontPath.c_str()));
             const s32 namedSize = language->getScaledFontSize(m_fontPath.c_str());
             if (font && namedSize > 0)
-                m_fontScale = static_cast<f32>(m_fontSize) / static_cast<f32>(namedSize);
+                fontScale = static_cast<f32>(m_fontSize) / static_cast<f32>(namedSize);
         }
     }
     // Only a file path is read as a file: a bare name the language lacks gives no font.
     if (!font && !m_fontPath.empty() && !named)
-        font = CGUITTFont::getFont(m_fontPath.c_str(), static_cast<u32>(m_fontSize), 0);
-    if (font) {
-        const wchar_t* shown = m_text.c_str();
-        LanguageManager* language = LanguageManager::getInstance();
-        if (!m_text.empty() && m_text[0] == L'$' && language)
-            shown = language->getLocalizedText(m_text.c_str()).c_str();
-        m_glyphNodes = font->addTextNodes(shown, SceneManager, m_innerNode, m_material.DiffuseColor, false);
+        font = CGUITTFont::getFont(m_fontPath, static_cast<u32>(m_fontSize), 0);
+    const wchar_t* shown = m_text.c_str();
+    LanguageManager* language = LanguageManager::getInstance();
+    if (font && !m_text.empty() && m_text[0] == L'$' && language)
+        shown = language->getLocalizedText(m_text.c_str()).c_str();
+
+    m_outerNode->setPosition(core::vector3df(0, 0, 0));
+    m_outerNode->updateAbsolutePosition();
+    m_fontScale = fontScale;
+    // A new text of as many glyphs in the same font (a clock's next second) moves and
+    // re-textures the glyph nodes it has; any other change makes them again.
+    const bool kept = font && font == m_trueTypeFont && m_innerNode && !m_glyphNodes.empty()
+                      && font->updateTextNodes(shown, m_glyphNodes, m_material.DiffuseColor, false);
+    if (kept) {
+        m_innerNode->setPosition(core::vector3df(0, 0, 0));
+        m_innerNode->updateAbsolutePosition();
+        for (scene::ISceneNode* node : m_glyphNodes)
+            node->updateAbsolutePosition();
         updateGlyphMaterials();
         updateBoundingBox();
-        font->grab();
+    } else {
+        // Held before the old one goes: it may be the same font.
+        if (font)
+            font->grab();
+        m_outerNode->removeAll();
+        m_glyphNodes.clear();
+        if (m_innerNode)
+            m_innerNode->drop();
+        m_innerNode = nullptr;
+        if (m_trueTypeFont)
+            m_trueTypeFont->drop();
         m_trueTypeFont = font;
+
+        m_innerNode = new SceneObject(m_outerNode, SceneManager, -1);
+        m_innerNode->setName("EmptySubParent");
+        m_innerNode->setIsDebugObject(true);
+        // The outer node holds it as a child; this reference is ours.
+
+        if (font) {
+            m_glyphNodes = font->addTextNodes(shown, SceneManager, m_innerNode, m_material.DiffuseColor, false);
+            updateGlyphMaterials();
+            updateBoundingBox();
+        }
     }
 
     const f32 width = m_glyphBox.MaxEdge.X - m_glyphBox.MinEdge.X;

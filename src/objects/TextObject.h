@@ -109,7 +109,8 @@ private:
     };
 
     const wchar_t* getTextAttribute() const { return m_text.c_str(); }
-    void setTextAttribute(const wchar_t* text) { setText(text ? text : L""); }
+    // Compared and copied in place: a binding writes a timer's text here every second.
+    void setTextAttribute(const wchar_t* text);
     void loadBitmapFont();
     void reloadFontIfDirty();
     void rebuildBitmapText();

@@ -7,8 +7,9 @@
 // its scene manager starts each scene with a bare material, and its driver's copy of that
 // material makes the matrices again. Nothing on our side can hand it another.
 //
-// The island's clock turns a minute every few seconds of play and the HUD lays its text out
-// again then; those frames are counted apart, and not judged here.
+// The island's clock turns a minute every second or so of play and the HUD lays its text out
+// again then: those frames are counted apart and judged by the same engine's cost per scene,
+// as the text is laid out again in what it already holds.
 #include "CountingNew.h"
 #include "MenuDrive.h"
 #include "ScenePassCounter.h"
@@ -60,15 +61,18 @@ struct Count
     std::size_t passes = 0;
     int clockFrames = 0;
     std::size_t clockAllocations = 0;
+    std::size_t clockPasses = 0;
 };
 
-Count countFrames(int frames)
+// The frames, and with forClock further ones until the clock has turned in one, up to four
+// times as many in all.
+Count countFrames(int frames, bool forClock)
 {
     auto* counter = new test::ScenePassCounter(game.getSceneManager()->getRootSceneNode(), game.getSceneManager());
     counter->drop();
     test::frame();
     Count count;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames || (forClock && count.clockFrames == 0 && i < 4 * frames); ++i) {
         const int minute = clockMinute();
         const std::size_t passes = counter->passes;
         const std::size_t before = countedAllocations();
@@ -77,6 +81,7 @@ Count countFrames(int frames)
         if (clockMinute() != minute) {
             ++count.clockFrames;
             count.clockAllocations += allocations;
+            count.clockPasses += counter->passes - passes;
         } else {
             count.allocations += allocations;
             count.passes += counter->passes - passes;
@@ -110,7 +115,7 @@ TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateOnlyTheEnginesCo
         ASSERT_TRUE(test::updateUntil(test::promptShown, 10.0)) << "the start prompt shows";
         // The title's first seconds: the prompt fades in, the shaders start-up left are compiled.
         test::drawFor(3.0);
-        const Count title = countFrames(kFrames);
+        const Count title = countFrames(kFrames, false);
         ASSERT_GT(title.passes, 0u) << "the title's scene is drawn";
         EXPECT_LE(title.allocations, title.passes * video::MATERIAL_MAX_TEXTURES)
             << kFrames << " title frames in " << title.passes << " scene passes";
@@ -123,10 +128,15 @@ TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateOnlyTheEnginesCo
             ASSERT_TRUE(test::updateUntil([level] { return test::settledIn(level) && grassBuilt(); }, 60.0));
             // The level's first seconds: what it makes once (its shadows, its sounds) is made.
             test::drawFor(2.0);
-            const Count steady = countFrames(kFrames);
+            const Count steady = countFrames(kFrames, true);
             ASSERT_GT(steady.passes, 0u);
             EXPECT_LE(steady.allocations, steady.passes * video::MATERIAL_MAX_TEXTURES)
-                << kFrames - steady.clockFrames << " frames drawn in " << steady.passes << " scene passes";
+                << "frames drawn in " << steady.passes << " scene passes";
+            // The HUD's clock shows a new minute: no more per scene than a steady frame.
+            ASSERT_GT(steady.clockFrames, 0) << "the clock turns";
+            EXPECT_LE(steady.clockAllocations * steady.passes, steady.clockPasses * steady.allocations)
+                << steady.clockFrames << " frames with a new minute allocated " << steady.clockAllocations << " in "
+                << steady.clockPasses << " scene passes";
             const std::string name = std::filesystem::path(level).stem().string() + "_" + which;
             RecordProperty(name, static_cast<int>(steady.allocations));
             RecordProperty(name + "_clock_frames", steady.clockFrames);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <cwchar>
+
 namespace {
 
 using irr::core::recti;
@@ -261,4 +263,53 @@ TEST_F(GUIFreeTypeTextGlTest, DrawingALaidOutTextAllocatesNothing)
         m_driver->endScene();
     }
     EXPECT_EQ(counted, 0u);
+}
+
+// A text that changes while it is shown (a clock turning a minute, a counter, a count of
+// seconds) is laid out again on each change: after the first text of a length, that reuses
+// what the element and its fonts hold and allocates nothing, wrapped or not, outlined, with
+// colour runs or cut at its line breaks.
+TEST_F(GUIFreeTypeTextGlTest, ChangingAShownTextAllocatesNothingAfterTheFirst)
+{
+    struct Case
+    {
+        const char* name;
+        const wchar_t* format; // takes the changing number twice
+        bool wrap;
+        irr::s32 outline;
+        irr::s32 lineSpacing;
+    };
+    const Case cases[] = {
+        {"clock", L"%d:%02dpm", false, 2, 0},
+        {"wrapped counter with a colour run", L"Fish caught: /c[Warning]%d/c of %d in the bay", true, 0, 0},
+        {"lines cut at their breaks", L"Seconds %d\nleft %d", false, 1, 24},
+    };
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GUIFreeTypeText* shown = text(L"", recti(10, 10, 150, 190));
+        shown->setWordWrap(c.wrap);
+        shown->setOutlineThickness(c.outline);
+        shown->setLineSpacingFromHeight(c.lineSpacing);
+        shown->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);
+        std::size_t counted = 0;
+        irr::u32 builds = 0;
+        for (int step = 0; step < 12; ++step) {
+            wchar_t content[96];
+            std::swprintf(content, 96, c.format, 1 + step % 9, 10 + step % 50);
+            m_driver->beginScene(true, true, SColor(255, 0, 0, 0));
+            const std::size_t before = countedAllocations();
+            const irr::u32 buildsBefore = shown->getLineCacheBuilds();
+            shown->setText(content);
+            shown->draw();
+            if (step > 0) { // the first text sizes what the element keeps
+                counted += countedAllocations() - before;
+                builds += shown->getLineCacheBuilds() - buildsBefore;
+            }
+            m_driver->endScene();
+        }
+        EXPECT_EQ(counted, 0u);
+        EXPECT_GE(builds, 11u) << "each new text is laid out";
+        shown->remove();
+    }
 }

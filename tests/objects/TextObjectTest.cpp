@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -399,6 +400,45 @@ TEST_F(TextObjectTest, RemovingDebugChildrenKeepsTheCarrierTheGlyphsHangFrom)
     text->setText(L"Again");
     ASSERT_EQ(text->getGlyphNodes().size(), 5u);
     EXPECT_EQ(text->getInnerNode()->getParent(), text->getOuterNode());
+}
+
+// A clock's digits: a new text of as many glyphs keeps the glyph nodes, placed and textured as
+// the nodes of a text made with it, and allocates nothing once a text of its length was shown.
+TEST_F(TextObjectTest, ANewTextOfAsManyGlyphsKeepsItsNodesAndAllocatesNothing)
+{
+    TextObject* clock = make(kTrueTypeFont, L"00:03");
+    const std::vector<scene::ISceneNode*> nodes = clock->getGlyphNodes();
+    ASSERT_EQ(nodes.size(), 5u);
+    const core::stringw texts[] = {L"00:02", L"00:01", L"01:10"};
+    const std::size_t before = countedAllocations();
+    for (const core::stringw& seconds : texts)
+        clock->setText(seconds);
+    const std::size_t allocated = countedAllocations() - before;
+    EXPECT_EQ(clock->getGlyphNodes(), nodes);
+    if (allocationCountingAvailable())
+        EXPECT_EQ(allocated, 0u);
+
+    TextObject* fresh = make(kTrueTypeFont, L"01:10");
+    ASSERT_EQ(fresh->getGlyphNodes().size(), nodes.size());
+    EXPECT_EQ(clock->getBoundingBox(), fresh->getBoundingBox());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto* kept = static_cast<scene::IMeshSceneNode*>(nodes[i]);
+        auto* made = static_cast<scene::IMeshSceneNode*>(fresh->getGlyphNodes()[i]);
+        EXPECT_EQ(kept->getAbsolutePosition(), made->getAbsolutePosition());
+        EXPECT_EQ(kept->getBoundingBox(), made->getBoundingBox());
+        EXPECT_EQ(kept->getMaterial(0).getTexture(0), made->getMaterial(0).getTexture(0));
+        const auto* a = static_cast<const video::S3DVertex*>(kept->getMesh()->getMeshBuffer(0)->getVertices());
+        const auto* b = static_cast<const video::S3DVertex*>(made->getMesh()->getMeshBuffer(0)->getVertices());
+        for (int v = 0; v < 4; ++v) {
+            EXPECT_EQ(a[v].Pos, b[v].Pos);
+            EXPECT_EQ(a[v].TCoords, b[v].TCoords);
+        }
+    }
+
+    // Another number of glyphs makes them again.
+    clock->setText(L"1:10");
+    EXPECT_EQ(clock->getGlyphNodes().size(), 4u);
 }
 
 TEST_F(TextObjectTest, ASteadyFrameAllocatesNothing)

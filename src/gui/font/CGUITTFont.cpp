@@ -11,6 +11,7 @@
 #include <IVideoDriver.h>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -65,6 +66,19 @@ UnicodeText toUnicodeText(const wchar_t* text)
     UnicodeText out;
     toUnicodeText(text, out);
     return out;
+}
+
+TTGlyphBatch& TTLineLayout::addBatch()
+{
+    if (m_count == m_batches.size())
+        m_batches.push_back(std::make_unique<TTGlyphBatch>());
+    TTGlyphBatch& batch = *m_batches[m_count++];
+    batch.pageIndex = 0;
+    batch.textSize = irr::core::dimension2du();
+    batch.positions.set_used(0);
+    batch.sourceRects.set_used(0);
+    batch.charIndices.set_used(0);
+    return batch;
 }
 
 TrueTypeFace::~TrueTypeFace()
@@ -433,7 +447,6 @@ void CGUITTFont::resetGlyphCache()
         glyph.pendingImage = nullptr;
         glyph.loaded = false;
     }
-    m_renderPages.clear();
     for (TTGlyphPage* page : m_pages) {
         page->pendingGlyphs.clear();
         delete page;

@@ -15,8 +15,9 @@
 #include <position2d.h>
 #include <rect.h>
 #include <vector2d.h>
+#include <vector3d.h>
 
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,10 +121,31 @@ struct TTGlyphBatch
     irr::core::array<irr::s32> charIndices;
 };
 
-struct TTLineLayout
+// A recorded line: one batch per page its glyphs come from. Recording into a layout replaces
+// what it held and reuses its batches, with their arrays' room, so that a text laid out again
+// at a length it had before allocates nothing.
+class TTLineLayout
 {
-    std::vector<TTGlyphBatch*> batches;
+public:
+    TTLineLayout() = default;
+    TTLineLayout(TTLineLayout&&) = default;
+    TTLineLayout& operator=(TTLineLayout&&) = default;
+    TTLineLayout(const TTLineLayout&) = delete;
+    TTLineLayout& operator=(const TTLineLayout&) = delete;
+
+    std::size_t batchCount() const { return m_count; }
+    TTGlyphBatch& batch(std::size_t index) { return *m_batches[index]; }
+    const TTGlyphBatch& batch(std::size_t index) const { return *m_batches[index]; }
+    // Forgets the recorded batches; they stay for the next recording.
+    void clear() { m_count = 0; }
+    // The next batch of the recording, emptied.
+    TTGlyphBatch& addBatch();
+
     irr::core::recti bounds;
+
+private:
+    std::vector<std::unique_ptr<TTGlyphBatch>> m_batches; // the first m_count are recorded
+    std::size_t m_count = 0;
 };
 
 // Characters [firstChars[i], endChars[i]) drawn again in colours[i].
@@ -236,6 +258,11 @@ public:
     std::vector<irr::scene::ISceneNode*> addTextNodes(const wchar_t* text, irr::scene::ISceneManager* sceneManager,
                                                       irr::scene::ISceneNode* parent, const irr::video::SColor& color,
                                                       bool centre);
+    // The nodes addTextNodes made, moved and given the glyphs of another text in place when it
+    // draws as many glyphs (a clock's new digits); false, with nothing changed that the caller
+    // keeps, when it draws another number of them: the caller makes the nodes again.
+    bool updateTextNodes(const wchar_t* text, const std::vector<irr::scene::ISceneNode*>& nodes,
+                         const irr::video::SColor& color, bool centre);
 
     void setRecordTarget(TTLineLayout* layout) { recordTarget = layout; }
     void setReplaySource(TTLineLayout* layout) { replaySource = layout; }
@@ -262,11 +289,19 @@ private:
     bool loadFontFile(const irr::io::path& fileName, irr::u32 pixelSize, bool antialias, bool transparency,
                       irr::u32 outlineThickness);
     void computeLoadFlags();
+    // Places the text's glyphs into the pages' position arrays.
     void layOut(const irr::core::stringw& text);
     void drawBatch(irr::u32 pageIndex, irr::core::array<irr::core::position2di>& positions,
                    irr::core::array<irr::core::recti>& sourceRects, const irr::core::array<irr::s32>& charIndices,
                    const irr::core::vector2df& origin, const irr::core::recti& position, const irr::core::recti* clip,
                    irr::video::SColor color, const irr::core::dimension2du& textSize, const irr::core::stringw& text);
+    struct NodeGlyph
+    {
+        irr::u32 glyphIndex;
+        irr::core::vector3df at;
+    };
+    void placeTextGlyphs(const wchar_t* text, bool centre);
+    void textureGlyphNode(irr::scene::ISceneNode* node, irr::u32 glyphIndex, const irr::video::SColor& color);
     void drawInlineIcons(const irr::core::recti& position, irr::video::SColor color, bool centred, irr::s32 textHeight);
 
     bool m_monochrome = false;
@@ -290,7 +325,10 @@ private:
     // One per glyph of the face, by glyph index - 1; never resized after loading, so pages
     // may point into it.
     mutable std::vector<TTGlyphRecord> m_glyphs;
-    std::map<irr::u32, TTGlyphPage*> m_renderPages;
+    // The code points of the text laid out last: kept for its room.
+    UnicodeText m_layoutCodes;
+    // The glyphs of the text last placed as nodes: kept for its room.
+    std::vector<NodeGlyph> m_nodeGlyphs;
     irr::s32 m_kerningWidth = 0;
     irr::s32 m_kerningHeight = 0;
     UnicodeText m_invisible;

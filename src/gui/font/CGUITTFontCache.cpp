@@ -35,7 +35,9 @@ CGUITTFont* CGUITTFont::getFont(const irr::io::path& path, irr::u32 pixelSize, i
     if (!device || device->getType() == irr::EIDT_CONSOLE)
         return nullptr;
 
-    std::string key = path.c_str();
+    // Kept for its room: texts ask for their font on every change.
+    static thread_local std::string key;
+    key.assign(path.c_str());
     key += std::to_string(pixelSize);
     if (outlineThickness != 0)
         key += std::to_string(outlineThickness);

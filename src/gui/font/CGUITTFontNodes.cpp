@@ -57,21 +57,11 @@ GlyphQuad glyphQuad;
 
 } // namespace
 
-std::vector<irr::scene::ISceneNode*> CGUITTFont::addTextNodes(const wchar_t* text,
-                                                              irr::scene::ISceneManager* sceneManager,
-                                                              irr::scene::ISceneNode* parent,
-                                                              const irr::video::SColor& color, bool centre)
+// Each drawn glyph of the text into m_nodeGlyphs: its glyph index and where its quad's top left
+// corner goes.
+void CGUITTFont::placeTextGlyphs(const wchar_t* text, bool centre)
 {
-    std::vector<irr::scene::ISceneNode*> nodes;
-    if (!m_driver || !sceneManager)
-        return nodes;
-    if (!parent) {
-        // The scene graph keeps the holder; it is no level content.
-        parent = sceneManager->addEmptySceneNode(sceneManager->getRootSceneNode(), -1);
-        parent->setIsDebugObject(true);
-    }
-    irr::scene::SMesh* quad = glyphQuad.get();
-
+    m_nodeGlyphs.clear();
     const irr::core::dimension2du size = getDimension(text);
     const auto width = static_cast<float>(size.Width);
     float x0 = 0.0f;
@@ -82,21 +72,7 @@ std::vector<irr::scene::ISceneNode*> CGUITTFont::addTextNodes(const wchar_t* tex
         y = static_cast<float>(size.Height) * 0.5f;
         x = x0 + (width - static_cast<float>(getLineDimension(text).Width)) / 2.0f;
     }
-
-    irr::video::SMaterial material;
-    material.MaterialType = irr::video::EMT_TRANSPARENT_ALPHA_CHANNEL;
-    material.MaterialTypeParam = 0.01f;
-    material.Lighting = false;
-    material.ZWriteEnable = false;
-    material.BackfaceCulling = false;
-    material.DiffuseColor = color;
-    material.AmbientColor = color;
-    // Each glyph node copies the matrices, so that drawing a text made after the level view was
-    // prepared allocates nothing.
-    giveTextureMatrices(material);
-
     const irr::s32 ascender = static_cast<irr::s32>(m_metrics.ascender) / 64;
-    std::vector<irr::u32> glyphIndices;
     irr::u32 previous = 0;
     for (const wchar_t* p = text; p && *p; ++p) {
         const auto c = static_cast<irr::u32>(*p);
@@ -117,54 +93,120 @@ std::vector<irr::scene::ISceneNode*> CGUITTFont::addTextNodes(const wchar_t* tex
             y += kerning.Y;
         }
         // A blank glyph (a space) moves the pen but needs no quad.
-        if (const TTGlyphRecord* glyph = getGlyph(index); glyph && glyph->loaded && glyph->sourceRect.getArea() > 0) {
-            const irr::core::vector3df at(x + static_cast<float>(glyph->offset.X),
-                                          y - static_cast<float>(ascender - glyph->offset.Y), 0.0f);
-            irr::scene::IMeshManipulator* manipulator = sceneManager->getMeshManipulator();
-            irr::scene::SMesh* copy = manipulator->createMeshCopy(quad);
-            manipulator->scale(copy, irr::core::vector3df(static_cast<float>(glyph->sourceRect.getWidth()),
-                                                          static_cast<float>(glyph->sourceRect.getHeight()), 1.0f));
-            irr::scene::IMeshSceneNode* node = sceneManager->addMeshSceneNode(copy, parent, -1, at);
-            copy->drop();
-            copy->setHardwareMappingHint(irr::scene::EHM_STATIC, irr::scene::EBT_VERTEX_AND_INDEX);
-            node->getMaterial(0) = material;
-            node->setAutomaticCulling(irr::scene::EAC_OFF);
-            node->setIsDebugObject(true);
-            nodes.push_back(node);
-            glyphIndices.push_back(index);
-        }
+        if (const TTGlyphRecord* glyph = getGlyph(index); glyph && glyph->loaded && glyph->sourceRect.getArea() > 0)
+            m_nodeGlyphs.push_back(
+                {index, irr::core::vector3df(x + static_cast<float>(glyph->offset.X),
+                                             y - static_cast<float>(ascender - glyph->offset.Y), 0.0f)});
         x += getCharacterAdvance(c);
         previous = c;
     }
-
     uploadAllPages();
+}
 
-    for (std::size_t n = 0; n < nodes.size(); ++n) {
-        const TTGlyphRecord* glyph = getGlyph(glyphIndices[n]);
-        if (!glyph || glyph->pageIndex >= m_pages.size())
-            continue;
-        const TTGlyphPage* page = m_pages[glyph->pageIndex];
-        irr::video::ITexture* texture = page->texture;
-        float tw = texture ? static_cast<float>(texture->getSize().Width) : 0.0f;
-        if (tw <= 0.0f) // the null driver's textures report no size
-            tw = static_cast<float>(page->size.Width);
-        if (tw <= 0.0f)
-            continue;
-        // Pages are square, so the width serves both directions.
-        const float left = static_cast<float>(glyph->sourceRect.UpperLeftCorner.X) / tw;
-        const float right = left + static_cast<float>(glyph->sourceRect.getWidth()) / tw;
-        const float top = static_cast<float>(glyph->sourceRect.UpperLeftCorner.Y) / tw;
-        const float bottom = top + static_cast<float>(glyph->sourceRect.getHeight()) / tw;
-        auto* node = static_cast<irr::scene::IMeshSceneNode*>(nodes[n]);
-        irr::scene::IMeshBuffer* buffer = node->getMesh()->getMeshBuffer(0);
-        auto* vertices = static_cast<irr::video::S3DVertex*>(buffer->getVertices());
-        const irr::core::vector2df coords[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
-        for (int v = 0; v < 4; ++v) {
-            vertices[v].TCoords = coords[v];
-            vertices[v].Color = color;
-        }
-        buffer->setDirty(irr::scene::EBT_VERTEX);
-        node->getMaterial(0).setTexture(0, texture);
+// The glyph's picture on the node's quad: its page's texture, its texture coordinates and the
+// colour.
+void CGUITTFont::textureGlyphNode(irr::scene::ISceneNode* node, irr::u32 glyphIndex, const irr::video::SColor& color)
+{
+    const TTGlyphRecord* glyph = getGlyph(glyphIndex);
+    if (!glyph || glyph->pageIndex >= m_pages.size())
+        return;
+    const TTGlyphPage* page = m_pages[glyph->pageIndex];
+    irr::video::ITexture* texture = page->texture;
+    float tw = texture ? static_cast<float>(texture->getSize().Width) : 0.0f;
+    if (tw <= 0.0f) // the null driver's textures report no size
+        tw = static_cast<float>(page->size.Width);
+    if (tw <= 0.0f)
+        return;
+    // Pages are square, so the width serves both directions.
+    const float left = static_cast<float>(glyph->sourceRect.UpperLeftCorner.X) / tw;
+    const float right = left + static_cast<float>(glyph->sourceRect.getWidth()) / tw;
+    const float top = static_cast<float>(glyph->sourceRect.UpperLeftCorner.Y) / tw;
+    const float bottom = top + static_cast<float>(glyph->sourceRect.getHeight()) / tw;
+    auto* meshNode = static_cast<irr::scene::IMeshSceneNode*>(node);
+    irr::scene::IMeshBuffer* buffer = meshNode->getMesh()->getMeshBuffer(0);
+    auto* vertices = static_cast<irr::video::S3DVertex*>(buffer->getVertices());
+    const irr::core::vector2df coords[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+    for (int v = 0; v < 4; ++v) {
+        vertices[v].TCoords = coords[v];
+        vertices[v].Color = color;
+    }
+    buffer->setDirty(irr::scene::EBT_VERTEX);
+    node->getMaterial(0).setTexture(0, texture);
+}
+
+std::vector<irr::scene::ISceneNode*> CGUITTFont::addTextNodes(const wchar_t* text,
+                                                              irr::scene::ISceneManager* sceneManager,
+                                                              irr::scene::ISceneNode* parent,
+                                                              const irr::video::SColor& color, bool centre)
+{
+    std::vector<irr::scene::ISceneNode*> nodes;
+    if (!m_driver || !sceneManager)
+        return nodes;
+    if (!parent) {
+        // The scene graph keeps the holder; it is no level content.
+        parent = sceneManager->addEmptySceneNode(sceneManager->getRootSceneNode(), -1);
+        parent->setIsDebugObject(true);
+    }
+    irr::scene::SMesh* quad = glyphQuad.get();
+
+    irr::video::SMaterial material;
+    material.MaterialType = irr::video::EMT_TRANSPARENT_ALPHA_CHANNEL;
+    material.MaterialTypeParam = 0.01f;
+    material.Lighting = false;
+    material.ZWriteEnable = false;
+    material.BackfaceCulling = false;
+    material.DiffuseColor = color;
+    material.AmbientColor = color;
+    // Each glyph node copies the matrices, so that drawing a text made after the level view was
+    // prepared allocates nothing.
+    giveTextureMatrices(material);
+
+    placeTextGlyphs(text, centre);
+    irr::scene::IMeshManipulator* manipulator = sceneManager->getMeshManipulator();
+    for (const NodeGlyph& placed : m_nodeGlyphs) {
+        const TTGlyphRecord* glyph = getGlyph(placed.glyphIndex);
+        irr::scene::SMesh* copy = manipulator->createMeshCopy(quad);
+        manipulator->scale(copy, irr::core::vector3df(static_cast<float>(glyph->sourceRect.getWidth()),
+                                                      static_cast<float>(glyph->sourceRect.getHeight()), 1.0f));
+        irr::scene::IMeshSceneNode* node = sceneManager->addMeshSceneNode(copy, parent, -1, placed.at);
+        copy->drop();
+        copy->setHardwareMappingHint(irr::scene::EHM_STATIC, irr::scene::EBT_VERTEX_AND_INDEX);
+        node->getMaterial(0) = material;
+        node->setAutomaticCulling(irr::scene::EAC_OFF);
+        node->setIsDebugObject(true);
+        nodes.push_back(node);
+        textureGlyphNode(node, placed.glyphIndex, color);
     }
     return nodes;
+}
+
+bool CGUITTFont::updateTextNodes(const wchar_t* text, const std::vector<irr::scene::ISceneNode*>& nodes,
+                                 const irr::video::SColor& color, bool centre)
+{
+    if (!m_driver)
+        return false;
+    placeTextGlyphs(text, centre);
+    if (m_nodeGlyphs.size() != nodes.size())
+        return false;
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+        const NodeGlyph& placed = m_nodeGlyphs[n];
+        const TTGlyphRecord* glyph = getGlyph(placed.glyphIndex);
+        auto* node = static_cast<irr::scene::IMeshSceneNode*>(nodes[n]);
+        irr::scene::IMesh* mesh = node->getMesh();
+        irr::scene::IMeshBuffer* buffer = mesh ? mesh->getMeshBuffer(0) : nullptr;
+        if (!buffer || buffer->getVertexCount() != 4)
+            return false;
+        // The quad hangs down from the node's position, as the shared square scaled.
+        const auto w = static_cast<float>(glyph->sourceRect.getWidth());
+        const auto h = static_cast<float>(glyph->sourceRect.getHeight());
+        auto* vertices = static_cast<irr::video::S3DVertex*>(buffer->getVertices());
+        const irr::core::vector3df corners[4] = {{0, -h, 0}, {w, -h, 0}, {0, 0, 0}, {w, 0, 0}};
+        for (int v = 0; v < 4; ++v)
+            vertices[v].Pos = corners[v];
+        buffer->recalculateBoundingBox();
+        mesh->setBoundingBox(buffer->getBoundingBox());
+        node->setPosition(placed.at);
+        textureGlyphNode(node, placed.glyphIndex, color);
+    }
+    return true;
 }

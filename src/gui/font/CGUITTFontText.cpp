@@ -17,6 +17,18 @@ namespace {
 constexpr char32_t kCR = U'\r';
 constexpr char32_t kLF = U'\n';
 
+// The array made a copy of another, keeping its own room: the engine's assignment always
+// allocates anew.
+template <class T>
+void copyInto(irr::core::array<T>& to, const irr::core::array<T>& from)
+{
+    to.set_used(0);
+    if (to.allocated_size() < from.size())
+        to.reallocate(from.size());
+    for (irr::u32 i = 0; i < from.size(); ++i)
+        to.push_back(from[i]);
+}
+
 bool isScaled(float scale) { return std::fabs(scale - 1.0f) > 0.000001f; }
 
 // The position rectangle scaled about its centre: where scaled text is mapped into.
@@ -161,9 +173,9 @@ void CGUITTFont::layOut(const irr::core::stringw& text)
         page->sourceRects.set_used(0);
         page->charIndices.set_used(0);
     }
-    m_renderPages.clear();
 
-    const UnicodeText codes = toUnicodeText(text.c_str());
+    toUnicodeText(text.c_str(), m_layoutCodes);
+    const UnicodeText& codes = m_layoutCodes;
     const irr::s32 ascender = static_cast<irr::s32>(m_metrics.ascender) / 64;
     float x = 0.0f;
     float y = 0.0f;
@@ -194,7 +206,6 @@ void CGUITTFont::layOut(const irr::core::stringw& text)
                 page->positions.push_back(at);
                 page->sourceRects.push_back(glyph.sourceRect);
                 page->charIndices.push_back(charIndex);
-                m_renderPages[glyph.pageIndex] = page;
             }
         }
         x += getCharacterAdvance(c);
@@ -210,7 +221,9 @@ void CGUITTFont::draw(const irr::core::stringw& text, const irr::core::rect<irr:
         return;
     if (!m_transparency)
         color.setAlpha(255);
-    const std::size_t passes = replaySource ? replaySource->batches.size() : 1;
+    const std::size_t passes = replaySource ? replaySource->batchCount() : 1;
+    if (recordTarget)
+        recordTarget->clear();
     if (inlineIcons) {
         const std::size_t wanted =
             std::max(inlineIcons->firstChars.size(), text.size() > 0 ? std::size_t(text.size() - 1) : std::size_t(0));
@@ -224,7 +237,7 @@ void CGUITTFont::draw(const irr::core::stringw& text, const irr::core::rect<irr:
                                     static_cast<float>(position.UpperLeftCorner.Y));
         irr::core::dimension2du textSize;
         if (hcenter || vcenter) {
-            textSize = replaySource ? replaySource->batches[e]->textSize : getDimension(text.c_str());
+            textSize = replaySource ? replaySource->batch(e).textSize : getDimension(text.c_str());
             measuredHeight = static_cast<irr::s32>(textSize.Height);
             if (hcenter)
                 origin.X += static_cast<float>(
@@ -234,15 +247,19 @@ void CGUITTFont::draw(const irr::core::stringw& text, const irr::core::rect<irr:
                 origin.Y += static_cast<float>((position.getHeight() - static_cast<irr::s32>(textSize.Height)) >> 1);
         }
         if (replaySource) {
-            TTGlyphBatch* batch = replaySource->batches[e];
-            drawBatch(batch->pageIndex, batch->positions, batch->sourceRects, batch->charIndices, origin, position,
-                      clip, color, textSize, text);
+            TTGlyphBatch& batch = replaySource->batch(e);
+            drawBatch(batch.pageIndex, batch.positions, batch.sourceRects, batch.charIndices, origin, position, clip,
+                      color, textSize, text);
             continue;
         }
         layOut(text);
-        for (auto& [index, page] : m_renderPages)
-            drawBatch(index, page->positions, page->sourceRects, page->charIndices, origin, position, clip, color,
-                      textSize, text);
+        // Page by page in page order; a page the recording's measuring adds holds nothing yet.
+        for (irr::u32 index = 0; index < m_pages.size(); ++index) {
+            TTGlyphPage* page = m_pages[index];
+            if (page->positions.size() > 0)
+                drawBatch(index, page->positions, page->sourceRects, page->charIndices, origin, position, clip, color,
+                          textSize, text);
+        }
     }
     if (inlineIcons)
         drawInlineIcons(position, color, vcenter, (hcenter || vcenter) ? measuredHeight : 0);
@@ -315,7 +332,7 @@ void CGUITTFont::drawBatch(irr::u32 pageIndex, irr::core::array<irr::core::posit
                     first -= lineCharStart;
                     end -= lineCharStart;
                 }
-                runPositions = drawnPositions;
+                copyInto(runPositions, drawnPositions);
                 for (irr::u32 i = 0; i < runPositions.size(); ++i)
                     if (charIndices[i] < first || charIndices[i] >= end)
                         runPositions[i] = irr::core::position2di(offScreen, offScreen);
@@ -364,13 +381,12 @@ void CGUITTFont::drawBatch(irr::u32 pageIndex, irr::core::array<irr::core::posit
         positions[i] -= shift;
 
     if (recordTarget) {
-        auto* batch = new TTGlyphBatch();
-        batch->pageIndex = pageIndex;
-        batch->textSize = getDimension(text.c_str());
-        batch->positions = positions;
-        batch->sourceRects = sourceRects;
-        batch->charIndices = charIndices;
-        recordTarget->batches.push_back(batch);
+        TTGlyphBatch& batch = recordTarget->addBatch();
+        batch.pageIndex = pageIndex;
+        batch.textSize = getDimension(text.c_str());
+        copyInto(batch.positions, positions);
+        copyInto(batch.sourceRects, sourceRects);
+        copyInto(batch.charIndices, charIndices);
     }
     if (replaySource) {
         replaySource->bounds = irr::core::recti(0, 0, 0, 0);

@@ -11,12 +11,14 @@ constexpr int kMaxTags = 4096;
 
 bool isKeyCharacter(wchar_t c) { return (c >= L'A' && c <= L'z') || (c >= L'0' && c <= L'9'); }
 
-std::string narrow(const std::wstring& text)
+// The characters [first, end) of the text as bytes (tag names are ASCII), into a buffer kept
+// for its room: a text that changes every second reads its tags again each time.
+const std::string& narrow(const std::wstring& text, std::size_t first, std::size_t end)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t c : text)
-        out += static_cast<char>(c & 0xFF);
+    static thread_local std::string out;
+    out.clear();
+    for (std::size_t i = first; i < end; ++i)
+        out += static_cast<char>(text[i] & 0xFF);
     return out;
 }
 
@@ -71,14 +73,13 @@ void pictureCharacters(std::wstring& text, const TextMarkupHooks& hooks)
     }
 }
 
-// Takes the opening tag at `at` ("/x[") and its name up to "]" out of the text; false when
-// the name has no end (the text is then left as it is).
-bool takeTagName(std::wstring& text, std::size_t at, std::wstring& name, std::size_t& nameEnd)
+// Takes the opening tag at `at` ("/x[") out of the text, leaving its name and "]" at `at`;
+// false when the name has no end (the text is then left as it is).
+bool takeTagName(std::wstring& text, std::size_t at, std::size_t& nameEnd)
 {
     const std::size_t close = text.find(L']', at + 3);
     if (close == std::wstring::npos)
         return false;
-    name = text.substr(at + 3, close - at - 3);
     text.erase(at, 3);
     nameEnd = close - 3 + 1; // the "]" now ends here (exclusive)
     return true;
@@ -96,23 +97,23 @@ void imageTags(std::wstring& text, wchar_t letter, bool pad, const TextMarkupHoo
         const std::size_t at = text.find(open);
         if (at == std::wstring::npos)
             return;
-        std::wstring name;
         std::size_t nameEnd = 0;
-        if (!takeTagName(text, at, name, nameEnd))
+        if (!takeTagName(text, at, nameEnd))
             return;
         std::size_t length = nameEnd - at; // the name and its "]"
+        // The name as bytes before the blanks take its place; no hook is asked before then.
+        const std::string& key = narrow(text, at, nameEnd - 1);
         if (pad && length < spaces) {
             text.insert(nameEnd, spaces - length, L' ');
             length = spaces;
         }
         const std::size_t kept = std::min(length, spaces);
-        text.replace(at, length, std::wstring(kept, L' '));
+        text.replace(at, length, kept, L' ');
         // From the tag on: a closing tag before it would make a run that ends before it starts.
         const std::size_t close = text.find(closeTag, at);
         if (close == std::wstring::npos)
             continue;
         text.erase(close, 2);
-        const std::string key = narrow(name);
         if (letter == L'i') {
             irr::video::ITexture* texture = hooks.glyphImage ? hooks.glyphImage(key) : nullptr;
             if (!texture) {
@@ -159,7 +160,7 @@ void colourTags(std::wstring& text, const TextMarkupHooks& hooks, std::vector<Ma
         const std::size_t nameClose = text.find(L']', at + 3);
         if (nameClose == std::wstring::npos)
             return;
-        const std::wstring name = text.substr(at + 3, nameClose - at - 3);
+        const std::string& name = narrow(text, at + 3, nameClose);
         eraseKeepingImages(text, at, nameClose + 1 - at, images);
         const std::size_t close = text.find(L"/c", at);
         if (close == std::wstring::npos)
@@ -167,7 +168,7 @@ void colourTags(std::wstring& text, const TextMarkupHooks& hooks, std::vector<Ma
         eraseKeepingImages(text, close, 2, images);
         std::optional<irr::video::SColor> colour;
         if (hooks.colour)
-            colour = hooks.colour(narrow(name));
+            colour = hooks.colour(name);
         runs.push_back(
             {colour.value_or(irr::video::SColor(0xFFFF0000)), static_cast<int>(at), static_cast<int>(close)});
     }
@@ -188,7 +189,15 @@ void substituteTextKeys(std::wstring& text, const std::function<std::wstring(con
 TextMarkupResult processTextMarkup(const std::wstring& source, const TextMarkupHooks& hooks)
 {
     TextMarkupResult result;
-    result.text = source;
+    processTextMarkup(source, hooks, result);
+    return result;
+}
+
+void processTextMarkup(const std::wstring& source, const TextMarkupHooks& hooks, TextMarkupResult& result)
+{
+    result.text.assign(source);
+    result.images.clear();
+    result.colours.clear();
     substituteTextKeys(result.text, hooks.localize);
     pictureCharacters(result.text, hooks);
     imageTags(result.text, L'i', false, hooks, result.images);
@@ -205,5 +214,4 @@ TextMarkupResult processTextMarkup(const std::wstring& source, const TextMarkupH
         hold(run.first, run.end);
     for (MarkupColourRun& run : result.colours)
         hold(run.first, run.end);
-    return result;
 }

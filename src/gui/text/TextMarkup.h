@@ -59,3 +59,6 @@ struct TextMarkupResult
 // $Title), then once more for keys the first pass produced. Linear in the text and its texts.
 void substituteTextKeys(std::wstring& text, const std::function<std::wstring(const std::wstring&)>& localize);
 TextMarkupResult processTextMarkup(const std::wstring& source, const TextMarkupHooks& hooks);
+// The same into a result whose text and runs keep their room: a text laid out again at a
+// length it had before allocates nothing here (keys aside, which are texts of their own).
+void processTextMarkup(const std::wstring& source, const TextMarkupHooks& hooks, TextMarkupResult& result);

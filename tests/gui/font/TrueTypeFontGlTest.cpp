@@ -159,8 +159,6 @@ TEST_F(TrueTypeFontGlTest, CharacterLimitRecordAndReplay)
     const Ink moved = render([&] { font->draw(L"ignored", irr::core::recti(60, 100, 380, 140), kWhite); });
     EXPECT_EQ(moved.count, whole.count);
     EXPECT_EQ(moved.box.UpperLeftCorner - whole.box.UpperLeftCorner, irr::core::position2di(40, 80));
-    for (TTGlyphBatch* batch : layout.batches)
-        delete batch;
 }
 
 TEST_F(TrueTypeFontGlTest, ColourRunsIconsAndScaling)

@@ -336,8 +336,8 @@ TEST_F(TrueTypeFontTest, LayoutPlacesGlyphsBelowThePenLineAndRecordsThem)
     TTLineLayout layout;
     font->setRecordTarget(&layout);
     font->draw(L"AB\r\nC", irr::core::recti(100, 50, 300, 80), irr::video::SColor(255, 255, 255, 255));
-    ASSERT_EQ(layout.batches.size(), 1u);
-    const TTGlyphBatch& batch = *layout.batches[0];
+    ASSERT_EQ(layout.batchCount(), 1u);
+    const TTGlyphBatch& batch = layout.batch(0);
     ASSERT_EQ(batch.positions.size(), 3u);
     const TTGlyphRecord* a = font->getGlyph(font->findGlyph(U'A'));
     const TTGlyphRecord* c = font->getGlyph(font->findGlyph(U'C'));
@@ -346,18 +346,15 @@ TEST_F(TrueTypeFontTest, LayoutPlacesGlyphsBelowThePenLineAndRecordsThem)
     EXPECT_EQ(batch.charIndices[2], 2); // the line break counts no character
     EXPECT_EQ(batch.textSize, font->getDimension(L"AB\r\nC"));
     EXPECT_EQ(font->recordTarget, nullptr); // the draw forgets its per-draw fields
-    for (TTGlyphBatch* b : layout.batches)
-        delete b;
 
-    // Invisible characters take their room and draw nothing.
+    // Invisible characters take their room and draw nothing. Recording into the same layout
+    // replaces what it held.
     font->setInvisibleCharacters(L"B");
-    TTLineLayout hidden;
-    font->setRecordTarget(&hidden);
+    font->setRecordTarget(&layout);
     font->draw(L"ABC", irr::core::recti(0, 0, 100, 100), irr::video::SColor(255, 255, 255, 255));
-    ASSERT_EQ(hidden.batches.size(), 1u);
-    EXPECT_EQ(hidden.batches[0]->charIndices.size(), 2u);
-    EXPECT_EQ(hidden.batches[0]->charIndices[1], 2);
-    delete hidden.batches[0];
+    ASSERT_EQ(layout.batchCount(), 1u);
+    EXPECT_EQ(layout.batch(0).charIndices.size(), 2u);
+    EXPECT_EQ(layout.batch(0).charIndices[1], 2);
     font->drop();
 }
 
