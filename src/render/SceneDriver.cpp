@@ -33,6 +33,7 @@ void SceneDriver::setMaterial(const SMaterial& material)
     m_driver->setMaterial(m_material);
 }
 
+// The rest goes on to the device's driver as it is.
 bool SceneDriver::beginScene(bool backBuffer, bool zBuffer, SColor color, const SExposedVideoData& videoData,
                              core::rect<s32>* sourceRect)
 {

@@ -26,8 +26,8 @@ public:
     SceneDriver(const SceneDriver&) = delete;
     SceneDriver& operator=(const SceneDriver&) = delete;
 
-    irr::video::IVideoDriver* getDriver() const { return m_driver; }
-
+    // The engine's driver interface: all of it goes on to the device's driver as it is, but
+    // setMaterial.
     bool beginScene(bool backBuffer, bool zBuffer, irr::video::SColor color,
                     const irr::video::SExposedVideoData& videoData, irr::core::rect<irr::s32>* sourceRect) override;
     bool endScene() override;
