@@ -85,7 +85,7 @@ struct CreatureWorld
     void populate()
     {
         IrrlichtDevice* device = game.getDevice();
-        scene::ISceneManager* smgr = device->getSceneManager();
+        scene::ISceneManager* smgr = game.getSceneManager();
         scene::ISceneNode* root = smgr->getRootSceneNode();
         core::vector3df centre = player->getAbsolutePosition();
         centre.Y = 0.0f;

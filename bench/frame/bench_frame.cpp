@@ -134,7 +134,7 @@ struct FrameScene
         device->run();
         // The scene's animators run on the game's clock.
         timeMs = device->getTimer()->getTime();
-        device->getSceneManager()->getRootSceneNode()->OnAnimate(timeMs);
+        game.getSceneManager()->getRootSceneNode()->OnAnimate(timeMs);
         video::IVideoDriver* driver = device->getVideoDriver();
         driver->beginScene(false, false);
         effects->renderOffscreenPass();

@@ -64,7 +64,7 @@ struct PlayerWorld
     // volumes in a ring; the player stands in water so that every surface is probed.
     void populate()
     {
-        scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+        scene::ISceneManager* smgr = game.getSceneManager();
         scene::ISceneNode* root = smgr->getRootSceneNode();
         const core::vector3df at = player->getAbsolutePosition();
         for (int i = 0; i < kWaterSurfaces; ++i) {

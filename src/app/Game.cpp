@@ -68,6 +68,7 @@
 #include "physics/PhysicsSoundHooks.h"
 #include "render/EffectHandler.h"
 #include "render/OverviewCamera.h"
+#include "render/SceneDriver.h"
 #include "render/ShaderManager.h"
 #include "scene/AnimatedMeshNodeFactory.h"
 #include "scene/CubeSceneNode.h"
@@ -239,8 +240,22 @@ void Game::logStep(const char* text)
 
 void Game::setDevice(irr::IrrlichtDevice* newDevice)
 {
+    if (m_sceneManager) {
+        // The device grabbed it to pass it the input; it goes before the device does.
+        setGameSceneManager(nullptr, nullptr);
+        if (m_device)
+            m_device->setInputReceivingSceneManager(nullptr);
+        m_sceneManager->drop();
+        m_sceneManager = nullptr;
+    }
     m_device = newDevice;
     setGameDevice(newDevice);
+    m_sceneManager = createSceneManagerOnSceneDriver(newDevice);
+    if (m_sceneManager) {
+        // Input-receiving animators (cameras) get their events from this one, not the device's.
+        newDevice->setInputReceivingSceneManager(m_sceneManager);
+        setGameSceneManager(newDevice, m_sceneManager);
+    }
     runState().engineTimer = m_device ? m_device->getTimer() : nullptr;
 }
 
@@ -540,7 +555,7 @@ int Game::init2()
     connectSubtitleWiring(*this);
     connectHudWiring(*this);
     createProgress();
-    m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
+    m_contentDecoder = std::make_unique<ContentJobDecoder>(sceneManagerOf(m_device));
     m_workerPool->setContentDecoder(m_contentDecoder.get());
     m_screenManager->getServices().textureRegistry = &m_contentDecoder->textures();
     connectWorkerPoolHooks();
@@ -568,7 +583,7 @@ int Game::init2()
     connectLightQueries(*m_effectHandler);
     // The one decal manager of the run: levels prepare and clear it, physics objects register
     // their meshes as receivers through it.
-    m_decalManager = std::make_unique<DecalManager>(m_device->getSceneManager());
+    m_decalManager = std::make_unique<DecalManager>(sceneManagerOf(m_device));
     setDecalManager(m_decalManager.get());
     connectDecalReceivers();
     connectEffectHandlerHooks();
@@ -629,13 +644,13 @@ int Game::init2()
     registerParticleTypes();
     registerSkyboxTypes();
     registerGrassTypes();
-    m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
-    registerAnimatedMeshNodeFactory(m_device->getSceneManager());
-    registerCubeNodeFactory(m_device->getSceneManager());
+    m_sceneObjectFactory = new SceneObjectFactory(sceneManagerOf(m_device));
+    registerAnimatedMeshNodeFactory(sceneManagerOf(m_device));
+    registerCubeNodeFactory(sceneManagerOf(m_device));
     registerStandardAnimatorTypes();
     connectAnimatorServices();
-    m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
-    registerMeshLoaders(m_device->getSceneManager());
+    m_animatorFactory = new AnimatorFactory(sceneManagerOf(m_device), true);
+    registerMeshLoaders(sceneManagerOf(m_device));
     if (m_platform)
         m_platform->onFactoriesReady();
 
@@ -723,7 +738,7 @@ void Game::prepareLevelView()
 {
     if (!m_device)
         return;
-    irr::scene::ISceneManager* smgr = m_device->getSceneManager();
+    irr::scene::ISceneManager* smgr = sceneManagerOf(m_device);
     if (m_shaderManager)
         m_shaderManager->applyObjectShader(smgr->getRootSceneNode());
     // Until level cameras exist, a plain camera looks at the level's content.
@@ -1042,7 +1057,7 @@ int Game::update()
             m_savedEngineTime = timer->getTime();
             // The scene animates once per running tick, apart from drawing, so that drawing
             // one tick several times does not advance animations.
-            m_device->getSceneManager()->getRootSceneNode()->OnAnimate(timer->getTime());
+            sceneManagerOf(m_device)->getRootSceneNode()->OnAnimate(timer->getTime());
         }
         const float frameTime = (m_device ? m_device->getTimer()->getSpeed() : 1.0f) * m_gameTimer->getElapsed();
         for (const std::unique_ptr<CameraManager>& camera : m_cameras)
@@ -1281,7 +1296,7 @@ int Game::shutdown()
 
     if (m_device) {
         m_device->getGUIEnvironment()->clear();
-        irr::scene::ISceneManager* smgr = m_device->getSceneManager();
+        irr::scene::ISceneManager* smgr = sceneManagerOf(m_device);
         smgr->clear();
         smgr->getMeshCache()->clear();
         m_device->getVideoDriver()->removeAllHardwareBuffers();
@@ -1340,7 +1355,7 @@ int Game::shutdown()
 // ---------------------------------------------------------------- accessors
 
 irr::io::IFileSystem* Game::getFileSystem() const { return m_device ? m_device->getFileSystem() : nullptr; }
-irr::scene::ISceneManager* Game::getSceneManager() const { return m_device ? m_device->getSceneManager() : nullptr; }
+irr::scene::ISceneManager* Game::getSceneManager() const { return m_sceneManager; }
 irr::video::IVideoDriver* Game::getVideoDriver() const { return m_device ? m_device->getVideoDriver() : nullptr; }
 
 int Game::getScreenWidth() const { return runState().screenWidth; }

@@ -289,6 +289,10 @@ private:
     void prepareLevelView();
 
     irr::IrrlichtDevice* m_device = nullptr; // the Game holds one reference
+    // The scene: made on the device's file system and GUI over our own driver adapter
+    // (SceneDriver), in place of the device's scene manager. One reference, dropped with the
+    // device.
+    irr::scene::ISceneManager* m_sceneManager = nullptr;
     // The device's event receiver: log lines to the LogManager, the rest to the InputManager.
     EventRouter m_eventRouter;
     std::unique_ptr<PhysicsManager> m_physicsManager;

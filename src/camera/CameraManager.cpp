@@ -41,7 +41,7 @@ std::vector<CameraManager*>& managers()
 scene::ISceneManager* sceneManager()
 {
     IrrlichtDevice* device = getGameDevice();
-    return device ? device->getSceneManager() : nullptr;
+    return device ? sceneManagerOf(device) : nullptr;
 }
 
 bool withinOnEveryAxis(const core::vector3df& a, const core::vector3df& b, f32 tolerance)

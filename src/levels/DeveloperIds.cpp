@@ -60,7 +60,7 @@ int reportScope(irr::scene::ISceneNode* root, std::vector<irr::scene::ISceneNode
 int DeveloperTools::checkDuplicateIds()
 {
     irr::IrrlichtDevice* device = getGameDevice();
-    irr::scene::ISceneManager* smgr = device ? device->getSceneManager() : nullptr;
+    irr::scene::ISceneManager* smgr = device ? sceneManagerOf(device) : nullptr;
     if (!smgr)
         return 0;
     irr::scene::ISceneNode* sceneRoot = smgr->getRootSceneNode();

@@ -148,7 +148,7 @@ LevelManager::~LevelManager()
 scene::ISceneManager* LevelManager::sceneManager() const
 {
     IrrlichtDevice* device = getGameDevice();
-    return device ? device->getSceneManager() : nullptr;
+    return device ? sceneManagerOf(device) : nullptr;
 }
 
 void LevelManager::init()

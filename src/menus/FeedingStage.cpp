@@ -54,7 +54,7 @@ const core::vector3df kTargetLift(0.f, 9.3f, 0.f);
 scene::ISceneManager* stageSceneManager()
 {
     IrrlichtDevice* device = getGameDevice();
-    return device ? device->getSceneManager() : nullptr;
+    return device ? sceneManagerOf(device) : nullptr;
 }
 
 bool isUIShown()

@@ -293,7 +293,7 @@ void GUIMainScreen::OnPostRender(u32 timeMs)
     if (m_billboardLookupPending) {
         m_billboardLookupPending = false;
         IrrlichtDevice* device = getGameDevice();
-        scene::ISceneManager* scene = device ? device->getSceneManager() : nullptr;
+        scene::ISceneManager* scene = device ? sceneManagerOf(device) : nullptr;
         SceneObject* found =
             scene ? findObjectByIdFromQuiet(scene->getRootSceneNode(), kBillboardId, SOT_BILLBOARD) : nullptr;
         m_billboard.set(dynamic_cast<BillboardObject*>(found));

@@ -61,7 +61,7 @@ void PhysicsManager::updateDebugLines()
     if (!m_debugVisualization || !m_scene)
         return;
     irr::IrrlichtDevice* device = getGameDevice();
-    irr::scene::ICameraSceneNode* camera = device ? device->getSceneManager()->getActiveCamera() : nullptr;
+    irr::scene::ICameraSceneNode* camera = device ? sceneManagerOf(device)->getActiveCamera() : nullptr;
     if (camera) {
         // Lines cover what the camera sees up to a short distance.
         const float farValue = camera->getFarValue();

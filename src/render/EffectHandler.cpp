@@ -1,5 +1,6 @@
 #include "render/EffectHandler.h"
 
+#include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/log/Log.h"
@@ -124,8 +125,8 @@ EffectHandler::Viewports EffectHandler::viewViewports(int views, core::dimension
 }
 
 EffectHandler::EffectHandler(IrrlichtDevice* dev, core::dimension2du size)
-    : LightManager(dev ? dev->getSceneManager() : nullptr), m_device(dev),
-      m_driver(dev ? dev->getVideoDriver() : nullptr), m_renderSize(size)
+    : LightManager(sceneManagerOf(dev)), m_device(dev), m_driver(dev ? dev->getVideoDriver() : nullptr),
+      m_renderSize(size)
 {
     m_fixedRenderSize = m_renderSize.Width != 0 && m_renderSize.Height != 0;
     if (!m_fixedRenderSize)
@@ -298,7 +299,7 @@ int EffectHandler::countViews() const
 
 void EffectHandler::renderOffscreenPass()
 {
-    if (!m_device || !m_device->getSceneManager()->getActiveCamera())
+    if (!m_device || !sceneManagerOf(m_device)->getActiveCamera())
         return;
     // Each offscreen object draws its own view (a reflective object its mirror image); the
     // list lives for one frame.
@@ -361,7 +362,7 @@ void EffectHandler::render()
     m_sceneImageWanted = false;
     if (!m_device || !m_driver)
         return;
-    scene::ISceneManager* smgr = m_device->getSceneManager();
+    scene::ISceneManager* smgr = sceneManagerOf(m_device);
     scene::ICameraSceneNode* camera = smgr->getActiveCamera();
     if (!camera)
         return;

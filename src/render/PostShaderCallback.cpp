@@ -52,7 +52,7 @@ void PostShaderCallback::OnSetConstants(video::IMaterialRendererServices* servic
             services->setPixelShaderConstant(samplers[unit], &unit, 1);
     }
     IrrlichtDevice* device = getGameDevice();
-    scene::ISceneManager* smgr = device ? device->getSceneManager() : nullptr;
+    scene::ISceneManager* smgr = device ? sceneManagerOf(device) : nullptr;
     scene::ICameraSceneNode* camera = smgr ? smgr->getActiveCamera() : nullptr;
     if (computeCornerRays != 0 && camera && driver) {
         const core::recti viewport = driver->getViewPort();

@@ -1,5 +1,6 @@
 #include "render/ShaderGpu.h"
 
+#include "core/DeviceAccess.h"
 #include "core/util/FileUtils.h"
 
 #include <IFileSystem.h>
@@ -73,7 +74,7 @@ public:
 
     void setAllowZWriteOnTransparent(bool allow) override
     {
-        m_device->getSceneManager()->getParameters()->setAttribute(scene::ALLOW_ZWRITE_ON_TRANSPARENT, allow);
+        sceneManagerOf(m_device)->getParameters()->setAttribute(scene::ALLOW_ZWRITE_ON_TRANSPARENT, allow);
     }
 
 private:

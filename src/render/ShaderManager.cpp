@@ -107,7 +107,7 @@ void ShaderManager::init()
             // Made on every driver; only a driver with the physics debug program uses it.
             irr::IrrlichtDevice* device = getGameDevice();
             callback = new DebugPhysXShaderCallback(device ? device->getVideoDriver() : nullptr,
-                                                    device ? device->getSceneManager() : nullptr);
+                                                    device ? sceneManagerOf(device) : nullptr);
             break;
         }
         default: callback = new ShaderCallback(k, lights); break;

@@ -22,7 +22,7 @@ constexpr s32 kAnyType = static_cast<s32>(scene::ESNT_ANY);
 scene::ISceneNode* gameSceneRoot()
 {
     IrrlichtDevice* device = getGameDevice();
-    scene::ISceneManager* smgr = device ? device->getSceneManager() : nullptr;
+    scene::ISceneManager* smgr = device ? sceneManagerOf(device) : nullptr;
     return smgr ? smgr->getRootSceneNode() : nullptr;
 }
 

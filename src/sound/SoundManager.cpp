@@ -1182,8 +1182,8 @@ std::vector<SoundObject*> sceneSoundObjects()
 {
     std::vector<SoundObject*> found;
     IrrlichtDevice* device = getGameDevice();
-    if (device && device->getSceneManager())
-        collectSoundObjects(device->getSceneManager()->getRootSceneNode(), found);
+    if (device && sceneManagerOf(device))
+        collectSoundObjects(sceneManagerOf(device)->getRootSceneNode(), found);
     return found;
 }
 

@@ -166,7 +166,7 @@ scene::ISceneManager* Action::getSceneManager() const
     if (SceneObject* eventObject = m_eventObject.get())
         return eventObject->getSceneManager();
     IrrlichtDevice* device = getGameDevice();
-    return device ? device->getSceneManager() : nullptr;
+    return device ? sceneManagerOf(device) : nullptr;
 }
 
 SceneObject* Action::getLogObject() const { return m_eventObject.get() ? m_eventObject.get() : m_owner.get(); }

@@ -23,7 +23,7 @@ class AddForceGameTest : public test::ClassLevelGameTest
 protected:
     PhysicsObject* body(int id)
     {
-        auto* node = game.getDevice()->getSceneManager()->getSceneNodeFromId(id);
+        auto* node = game.getSceneManager()->getSceneNodeFromId(id);
         return dynamic_cast<PhysicsObject*>(node);
     }
 };

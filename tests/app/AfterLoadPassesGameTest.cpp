@@ -47,10 +47,7 @@ protected:
             game.update();
         ASSERT_EQ(std::string(game.getLevelManager()->getLevelPath().c_str()), level);
     }
-    irr::scene::ISceneNode* node(const char* name)
-    {
-        return game.getDevice()->getSceneManager()->getSceneNodeFromName(name);
-    }
+    irr::scene::ISceneNode* node(const char* name) { return game.getSceneManager()->getSceneNodeFromName(name); }
     SceneObject* object(const char* name) { return dynamic_cast<SceneObject*>(node(name)); }
 
     test::TempDir m_tmp;
@@ -59,12 +56,12 @@ protected:
 TEST_F(AfterLoadPassesGameTest, TheObjectsDemoLosesItsRockGroupAndDrawsItsRocksAsInstances)
 {
     enter("Content/Levels/ObjectsDemo.irr");
-    irr::scene::ISceneNode* root = game.getDevice()->getSceneManager()->getRootSceneNode();
+    irr::scene::ISceneNode* root = game.getSceneManager()->getRootSceneNode();
     auto* first = dynamic_cast<PhysicsObject*>(node("FieldRock01"));
     auto* last = dynamic_cast<PhysicsObject*>(node("FieldRock64"));
     ASSERT_TRUE(first && last);
     // The emptied group waits in the scene manager's deletion queue for the end of a drawing.
-    game.getDevice()->getSceneManager()->drawAll();
+    game.getSceneManager()->drawAll();
     EXPECT_EQ(node("RockField"), nullptr);
     EXPECT_EQ(first->getParent(), root);
     EXPECT_EQ(first->getInstanceCount(), 63u);

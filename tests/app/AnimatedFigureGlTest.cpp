@@ -38,7 +38,7 @@ TEST(AnimatedFigureGlTest, TheStrollingFigureShowsItsJacketAndTrousers)
                                                "ANIMATED_FIGURE_FRAME");
     ASSERT_NE(shot, nullptr);
 
-    scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    scene::ISceneManager* smgr = game.getSceneManager();
     auto* trotter = dynamic_cast<CharacterObject*>(smgr->getSceneNodeFromName("Trotter"));
     ASSERT_NE(trotter, nullptr);
     auto* body = dynamic_cast<scene::IAnimatedMeshSceneNode*>(trotter->getMeshNode());

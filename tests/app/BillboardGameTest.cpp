@@ -83,7 +83,7 @@ TEST_F(BillboardGameTest, ALevelsSignCountdownAndLineAreBuiltAndKeptUp)
                                       "<expression name=\"LineIDs\" value=\"70|71\" />"));
     enter(level.c_str());
     // A level without a player: the scene is drawn from a plain camera.
-    scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    scene::ISceneManager* smgr = game.getSceneManager();
     smgr->setActiveCamera(smgr->addCameraSceneNode(nullptr, core::vector3df(0, 2, 0), core::vector3df(0, 2, 10)));
     BillboardObject* sign = billboard("Sign");
     BillboardObject* countdown = billboard("Countdown");

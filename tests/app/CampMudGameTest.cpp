@@ -46,7 +46,7 @@ protected:
     static u32 liveFootprints()
     {
         SceneNodeArray found;
-        collectSceneNodesOfType(SOT_DECAL, found, game.getDevice()->getSceneManager()->getRootSceneNode());
+        collectSceneNodesOfType(SOT_DECAL, found, game.getSceneManager()->getRootSceneNode());
         u32 live = 0;
         for (u32 i = 0; i < found.size(); ++i)
             live += found[i]->isVisible() ? 1 : 0;

@@ -37,7 +37,7 @@ public:
 
 CharacterObject* addCharacter(irr::s32 typeId, CountingState& state)
 {
-    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    irr::scene::ISceneManager* smgr = game.getSceneManager();
     auto* character = new CharacterObject(smgr->getRootSceneNode(), smgr, -1, typeId);
     character->drop();
     character->getMovementMachine().setCurrentState(&state);

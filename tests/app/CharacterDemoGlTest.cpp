@@ -35,7 +35,7 @@ TEST(CharacterDemoGlTest, TheLandedFiguresShowWhereTheyStand)
         test::levelViewAfter(settings.path().string(), "Content/Levels/CharacterDemo.irr", 3.0, "CHARACTER_DEMO_FRAME");
     ASSERT_NE(shot, nullptr);
 
-    scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    scene::ISceneManager* smgr = game.getSceneManager();
     const core::dimension2du size = shot->getDimension();
     int seen = 0;
     for (const char* name : {"GentleWalker", "SteepWalker", "StepWalker", "Rider", "CrateWalker", "Tumbler"}) {

@@ -73,7 +73,7 @@ TEST(CharacterDemoWriteBackTest, ThePlaygroundWritesBackAndReadsAgainTheSame)
     const auto landed = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     const bool ran = loaded && runUntil([&] { return std::chrono::steady_clock::now() >= landed; }, 20.0);
 
-    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    irr::scene::ISceneManager* smgr = game.getSceneManager();
     std::string first, second;
     std::vector<irr::core::vector3df> readPositions;
     int characters = 0, controllers = 0;

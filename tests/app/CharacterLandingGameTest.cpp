@@ -32,7 +32,7 @@ class CharacterLandingGameTest : public test::WindowlessGameTest
 protected:
     LandingFigure* drop(const vector3df& at)
     {
-        irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+        irr::scene::ISceneManager* smgr = game.getSceneManager();
         auto* figure = new LandingFigure(smgr->getRootSceneNode(), smgr, -1);
         figure->drop();
         irr::io::IAttributes* a = game.getDevice()->getFileSystem()->createEmptyAttributes();

@@ -45,7 +45,7 @@ TEST_F(CharacterProfileWiringGameTest, PoolCachesAndEmptiesThroughTheGame)
     ASSERT_TRUE(animators.getCharacterClipRange);
     irr::s32 start = 7, end = 9;
     EXPECT_FALSE(animators.getCharacterClipRange(nullptr, "Wave", start, end));
-    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    irr::scene::ISceneManager* smgr = game.getSceneManager();
     auto* character = new ProfiledCharacter(smgr->getRootSceneNode(), smgr, -1);
     character->drop();
     EXPECT_FALSE(animators.getCharacterClipRange(character, "Wave", start, end));

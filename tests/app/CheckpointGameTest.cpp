@@ -18,7 +18,7 @@ namespace {
 class CheckpointGameTest : public test::WindowlessGameTest
 {
 protected:
-    irr::scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
+    irr::scene::ISceneManager* smgr() { return game.getSceneManager(); }
 };
 
 TEST_F(CheckpointGameTest, ASavedSpawnCheckpointIsCurrentAgainAfterTheRestartAndChoosesTheCamera)

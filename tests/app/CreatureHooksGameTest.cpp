@@ -23,7 +23,7 @@ TEST_F(CreatureHooksGameTest, TheCreatureHooksReachTheLevelsCreaturesAndNothingE
     const CreatureServices& creatures = creatureServices();
     ASSERT_TRUE(creatures.isCaptured && creatures.setCaptured && creatures.isInNetRange && creatures.forceRespawn
                 && creatures.isForceRespawn && creatures.respawns && creatures.getTimeOfCapture);
-    scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    scene::ISceneManager* smgr = game.getSceneManager();
     scene::ISceneNode* creature = createMunchkitsObject(smgr->getRootSceneNode(), smgr);
     auto* plain = new SceneObject(smgr->getRootSceneNode(), smgr, -1);
     auto* bug = static_cast<SceneObject*>(creature);

@@ -22,7 +22,7 @@ namespace {
 class DialogueAnswerGameTest : public test::WindowlessGameTest
 {
 protected:
-    scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
+    scene::ISceneManager* smgr() { return game.getSceneManager(); }
 };
 
 TEST_F(DialogueAnswerGameTest, AnAnswerPlaysTheTriggersSoundOnce)

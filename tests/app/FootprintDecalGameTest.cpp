@@ -28,7 +28,7 @@ TEST_F(FootprintDecalGameTest, APrintLiesOnTheGroundFadesAndIsPooled)
     DecalManager* decals = decalManager();
     ASSERT_NE(decals, nullptr);
     ASSERT_TRUE(playerServices().addDecal);
-    scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    scene::ISceneManager* smgr = game.getSceneManager();
     auto printsInScene = [smgr] {
         SceneNodeArray found;
         collectSceneNodesOfType(SOT_DECAL, found, smgr->getRootSceneNode());

@@ -135,7 +135,7 @@ TEST_F(FullLookGlTest, TheDemoLevelKeepsItsFullLook)
     ASSERT_EQ(driver->getDriverType(), video::EDT_OPENGL);
     // A still scene seen from a fixed place: the picture does not depend on how long the
     // level took to load.
-    scene::ISceneManager* smgr = device->getSceneManager();
+    scene::ISceneManager* smgr = game.getSceneManager();
     removeAnimators(smgr->getRootSceneNode());
     smgr->addCameraSceneNode(nullptr, {8.0f, 24.0f, -14.0f}, {0.0f, 10.0f, 0.0f}, -1, true)->setFarValue(400.0f);
     smgr->getActiveCamera()->updateAbsolutePosition();

@@ -39,10 +39,7 @@ inline int startWindowlessGame(TempDir& settings, const std::string& configEntri
     return game.init();
 }
 
-inline irr::scene::ISceneNode* find(const char* name)
-{
-    return game.getDevice()->getSceneManager()->getSceneNodeFromName(name);
-}
+inline irr::scene::ISceneNode* find(const char* name) { return game.getSceneManager()->getSceneNodeFromName(name); }
 
 // Updates the game until done answers true or the time runs out: on a fixed time step, the
 // seconds of game time (steps taken while a level loads or a checkpoint is written do not

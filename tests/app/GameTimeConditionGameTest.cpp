@@ -23,7 +23,7 @@ namespace {
 class GameTimeConditionGameTest : public test::WindowlessGameTest
 {
 protected:
-    irr::scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
+    irr::scene::ISceneManager* smgr() { return game.getSceneManager(); }
 
     VariableObject* addVariable(irr::s32 id, const char* kind, const std::string& source)
     {

@@ -37,7 +37,7 @@ namespace {
 class HookWiringGameTest : public test::WindowlessGameTest
 {
 protected:
-    scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
+    scene::ISceneManager* smgr() { return game.getSceneManager(); }
 };
 
 // A node that follows player 0's right hand stays where it is while the hand is untracked

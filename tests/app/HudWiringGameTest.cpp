@@ -174,7 +174,7 @@ TEST_F(HudWiringGameTest, ThePlayersRequestsReachTheHud)
 
 TEST_F(HudWiringGameTest, DisplayTextOfChangeUIShowsOnTheHud)
 {
-    scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    scene::ISceneManager* smgr = game.getSceneManager();
     auto* owner = new SceneObject(smgr->getRootSceneNode(), smgr, -1);
     AttributeSet* in = createAttributeSet();
     in->addString("UIElement", "Display Text");

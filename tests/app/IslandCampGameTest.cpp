@@ -56,7 +56,7 @@ TEST_F(IslandCampGameTest, PlaysItsTalkAndQuestInRussian)
     EXPECT_NE(localized(L"$InterviewNotesWembick").find(L"мельниц"), std::wstring::npos);
 
     // Stepping in front of Wembick: his greeting in Russian, his quest at the head of the HUD.
-    scene::ISceneNode* zone = game.getDevice()->getSceneManager()->getSceneNodeFromName("TalkToWembick");
+    scene::ISceneNode* zone = game.getSceneManager()->getSceneNodeFromName("TalkToWembick");
     ASSERT_NE(zone, nullptr);
     player()->teleport(core::vector3df(zone->getAbsolutePosition().X, 1.65f, zone->getAbsolutePosition().Z));
     GUIDialogue* dialogue = GUIDialogue::instance;

@@ -119,7 +119,7 @@ TEST_F(IslandContentGameTest, EveryTypeConditionAndActionIsMetOnTheIsland)
             std::string("OnTriggerEvent\" value=\"") + actionTypeLiterals[i] + "\"";
     }
     // The animators the game's own factory makes (the engine's are not the game's).
-    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    irr::scene::ISceneManager* smgr = game.getSceneManager();
     for (irr::u32 f = 0; f < smgr->getRegisteredSceneNodeAnimatorFactoryCount(); ++f)
         if (auto* animators = dynamic_cast<AnimatorFactory*>(smgr->getSceneNodeAnimatorFactory(f)))
             for (irr::u32 i = 0; i < animators->getCreatableSceneNodeAnimatorTypeCount(); ++i) {

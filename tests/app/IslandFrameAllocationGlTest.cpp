@@ -1,15 +1,13 @@
-// Steady frames of the running game allocate on the game's thread only what the engine itself
-// costs: the title with its start prompt up, and each of the island's levels at the look a
-// first start has and at the plainest look the options give (no shadows, no reflections, no
-// occlusion, blur or bloom). A frame is counted whole, its update and its render.
-//
-// The engine's cost is an identity texture matrix per texture layer for every scene it draws:
-// its scene manager starts each scene with a bare material, and its driver's copy of that
-// material makes the matrices again. Nothing on our side can hand it another.
+// Steady frames of the running game allocate nothing on the game's thread: the title with its
+// start prompt up, and each of the island's levels at the look a first start has and at the
+// plainest look the options give (no shadows, no reflections, no occlusion, blur or bloom). A
+// frame is counted whole, its update and its render, the engine's scene drawing included (its
+// scene manager starts each scene with a bare material, which the game's scene driver hands on
+// with texture matrices).
 //
 // The island's clock turns a minute every second or so of play and the HUD lays its text out
-// again then: those frames are counted apart and judged by the same engine's cost per scene,
-// as the text is laid out again in what it already holds.
+// again then: those frames are counted apart, and allocate nothing either, as the text is laid
+// out again in what it already holds.
 #include "CountingNew.h"
 #include "MenuDrive.h"
 #include "ScenePassCounter.h"
@@ -17,7 +15,6 @@
 #include "visuals/GrassObject.h"
 
 #include <ISceneManager.h>
-#include <SMaterial.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -101,7 +98,7 @@ bool grassBuilt()
 
 using IslandFrameAllocationGlTest = test::MenuGlTest;
 
-TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateOnlyTheEnginesCostPerScene)
+TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateNothing)
 {
     SKIP_WITHOUT_ALLOCATION_COUNTING();
     constexpr int kFrames = 30;
@@ -117,8 +114,7 @@ TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateOnlyTheEnginesCo
         test::drawFor(3.0);
         const Count title = countFrames(kFrames, false);
         ASSERT_GT(title.passes, 0u) << "the title's scene is drawn";
-        EXPECT_LE(title.allocations, title.passes * video::MATERIAL_MAX_TEXTURES)
-            << kFrames << " title frames in " << title.passes << " scene passes";
+        EXPECT_EQ(title.allocations, 0u) << kFrames << " title frames in " << title.passes << " scene passes";
         RecordProperty("title_" + which, static_cast<int>(title.allocations));
 
         game.getScreenManager()->clearAllStacks();
@@ -130,13 +126,12 @@ TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateOnlyTheEnginesCo
             test::drawFor(2.0);
             const Count steady = countFrames(kFrames, true);
             ASSERT_GT(steady.passes, 0u);
-            EXPECT_LE(steady.allocations, steady.passes * video::MATERIAL_MAX_TEXTURES)
-                << "frames drawn in " << steady.passes << " scene passes";
-            // The HUD's clock shows a new minute: no more per scene than a steady frame.
+            EXPECT_EQ(steady.allocations, 0u)
+                << kFrames - steady.clockFrames << " frames drawn in " << steady.passes << " scene passes";
+            // The HUD's clock shows a new minute: its text is laid out again in what it holds.
             ASSERT_GT(steady.clockFrames, 0) << "the clock turns";
-            EXPECT_LE(steady.clockAllocations * steady.passes, steady.clockPasses * steady.allocations)
-                << steady.clockFrames << " frames with a new minute allocated " << steady.clockAllocations << " in "
-                << steady.clockPasses << " scene passes";
+            EXPECT_EQ(steady.clockAllocations, 0u)
+                << steady.clockFrames << " frames with a new minute in " << steady.clockPasses << " scene passes";
             const std::string name = std::filesystem::path(level).stem().string() + "_" + which;
             RecordProperty(name, static_cast<int>(steady.allocations));
             RecordProperty(name + "_clock_frames", steady.clockFrames);

@@ -59,11 +59,8 @@ protected:
         ASSERT_TRUE(stepUntil([] { return player() && player()->hasLinkedPrefab(); }, 5.0));
     }
     static PlayerObject* player() { return runState().getPlayer(0); }
-    static scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
-    static scene::ISceneNode* find(const char* name)
-    {
-        return game.getDevice()->getSceneManager()->getSceneNodeFromName(name);
-    }
+    static scene::ISceneManager* smgr() { return game.getSceneManager(); }
+    static scene::ISceneNode* find(const char* name) { return game.getSceneManager()->getSceneNodeFromName(name); }
     static core::vector3df at(const char* name)
     {
         scene::ISceneNode* node = find(name);

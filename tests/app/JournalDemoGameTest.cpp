@@ -325,7 +325,7 @@ TEST_F(JournalDemoGameTest, ThePlayerHoldsABookWhosePagesLieWhereTheCursorIsMapp
     held->setVisible(true);
     seconds(3.0);
     held->updateAbsolutePosition();
-    scene::ISceneNode* camera = game.getDevice()->getSceneManager()->getSceneNodeFromName("PlayerCamera");
+    scene::ISceneNode* camera = game.getSceneManager()->getSceneNodeFromName("PlayerCamera");
     ASSERT_NE(camera, nullptr) << "the player's eyes";
     core::vector3df normal(0.0f, 1.0f, 0.0f);
     held->getAbsoluteTransformation().rotateVect(normal);

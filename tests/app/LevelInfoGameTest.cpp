@@ -41,7 +41,7 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     LevelInfo* info = LevelInfo::getCurrent();
     const bool demoKeepsCursor = queries.levelKeepsCursor();
     const bool demoInfo = info && info->getHideMouseCursor() && info->getDefaultFarValue() == 1200.f;
-    irr::scene::ISceneNode* walker = game.getDevice()->getSceneManager()->getSceneNodeFromName("Walker");
+    irr::scene::ISceneNode* walker = game.getSceneManager()->getSceneNodeFromName("Walker");
     const bool walkerPlaced = walker && walker->getAnimators().size() == 1u;
     CameraManager* camera = CameraManager::forPlayer(0);
     const float cameraFarValue = camera ? camera->getDefaultFarValue() : 0.0f;

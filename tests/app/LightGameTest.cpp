@@ -62,7 +62,7 @@ TEST_F(LightGameTest, ALevelsLightsReachTheLightManager)
     ASSERT_NE(effects, nullptr);
 
     // The scene is drawn through a camera; the level brings none.
-    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    irr::scene::ISceneManager* smgr = game.getSceneManager();
     if (!smgr->getActiveCamera())
         smgr->addCameraSceneNode(nullptr, {0, 2, -10}, {0, 0, 5});
     LightPassProbe probe{effects, crate};

@@ -188,7 +188,7 @@ double rowDifference(video::IImage* a, double aFrom, video::IImage* b, double bF
 TEST_F(LoadingOverlayGlTest, TheRainScreenShowsTheSceneTheRightWayUp)
 {
     ASSERT_TRUE(test::enterLevel("Content/Levels/Demo.irr"));
-    scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    scene::ISceneManager* smgr = game.getSceneManager();
     smgr->addCameraSceneNode(nullptr, {8.0f, 24.0f, -14.0f}, {0.0f, 10.0f, 0.0f}, -1, true)->setFarValue(400.0f);
     auto* grabber = new FrameGrabber(game.getDevice()->getGUIEnvironment());
     grabber->drop();

@@ -221,8 +221,7 @@ TEST_F(LogicFiveDemoGameTest, TheBarnLoadsWithItsScriptsItsPlacesAndNothingFired
         ASSERT_NE(display, nullptr) << n;
         EXPECT_TRUE(hasTagText(display, "DonateZorbs")) << n;
         // The creature, with the definition a donation's transform starts from.
-        auto* creature =
-            dynamic_cast<SceneObject*>(game.getDevice()->getSceneManager()->getSceneNodeFromName("Creature", display));
+        auto* creature = dynamic_cast<SceneObject*>(game.getSceneManager()->getSceneNodeFromName("Creature", display));
         ASSERT_NE(creature, nullptr) << n;
         EXPECT_NE(creature->getDefinitionAttributes(), nullptr) << n;
     }
@@ -253,7 +252,7 @@ TEST_F(LogicFiveDemoGameTest, TheChuteDropsCratesFromAPoolOfThreeAndRecyclesTheF
 
     // Every crate shows and none is free: the next drop takes the one farthest from the camera,
     // as it stands on the step before.
-    scene::ICameraSceneNode* camera = game.getDevice()->getSceneManager()->getActiveCamera();
+    scene::ICameraSceneNode* camera = game.getSceneManager()->getActiveCamera();
     ASSERT_NE(camera, nullptr);
     core::vector3df last[3];
     for (int i = 0; i < 3; ++i)

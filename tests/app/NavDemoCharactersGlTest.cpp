@@ -44,7 +44,7 @@ TEST(NavDemoCharactersGlTest, TheFiguresAndTheBaitShowWhereTheyAre)
         test::levelViewAfter(settings.path().string(), "Content/Levels/NavDemo.irr", 2.0, "NAV_DEMO_FRAME");
     ASSERT_NE(shot, nullptr);
 
-    scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    scene::ISceneManager* smgr = game.getSceneManager();
     scene::ISceneCollisionManager* collision = smgr->getSceneCollisionManager();
     int seen = 0;
     for (const char* name : {"Patroller", "Fleer", "Wanderer", "PassEast", "PassWest", "Leader", "Follower"}) {

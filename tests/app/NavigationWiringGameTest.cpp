@@ -127,7 +127,7 @@ TEST_F(NavigationWiringGameTest, ReachingAWaypointRunsTheEventsUnderIt)
     ASSERT_TRUE(ground->isVisible());
 
     // An event object in a folder under the waypoint hides the ramp (id 3) when it is reached.
-    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    irr::scene::ISceneManager* smgr = game.getSceneManager();
     auto* folder = new SceneObject(reached, smgr, -1);
     folder->drop();
     auto* hide = new TriggerEventObject(folder, smgr, -1);
@@ -153,7 +153,7 @@ TEST_F(NavigationWiringGameTest, PathLinesAskWhetherPlayerZeroIsNearSomethingToI
 {
     const WaypointServices& services = waypointServices();
     ASSERT_TRUE(services.isPlayerNearInteraction);
-    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    irr::scene::ISceneManager* smgr = game.getSceneManager();
     auto* player = new NearPlayer(smgr->getRootSceneNode(), smgr);
     player->drop();
     ASSERT_EQ(getPlayerObject(), player);

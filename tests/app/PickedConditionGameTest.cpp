@@ -19,7 +19,7 @@ namespace {
 class PickedConditionGameTest : public test::WindowlessGameTest
 {
 protected:
-    irr::scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
+    irr::scene::ISceneManager* smgr() { return game.getSceneManager(); }
 
     VariableObject* addCounter(irr::s32 id)
     {

@@ -136,7 +136,7 @@ TEST(ResidentDemoGameTest, BodyLimbsAndPatchesShareTheSkeletonAndTheFurBuffer)
     const int started = test::startWindowlessGame(tmp, "");
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(started, 0);
-    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    irr::scene::ISceneManager* smgr = game.getSceneManager();
     irr::scene::ISkinnedMesh* body = skinned(smgr, std::string(kModels) + ".x");
     std::vector<std::string> missingJoints, unmergeable, strayWeights;
     irr::video::ITexture* fur = nullptr;

@@ -26,7 +26,7 @@ namespace {
 class SoundWiringGameTest : public test::WindowlessGameTest
 {
 protected:
-    scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
+    scene::ISceneManager* smgr() { return game.getSceneManager(); }
 };
 
 // A voice's "setTrigger" cues run the level's trigger by its id, under the triggers' depth

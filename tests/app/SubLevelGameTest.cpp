@@ -49,7 +49,7 @@ protected:
     SubLevelObject* subLevel(const char* name) { return dynamic_cast<SubLevelObject*>(test::find(name)); }
     irr::scene::ISceneNode* inside(SubLevelObject* subLevel, const char* name)
     {
-        return game.getDevice()->getSceneManager()->getSceneNodeFromName(name, subLevel);
+        return game.getSceneManager()->getSceneNodeFromName(name, subLevel);
     }
 };
 

@@ -86,7 +86,7 @@ TEST_F(UserLevelGameTest, ItRestartsFromItsOwnCheckpointAndLeavesTheSlotWhereItW
     EXPECT_STREQ(userLevelFolder(), m_folder.c_str());
     expectSlotInStory("after the start");
 
-    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    irr::scene::ISceneManager* smgr = game.getSceneManager();
     auto* checkpoint =
         dynamic_cast<CheckpointObject*>(smgr->addSceneNode("CheckpointObject", smgr->getRootSceneNode()));
     ASSERT_NE(checkpoint, nullptr);

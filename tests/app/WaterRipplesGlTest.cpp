@@ -22,8 +22,7 @@ TEST(WaterRipplesGlTest, AFigureInTheWaterIsDrawnIntoTheRippleMap)
     test::TempDir settings;
     ASSERT_EQ(test::startGlGame(settings.path().string(), test::glWindowEntries()), 0);
     ASSERT_TRUE(test::enterLevel("Content/Levels/CharacterDemo.irr"));
-    auto* walker =
-        dynamic_cast<CharacterObject*>(game.getDevice()->getSceneManager()->getSceneNodeFromName("GentleWalker"));
+    auto* walker = dynamic_cast<CharacterObject*>(game.getSceneManager()->getSceneNodeFromName("GentleWalker"));
     ASSERT_NE(walker, nullptr);
     walker->createWaterRipples(); // made once: a load that made them leaves them
     auto* ripples = dynamic_cast<ParticleObject*>(walker->getWaterRipples());

@@ -22,7 +22,7 @@ using irr::core::vector3df;
 class WaypointArrivalGameTest : public test::WindowlessGameTest
 {
 protected:
-    irr::scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
+    irr::scene::ISceneManager* smgr() { return game.getSceneManager(); }
     template <typename T>
     T* registered(T* object)
     {

@@ -119,7 +119,7 @@ TEST_F(WiringGameTest, QueriesAndSubLevelsAskThePhysicsObjects)
         bool ignore, raycastOnly;
         unsigned bits;
     };
-    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    irr::scene::ISceneManager* smgr = game.getSceneManager();
     for (const Switches& s : {Switches{false, false, 0u}, Switches{true, false, RaycastIgnored},
                               Switches{false, true, RaycastOnly}, Switches{true, true, RaycastIgnored | RaycastOnly}}) {
         auto* object = new PhysicsObject(smgr->getRootSceneNode(), smgr);
@@ -172,7 +172,7 @@ TEST_F(WiringGameTest, TriggersAndScenesSeeTheLevelsClassInstances)
             collect(child);
         }
     };
-    collect(game.getDevice()->getSceneManager()->getRootSceneNode());
+    collect(game.getSceneManager()->getRootSceneNode());
     ASSERT_GE(inScene.size(), 3u) << "the demo places class instances";
 
     ASSERT_TRUE(triggerServices().forEachClassObject);

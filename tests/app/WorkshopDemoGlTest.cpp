@@ -57,7 +57,7 @@ bool frameShows(const std::string& folder, double seconds, const char* frameVari
         return false;
     if (const char* path = std::getenv(frameVariable))
         game.getVideoDriver()->writeImageToFile(shot, path);
-    irr::scene::ISceneManager* scene = game.getDevice()->getSceneManager();
+    irr::scene::ISceneManager* scene = game.getSceneManager();
     const irr::core::position2di at = scene->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(point);
     const bool seen = at.X >= 0 && at.Y >= 0 && test::pixelNear(shot, at, test);
     shot->drop();

@@ -74,7 +74,7 @@ protected:
         return stepGameUntil([this] { step(); }, done, s);
     }
 
-    static irr::scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
+    static irr::scene::ISceneManager* smgr() { return game.getSceneManager(); }
     template <class T = irr::scene::ISceneNode>
     static T* named(const char* name)
     {

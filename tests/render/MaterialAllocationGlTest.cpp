@@ -2,6 +2,7 @@
 #include "common/SceneDrawAllocations.h"
 #include "core/DeviceAccess.h"
 #include "core/util/MaterialMatrices.h"
+#include "render/SceneDriver.h"
 #include "render/ShaderManager.h"
 #include "scene/CubeSceneNode.h"
 #include "scene/SplineObject.h"
@@ -93,6 +94,93 @@ TEST_F(MaterialAllocationGlTest, MaterialsWithMatricesAreHandedOverWithoutAlloca
     EXPECT_TRUE(reused == video::SMaterial());
     EXPECT_TRUE(reused.getTextureMatrix(0).isIdentity());
     EXPECT_EQ(setMaterialAllocations(scrolling, reused), 0u);
+}
+
+// The scene driver hands a material without matrices on as a copy of every field with
+// identity matrices, and one with matrices as it is, neither at the cost of an allocation.
+TEST_F(MaterialAllocationGlTest, TheSceneDriverHandsBareMaterialsOnWithMatrices)
+{
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+    video::SMaterial odd;
+    odd.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL;
+    odd.AmbientColor = video::SColor(1, 2, 3, 4);
+    odd.DiffuseColor = video::SColor(5, 6, 7, 8);
+    odd.EmissiveColor = video::SColor(9, 10, 11, 12);
+    odd.SpecularColor = video::SColor(13, 14, 15, 16);
+    odd.Shininess = 2.0f;
+    odd.MaterialTypeParam = 0.25f;
+    odd.MaterialTypeParam2 = 0.5f;
+    odd.Thickness = 3.0f;
+    odd.ZBuffer = video::ECFN_ALWAYS;
+    odd.AntiAliasing = video::EAAM_OFF;
+    odd.ColorMask = video::ECP_RED;
+    odd.ColorMaterial = video::ECM_NONE;
+    odd.BlendOperation = video::EBO_ADD;
+    odd.PolygonOffsetFactor = 2;
+    odd.PolygonOffsetDirection = video::EPO_BACK;
+    odd.Wireframe = odd.PointCloud = odd.FogEnable = odd.NormalizeNormals = odd.FrontfaceCulling = true;
+    odd.GouraudShading = odd.Lighting = odd.ZWriteEnable = odd.BackfaceCulling = odd.UseMipMaps = false;
+    video::ITexture* texture = driver->addTexture({4, 4}, "sceneDriverTexture");
+    for (video::SMaterialLayer& layer : odd.TextureLayer) {
+        layer.Texture = texture;
+        layer.TextureWrapU = video::ETC_CLAMP;
+        layer.TextureWrapV = video::ETC_MIRROR;
+        layer.BilinearFilter = false;
+        layer.TrilinearFilter = true;
+        layer.AnisotropicFilter = 4;
+        layer.LODBias = -3;
+    }
+    odd.getTextureMatrix(1).setTextureTranslate(0.5f, 0.0f);
+    ASSERT_FALSE(hasTextureMatrices(odd));
+
+    video::SMaterial copy;
+    giveTextureMatrices(copy);
+    const std::size_t before = countedAllocations();
+    copyMaterialKeepingMatrices(copy, odd);
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_TRUE(copy == odd);
+    EXPECT_TRUE(hasTextureMatrices(copy));
+    EXPECT_TRUE(copy.getTextureMatrix(0).isIdentity());
+    EXPECT_EQ(copy.getTextureMatrix(1)[8], 0.5f);
+
+    auto* sceneDriver = new SceneDriver(driver);
+    video::SMaterial scrolling;
+    giveTextureMatrices(scrolling);
+    scrolling.getTextureMatrix(0).setTextureTranslate(0.25f, 0.0f);
+    sceneDriver->setMaterial(video::SMaterial()); // makes the driver's own matrices once
+    std::size_t allocations = countedAllocations();
+    for (int i = 0; i < 4; ++i) {
+        sceneDriver->setMaterial(odd);
+        sceneDriver->setMaterial(video::SMaterial());
+        sceneDriver->setMaterial(scrolling);
+    }
+    allocations = countedAllocations() - allocations;
+    sceneDriver->drop();
+    // The bare material itself is made on the stack; its layers have no matrices to allocate.
+    EXPECT_EQ(allocations, 0u);
+}
+
+// A scene manager on the scene driver draws the engine's stock nodes, whose materials have no
+// matrices, and its own bare start of every scene without allocating; the device's own manager
+// allocates for both.
+TEST_F(MaterialAllocationGlTest, ASceneManagerOnTheSceneDriverDrawsWithoutAllocating)
+{
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+    for (scene::ISceneManager* manager : {smgr, createSceneManagerOnSceneDriver(device)}) {
+        ASSERT_NE(manager, nullptr);
+        manager->addCameraSceneNode(nullptr, {0, 2, -8}, {0, 0, 0});
+        manager->addSphereSceneNode(0.5f, 16, nullptr, -1, {2, 0, 0});
+        manager->addBillboardSceneNode(nullptr, {1, 1}, {0, 2, 0});
+        if (manager == smgr) {
+            EXPECT_GT(test::sceneDrawAllocations(driver, manager), 0u);
+            continue;
+        }
+        EXPECT_NE(manager->getVideoDriver(), driver);
+        EXPECT_EQ(manager->getFileSystem(), device->getFileSystem());
+        EXPECT_EQ(manager->getGUIEnvironment(), device->getGUIEnvironment());
+        EXPECT_EQ(test::sceneDrawAllocations(driver, manager), 0u);
+        manager->drop();
+    }
 }
 
 // A level's stock nodes (sphere, billboard), the game's cube node, a mesh node drawing its

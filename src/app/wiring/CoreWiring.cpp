@@ -4,6 +4,7 @@
 #include "content/mesh/MeshBaker.h"
 #include "content/scene/DefinitionCache.h"
 #include "content/scene/EmptyGroups.h"
+#include "core/DeviceAccess.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/language/LanguageManager.h"
@@ -80,7 +81,7 @@ void Game::connectLanguageServices()
 
 void Game::connectWorkerPoolHooks()
 {
-    m_workerPool->bakeMeshes = [smgr = m_device->getSceneManager(), files = m_device->getFileSystem()](bool all) {
+    m_workerPool->bakeMeshes = [smgr = sceneManagerOf(m_device), files = m_device->getFileSystem()](bool all) {
         // Baked meshes keep the textures beside them, by the rule the drawn objects use.
         return bakeMeshCaches(smgr, all,
                               [smgr, files](irr::video::SMaterial& material, const std::string& meshPath,
@@ -98,8 +99,8 @@ void Game::connectWorkerPoolHooks()
     WorkerPool::LevelPassHooks& passes = m_workerPool->levelPasses;
     passes.loadJournalStaticTextures = [] { JournalScreen::loadStaticTextures(); };
     passes.mergeInstancedObjects = [] { mergeInstancedObjects(); };
-    passes.collapseEmptyGroups = [smgr = m_device->getSceneManager()] { collapseEmptyGroups(smgr); };
-    passes.markRenderSubtrees = [smgr = m_device->getSceneManager()] { markRenderSubtrees(smgr->getRootSceneNode()); };
+    passes.collapseEmptyGroups = [smgr = sceneManagerOf(m_device)] { collapseEmptyGroups(smgr); };
+    passes.markRenderSubtrees = [smgr = sceneManagerOf(m_device)] { markRenderSubtrees(smgr->getRootSceneNode()); };
     passes.findDefinition = [this](const char* path) -> irr::io::IAttributes* {
         DefinitionCache* definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
         Definition* definition = definitions ? definitions->getByName(path) : nullptr;

@@ -4,6 +4,7 @@
 #include "app/wiring/Wiring.h"
 #include "camera/CameraManager.h"
 #include "camera/CameraObject.h"
+#include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
 #include "gameplay/PlayerObject.h"
@@ -72,7 +73,7 @@ void Game::connectScreenServices()
         LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
         return loading && loading->isFullyFaded();
     };
-    screens.hasWorldCamera = [this] { return m_device && m_device->getSceneManager()->getActiveCamera(); };
+    screens.hasWorldCamera = [this] { return m_device && sceneManagerOf(m_device)->getActiveCamera(); };
     screens.pumpDevice = [this] {
         run();
         if (m_gameTimer)
@@ -86,7 +87,7 @@ void Game::connectScreenServices()
     };
     screens.isTransitioning = [this] { return isTransitioning(); };
     screens.playSoundEvent = [this](const std::string& name) {
-        irr::scene::ICameraSceneNode* camera = m_device ? m_device->getSceneManager()->getActiveCamera() : nullptr;
+        irr::scene::ICameraSceneNode* camera = m_device ? sceneManagerOf(m_device)->getActiveCamera() : nullptr;
         const irr::core::vector3df at = camera ? camera->getAbsolutePosition() : irr::core::vector3df();
         if (m_soundManager)
             m_soundManager->playEvent(name.c_str(), &at);

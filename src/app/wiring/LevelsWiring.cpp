@@ -8,6 +8,7 @@
 #include "camera/CameraManager.h"
 #include "camera/CameraObject.h"
 #include "content/scene/DefinitionCache.h"
+#include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/Timer.h"
@@ -303,5 +304,5 @@ void Game::connectLevelInfoServices()
         irr::scene::ISceneNode* node = cameras ? cameras->getMainCameraNode() : nullptr;
         return node ? createPrecipitationNode(node->getSceneManager(), node) : nullptr;
     };
-    info.setMoonPhase = [this](irr::s32 phase) { setSkyMoonPhase(m_device->getSceneManager(), phase); };
+    info.setMoonPhase = [this](irr::s32 phase) { setSkyMoonPhase(sceneManagerOf(m_device), phase); };
 }

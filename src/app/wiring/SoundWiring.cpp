@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "characters/CharacterObject.h"
+#include "core/DeviceAccess.h"
 #include "core/Settings.h"
 #include "gui/DialogueScreenInterface.h"
 #include "gui/ScreenManager.h"
@@ -109,7 +110,7 @@ void Game::connectSoundServices()
 {
     SoundServices& sound = soundServices();
     sound.camera = [this](irr::core::vector3df& position, irr::core::vector3df& forward) {
-        irr::scene::ICameraSceneNode* camera = m_device ? m_device->getSceneManager()->getActiveCamera() : nullptr;
+        irr::scene::ICameraSceneNode* camera = m_device ? sceneManagerOf(m_device)->getActiveCamera() : nullptr;
         if (!camera)
             return false;
         position = camera->getAbsolutePosition();

@@ -196,7 +196,7 @@ bool SceneFileLoader::refreshSceneManager()
     m_sceneManager = m_fixedSceneManager;
     if (!m_sceneManager) {
         IrrlichtDevice* device = getGameDevice();
-        m_sceneManager = device ? device->getSceneManager() : nullptr;
+        m_sceneManager = device ? sceneManagerOf(device) : nullptr;
     }
     return m_sceneManager != nullptr;
 }

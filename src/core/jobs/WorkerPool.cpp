@@ -321,7 +321,7 @@ void WorkerPool::requestMeshLoad(MeshRequestJob* job, std::function<void(WorkerJ
         job->drop();
         return;
     }
-    irr::scene::IMeshCache* meshCache = device->getSceneManager()->getMeshCache();
+    irr::scene::IMeshCache* meshCache = sceneManagerOf(device)->getMeshCache();
     irr::scene::IAnimatedMesh** targets[2] = {&job->mesh, &job->secondMesh};
     const std::string* paths[2] = {&job->meshPath, &job->secondMeshPath};
     // The mesh cache is asked and the reference taken here, on the main thread; the job
@@ -352,7 +352,7 @@ void WorkerPool::requestMeshLoad(MeshRequestJob* job, std::function<void(WorkerJ
         irr::IrrlichtDevice* dev = getGameDevice();
         if (!dev)
             return;
-        irr::scene::IMeshCache* cache = dev->getSceneManager()->getMeshCache();
+        irr::scene::IMeshCache* cache = sceneManagerOf(dev)->getMeshCache();
         irr::scene::IAnimatedMesh** meshes[2] = {&self->mesh, &self->secondMesh};
         const std::string* names[2] = {&self->meshPath, &self->secondMeshPath};
         for (int i = 0; i < 2; ++i) {

@@ -57,6 +57,63 @@ void resetMaterialKeepingMatrices(irr::video::SMaterial& material)
     material = defaultMaterialWithMatrices();
 }
 
+bool hasTextureMatrices(const irr::video::SMaterial& material)
+{
+    // The read-only getter answers the engine's shared identity for a layer without a matrix.
+    for (const irr::video::SMaterialLayer& layer : material.TextureLayer)
+        if (&layer.getTextureMatrix() == &irr::core::IdentityMatrix)
+            return false;
+    return true;
+}
+
+// Every field below is copied by name: a material of another layout would need them checked.
+static_assert(sizeof(irr::video::SMaterial) == 176 && sizeof(irr::video::SMaterialLayer) == 32,
+              "the engine's material has other fields than those copied here");
+
+void copyMaterialKeepingMatrices(irr::video::SMaterial& to, const irr::video::SMaterial& from)
+{
+    if (&to == &from)
+        return;
+    for (irr::u32 i = 0; i < irr::video::MATERIAL_MAX_TEXTURES; ++i) {
+        irr::video::SMaterialLayer& layer = to.TextureLayer[i];
+        const irr::video::SMaterialLayer& source = from.TextureLayer[i];
+        layer.Texture = source.Texture;
+        layer.setTextureMatrix(source.getTextureMatrix());
+        layer.TextureWrapU = source.TextureWrapU;
+        layer.TextureWrapV = source.TextureWrapV;
+        layer.BilinearFilter = source.BilinearFilter;
+        layer.TrilinearFilter = source.TrilinearFilter;
+        layer.AnisotropicFilter = source.AnisotropicFilter;
+        layer.LODBias = source.LODBias;
+    }
+    to.MaterialType = from.MaterialType;
+    to.AmbientColor = from.AmbientColor;
+    to.DiffuseColor = from.DiffuseColor;
+    to.EmissiveColor = from.EmissiveColor;
+    to.SpecularColor = from.SpecularColor;
+    to.Shininess = from.Shininess;
+    to.MaterialTypeParam = from.MaterialTypeParam;
+    to.MaterialTypeParam2 = from.MaterialTypeParam2;
+    to.Thickness = from.Thickness;
+    to.Wireframe = from.Wireframe;
+    to.PointCloud = from.PointCloud;
+    to.GouraudShading = from.GouraudShading;
+    to.Lighting = from.Lighting;
+    to.ZWriteEnable = from.ZWriteEnable;
+    to.BackfaceCulling = from.BackfaceCulling;
+    to.FrontfaceCulling = from.FrontfaceCulling;
+    to.FogEnable = from.FogEnable;
+    to.NormalizeNormals = from.NormalizeNormals;
+    to.ZBuffer = from.ZBuffer;
+    to.AntiAliasing = from.AntiAliasing;
+    to.ColorMask = from.ColorMask;
+    to.ColorMaterial = from.ColorMaterial;
+    to.BlendOperation = from.BlendOperation;
+    to.PolygonOffsetFactor = from.PolygonOffsetFactor;
+    to.PolygonOffsetDirection = from.PolygonOffsetDirection;
+    to.UseMipMaps = from.UseMipMaps;
+}
+
 void keepMaterial2DWithMatrices(irr::video::IVideoDriver* driver)
 {
     if (!driver)

@@ -34,6 +34,14 @@ const irr::video::SMaterial& defaultMaterialWithMatrices();
 // material reset every frame and handed to the driver allocates nothing after the first time.
 void resetMaterialKeepingMatrices(irr::video::SMaterial& material);
 
+// True when every layer of material has its own texture matrix (no identity is made for it).
+bool hasTextureMatrices(const irr::video::SMaterial& material);
+
+// Copies every field of from into to, layer by layer, and its texture matrices into to's own:
+// a layer of from without a matrix gives an identity one. Unlike assignment, which frees a
+// matrix the source layer lacks, this touches the heap only where to has no matrix yet.
+void copyMaterialKeepingMatrices(irr::video::SMaterial& to, const irr::video::SMaterial& from);
+
 // The driver's 2D drawing: left to itself, the driver puts its bare built-in 2D material in
 // place of the last 3D one whenever it turns to 2D, so the next 3D material set costs an
 // allocation per layer. Its 2D override material, given matrices and kept in use, takes
