@@ -37,15 +37,7 @@ const std::set<std::string> kDesignerOnly = {
 // show them): each row goes as soon as a level places it, and the test fails while a row names
 // something placed.
 const std::set<std::string> kNotOnTheIslandYet = {
-    "AdvancedPhysicsObject",
-    "CameraTriggerVolume",
     "NavMeshObject",
-    "action Custom Logic",
-    "condition On Active Voice",
-    "condition On Animation",
-    "condition On Object Physics State",
-    "animator animateFrame",
-    "animator controlMeshBone",
 };
 
 std::string readText(const std::string& path)

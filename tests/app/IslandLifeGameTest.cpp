@@ -1,10 +1,14 @@
 // What brings the island to life, in the windowless game as a player meets it (placed by
 // tools/content/island_life.py): the forest's songbird and butterfly (its wings beating, turning
-// back when the player steps up to Marnetta) on their rounds, the flower on Marnetta's head and
-// the shaft of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
-// embers, pinwheels, heron (dropping a feather now and then) and picnic (whose hamper opens for a visitor); the lookout rock, whose view takes camera and controls for
-// a few seconds, gives both back, earns "Far Look" and is cut short by Jump; the camp's ball,
-// kicked about; and the course's sign in the player's language, its drifting leaf and its clock.
+// back when the player steps up to Marnetta) on their rounds, the flower on Marnetta's head, the
+// cloud over her while she speaks and the shaft of light; the pelloquin's snores, the sunflower
+// turning after the player and the pine cone dropping from its bough; the camp's tune, its vane
+// turning after the wind, its lantern lit while it rains, its embers, pinwheels, heron (dropping
+// a feather now and then) and picnic (whose hamper opens for a visitor); the lookout rock, whose
+// view takes camera, controls and saving for a few seconds, gives them back, earns "Far Look" and
+// is cut short by Jump; the camp's ball, kicked about; and the course's sign in the player's
+// language, its drifting leaf, its clock, the reeds bowing to a wader and the gate, framed from
+// behind and pushed open.
 #include "ScriptedGame.h"
 #include "StepClock.h"
 #include "app/Game.h"
@@ -18,12 +22,15 @@
 #include "gui/ScreenManager.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
+#include "levels/SaveManager.h"
 #include "objects/CutsceneObject.h"
 #include "objects/TextObject.h"
 #include "objects/VolumeLightObject.h"
 #include "physics/PhysicsObject.h"
 #include "triggers/TriggerObject.h"
 
+#include <IAnimatedMeshSceneNode.h>
+#include <IBoneSceneNode.h>
 #include <ICameraSceneNode.h>
 #include <ISceneManager.h>
 #include <gtest/gtest.h>
@@ -244,12 +251,14 @@ TEST_F(IslandLifeGameTest, TheLookoutsViewTakesCameraAndControlsForAWhileAndGive
     EXPECT_LT(player()->getAbsolutePosition().getDistanceFrom(standing), 0.1f) << "no walking during the view";
     EXPECT_GT(eye().X, cameraFrom + 3.0f) << "the view flies over the camp";
     EXPECT_GT(eye().Y, 5.0f) << "high over it";
+    EXPECT_FALSE(game.getSaveManager()->isSavingAllowed()) << "no game is saved while the view plays";
 
     // Its end gives back the player's camera and the controls (W still held walks off the rock),
     // and the first view earns the achievement.
     ASSERT_TRUE(play([&] { return !view->isPlaying(); }, kViewSeconds)) << "the view ends";
     play([] { return false; }, 1.0);
     EXPECT_EQ(viewingCamera(), own);
+    EXPECT_TRUE(game.getSaveManager()->isSavingAllowed()) << "saving again";
     EXPECT_GT(player()->getAbsolutePosition().getDistanceFrom(standing), 1.0f) << "walking again";
     test::postKey(KEY_KEY_W, false);
     play([] { return false; }, 0.2);
@@ -369,4 +378,129 @@ TEST_F(IslandLifeGameTest, TheCampBallIsKickedAboutThudsOnTheFenceAndComesBackFr
     EXPECT_LT(west, home.X - 1.5f) << "blown back from the gate";
 }
 
+// The course's reeds bow while the player wades the stream; past the gap the view rises to frame
+// the exit gate, whose wings the player pushes open walking through.
+TEST_F(IslandLifeGameTest, TheCoursesReedsBowForAWaderAndItsGateIsFramedAndPushedOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr"));
+    auto* reed = dynamic_cast<PhysicsObject*>(find("StreamReedEast"));
+    ASSERT_NE(reed, nullptr);
+    auto* stalk = dynamic_cast<scene::IAnimatedMeshSceneNode*>(reed->getMeshNode());
+    ASSERT_NE(stalk, nullptr);
+    // The stalk's clips: swaying over frames 0 to 40, bowing over 40 to its last.
+    auto clip = [&] { return core::vector2di(stalk->getStartFrame(), stalk->getEndFrame()); };
+    const s32 last = static_cast<s32>(stalk->getMesh()->getFrameCount()) - 1;
+    play([] { return false; }, 0.2);
+    EXPECT_EQ(clip(), core::vector2di(0, 40)) << "swaying";
+    EXPECT_TRUE(stalk->getLoopMode());
+    standAt(core::vector3df(0.0f, 0.0f, 17.0f));
+    play([] { return false; }, 0.8);
+    EXPECT_EQ(clip(), core::vector2di(40, last)) << "bowing to the wader";
+    EXPECT_FALSE(stalk->getLoopMode()) << "once";
+    EXPECT_GE(stalk->getFrameNr(), last - 1.0f) << "and bowed down";
+    standAt(core::vector3df(0.0f, 0.0f, 26.0f));
+    play([] { return false; }, 0.2);
+    EXPECT_EQ(clip(), core::vector2di(0, 40)) << "swaying again";
+    EXPECT_TRUE(stalk->getLoopMode());
+
+    CameraObject* own = viewingCamera();
+    auto* west = dynamic_cast<PhysicsObject*>(find("GateWingWest"));
+    auto* east = dynamic_cast<PhysicsObject*>(find("GateWingEast"));
+    ASSERT_TRUE(own && west && east);
+    EXPECT_EQ(west->getType(), SOT_ADVANCED_PHYSICS);
+    const core::vector3df wingAt = east->getAbsolutePosition();
+    standAt(core::vector3df(0.5f, 0.0f, 75.0f));
+    ASSERT_TRUE(play([] { return viewingCamera() && std::string(viewingCamera()->getName()) == "GateViewCamera"; }, 1.0))
+        << "the view rises over the landing";
+    EXPECT_GT(eye().Y, 5.0f);
+    // W walks up the lane still: the view comes down before the gate, and the wings swing open
+    // as the player pushes through into the exit.
+    auto* exit = dynamic_cast<TriggerObject*>(find("CourseExitGate"));
+    ASSERT_NE(exit, nullptr);
+    f32 swung = 0.0f;
+    bool ownAgain = false, hinged = true;
+    test::postKey(KEY_KEY_W, true);
+    const bool through = play(
+        [&] {
+            if (exit->isConditionMet())
+                return true;
+            ownAgain = ownAgain || viewingCamera() == own;
+            const f32 turn = std::fabs(std::remainder(east->getAbsoluteTransformation().getRotationDegrees().Y, 360.0f));
+            swung = std::max(swung, std::min(turn, 360.0f - turn));
+            hinged = hinged && east->getAbsolutePosition().getDistanceFrom(wingAt) < 1.75f;
+            return false;
+        },
+        6.0);
+    test::postKey(KEY_KEY_W, false);
+    ASSERT_TRUE(through) << "the player walked through the gate";
+    EXPECT_TRUE(ownAgain) << "the player's own view back before the gate";
+    EXPECT_GT(swung, 30.0f) << "the east wing swings open";
+    EXPECT_TRUE(hinged) << "on its hinge (its middle never farther from where it hung than the wing is wide)";
+    EXPECT_TRUE(play([] { return game.getLevelManager()->getLevelPath() == kForest; }, 20.0)) << "on to the forest";
+}
+
+// The forest: a cloud over Marnetta while she speaks, the pelloquin's snores, a sunflower that
+// turns its head after the player and a pine cone that drops as the player walks under it.
+TEST_F(IslandLifeGameTest, MarnettaSpeaksThePelloquinSnoresTheSunflowerFollowsAndTheConeDrops)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kForest));
+    scene::ISceneNode* cloud = find("MarnettasSpeechCloud");
+    scene::ISceneNode* bubble = find("PelloquinSnore");
+    auto* flower = dynamic_cast<PhysicsObject*>(find("Sunflower"));
+    auto* cone = dynamic_cast<PhysicsObject*>(find("PineCone"));
+    auto* dropped = dynamic_cast<TriggerObject*>(find("PineConeDrops"));
+    ASSERT_TRUE(cloud && bubble && flower && cone && dropped);
+
+    // A snore at each breath: the bubble rises from the nose and sinks back.
+    const f32 nose = bubble->getAbsolutePosition().Y;
+    f32 high = nose, lowAfterHigh = 10.0f;
+    play(
+        [&] {
+            const f32 y = bubble->getAbsolutePosition().Y;
+            high = std::max(high, y);
+            if (high > nose + 0.5f)
+                lowAfterHigh = std::min(lowAfterHigh, y);
+            return false;
+        },
+        2.5);
+    EXPECT_GT(high, nose + 0.5f) << "the bubble rises";
+    EXPECT_LT(lowAfterHigh, nose + 0.1f) << "and sinks back";
+
+    // The sunflower's head leans towards the player, east and then west of it.
+    auto leaning = [&] {
+        auto* stalk = dynamic_cast<scene::IAnimatedMeshSceneNode*>(flower->getMeshNode());
+        scene::IBoneSceneNode* top = stalk ? stalk->getJointNode("Top") : nullptr;
+        core::vector3df up(0, 1, 0);
+        if (top)
+            top->getAbsoluteTransformation().rotateVect(up);
+        return core::vector3df(up.X, 0, up.Z);
+    };
+    const core::vector3df base = flower->getAbsolutePosition();
+    for (const core::vector3df& spot : {core::vector3df(1.0f, 0, 3.0f), core::vector3df(-6.5f, 0, 1.0f)}) {
+        standAt(spot);
+        play([] { return false; }, 2.5);
+        const core::vector3df towards = core::vector3df(spot.X - base.X, 0, spot.Z - base.Z).normalize();
+        EXPECT_GT(leaning().getLength(), 0.3f) << "the head leans";
+        EXPECT_GT(core::vector3df(leaning()).normalize().dotProduct(towards), 0.9f)
+            << "towards the player at " << spot.X << ", " << spot.Z;
+    }
+
+    // The cone hangs until the player walks under the bough.
+    const f32 hanging = cone->getAbsolutePosition().Y;
+    play([] { return false; }, 0.5);
+    EXPECT_EQ(cone->getAbsolutePosition().Y, hanging);
+    EXPECT_FALSE(dropped->isConditionMet());
+    standAt(core::vector3df(0.6f, 0.0f, 1.0f));
+    play([] { return false; }, 1.5);
+    EXPECT_LT(cone->getAbsolutePosition().Y, 0.6f) << "it dropped to the ground";
+    EXPECT_TRUE(dropped->isConditionMet()) << "loose";
+
+    // In front of Marnetta her greeting plays, with the cloud over her while she speaks.
+    EXPECT_FALSE(cloud->isVisible());
+    standAt(core::vector3df(0.0f, 0.0f, 5.5f));
+    EXPECT_TRUE(play([&] { return cloud->isVisible(); }, 2.0)) << "she speaks";
+    EXPECT_TRUE(play([&] { return !cloud->isVisible(); }, 30.0)) << "and stops";
+}
+
 } // namespace
+
