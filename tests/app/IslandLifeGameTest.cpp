@@ -2,7 +2,8 @@
 // tools/content/island_life.py): the forest's songbird and butterfly (its wings beating, turning
 // back when the player steps up to Marnetta) on their rounds, the flower on Marnetta's head, the
 // cloud over her while she speaks and the shaft of light; the pelloquin's snores, the sunflower
-// turning after the player and the pine cone dropping from its bough; the camp's tune, its vane
+// turning after the player, the pine cone dropping from its bough and the mossnib walking round
+// the fallen log on the clearing's navigation mesh; the camp's tune, its vane
 // turning after the wind, its lantern lit while it rains, its embers, pinwheels, heron (dropping
 // a feather now and then) and picnic (whose hamper opens for a visitor); the lookout rock, whose
 // view takes camera, controls and saving for a few seconds, gives them back, earns "Far Look" and
@@ -18,11 +19,14 @@
 #include "core/language/LanguageManager.h"
 #include "gameplay/Challenges.h"
 #include "gameplay/PlayerObject.h"
+#include "characters/CharacterObject.h"
 #include "gui/GUINotification.h"
 #include "gui/ScreenManager.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
 #include "levels/SaveManager.h"
+#include "navigation/NavMeshObject.h"
+#include "navigation/WaypointObject.h"
 #include "objects/CutsceneObject.h"
 #include "objects/TextObject.h"
 #include "objects/VolumeLightObject.h"
@@ -500,6 +504,39 @@ TEST_F(IslandLifeGameTest, MarnettaSpeaksThePelloquinSnoresTheSunflowerFollowsAn
     standAt(core::vector3df(0.0f, 0.0f, 5.5f));
     EXPECT_TRUE(play([&] { return cloud->isVisible(); }, 2.0)) << "she speaks";
     EXPECT_TRUE(play([&] { return !cloud->isVisible(); }, 30.0)) << "and stops";
+}
+
+// The mossnib walks its loop on the clearing's navigation mesh: where a log has fallen across
+// the loop, it goes round the log's end and on to the next point.
+TEST_F(IslandLifeGameTest, TheMossnibFindsItsWayRoundTheFallenLog)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kForest));
+    auto* paths = dynamic_cast<NavMeshObject*>(find("ClearingPaths"));
+    auto* mossnib = dynamic_cast<CharacterObject*>(find("Mossnib"));
+    ASSERT_TRUE(paths && mossnib);
+    ASSERT_TRUE(play([&] { return paths->getNavMesh() != nullptr; }, 2.0)) << "the mesh's file loads";
+    EXPECT_EQ(mossnib->getNavMesh(), paths) << "the mossnib walks on it";
+    EXPECT_TRUE(paths->isPointOnNavMesh(core::vector3df(-9.0f, 0.0f, -6.5f), 0.5f, 1.0f, 0.5f)) << "its loop";
+    EXPECT_FALSE(paths->isPointOnNavMesh(core::vector3df(-6.5f, 0.5f, -8.75f), 0.2f, 0.3f, 0.2f)) << "not the log";
+
+    // The log lies across the leg from the second point (-6.5, -6.5) south to the third
+    // (-6.5, -11), from x -9 to -4.2, half a metre deep. The mossnib starts at the first.
+    bool north = false, south = false, overTheLog = false;
+    play(
+        [&] {
+            const core::vector3df at = mossnib->getAbsolutePosition();
+            overTheLog = overTheLog || (std::fabs(at.X + 6.6f) < 2.4f && std::fabs(at.Z + 8.75f) < 0.35f);
+            north = north || at.Z > -8.0f;
+            south = south || (north && at.Z < -9.5f);
+            const WaypointObject* heading = mossnib->getCurrentWaypoint();
+            return south && heading && std::string(heading->getName()) == "MossnibWay4";
+        },
+        25.0);
+    EXPECT_TRUE(south) << "past the log; the mossnib at " << mossnib->getAbsolutePosition().X << ", "
+                       << mossnib->getAbsolutePosition().Z;
+    EXPECT_FALSE(overTheLog) << "round it, not over it";
+    ASSERT_NE(mossnib->getCurrentWaypoint(), nullptr);
+    EXPECT_STREQ(mossnib->getCurrentWaypoint()->getName(), "MossnibWay4") << "on to its fourth point";
 }
 
 } // namespace

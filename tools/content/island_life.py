@@ -14,7 +14,8 @@ level's share:
                turning back when the player steps up to her; a flower on her head and a little
                cloud over her while she speaks; the dozing pelloquin snoring a bubble at each
                breath; a sunflower by the path turning its head after the player; a pine cone
-               dropping from a low bough as the player walks under it
+               dropping from a low bough as the player walks under it; a log fallen across the
+               mossnib's loop, which it walks round on the clearing's navigation mesh
   the camp     the camp's tune as the player arrives (and again after a saved game is
                loaded); a lantern flickering by the west tent and embers glowing in the fire; a
                weather vane on a pole that turns after the shifting wind; pinwheels spinning
@@ -66,6 +67,9 @@ KICK = "CampBallKick"
 KICK_TEXT = {"English": "What a kick!", "Russian": "Вот это удар!"}
 THUD = "event:/Foley/Player/FallThud"
 RUSTLE = "event:/Foley/Player/Land"
+# The forest's navigation mesh, which the mossnib walks on, and the log it finds its way round.
+CLEARING_NAV_MESH, FALLEN_LOG = 1362, 1363
+CLEARING_NAV_FILE = "Content/NavMesh/Forest_Inner_1362_ClearingPaths.xml"
 # The heron's feathers: the class each one is, and the ids the spawned ones take from.
 FEATHER = "Content/Classes/Island/Feather.irr"
 FEATHER_BASE_ID = 1390
@@ -367,6 +371,30 @@ def forest_life(player, stump_at, resident_at, talk, dozer, dozer_at):
         *snoring(dozer, dozer_at),
         *sunflower(player),
         *pine_cone(player),
+        *mossnib_ways(),
+    ]
+
+
+def mossnib_ways():
+    """A log fallen across the mossnib's loop, where it heads south from its second point, and
+    the clearing's navigation mesh (the ground, the bun's hedges and the log), which the mossnib
+    walks on: it finds its way round the log's end. The mesh's file is baked from the level by
+    build/tools/bake_navmesh Content/Levels/Forest_Inner.irr (docs/architecture.md), again
+    whenever the pieces it names move."""
+    log_at, log_size = (-6.6, 0.25, -8.75), (4.8, 0.5, 0.5)
+    return [
+        node("PhysicsObject", head("FallenLog", FALLEN_LOG, log_at) + [
+            ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(*log_size)),
+            ("enum", "PhysicsState", "Static"), ("enum", "SoundMaterial01", "Wood")],
+            children=[look("FallenLogLook", 1364, (0, 0, 0), log_size, "ff6a4e32")]),
+        node("NavMeshObject", head("ClearingPaths", CLEARING_NAV_MESH) + [
+            ("bool", "SaveExternal", "true"), ("string", "NavMeshPath", CLEARING_NAV_FILE),
+            ("string", "ObjectIDs", "100|150|151|152|%d" % FALLEN_LOG),
+            # The mossnib's girth; small tiles keep the cells fine enough (sixty to a tile) that
+            # the mesh lies within a few centimetres of the ground the creature stands on.
+            ("float", "AgentRadius", "0.600000"), ("float", "AgentHeight", "1.000000"),
+            ("float", "StepHeight", "0.300000"), ("float", "MinRegion", "2.000000"),
+            ("float", "TileSize", "4.000000")]),
     ]
 
 
