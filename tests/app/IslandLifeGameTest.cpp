@@ -8,8 +8,8 @@
 // a feather now and then) and picnic (whose hamper opens for a visitor); the lookout rock, whose
 // view takes camera, controls and saving for a few seconds, gives them back, earns "Far Look" and
 // is cut short by Jump; the camp's ball, kicked about; and the course's sign in the player's
-// language, its drifting leaf, its clock, the reeds bowing to a wader and the gate, framed from
-// behind and pushed open.
+// language, its drifting leaf, its clock, the view over the lane from behind the start, the reeds
+// bowing to a wader and the gate pushed open.
 #include "ScriptedGame.h"
 #include "StepClock.h"
 #include "app/Game.h"
@@ -382,11 +382,25 @@ TEST_F(IslandLifeGameTest, TheCampBallIsKickedAboutThudsOnTheFenceAndComesBackFr
     EXPECT_LT(west, home.X - 1.5f) << "blown back from the gate";
 }
 
-// The course's reeds bow while the player wades the stream; past the gap the view rises to frame
-// the exit gate, whose wings the player pushes open walking through.
-TEST_F(IslandLifeGameTest, TheCoursesReedsBowForAWaderAndItsGateIsFramedAndPushedOpen)
+// The course: stepping back from the start lifts the view over the lane; the reeds bow while the
+// player wades the stream; the gate's wings swing open as the player pushes through.
+TEST_F(IslandLifeGameTest, TheCoursesViewReedsAndGateMeetThePlayer)
 {
     ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr"));
+    CameraObject* own = viewingCamera();
+    ASSERT_NE(own, nullptr);
+    // Back from the start: the view from high behind over the lane; W walks up the lane out of
+    // it, and the player's own view comes back.
+    standAt(core::vector3df(0.0f, 0.0f, -5.0f));
+    ASSERT_TRUE(play([] { return viewingCamera() && std::string(viewingCamera()->getName()) == "LaneViewCamera"; }, 1.0))
+        << "the view rises behind the player";
+    play([] { return false; }, 0.3);
+    EXPECT_GT(eye().Y, 6.0f);
+    test::postKey(KEY_KEY_W, true);
+    EXPECT_TRUE(play([&] { return viewingCamera() == own; }, 3.0)) << "and comes down as the player walks on";
+    test::postKey(KEY_KEY_W, false);
+    EXPECT_GT(player()->getAbsolutePosition().Z, -1.0f) << "up the lane";
+
     auto* reed = dynamic_cast<PhysicsObject*>(find("StreamReedEast"));
     ASSERT_NE(reed, nullptr);
     auto* stalk = dynamic_cast<scene::IAnimatedMeshSceneNode*>(reed->getMeshNode());
@@ -407,28 +421,23 @@ TEST_F(IslandLifeGameTest, TheCoursesReedsBowForAWaderAndItsGateIsFramedAndPushe
     EXPECT_EQ(clip(), core::vector2di(0, 40)) << "swaying again";
     EXPECT_TRUE(stalk->getLoopMode());
 
-    CameraObject* own = viewingCamera();
     auto* west = dynamic_cast<PhysicsObject*>(find("GateWingWest"));
     auto* east = dynamic_cast<PhysicsObject*>(find("GateWingEast"));
-    ASSERT_TRUE(own && west && east);
+    ASSERT_TRUE(west && east);
     EXPECT_EQ(west->getType(), SOT_ADVANCED_PHYSICS);
     const core::vector3df wingAt = east->getAbsolutePosition();
-    standAt(core::vector3df(0.5f, 0.0f, 75.0f));
-    ASSERT_TRUE(play([] { return viewingCamera() && std::string(viewingCamera()->getName()) == "GateViewCamera"; }, 1.0))
-        << "the view rises over the landing";
-    EXPECT_GT(eye().Y, 5.0f);
-    // W walks up the lane still: the view comes down before the gate, and the wings swing open
-    // as the player pushes through into the exit.
+    standAt(core::vector3df(0.5f, 0.0f, 77.0f));
+    play([] { return false; }, 0.3);
+    // W walks into the gate: the wings swing open as the player pushes through into the exit.
     auto* exit = dynamic_cast<TriggerObject*>(find("CourseExitGate"));
     ASSERT_NE(exit, nullptr);
     f32 swung = 0.0f;
-    bool ownAgain = false, hinged = true;
+    bool hinged = true;
     test::postKey(KEY_KEY_W, true);
     const bool through = play(
         [&] {
             if (exit->isConditionMet())
                 return true;
-            ownAgain = ownAgain || viewingCamera() == own;
             const f32 turn = std::fabs(std::remainder(east->getAbsoluteTransformation().getRotationDegrees().Y, 360.0f));
             swung = std::max(swung, std::min(turn, 360.0f - turn));
             hinged = hinged && east->getAbsolutePosition().getDistanceFrom(wingAt) < 1.75f;
@@ -437,7 +446,6 @@ TEST_F(IslandLifeGameTest, TheCoursesReedsBowForAWaderAndItsGateIsFramedAndPushe
         6.0);
     test::postKey(KEY_KEY_W, false);
     ASSERT_TRUE(through) << "the player walked through the gate";
-    EXPECT_TRUE(ownAgain) << "the player's own view back before the gate";
     EXPECT_GT(swung, 30.0f) << "the east wing swings open";
     EXPECT_TRUE(hinged) << "on its hinge (its middle never farther from where it hung than the wing is wide)";
     EXPECT_TRUE(play([] { return game.getLevelManager()->getLevelPath() == kForest; }, 20.0)) << "on to the forest";

@@ -6,9 +6,9 @@ level's share:
                down the stream; a clock over the sprint lane, started as the player steps onto
                it, that a sprint to the lane's far end beats (the "Sprinter" achievement, kept
                in the save, turns its digits green); the crouch hint goes as soon as the player
-               crouches; reeds on the stream's banks that bow while the player wades it; past
-               the gap a view from behind the player that frames the exit gate, whose two wings
-               swing open as the player pushes through
+               crouches; behind the start a view from high behind the player over the whole
+               lane; reeds on the stream's banks that bow while the player wades it; the exit
+               gate's two wings, which swing open as the player pushes through
   the forest   a shaft of sunlight falling through the pines onto the stump; a songbird
                circling over the clearing; a butterfly flitting along a path round Marnetta,
                turning back when the player steps up to her; a flower on her head and a little
@@ -113,9 +113,9 @@ def unlit_cube(name, ident, position, size, colour, texture=None, animators=()):
 # ---- the course ----------------------------------------------------------------------------------------------
 
 
-def course_life(player, stream, sprint, gap_end, exit_z):
-    """The course's share: stream is its (z from, z to), sprint the sprint lane's; the gap ends
-    at gap_end and the exit gate stands at exit_z."""
+def course_life(player, stream, sprint, exit_z):
+    """The course's share: stream is its (z from, z to), sprint the sprint lane's; the exit gate
+    stands at exit_z."""
     middle = sum(stream) / 2
     clock = 1330
     return [
@@ -183,7 +183,7 @@ def course_life(player, stream, sprint, gap_end, exit_z):
             ("enum", "InputCondition", "On Pressed"), ("enum", "NotificationAction", "Hide Notification"),
             ("string", "NotificationName", "CourseCrouch")]),
         *stream_reeds(player, stream),
-        *gate_view(player, gap_end, exit_z),
+        *lane_view(player),
         *gate_wings(exit_z),
     ]
 
@@ -248,18 +248,17 @@ def stream_reeds(player, stream):
     ]
 
 
-def gate_view(player, gap_end, exit_z):
-    """Over the landing past the gap the view rises behind the player and frames the exit gate
-    ahead; it comes back down a few steps before the gate (or as the player walks back). The
-    camera stands on the lane's middle line behind the player, so the keys still walk the
-    player up the lane, and the player's own view comes back looking the way it looked."""
+def lane_view(player):
+    """Behind the start, at the back of the start pad, the view rises behind the player and shows
+    the whole lane ahead; it comes back down as the player walks on. The camera stands on the
+    lane's middle line and looks at the player, so the keys still walk the player up the lane,
+    and the player's own view comes back looking the way it looked."""
     camera = 1348
     return [
-        node("CameraObject", head("GateViewCamera", camera, (0.0, 6.5, gap_end - 7.0)) + [
+        node("CameraObject", head("LaneViewCamera", camera, (0.0, 8.0, -13.0)) + [
             ("bool", "UseDefaultFOV", "true"), ("enum", "CameraMode", "Stationary"),
             ("enum", "CameraTargetMode", "Player")]),
-        node("CameraTriggerVolume", head("GateView", 1347, (0.0, 1.5, (gap_end + exit_z - 3.0) / 2),
-                                         scale=(8.0, 3.0, exit_z - gap_end - 3.0)) + [
+        node("CameraTriggerVolume", head("LaneView", 1347, (0.0, 1.5, -4.75), scale=(8.0, 3.0, 5.5)) + [
             ("enum", "BoundType", "Box"), ("expression", "PhysicsObjectIDs", player),
             ("ids", "CameraID", str(camera)), ("float", "CamTransitionSpeed", "1.000000"),
             ("bool", "ForceCrossfade", "true"),
