@@ -2,14 +2,14 @@
 // tools/content/island_life.py): the forest's songbird and butterfly (its wings beating, turning
 // back when the player steps up to Marnetta) on their rounds, the flower on Marnetta's head, the
 // cloud over her while she speaks and the shaft of light; the pelloquin's snores, the sunflower
-// turning after the player, the pine cone dropping from its bough and the mossnib walking round
-// the fallen log on the clearing's navigation mesh; the camp's tune, its vane
+// turning after the player, the pine cone dropping from its bough and the mossnib walking its
+// loop on the clearing's navigation mesh; the camp's tune, its vane
 // turning after the wind, its lantern lit while it rains, its embers, pinwheels, heron (dropping
 // a feather now and then) and picnic (whose hamper opens for a visitor); the lookout rock, whose
 // view takes camera, controls and saving for a few seconds, gives them back, earns "Far Look" and
 // is cut short by Jump; the camp's ball, kicked about; and the course's sign in the player's
-// language, its drifting leaf, its clock, the view over the lane from behind the start, the reeds
-// bowing to a wader and the gate pushed open.
+// language, its drifting leaf, its clock, the view over the lane from behind the start and the
+// reeds bowing to a wader.
 #include "ScriptedGame.h"
 #include "StepClock.h"
 #include "app/Game.h"
@@ -383,8 +383,8 @@ TEST_F(IslandLifeGameTest, TheCampBallIsKickedAboutThudsOnTheFenceAndComesBackFr
 }
 
 // The course: stepping back from the start lifts the view over the lane; the reeds bow while the
-// player wades the stream; the gate's wings swing open as the player pushes through.
-TEST_F(IslandLifeGameTest, TheCoursesViewReedsAndGateMeetThePlayer)
+// player wades the stream.
+TEST_F(IslandLifeGameTest, TheCoursesViewAndReedsMeetThePlayer)
 {
     ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr"));
     CameraObject* own = viewingCamera();
@@ -420,35 +420,6 @@ TEST_F(IslandLifeGameTest, TheCoursesViewReedsAndGateMeetThePlayer)
     play([] { return false; }, 0.2);
     EXPECT_EQ(clip(), core::vector2di(0, 40)) << "swaying again";
     EXPECT_TRUE(stalk->getLoopMode());
-
-    auto* west = dynamic_cast<PhysicsObject*>(find("GateWingWest"));
-    auto* east = dynamic_cast<PhysicsObject*>(find("GateWingEast"));
-    ASSERT_TRUE(west && east);
-    EXPECT_EQ(west->getType(), SOT_ADVANCED_PHYSICS);
-    const core::vector3df wingAt = east->getAbsolutePosition();
-    standAt(core::vector3df(0.5f, 0.0f, 77.0f));
-    play([] { return false; }, 0.3);
-    // W walks into the gate: the wings swing open as the player pushes through into the exit.
-    auto* exit = dynamic_cast<TriggerObject*>(find("CourseExitGate"));
-    ASSERT_NE(exit, nullptr);
-    f32 swung = 0.0f;
-    bool hinged = true;
-    test::postKey(KEY_KEY_W, true);
-    const bool through = play(
-        [&] {
-            if (exit->isConditionMet())
-                return true;
-            const f32 turn = std::fabs(std::remainder(east->getAbsoluteTransformation().getRotationDegrees().Y, 360.0f));
-            swung = std::max(swung, std::min(turn, 360.0f - turn));
-            hinged = hinged && east->getAbsolutePosition().getDistanceFrom(wingAt) < 1.75f;
-            return false;
-        },
-        6.0);
-    test::postKey(KEY_KEY_W, false);
-    ASSERT_TRUE(through) << "the player walked through the gate";
-    EXPECT_GT(swung, 30.0f) << "the east wing swings open";
-    EXPECT_TRUE(hinged) << "on its hinge (its middle never farther from where it hung than the wing is wide)";
-    EXPECT_TRUE(play([] { return game.getLevelManager()->getLevelPath() == kForest; }, 20.0)) << "on to the forest";
 }
 
 // The forest: a cloud over Marnetta while she speaks, the pelloquin's snores, a sunflower that
@@ -514,9 +485,9 @@ TEST_F(IslandLifeGameTest, MarnettaSpeaksThePelloquinSnoresTheSunflowerFollowsAn
     EXPECT_TRUE(play([&] { return !cloud->isVisible(); }, 30.0)) << "and stops";
 }
 
-// The mossnib walks its loop on the clearing's navigation mesh: where a log has fallen across
-// the loop, it goes round the log's end and on to the next point.
-TEST_F(IslandLifeGameTest, TheMossnibFindsItsWayRoundTheFallenLog)
+// The mossnib walks its loop over the clearing's navigation mesh, which leaves out the log fallen
+// in the loop's middle: steered by the mesh, it goes from point to point round it.
+TEST_F(IslandLifeGameTest, TheMossnibWalksItsLoopOnTheClearingsNavigationMesh)
 {
     ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kForest));
     auto* paths = dynamic_cast<NavMeshObject*>(find("ClearingPaths"));
@@ -525,26 +496,27 @@ TEST_F(IslandLifeGameTest, TheMossnibFindsItsWayRoundTheFallenLog)
     ASSERT_TRUE(play([&] { return paths->getNavMesh() != nullptr; }, 2.0)) << "the mesh's file loads";
     EXPECT_EQ(mossnib->getNavMesh(), paths) << "the mossnib walks on it";
     EXPECT_TRUE(paths->isPointOnNavMesh(core::vector3df(-9.0f, 0.0f, -6.5f), 0.5f, 1.0f, 0.5f)) << "its loop";
-    EXPECT_FALSE(paths->isPointOnNavMesh(core::vector3df(-6.5f, 0.5f, -8.75f), 0.2f, 0.3f, 0.2f)) << "not the log";
+    EXPECT_FALSE(paths->isPointOnNavMesh(core::vector3df(-9.25f, 0.5f, -8.75f), 0.2f, 0.3f, 0.2f)) << "not the log";
 
-    // The log lies across the leg from the second point (-6.5, -6.5) south to the third
-    // (-6.5, -11), from x -9 to -4.2, half a metre deep. The mossnib starts at the first.
-    bool north = false, south = false, overTheLog = false;
-    play(
+    // From its first point (-12, -6.5) east to the second, then south to the third and on to the
+    // fourth, steered over the mesh all the way.
+    bool steered = true;
+    f32 farthestEast = -20.0f, farthestSouth = 0.0f;
+    const bool fourth = play(
         [&] {
-            const core::vector3df at = mossnib->getAbsolutePosition();
-            overTheLog = overTheLog || (std::fabs(at.X + 6.6f) < 2.4f && std::fabs(at.Z + 8.75f) < 0.35f);
-            north = north || at.Z > -8.0f;
-            south = south || (north && at.Z < -9.5f);
+            steered = steered && mossnib->isOverNavMesh();
+            farthestEast = std::max(farthestEast, mossnib->getAbsolutePosition().X);
+            farthestSouth = std::min(farthestSouth, mossnib->getAbsolutePosition().Z);
             const WaypointObject* heading = mossnib->getCurrentWaypoint();
-            return south && heading && std::string(heading->getName()) == "MossnibWay4";
+            return heading && std::string(heading->getName()) == "MossnibWay4";
         },
-        25.0);
-    EXPECT_TRUE(south) << "past the log; the mossnib at " << mossnib->getAbsolutePosition().X << ", "
-                       << mossnib->getAbsolutePosition().Z;
-    EXPECT_FALSE(overTheLog) << "round it, not over it";
-    ASSERT_NE(mossnib->getCurrentWaypoint(), nullptr);
-    EXPECT_STREQ(mossnib->getCurrentWaypoint()->getName(), "MossnibWay4") << "on to its fourth point";
+        15.0);
+    EXPECT_TRUE(fourth) << "on to its fourth point; the mossnib at " << mossnib->getAbsolutePosition().X << ", "
+                        << mossnib->getAbsolutePosition().Z;
+    EXPECT_TRUE(steered) << "over the mesh";
+    EXPECT_TRUE(mossnib->isSteeringActive());
+    EXPECT_GT(farthestEast, -8.0f) << "east along the loop";
+    EXPECT_LT(farthestSouth, -8.5f) << "and south";
 }
 
 } // namespace

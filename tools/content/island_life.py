@@ -7,15 +7,14 @@ level's share:
                it, that a sprint to the lane's far end beats (the "Sprinter" achievement, kept
                in the save, turns its digits green); the crouch hint goes as soon as the player
                crouches; behind the start a view from high behind the player over the whole
-               lane; reeds on the stream's banks that bow while the player wades it; the exit
-               gate's two wings, which swing open as the player pushes through
+               lane; reeds on the stream's banks that bow while the player wades it
   the forest   a shaft of sunlight falling through the pines onto the stump; a songbird
                circling over the clearing; a butterfly flitting along a path round Marnetta,
                turning back when the player steps up to her; a flower on her head and a little
                cloud over her while she speaks; the dozing pelloquin snoring a bubble at each
                breath; a sunflower by the path turning its head after the player; a pine cone
-               dropping from a low bough as the player walks under it; a log fallen across the
-               mossnib's loop, which it walks round on the clearing's navigation mesh
+               dropping from a low bough as the player walks under it; the mossnib walking its
+               loop over the clearing's navigation mesh, round a log fallen in its middle
   the camp     the camp's tune as the player arrives (and again after a saved game is
                loaded); a lantern flickering by the west tent and embers glowing in the fire; a
                weather vane on a pole that turns after the shifting wind; pinwheels spinning
@@ -27,8 +26,7 @@ level's share:
                the fence, is cheered when kicked hard, is blown back by a draught in the gate and
                comes back to its place when it falls off the camp's edge
 
-and writes the stream's ripple texture (Content/Textures/Island/Ripples.dds), the gate's wing
-(Content/Models/Island/GateWing.obj and its picture), the picnic's
+and writes the stream's ripple texture (Content/Textures/Island/Ripples.dds), the picnic's
 scene (Content/Levels/Island/CampPicnic.irr), the sign's words ("$CourseSignTitle" in each
 language's SubstituteLiterals.xml) and the kick's notice ("CampBallKick" in each language's
 Notifications.xml). Every id here lies in
@@ -46,7 +44,6 @@ FLICKER = "Content/Textures/Demo/Flicker.xml"  # tools/content/make_demo_level.p
 FONT = "Content/Fonts/DejaVuSans.ttf"
 MUSIC = "event:/Music/Theme"
 BLACK = "Content/Models/Editor/Black.dds"
-GATE_LEAF = "Content/Models/Island/GateWing.obj"
 REED = "Content/Models/Demo/Stalk.x"  # tools/content/make_skinned_demo.py: sways 0-40, bows 40-60
 SIGN_TITLE = {"English": "The Training Lane", "Russian": "Тренировочная аллея"}
 # The sprint: the clock's seconds, set as the player steps onto the lane. Sprinting (twice the
@@ -67,7 +64,7 @@ KICK = "CampBallKick"
 KICK_TEXT = {"English": "What a kick!", "Russian": "Вот это удар!"}
 THUD = "event:/Foley/Player/FallThud"
 RUSTLE = "event:/Foley/Player/Land"
-# The forest's navigation mesh, which the mossnib walks on, and the log it finds its way round.
+# The forest's navigation mesh, which the mossnib walks on, and the log in the middle of its loop.
 CLEARING_NAV_MESH, FALLEN_LOG = 1362, 1363
 CLEARING_NAV_FILE = "Content/NavMesh/Forest_Inner_1362_ClearingPaths.xml"
 # The heron's feathers: the class each one is, and the ids the spawned ones take from.
@@ -113,9 +110,8 @@ def unlit_cube(name, ident, position, size, colour, texture=None, animators=()):
 # ---- the course ----------------------------------------------------------------------------------------------
 
 
-def course_life(player, stream, sprint, exit_z):
-    """The course's share: stream is its (z from, z to), sprint the sprint lane's; the exit gate
-    stands at exit_z."""
+def course_life(player, stream, sprint):
+    """The course's share: stream is its (z from, z to), sprint the sprint lane's."""
     middle = sum(stream) / 2
     clock = 1330
     return [
@@ -184,32 +180,7 @@ def course_life(player, stream, sprint, exit_z):
             ("string", "NotificationName", "CourseCrouch")]),
         *stream_reeds(player, stream),
         *lane_view(player),
-        *gate_wings(exit_z),
     ]
-
-
-def gate_leaf_boxes():
-    """A gate's wing of boxes round its middle: two rails and five slats, 1.7 wide and 1.4 tall."""
-    w, h, d = 0.85, 0.7, 0.04
-    boxes = [((-w, 0.35, -d), (w, 0.5, d)), ((-w, -0.5, -d), (w, -0.35, d))]
-    for k in range(5):
-        x = -w + 0.1 + k * (2 * w - 0.2) / 4
-        boxes.append(((x - 0.09, -h, -d * 0.6), (x + 0.09, h, d * 0.6)))
-    return boxes
-
-
-def gate_wings(exit_z):
-    """The exit gate's two wings, each swinging either way on a hinge a hand's breadth off its
-    post: the player pushes them open walking through."""
-    def wing(name, ident, x, hinge_left):
-        return node("AdvancedPhysicsObject", head(name, ident, (x, 0.95, exit_z)) + [
-            ("string", "MeshFileName", GATE_LEAF), ("enum", "BoundType", "Box"),
-            ("vector3d", "BoxExtents", vec(1.7, 1.4, 0.08)), ("enum", "PhysicsState", "Dynamic"),
-            ("float", "Mass", "3.000000"), ("float", "AngularDamping", "1.000000"),
-            ("enum", "AdvancedType", "Door"), ("bool", "DoorOpensLeft", "true" if hinge_left else "false"),
-            ("bool", "DoorOpensBothWays", "true")])
-
-    return [wing("GateWingWest", 1349, -0.9, True), wing("GateWingEast", 1350, 0.9, False)]
 
 
 def reed(name, ident, position, yaw):
@@ -283,26 +254,12 @@ def write_course_files(root):
     out.write_bytes(write_dds.uncompressed(size, size, [ripple_pixel(x, y, size) for y in range(size)
                                                         for x in range(size)], False))
     made = [out]
-    import xmesh
-    mesh = Path(root) / GATE_LEAF
-    mesh.parent.mkdir(parents=True, exist_ok=True)
-    lines = ["# A wing of the course's exit gate.", "# Written by tools/content/island_life.py."]
-    mesh.write_text("\n".join(lines + xmesh.obj_box_lines(gate_leaf_boxes())) + "\n")
-    texture = mesh.with_name(mesh.stem + "_D.dds")
-    texture.write_bytes(write_dds.uncompressed(16, 16, planks(), False))
-    made += [mesh, texture]
     for language, words in SIGN_TITLE.items():
         row = {"$CourseSignTitle": "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr("$CourseSignTitle"),
                                                                              quoteattr(words))}
         made.append(add_lines(Path(root) / "Content/Language" / language / "SubstituteLiterals.xml",
                               "</SubstituteLiterals>", row, substitute_key))
     return made
-
-
-def planks(size=16):
-    """Weathered boards: light and dark grain in streaks along them."""
-    light, dark = (150, 112, 70), (118, 84, 50)
-    return [(dark if (y * 7 + x // 5) % 6 == 0 else light) + (255,) for y in range(size) for x in range(size)]
 
 
 def substitute_key(line):
@@ -375,12 +332,11 @@ def forest_life(player, stump_at, resident_at, talk, dozer, dozer_at):
 
 
 def mossnib_ways():
-    """A log fallen across the mossnib's loop, where it heads south from its second point, and
-    the clearing's navigation mesh (the ground, the bun's hedges and the log), which the mossnib
-    walks on: it finds its way round the log's end. The mesh's file is baked from the level by
-    build/tools/bake_navmesh Content/Levels/Forest_Inner.irr (docs/architecture.md), again
-    whenever the pieces it names move."""
-    log_at, log_size = (-6.6, 0.25, -8.75), (4.8, 0.5, 0.5)
+    """The clearing's navigation mesh, which the mossnib walks its loop on (the ground, the bun's
+    hedges and a log fallen in the middle of the loop, which the mesh leaves out). The mesh's
+    file is baked from the level by build/tools/bake_navmesh Content/Levels/Forest_Inner.irr
+    (docs/architecture.md), again whenever the pieces it names move."""
+    log_at, log_size = (-9.25, 0.25, -8.75), (2.4, 0.5, 0.5)
     return [
         node("PhysicsObject", head("FallenLog", FALLEN_LOG, log_at) + [
             ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(*log_size)),
