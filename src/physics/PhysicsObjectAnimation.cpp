@@ -170,10 +170,12 @@ constexpr u32 MaxJoints = MaxGpuSkinningJoints;
 // animation's pose for every joint nobody controls; the engine's node has no public call for it.
 void poseMeshFromJointNodes(scene::IAnimatedMeshSceneNode* node, scene::ISkinnedMesh* skinned)
 {
-    core::array<scene::IBoneSceneNode*> joints;
+    // Every frame of a posed object comes here: the list keeps its room from one to the next.
+    thread_local core::array<scene::IBoneSceneNode*> joints;
     const u32 count = std::min(node->getJointCount(), skinned->getJointCount());
+    joints.set_used(count);
     for (u32 i = 0; i < count; ++i)
-        joints.push_back(node->getJointNode(i));
+        joints[i] = node->getJointNode(i);
     SkinnedMeshJoints::transferJointsToMesh(skinned, joints);
     skinned->skinMesh();
 }

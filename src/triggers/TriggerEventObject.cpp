@@ -14,6 +14,9 @@
 #include <IAttributes.h>
 #include <ISceneManager.h>
 
+#include <memory>
+#include <vector>
+
 using namespace irr;
 
 namespace {
@@ -398,15 +401,47 @@ void runEventObjectChildren(scene::ISceneNode* node)
     }
 }
 
+namespace {
+
+// The handles of the groups firing now, one list for each depth of groups fired from within a
+// group (a folder, or a trigger that an event runs): a trigger that fires again and again keeps
+// the room of its lists. Each list stays where it is while deeper ones are added.
+class FiringLists
+{
+public:
+    std::vector<SceneObjectHandle>& enter()
+    {
+        if (m_depth == m_lists.size())
+            m_lists.push_back(std::make_unique<std::vector<SceneObjectHandle>>());
+        return *m_lists[m_depth++];
+    }
+    void leave()
+    {
+        m_lists[--m_depth]->clear();
+    }
+
+private:
+    std::vector<std::unique_ptr<std::vector<SceneObjectHandle>>> m_lists;
+    std::size_t m_depth = 0;
+};
+
+} // namespace
+
 bool runEventChildren(scene::ISceneNode* group, TriggerEventInfo& event, const bool* stop)
 {
     // An action may delete or add nodes while the group fires, so the pass walks handles.
-    std::vector<SceneObjectHandle> children;
+    thread_local FiringLists lists;
+    std::vector<SceneObjectHandle>& children = lists.enter();
+    struct Leave
+    {
+        FiringLists& lists;
+        ~Leave() { lists.leave(); }
+    } leave{lists};
     for (scene::ISceneNode* child : group->getChildren())
         if (SceneObject* object = isSceneObjectType(child))
             children.emplace_back(object);
-    for (const SceneObjectHandle& handle : children) {
-        SceneObject* child = handle.get();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        SceneObject* child = children[i].get();
         if (!child)
             continue;
         const s32 type = static_cast<s32>(child->getType());

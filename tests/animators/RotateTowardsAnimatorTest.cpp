@@ -136,6 +136,33 @@ TEST_F(RotateTowardsTest, AngleLimitTurnsAtItsRateAndSnapsAtTheEnd)
     EXPECT_NEAR(std::fabs(yawOf(node)), 180.f, 0.01f);
 }
 
+// A limited turn at a game's frame rate reaches its target, also from a rotation read back with
+// the upright axes turned over (a turn past 90 degrees): each frame's blend of the two
+// rotations is a rotation itself, not one a little short or past.
+TEST_F(RotateTowardsTest, AngleLimitReachesItsTargetFrameByFrame)
+{
+    SceneObject* node = addObject(nullptr, 1);
+    SceneObject* target = addObject(nullptr, 2);
+    auto aimAt = [&](f32 degrees) {
+        const f32 radians = degrees * 3.14159265f / 180.f;
+        place(target, core::vector3df(std::sin(radians) * 10.f, 0, std::cos(radians) * 10.f));
+    };
+    registerAll();
+    auto* a = turner(node, "2");
+    a->angleLimitPerSecond = 90.f;
+    aimAt(40.f);
+    run(node, 60, 1.f / 60.f);
+    EXPECT_NEAR(yawOf(node), 40.f, 0.1f) << "a small turn";
+    aimAt(155.f);
+    run(node, 60, 1.f / 60.f);
+    EXPECT_NEAR(yawOf(node), 130.f, 1.f) << "at its rate";
+    run(node, 60, 1.f / 60.f);
+    EXPECT_NEAR(yawOf(node), 155.f, 0.1f) << "round behind";
+    aimAt(55.f);
+    run(node, 150, 1.f / 60.f);
+    EXPECT_NEAR(yawOf(node), 55.f, 0.1f) << "and back";
+}
+
 TEST_F(RotateTowardsTest, ReadsOneTurnLimitAndClonesWithoutTheCodeTarget)
 {
     test::AttributeSetPtr in(createAttributeSet());

@@ -38,14 +38,6 @@ const std::set<std::string> kDesignerOnly = {
 // something placed.
 const std::set<std::string> kNotOnTheIslandYet = {
     "AdvancedPhysicsObject",
-    "CameraTriggerVolume",
-    "NavMeshObject",
-    "action Custom Logic",
-    "condition On Active Voice",
-    "condition On Animation",
-    "condition On Object Physics State",
-    "animator animateFrame",
-    "animator controlMeshBone",
 };
 
 std::string readText(const std::string& path)

@@ -1,10 +1,15 @@
 // What brings the island to life, in the windowless game as a player meets it (placed by
 // tools/content/island_life.py): the forest's songbird and butterfly (its wings beating, turning
-// back when the player steps up to Marnetta) on their rounds, the flower on Marnetta's head and
-// the shaft of light; the camp's tune, its vane turning after the wind, its lantern lit while it rains, its
-// embers, pinwheels, heron (dropping a feather now and then) and picnic (whose hamper opens for a visitor); the lookout rock, whose view takes camera and controls for
-// a few seconds, gives both back, earns "Far Look" and is cut short by Jump; the camp's ball,
-// kicked about; and the course's sign in the player's language, its drifting leaf and its clock.
+// back when the player steps up to Marnetta) on their rounds, the flower on Marnetta's head, the
+// cloud over her while she speaks and the shaft of light; the pelloquin's snores, the sunflower
+// turning after the player, the pine cone dropping from its bough and the mossnib walking its
+// loop on the clearing's navigation mesh; the camp's tune, its vane
+// turning after the wind, its lantern lit while it rains, its embers, pinwheels, heron (dropping
+// a feather now and then) and picnic (whose hamper opens for a visitor); the lookout rock, whose
+// view takes camera, controls and saving for a few seconds, gives them back, earns "Far Look" and
+// is cut short by Jump; the camp's ball, kicked about; and the course's sign in the player's
+// language, its drifting leaf, its clock, the view over the lane from behind the start and the
+// reeds bowing to a wader.
 #include "ScriptedGame.h"
 #include "StepClock.h"
 #include "app/Game.h"
@@ -14,16 +19,22 @@
 #include "core/language/LanguageManager.h"
 #include "gameplay/Challenges.h"
 #include "gameplay/PlayerObject.h"
+#include "characters/CharacterObject.h"
 #include "gui/GUINotification.h"
 #include "gui/ScreenManager.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
+#include "levels/SaveManager.h"
+#include "navigation/NavMeshObject.h"
+#include "navigation/WaypointObject.h"
 #include "objects/CutsceneObject.h"
 #include "objects/TextObject.h"
 #include "objects/VolumeLightObject.h"
 #include "physics/PhysicsObject.h"
 #include "triggers/TriggerObject.h"
 
+#include <IAnimatedMeshSceneNode.h>
+#include <IBoneSceneNode.h>
 #include <ICameraSceneNode.h>
 #include <ISceneManager.h>
 #include <gtest/gtest.h>
@@ -241,12 +252,14 @@ TEST_F(IslandLifeGameTest, TheLookoutsViewTakesCameraAndControlsForAWhileAndGive
     EXPECT_LT(player()->getAbsolutePosition().getDistanceFrom(standing), 0.1f) << "no walking during the view";
     EXPECT_GT(eye().X, cameraFrom + 3.0f) << "the view flies over the camp";
     EXPECT_GT(eye().Y, 5.0f) << "high over it";
+    EXPECT_FALSE(game.getSaveManager()->isSavingAllowed()) << "no game is saved while the view plays";
 
     // Its end gives back the player's camera and the controls (W still held walks off the rock),
     // and the first view earns the achievement.
     ASSERT_TRUE(play([&] { return !view->isPlaying(); }, kViewSeconds)) << "the view ends";
     play([] { return false; }, 1.0);
     EXPECT_EQ(viewingCamera(), own);
+    EXPECT_TRUE(game.getSaveManager()->isSavingAllowed()) << "saving again";
     EXPECT_GT(player()->getAbsolutePosition().getDistanceFrom(standing), 1.0f) << "walking again";
     test::postKey(KEY_KEY_W, false);
     play([] { return false; }, 0.2);
@@ -366,4 +379,142 @@ TEST_F(IslandLifeGameTest, TheCampBallIsKickedAboutThudsOnTheFenceAndComesBackFr
     EXPECT_LT(west, home.X - 1.5f) << "blown back from the gate";
 }
 
+// The course: stepping back from the start lifts the view over the lane; the reeds bow while the
+// player wades the stream.
+TEST_F(IslandLifeGameTest, TheCoursesViewAndReedsMeetThePlayer)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr"));
+    CameraObject* own = viewingCamera();
+    ASSERT_NE(own, nullptr);
+    // Back from the start: the view from high behind over the lane; W walks up the lane out of
+    // it, and the player's own view comes back.
+    standAt(core::vector3df(0.0f, 0.0f, -5.0f));
+    ASSERT_TRUE(play([] { return viewingCamera() && std::string(viewingCamera()->getName()) == "LaneViewCamera"; }, 1.0))
+        << "the view rises behind the player";
+    play([] { return false; }, 0.3);
+    EXPECT_GT(eye().Y, 6.0f);
+    test::postKey(KEY_KEY_W, true);
+    EXPECT_TRUE(play([&] { return viewingCamera() == own; }, 3.0)) << "and comes down as the player walks on";
+    test::postKey(KEY_KEY_W, false);
+    EXPECT_GT(player()->getAbsolutePosition().Z, -1.0f) << "up the lane";
+
+    auto* reed = dynamic_cast<PhysicsObject*>(find("StreamReedEast"));
+    ASSERT_NE(reed, nullptr);
+    auto* stalk = dynamic_cast<scene::IAnimatedMeshSceneNode*>(reed->getMeshNode());
+    ASSERT_NE(stalk, nullptr);
+    // The stalk's clips: swaying over frames 0 to 40, bowing over 40 to its last.
+    auto clip = [&] { return core::vector2di(stalk->getStartFrame(), stalk->getEndFrame()); };
+    const s32 last = static_cast<s32>(stalk->getMesh()->getFrameCount()) - 1;
+    play([] { return false; }, 0.2);
+    EXPECT_EQ(clip(), core::vector2di(0, 40)) << "swaying";
+    EXPECT_TRUE(stalk->getLoopMode());
+    standAt(core::vector3df(0.0f, 0.0f, 17.0f));
+    play([] { return false; }, 0.8);
+    EXPECT_EQ(clip(), core::vector2di(40, last)) << "bowing to the wader";
+    EXPECT_FALSE(stalk->getLoopMode()) << "once";
+    EXPECT_GE(stalk->getFrameNr(), last - 1.0f) << "and bowed down";
+    standAt(core::vector3df(0.0f, 0.0f, 26.0f));
+    play([] { return false; }, 0.2);
+    EXPECT_EQ(clip(), core::vector2di(0, 40)) << "swaying again";
+    EXPECT_TRUE(stalk->getLoopMode());
+}
+
+// The forest: a cloud over Marnetta while she speaks, the pelloquin's snores, a sunflower that
+// turns its head after the player and a pine cone that drops as the player walks under it.
+TEST_F(IslandLifeGameTest, MarnettaSpeaksThePelloquinSnoresTheSunflowerFollowsAndTheConeDrops)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kForest));
+    scene::ISceneNode* cloud = find("MarnettasSpeechCloud");
+    scene::ISceneNode* bubble = find("PelloquinSnore");
+    auto* flower = dynamic_cast<PhysicsObject*>(find("Sunflower"));
+    auto* cone = dynamic_cast<PhysicsObject*>(find("PineCone"));
+    auto* dropped = dynamic_cast<TriggerObject*>(find("PineConeDrops"));
+    ASSERT_TRUE(cloud && bubble && flower && cone && dropped);
+
+    // A snore at each breath: the bubble rises from the nose and sinks back.
+    const f32 nose = bubble->getAbsolutePosition().Y;
+    f32 high = nose, lowAfterHigh = 10.0f;
+    play(
+        [&] {
+            const f32 y = bubble->getAbsolutePosition().Y;
+            high = std::max(high, y);
+            if (high > nose + 0.5f)
+                lowAfterHigh = std::min(lowAfterHigh, y);
+            return false;
+        },
+        2.5);
+    EXPECT_GT(high, nose + 0.5f) << "the bubble rises";
+    EXPECT_LT(lowAfterHigh, nose + 0.1f) << "and sinks back";
+
+    // The sunflower's head leans towards the player, east and then west of it.
+    auto leaning = [&] {
+        auto* stalk = dynamic_cast<scene::IAnimatedMeshSceneNode*>(flower->getMeshNode());
+        scene::IBoneSceneNode* top = stalk ? stalk->getJointNode("Top") : nullptr;
+        core::vector3df up(0, 1, 0);
+        if (top)
+            top->getAbsoluteTransformation().rotateVect(up);
+        return core::vector3df(up.X, 0, up.Z);
+    };
+    const core::vector3df base = flower->getAbsolutePosition();
+    for (const core::vector3df& spot : {core::vector3df(1.0f, 0, 3.0f), core::vector3df(-6.5f, 0, 1.0f)}) {
+        standAt(spot);
+        play([] { return false; }, 2.5);
+        const core::vector3df towards = core::vector3df(spot.X - base.X, 0, spot.Z - base.Z).normalize();
+        EXPECT_GT(leaning().getLength(), 0.3f) << "the head leans";
+        EXPECT_GT(core::vector3df(leaning()).normalize().dotProduct(towards), 0.9f)
+            << "towards the player at " << spot.X << ", " << spot.Z;
+    }
+
+    // The cone hangs until the player walks under the bough.
+    const f32 hanging = cone->getAbsolutePosition().Y;
+    play([] { return false; }, 0.5);
+    EXPECT_EQ(cone->getAbsolutePosition().Y, hanging);
+    EXPECT_FALSE(dropped->isConditionMet());
+    standAt(core::vector3df(0.6f, 0.0f, 1.0f));
+    play([] { return false; }, 1.5);
+    EXPECT_LT(cone->getAbsolutePosition().Y, 0.6f) << "it dropped to the ground";
+    EXPECT_TRUE(dropped->isConditionMet()) << "loose";
+
+    // In front of Marnetta her greeting plays, with the cloud over her while she speaks.
+    EXPECT_FALSE(cloud->isVisible());
+    standAt(core::vector3df(0.0f, 0.0f, 5.5f));
+    EXPECT_TRUE(play([&] { return cloud->isVisible(); }, 2.0)) << "she speaks";
+    EXPECT_TRUE(play([&] { return !cloud->isVisible(); }, 30.0)) << "and stops";
+}
+
+// The mossnib walks its loop over the clearing's navigation mesh, which leaves out the log fallen
+// in the loop's middle: steered by the mesh, it goes from point to point round it.
+TEST_F(IslandLifeGameTest, TheMossnibWalksItsLoopOnTheClearingsNavigationMesh)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer(kForest));
+    auto* paths = dynamic_cast<NavMeshObject*>(find("ClearingPaths"));
+    auto* mossnib = dynamic_cast<CharacterObject*>(find("Mossnib"));
+    ASSERT_TRUE(paths && mossnib);
+    ASSERT_TRUE(play([&] { return paths->getNavMesh() != nullptr; }, 2.0)) << "the mesh's file loads";
+    EXPECT_EQ(mossnib->getNavMesh(), paths) << "the mossnib walks on it";
+    EXPECT_TRUE(paths->isPointOnNavMesh(core::vector3df(-9.0f, 0.0f, -6.5f), 0.5f, 1.0f, 0.5f)) << "its loop";
+    EXPECT_FALSE(paths->isPointOnNavMesh(core::vector3df(-9.25f, 0.5f, -8.75f), 0.2f, 0.3f, 0.2f)) << "not the log";
+
+    // From its first point (-12, -6.5) east to the second, then south to the third and on to the
+    // fourth, steered over the mesh all the way.
+    bool steered = true;
+    f32 farthestEast = -20.0f, farthestSouth = 0.0f;
+    const bool fourth = play(
+        [&] {
+            steered = steered && mossnib->isOverNavMesh();
+            farthestEast = std::max(farthestEast, mossnib->getAbsolutePosition().X);
+            farthestSouth = std::min(farthestSouth, mossnib->getAbsolutePosition().Z);
+            const WaypointObject* heading = mossnib->getCurrentWaypoint();
+            return heading && std::string(heading->getName()) == "MossnibWay4";
+        },
+        15.0);
+    EXPECT_TRUE(fourth) << "on to its fourth point; the mossnib at " << mossnib->getAbsolutePosition().X << ", "
+                        << mossnib->getAbsolutePosition().Z;
+    EXPECT_TRUE(steered) << "over the mesh";
+    EXPECT_TRUE(mossnib->isSteeringActive());
+    EXPECT_GT(farthestEast, -8.0f) << "east along the loop";
+    EXPECT_LT(farthestSouth, -8.5f) << "and south";
+}
+
 } // namespace
+

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CountingNew.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -182,6 +184,12 @@ TEST_F(PhysicsObjectAnimationTest, BoneControllersPoseTheJointsBeforeTheShaderTa
     const float* rows = object->skinningMatrices(count);
     ASSERT_EQ(count, 2u);
     EXPECT_NEAR(rows[0 * 12 + 4 + 3], 2.5f, 1e-4f);
+    // Every frame poses the joints again: a steady one allocates nothing.
+    const std::size_t before = countedAllocations();
+    for (int frame = 0; frame < 3; ++frame)
+        object->animateSkeleton();
+    if (allocationCountingAvailable())
+        EXPECT_EQ(countedAllocations() - before, 0u);
     // Switched off, the object's own animation shows again.
     control->setEnabled(false);
     object->animateSkeleton();

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CountingNew.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -154,6 +156,27 @@ TEST_F(TriggerBranchTest, UndelayedEventRunsInsideTheFiringBeforeFired)
     EXPECT_EQ(runs[0].who, "Swing");
     EXPECT_EQ(runs[1].who, "fired");
     EXPECT_EQ(t->getAnimatingChildren(), 0) << "an undelayed event holds no request";
+}
+
+// A trigger that fires again and again (each breath of a creature, say) runs its events, those
+// in a folder too, without allocating once it has fired.
+TEST_F(TriggerBranchTest, FiringAgainRunsTheEventsWithoutAllocating)
+{
+    TriggerObject* t = addTrigger("Door");
+    addEvent(t, "Swing", 0.f);
+    addEvent(addObject(t, 50), "InFolder", 0.f);
+    runs.reserve(16);
+    t->runTrigger();
+    ASSERT_EQ(runs.size(), 2u);
+    const std::size_t before = countedAllocations();
+    t->runTrigger();
+    t->runTrigger();
+    const std::size_t allocations = countedAllocations() - before;
+    ASSERT_EQ(runs.size(), 6u);
+    EXPECT_EQ(runs[4].who, "Swing");
+    EXPECT_EQ(runs[5].who, "InFolder");
+    if (allocationCountingAvailable())
+        EXPECT_EQ(allocations, 0u);
 }
 
 TEST_F(TriggerBranchTest, DelayedEventsWaitInSlotsAndReuseThem)

@@ -41,6 +41,7 @@ carry "Creature" (the trap and the net read it) and, the mossnib, "Elements" (it
 effects read it)."""
 from irr_scene import class_object, head, look, node, vec
 
+import island_life
 import make_creature_demo as bun
 
 SLING_CLASS = "Content/Classes/Tools/Slingshot.irr"
@@ -216,8 +217,9 @@ def creature_class(name, behaviors, tags="Creature", extents=(1.2, 1.3, 1.2), sp
 
 
 def mossnib_walk():
+    """Round its loop, on the clearing's navigation mesh (island_life.py's)."""
     return [("bool", "UseWaypoints", "true"), ("string", "ParentWaypointID", str(PATH_ID)),
-            ("enum", "PathBehavior", "Loop")]
+            ("enum", "PathBehavior", "Loop"), ("ids", "NavMeshID", str(island_life.CLEARING_NAV_MESH))]
 
 
 CLASSES = {

@@ -6,16 +6,22 @@ level's share:
                down the stream; a clock over the sprint lane, started as the player steps onto
                it, that a sprint to the lane's far end beats (the "Sprinter" achievement, kept
                in the save, turns its digits green); the crouch hint goes as soon as the player
-               crouches
+               crouches; behind the start a view from high behind the player over the whole
+               lane; reeds on the stream's banks that bow while the player wades it
   the forest   a shaft of sunlight falling through the pines onto the stump; a songbird
                circling over the clearing; a butterfly flitting along a path round Marnetta,
-               turning back when the player steps up to her; a flower on her head
+               turning back when the player steps up to her; a flower on her head and a little
+               cloud over her while she speaks; the dozing pelloquin snoring a bubble at each
+               breath; a sunflower by the path turning its head after the player; a pine cone
+               dropping from a low bough as the player walks under it; the mossnib walking its
+               loop over the clearing's navigation mesh, round a log fallen in its middle
   the camp     the camp's tune as the player arrives (and again after a saved game is
                loaded); a lantern flickering by the west tent and embers glowing in the fire; a
                weather vane on a pole that turns after the shifting wind; pinwheels spinning
                by the tents; a heron gliding over them, dropping a feather now and then; a picnic laid out in a corner; and a lookout rock in the south-west corner: stepping onto it
-               flies the view over the camp for a few seconds with the controls off (Jump cuts
-               it short), then hands view and controls back, the "Far Look" achievement the
+               flies the view over the camp for a few seconds with the controls off and saving
+               suspended (Jump cuts it short), then hands view, controls and saving back, the
+               "Far Look" achievement the
                first time; and a ball in the south-east corner to kick about, which thuds against
                the fence, is cheered when kicked hard, is blown back by a draught in the gate and
                comes back to its place when it falls off the camp's edge
@@ -38,6 +44,7 @@ FLICKER = "Content/Textures/Demo/Flicker.xml"  # tools/content/make_demo_level.p
 FONT = "Content/Fonts/DejaVuSans.ttf"
 MUSIC = "event:/Music/Theme"
 BLACK = "Content/Models/Editor/Black.dds"
+REED = "Content/Models/Demo/Stalk.x"  # tools/content/make_skinned_demo.py: sways 0-40, bows 40-60
 SIGN_TITLE = {"English": "The Training Lane", "Russian": "Тренировочная аллея"}
 # The sprint: the clock's seconds, set as the player steps onto the lane. Sprinting (twice the
 # walking speed) takes about two of them to the lane's far end, walking about four.
@@ -56,6 +63,10 @@ BALL_AT = (11.0, 0.35, -5.0)
 KICK = "CampBallKick"
 KICK_TEXT = {"English": "What a kick!", "Russian": "Вот это удар!"}
 THUD = "event:/Foley/Player/FallThud"
+RUSTLE = "event:/Foley/Player/Land"
+# The forest's navigation mesh, which the mossnib walks on, and the log in the middle of its loop.
+CLEARING_NAV_MESH, FALLEN_LOG = 1362, 1363
+CLEARING_NAV_FILE = "Content/NavMesh/Forest_Inner_1362_ClearingPaths.xml"
 # The heron's feathers: the class each one is, and the ids the spawned ones take from.
 FEATHER = "Content/Classes/Island/Feather.irr"
 FEATHER_BASE_ID = 1390
@@ -167,6 +178,62 @@ def course_life(player, stream, sprint):
             ("enum", "PlayerInput", "Player Action"), ("string", "PlayerActionName", "Crouch"),
             ("enum", "InputCondition", "On Pressed"), ("enum", "NotificationAction", "Hide Notification"),
             ("string", "NotificationName", "CourseCrouch")]),
+        *stream_reeds(player, stream),
+        *lane_view(player),
+    ]
+
+
+def reed(name, ident, position, yaw):
+    """A reed by the stream: the swaying stalk, its clip set by its two frame animators (1 sways
+    it, on from the start; 2 bows it once, when a trigger switches it on)."""
+    clip = [("enum", "LoopFrames", "True"), ("int", "StartFrame", "0"), ("int", "EndFrame", "40"),
+            ("float", "BlendTime", "0.000000")]
+    bow = [("enum", "LoopFrames", "False"), ("int", "StartFrame", "40"), ("int", "EndFrame", "60"),
+           ("float", "BlendTime", "0.000000")]
+    return node("PhysicsObject", head(name, ident, position, (0, yaw, 0), (0.45, 0.45, 0.45)) + [
+        ("string", "MeshFileName", REED), ("enum", "BoundType", "None"), ("float", "AnimFPS", "30.000000")],
+        animators=[[("string", "Type", "animateFrame"), ("int", "ID", "1"), ("bool", "Enabled", "true")] + clip,
+                   [("string", "Type", "animateFrame"), ("int", "ID", "2"), ("bool", "Enabled", "false")] + bow])
+
+
+def stream_reeds(player, stream):
+    """Reeds on both banks of the stream that bow as the player wades in, and sway again once
+    the player is out of the water."""
+    reeds = "1342,1343,1344"
+    middle = sum(stream) / 2
+    wading = (0.0, 1.5, middle)
+    size = (8.0, 3.0, stream[1] - stream[0])
+
+    def switch(animator):
+        return [("enum", "AnimationType", "Animator"), ("expression", "AnimatedObjectIDs", reeds),
+                ("bool", "ApplyToAllAnimators", "false"), ("string", "AnimatorIDs", animator),
+                ("bool", "AnimatorEnabled", "true"), ("enum", "ReverseAnimation", "Unchanged")]
+
+    return [
+        reed("StreamReedWest", 1342, (-3.5, 0.0, stream[0] + 1.5), 20),
+        reed("StreamReedEast", 1343, (3.5, 0.0, middle + 1.0), -35),
+        reed("StreamReedFar", 1344, (-3.4, 0.0, stream[1] - 1.0), 70),
+        player_zone("ReedsBow", 1345, player, wading, size, "Change Animation", switch("2")),
+        player_zone("ReedsSway", 1346, player, wading, size, "Change Animation", switch("1"),
+                    condition="On Object Outside"),
+    ]
+
+
+def lane_view(player):
+    """Behind the start, at the back of the start pad, the view rises behind the player and shows
+    the whole lane ahead; it comes back down as the player walks on. The camera stands on the
+    lane's middle line and looks at the player, so the keys still walk the player up the lane,
+    and the player's own view comes back looking the way it looked."""
+    camera = 1348
+    return [
+        node("CameraObject", head("LaneViewCamera", camera, (0.0, 8.0, -13.0)) + [
+            ("bool", "UseDefaultFOV", "true"), ("enum", "CameraMode", "Stationary"),
+            ("enum", "CameraTargetMode", "Player")]),
+        node("CameraTriggerVolume", head("LaneView", 1347, (0.0, 1.5, -4.75), scale=(8.0, 3.0, 5.5)) + [
+            ("enum", "BoundType", "Box"), ("expression", "PhysicsObjectIDs", player),
+            ("ids", "CameraID", str(camera)), ("float", "CamTransitionSpeed", "1.000000"),
+            ("bool", "ForceCrossfade", "true"),
+            ("bool", "UndoOnTriggerRevert", "true"), ("bool", "AllowManualCamera", "false")]),
     ]
 
 
@@ -206,8 +273,9 @@ def substitute_key(line):
 # ---- the forest ----------------------------------------------------------------------------------------------
 
 
-def forest_life(player, stump_at, resident_at):
-    """The forest's share: a shaft of light onto the stump, a songbird and a butterfly."""
+def forest_life(player, stump_at, resident_at, talk, dozer, dozer_at):
+    """The forest's share: a shaft of light onto the stump, a songbird and a butterfly; talk is
+    Marnetta's greeting (subtitle file, line), dozer the id of the dozing pelloquin at dozer_at."""
     sx, _, sz = stump_at
     rx, _, rz = resident_at
     path = [(rx - 2.5, 1.4, rz - 3.0), (rx + 2.0, 2.0, rz - 2.0), (rx + 2.5, 1.2, rz + 1.5), (rx - 2.0, 1.8, rz + 1.0)]
@@ -255,6 +323,120 @@ def forest_life(player, stump_at, resident_at):
                     startle("True")),
         player_zone("ButterflySettles", 1328, player, (rx, 1.5, rz), (8.0, 3.0, 8.0), "Change Animation",
                     startle("False"), condition="On Object Outside"),
+        *speech_cloud(resident_at, talk),
+        *snoring(dozer, dozer_at),
+        *sunflower(player),
+        *pine_cone(player),
+        *mossnib_ways(),
+    ]
+
+
+def mossnib_ways():
+    """The clearing's navigation mesh, which the mossnib walks its loop on (the ground, the bun's
+    hedges and a log fallen in the middle of the loop, which the mesh leaves out). The mesh's
+    file is baked from the level by build/tools/bake_navmesh Content/Levels/Forest_Inner.irr
+    (docs/architecture.md), again whenever the pieces it names move."""
+    log_at, log_size = (-9.25, 0.25, -8.75), (2.4, 0.5, 0.5)
+    return [
+        node("PhysicsObject", head("FallenLog", FALLEN_LOG, log_at) + [
+            ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(*log_size)),
+            ("enum", "PhysicsState", "Static"), ("enum", "SoundMaterial01", "Wood")],
+            children=[look("FallenLogLook", 1364, (0, 0, 0), log_size, "ff6a4e32")]),
+        node("NavMeshObject", head("ClearingPaths", CLEARING_NAV_MESH) + [
+            ("bool", "SaveExternal", "true"), ("string", "NavMeshPath", CLEARING_NAV_FILE),
+            ("string", "ObjectIDs", "100|150|151|152|%d" % FALLEN_LOG),
+            # The mossnib's girth; small tiles keep the cells fine enough (sixty to a tile) that
+            # the mesh lies within a few centimetres of the ground the creature stands on.
+            ("float", "AgentRadius", "0.600000"), ("float", "AgentHeight", "1.000000"),
+            ("float", "StepHeight", "0.300000"), ("float", "MinRegion", "2.000000"),
+            ("float", "TileSize", "4.000000")]),
+    ]
+
+
+def speech_cloud(resident_at, talk):
+    """A little cloud over Marnetta's head while she speaks: talk is her line's (subtitle file,
+    line)."""
+    rx, _, rz = resident_at
+    cloud = 1340
+    return [
+        node("SceneObject", head("MarnettasSpeechCloud", cloud, (rx + 0.35, 2.45, rz), visible=False), children=[
+            look("MarnettasSpeechCloudPuff", 1341, (0, 0, 0), (0.5, 0.3, 0.06), "fffafaf4"),
+            look("MarnettasSpeechCloudTail", 1342, (-0.18, -0.2, 0), (0.1, 0.1, 0.05), "fffafaf4"),
+            look("MarnettasSpeechCloudDots", 1343, (0, 0, -0.04), (0.3, 0.05, 0.02), "ff6a6a72")]),
+        trigger("MarnettaSpeaking", 1344, "On Active Voice", "Set Object Property", [
+            ("enum", "VoiceAction", "Is Voice Playing"), ("string", "VoiceTrackName", ""),
+            ("string", "SubtitlePath", talk[0]), ("int", "SubtitleID", str(talk[1])),
+            ("expression", "ObjectIDs", str(cloud)), ("enum", "PropertyName", "Visible"),
+            ("bool", "PropertyValue", "true"), ("bool", "UndoOnTriggerRevert", "true")]),
+    ]
+
+
+def snoring(dozer, dozer_at):
+    """The dozing pelloquin snores: each time its breath goes out (frame 20 of its idle clip) a
+    bubble rises from its nose and sinks back."""
+    x, _, z = dozer_at
+    bubble = 1345
+    nose, risen = (x, 0.7, z + 0.35), (x + 0.1, 1.5, z + 0.45)
+
+    def move(to, seconds):
+        return [("expression", "ObjectIDs", str(bubble)), ("enum", "MoveMode", "Manual"),
+                ("vector3d", "TargetPosition", vec(*to)), ("vector3d", "TargetRotation", vec(0, 0, 0)),
+                ("float", "MoveDuration", "%f" % seconds)]
+
+    return [
+        node("SceneObject", head("PelloquinSnore", bubble, nose), children=[
+            look("PelloquinSnoreBubble", 1346, (0, 0, 0), (0.16, 0.16, 0.16), "ffd8ecf8")]),
+        trigger("PelloquinBreathesOut", 1347, "On Animation", "Move Object", [
+            ("expression", "AnimatedObjectID", str(dozer)), ("bool", "UseCharacterProfile", "true"),
+            ("string", "AnimationName", "Idle"), ("string", "AnimationFrames", "20")] + move(risen, 0.6), children=[
+            timed("PelloquinBreathesIn", 1348, 0.7, "Move Object", move(nose, 0.25))]),
+    ]
+
+
+def sunflower(player):
+    """A sunflower west of the path whose head turns after the player: its top joint follows a
+    nodding head that faces the player."""
+    at, scale = (-2.6, 0.0, 1.5), 0.55
+    top = (at[0], 2 * scale, at[2])  # the stalk's third joint: two segments up
+    flower, marker, facing, nod = 1350, 1351, 1352, 1353
+    return [
+        node("SceneObject", head("SunflowerTop", marker, top)),
+        node("SceneObject", head("SunflowerFacing", facing, top), animators=[animator("rotateTowards", [
+            ("string", "TargetObjectID", player), ("bool", "LockY", "true"),
+            ("float", "AngleLimitPerSecond", "90.000000")])], children=[
+            node("SceneObject", head("SunflowerNod", nod, (0, 0, 0), (40, 0, 0)))]),
+        node("PhysicsObject", head("Sunflower", flower, at, scale=(scale, scale, scale)) + [
+            ("string", "MeshFileName", REED), ("enum", "BoundType", "None"), ("float", "AnimFPS", "30.000000")],
+            animators=[animator("controlMeshBone", [
+                ("int", "ID", "1"), ("enum", "ControlType", "Multiple Nodes"), ("float", "BlendAmount", "1.000000"),
+                ("int", "JointCount", "3"), ("int", "JointPhysicsObjectID3", str(marker)),
+                ("int", "OrientPhysicsObjectID3", str(nod))])]),
+        node("SceneObject", head("SunflowerHead", 1354, top), animators=[animator("attachToMeshBone", [
+            ("string", "ParentID", str(flower)), ("string", "JointName", "Top"), ("bool", "UseCurrentJoint", "false")])],
+            children=[look("SunflowerPetals", 1355, (0, 1.0, 0.12), (0.9, 0.9, 0.08), "fff0c020"),
+                      look("SunflowerHeart", 1356, (0, 1.0, 0.2), (0.45, 0.45, 0.06), "ff5a3a1a")]),
+    ]
+
+
+def pine_cone(player):
+    """A pine cone hanging from a low bough over the path: it drops as the player walks under
+    it, rustling down as it comes loose."""
+    cone, at = 1357, (0.6, 2.5, 1.0)
+    return [
+        look("LowBough", 1358, (1.4, 2.75, 1.0), (2.4, 0.12, 0.5), "ff2f5a2c"),
+        node("PhysicsObject", head("PineCone", cone, at) + [
+            ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(0.16, 0.24, 0.16)),
+            ("enum", "PhysicsState", "Kinematic"), ("float", "Mass", "0.300000"),
+            ("bool", "IgnorePlayerCollision", "true")],
+            children=[look("PineConeLook", 1359, (0, 0, 0), (0.16, 0.24, 0.16), "ff6a4a2a")]),
+        player_zone("UnderTheBough", 1360, player, (at[0], 1.5, at[2]), (2.0, 3.0, 2.0), "Set Object Property", [
+            ("expression", "ObjectIDs", str(cone)), ("enum", "PropertyName", "Kinematic"),
+            ("bool", "PropertyValue", "false"), ("bool", "OnceCondMetAlwaysMet", "true")]),
+        trigger("PineConeDrops", 1361, "On Object Physics State", "Play Sound", [
+            ("expression", "PhysicsObjectIDs", str(cone)), ("enum", "PhysicsState", "Dynamic"),
+            ("bool", "ApplyEventPerObject", "true"),
+            ("enum", "SoundAction", "Play Event"), ("string", "SoundEventName", RUSTLE),
+            ("expression", "SoundPositionID", str(cone)), ("enum", "SoundMaterial", "None")]),
     ]
 
 
@@ -410,8 +592,12 @@ def camp_life(player, player_camera, fire_at, resident_at):
         node("CameraSplineObject", head("CampViewRail%d" % (k + 1), 1365 + k, p) + [
             ("float", "Time", "%f" % (k / (len(rail) - 1)))]) for k, p in enumerate(rail)])
     controls = [("enum", "ToggleControlType", "Gameplay Controls")]
+    saving = [("enum", "CustomLogic", "Suspend game saving.")]
     show = [
         timed("ViewControlsOff", 1371, 0.0, "Player Controls", controls + [("bool", "ControlEnabled", "false")]),
+        # No game is saved while the view has the camera: a save would keep the player's
+        # controls off.
+        timed("ViewSavingOff", 1381, 0.0, "Custom Logic", saving + [("bool", "SavingEnabled", "false")]),
         timed("ViewCamera", 1372, 0.0, "Set Camera", [("ids", "CameraID", str(view)),
                                                       ("float", "CamTransitionSpeed", "0.000000")]),
         timed("ViewPlaying", 1373, 0.0, "Change Variable", [
@@ -429,6 +615,7 @@ def camp_life(player, player_camera, fire_at, resident_at):
         # the dolly back at its start for the next time, and word that the view was seen.
         timed("ViewCameraBack", 1376, VIEW_SECONDS, "Set Camera", [("ids", "CameraID", player_camera)]),
         timed("ViewControlsOn", 1377, VIEW_SECONDS, "Player Controls", controls + [("bool", "ControlEnabled", "true")]),
+        timed("ViewSavingOn", 1382, VIEW_SECONDS, "Custom Logic", saving + [("bool", "SavingEnabled", "true")]),
         timed("ViewOver", 1378, VIEW_SECONDS, "Change Variable", [
             ("ids", "ObjectIDs", str(playing)), ("enum", "VariableAction", "Set Value"), ("string", "VariableValue", "0")]),
         timed("ViewDollyBack", 1379, VIEW_SECONDS, "Move Object", [

@@ -724,7 +724,7 @@ def level_nodes():
     nodes += forest_trail.trail_nodes(PLAYER, carried)
     nodes += forest_creatures.creature_nodes(PLAYER)
     nodes += forest_world()
-    nodes += island_life.forest_life(PLAYER, (-4.0, 0.4, 6.0), RESIDENT_AT)
+    nodes += island_life.forest_life(PLAYER, (-4.0, 0.4, 6.0), RESIDENT_AT, (subtitles, 1), 72, (4.5, 0.0, 7.0))
     nodes.append(node("NodePickObject", head("ForestInnerPicker", 90)))
     return nodes
 

@@ -219,8 +219,13 @@ core::quaternion rotationToQuaternion(const vector3df& rotationDegrees)
 
 vector3df quaternionToRotation(const core::quaternion& q)
 {
+    // The engine's straight blend of two rotations (slerp over a small angle) is not of unit
+    // length, and its Euler angles are those of a smaller turn.
+    core::quaternion unit = q;
+    if (unit.X * unit.X + unit.Y * unit.Y + unit.Z * unit.Z + unit.W * unit.W > 0.f)
+        unit.normalize();
     vector3df euler;
-    q.toEuler(euler);
+    unit.toEuler(euler);
     return euler * core::RADTODEG;
 }
 
