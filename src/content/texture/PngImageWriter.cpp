@@ -3,6 +3,7 @@
 #include <IImage.h>
 #include <IVideoDriver.h>
 #include <IWriteFile.h>
+#include <coreutil.h>
 
 #include <zlib.h>
 
@@ -33,21 +34,11 @@ bool writeChunk(irr::io::IWriteFile* file, const char* type, const unsigned char
            && file->write(tail.data(), tail.size()) == static_cast<irr::s32>(tail.size());
 }
 
-bool hasPngExtension(const irr::io::path& filename)
-{
-    const irr::s32 dot = filename.findLast('.');
-    if (dot < 0)
-        return false;
-    irr::io::path extension = filename.subString(static_cast<irr::u32>(dot), filename.size());
-    extension.make_lower();
-    return extension == ".png";
-}
-
 } // namespace
 
 bool PngImageWriter::isAWriteableFileExtension(const irr::io::path& filename) const
 {
-    return hasPngExtension(filename);
+    return irr::core::hasFileExtension(filename, "png");
 }
 
 bool PngImageWriter::writeImage(irr::io::IWriteFile* file, irr::video::IImage* image, irr::u32) const
