@@ -22,6 +22,7 @@
 #include "content/scene/SceneLoading.h"
 #include "content/scene/ScenePreloads.h"
 #include "content/texture/DdsImageLoader.h"
+#include "content/texture/PngImageWriter.h"
 #include "content/texture/TextureAnimation.h"
 #include "core/DeviceAccess.h"
 #include "core/InstanceLock.h"
@@ -473,6 +474,8 @@ int Game::createDevice()
     m_windowEverFocused = false;
     // Content names its textures ".dds", which the engine cannot read by itself.
     registerDdsImageLoader(context.device->getVideoDriver());
+    // Screenshots go out as ".png"; the engine's own writer takes a frame's time over each.
+    registerPngImageWriter(context.device->getVideoDriver());
     if (context.screenSize.Width > 0 && context.screenSize.Height > 0) {
         setScreenSize(static_cast<int>(context.screenSize.Width), static_cast<int>(context.screenSize.Height), 0.0f,
                       0.0f);

@@ -99,6 +99,8 @@ class IslandLoopGlTest : public test::IslandWalkTest, public testing::WithParamI
 protected:
     // A long walk drawn at the size of its pictures: it steps a tenth of a second, a slow
     // machine's frame rate, which its play passes at, in half the frames of the usual step.
+    // Waits that no check looks into (a talk playing out, a page settling, a key held) run
+    // their steps undrawn but the last.
     IslandLoopGlTest()
     {
         m_level = kCourse;
@@ -118,13 +120,7 @@ protected:
     }
 
     // A key held down over a few steps and let go, as a player taps it.
-    void press(EKEY_CODE key, int held = 4)
-    {
-        test::postKey(key, true);
-        steps(held);
-        test::postKey(key, false);
-        steps(4);
-    }
+    void press(EKEY_CODE key) { tapKey(key, 4, 4); }
     bool settledIn(const char* level)
     {
         return stepUntil([level] { return test::settledIn(level); }, 60.0);
@@ -252,7 +248,7 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
     EXPECT_EQ(saves()->getActiveSlot(), kSlot);
     playerCamera()->setLookSensitivity(0.0f);
     InputManager::getInstance()->getMouse()->setMouseInputActive(false);
-    seconds(1.0);
+    idle(1.0);
     ASSERT_NO_FATAL_FAILURE(checkTitleCard("02_Course"));
 
     // The course's last stretch: walking through the exit gate leads into the forest.
@@ -265,7 +261,7 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
     ASSERT_TRUE(settledIn(kForest));
     ASSERT_TRUE(playerReady());
     playerCamera()->setLookSensitivity(0.0f);
-    seconds(1.0);
+    idle(1.0);
     // Pines stand against the cloudy sky round the clearing: beside the title card, above the
     // quest panel, the view shows both the sky's blue and the needles' green.
     ASSERT_NO_FATAL_FAILURE(checkTitleCard("03_Forest"));
@@ -307,7 +303,7 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
     ASSERT_TRUE(settledIn(kCamp));
     ASSERT_TRUE(playerReady());
     playerCamera()->setLookSensitivity(0.0f);
-    seconds(1.0);
+    idle(1.0);
     // The camp fire burns on its ring, west of the trail: over the embers (orange, not yellow)
     // and below the tent behind them, its flames and glow show bright yellow.
     ASSERT_NO_FATAL_FAILURE(keepStep("07_Camp", 0.75, [](video::IImage* picture) {
@@ -339,7 +335,7 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
     EXPECT_TRUE(listedOn(JournalTab::Quests, kQuest)) << "his quest";
     ASSERT_NO_FATAL_FAILURE(keepStep("10_Journal"));
     tap(KEY_KEY_J);
-    ASSERT_TRUE(stepUntil([] { return journal() == nullptr; }, 5.0)) << "the journal key closes it";
+    ASSERT_TRUE(idleUntil([] { return journal() == nullptr; }, 5.0)) << "the journal key closes it";
 
     // The checkpoint stone saves.
     ASSERT_NO_FATAL_FAILURE(reachTheCheckpoint());
@@ -355,7 +351,7 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
     ASSERT_NO_FATAL_FAILURE(choose(pause, pause->getEntry(PauseScreen::kMainMenuText)));
     ASSERT_TRUE(stepUntil([] { return dynamic_cast<DialogBox*>(active()) != nullptr; }, 5.0)) << "asks first";
     // The confirmation opens on its "no"; once it has come in, left moves to "yes".
-    seconds(1.0);
+    idle(1.0);
     press(KEY_LEFT);
     press(KEY_RETURN);
     ASSERT_TRUE(stepUntil(
@@ -370,7 +366,7 @@ TEST_P(IslandLoopGlTest, PlaysFromNewGameToAReload)
     ASSERT_TRUE(settledIn(kCamp)) << game.getLevelManager()->getLevelPath().c_str();
     ASSERT_TRUE(playerReady());
     playerCamera()->setLookSensitivity(0.0f);
-    seconds(1.0);
+    idle(1.0);
     EXPECT_EQ(saves()->getActiveSlot(), kSlot);
     EXPECT_EQ(questState(), QS_Completed);
     EXPECT_TRUE(wembickWearsABunlet()) << "his Bunlet part is back on him";

@@ -4,7 +4,8 @@
 // the gate to the camp) and in the camp (Wembick's talk and quest, feeding him the Bunlet, the
 // checkpoint stone), shared by the tests of each level and the test of the whole loop. Where a
 // step needs the player at a place, it stands the player there and turns the view, as a player
-// walking up would; every wait is bounded by game time. The positions are the ones
+// walking up would; every wait is bounded by game time, and a wait no check looks into is
+// passed on undrawn steps. The positions are the ones
 // tools/content/forest_trail.py and tools/content/make_camp_level.py lay out.
 #include "JournalFirstPersonGame.h"
 #include "core/attributes/AttributeSet.h"
@@ -84,11 +85,8 @@ protected:
         ASSERT_NE(screen, nullptr);
         ASSERT_NE(row, nullptr);
         screen->setFocusedElement(row);
-        steps(3);
-        postKey(irr::KEY_RETURN, true);
-        steps(4);
-        postKey(irr::KEY_RETURN, false);
-        steps(4);
+        idleSteps(3);
+        tapKey(irr::KEY_RETURN, 4, 4);
     }
 
     // ---- moving and pressing ----
@@ -117,20 +115,25 @@ protected:
         steps(2);
         return reached;
     }
-    void tapKey(irr::EKEY_CODE key, int held = 3)
+    // A key held for a few steps and let go, as a player taps it, and the steps after it. No
+    // check looks at the frames of a tap: only the last step after it is drawn.
+    void tapKey(irr::EKEY_CODE key, int held = 3, int after = 2)
     {
         postKey(key, true);
-        steps(held);
+        for (int i = 0; i < held; ++i)
+            undrawnStep();
         postKey(key, false);
-        steps(2);
+        idleSteps(after);
     }
+    // The left button pressed at the crosshair and let go, drawn as a tap is.
     void click(int held = 3)
     {
         const irr::core::position2di centre(m_width / 2, m_height / 2);
         postMouse(irr::EMIE_LMOUSE_PRESSED_DOWN, centre);
-        steps(held);
+        for (int i = 0; i < held; ++i)
+            undrawnStep();
         postMouse(irr::EMIE_LMOUSE_LEFT_UP, centre);
-        steps(2);
+        idleSteps(2);
     }
     // Keeps the view on the point until the picker has an object of the class under the crosshair.
     bool aimAt(const irr::core::vector3df& point, SceneObject* owner)
@@ -217,7 +220,7 @@ protected:
         const int before = saves()->getInventoryCount(kBunlet);
         standAt(kBeforeHollow);
         ASSERT_TRUE(stepUntil([] { return bunCarries("#Fleeing"); }, 3.0)) << "the bun runs from the player";
-        seconds(2.0);
+        idle(2.0);
         const irr::core::vector3df hidden = bun()->getAbsolutePosition();
         EXPECT_GT(hidden.Z, 3.5f) << "at the back of the hollow";
         EXPECT_LT(std::abs(hidden.X + 8.0f), 0.6f) << "between its hedges";
@@ -227,7 +230,7 @@ protected:
             return;
         EXPECT_EQ(trapVariable("TrapActive"), 1.0f) << "placed, it is switched on";
         standAt(kBeforeHollow);
-        seconds(1.0);
+        idle(1.0);
         EXPECT_FALSE(bunCarries("#Stunned")) << "a shut trap holds nothing";
 
         lookAt(kTrapSpot);
@@ -243,7 +246,7 @@ protected:
         EXPECT_EQ(caught->getObjectList(), std::vector<SceneObject*>{bun()}) << "it names what it holds";
         EXPECT_FALSE(bunCarries("#Fleeing"));
         const irr::core::vector3df caughtAt = bun()->getAbsolutePosition();
-        seconds(1.5);
+        idle(1.5);
         EXPECT_LT(bun()->getAbsolutePosition().getDistanceFrom(caughtAt), 0.3f) << "the trapped bun keeps still";
         EXPECT_FALSE(bunCarries("#Fleeing")) << "and runs no more";
 
@@ -269,10 +272,10 @@ protected:
         ASSERT_NE(plum(), nullptr);
         EXPECT_FALSE(saves()->isScanned(kPlum)) << "the plum is news to the scope";
         standAt(kBeforePlum);
-        steps(5);
+        idle(0.5);
         tapKey(irr::KEY_KEY_R);
         ASSERT_TRUE(stepUntil([] { return scope() && scope()->isScopeActive(); }, 4.0)) << "the scope comes on";
-        seconds(0.5);
+        idle(0.5);
         auto* volume = dynamic_cast<PhysicsObject*>(plum()->findChildById(2, 0));
         ASSERT_NE(volume, nullptr) << "the plum's volume for the scope";
         ASSERT_TRUE(stepUntil(
@@ -286,7 +289,7 @@ protected:
         tapKey(irr::KEY_KEY_B);
         ASSERT_TRUE(stepUntil([] { return saves()->isScanned(kPlum); }, 2.0)) << "the fire key scans the plum";
         tapKey(irr::KEY_BACK);
-        seconds(0.5);
+        idle(0.5);
         tapKey(irr::KEY_KEY_R);
         ASSERT_TRUE(stepUntil([] { return scope() == nullptr; }, 5.0)) << "the scope is put away";
     }
@@ -353,7 +356,7 @@ protected:
         EXPECT_EQ(textOf(hud()->getActiveQuestTitle()), questTitle()) << "the quest heads the panel";
         EXPECT_EQ(textOf(hud()->getActiveQuestTask(0)).rfind(objectiveStart, 0), 0u) << "its objective is listed";
         EXPECT_TRUE(saves()->isScanned(kResidentDefinition)) << "the journal learns him";
-        ASSERT_TRUE(stepUntil([&] { return !dialogue->isBusy(); }, 10.0)) << "the talk ends";
+        ASSERT_TRUE(idleUntil([&] { return !dialogue->isBusy(); }, 10.0)) << "the talk ends";
     }
 
     // The feed key aimed at him opens the feeding screen; the Bunlet chosen by "Menu Confirm"
@@ -369,11 +372,11 @@ protected:
         player()->teleport(irr::core::vector3df(him.X, kFeetToCentre, him.Z - 7.5f));
         steps(2);
         lookAt(resident()->getTransformedBoundingBox().getCenter());
-        seconds(1.0);
+        idle(1.0);
         for (int i = 0; i < 3 && !FeedingScreen::getInstance(); ++i)
             tapKey(irr::KEY_KEY_F, 2);
         ASSERT_NE(FeedingScreen::getInstance(), nullptr) << "the feed key at Wembick opens the feeding screen";
-        ASSERT_TRUE(stepUntil(feedingShown, 5.0)) << "the intro ends";
+        ASSERT_TRUE(idleUntil(feedingShown, 5.0)) << "the intro ends";
         FeedingScreen* screen = FeedingScreen::getInstance();
         auto bunletFocused = [screen] {
             const int focused = screen->getFocusedOptionIndex();
@@ -386,7 +389,7 @@ protected:
         ASSERT_TRUE(bunletFocused()) << "the Bunlet's option takes the focus";
         tapKey(irr::KEY_RETURN, 2);
         EXPECT_EQ(saves()->getInventoryCount(kBunlet), bunlets - 1) << "the Bunlet leaves the pack";
-        ASSERT_TRUE(stepUntil([] { return FeedingScreen::getInstance() == nullptr; }, 12.0))
+        ASSERT_TRUE(idleUntil([] { return FeedingScreen::getInstance() == nullptr; }, 12.0))
             << "the met quest closes the screen once he has eaten";
         bool completionShown = false;
         EXPECT_TRUE(stepUntil(
@@ -407,13 +410,13 @@ protected:
         GUIDialogue* dialogue = GUIDialogue::instance;
         ASSERT_NE(dialogue, nullptr);
         EXPECT_TRUE(stepUntil([&] { return dialogue->isBusy(); }, 3.0)) << "his thanks play";
-        ASSERT_TRUE(stepUntil([&] { return !dialogue->isBusy(); }, 10.0)) << "the talk ends";
+        ASSERT_TRUE(idleUntil([&] { return !dialogue->isBusy(); }, 10.0)) << "the talk ends";
     }
 
     // East along the path: the checkpoint stone saves the camp as the slot's resume point.
     void reachTheCheckpoint()
     {
-        seconds(1.0);
+        idle(1.0);
         face(at("CampCheckpoint"));
         LevelManager* levels = game.getLevelManager();
         auto* checkpoint = named<CheckpointObject>("CampCheckpoint");

@@ -46,8 +46,8 @@ protected:
     {
         tap(irr::KEY_KEY_J);
         ASSERT_TRUE(stepUntil([] { return journal() != nullptr; }, 1.0)) << "the journal key opens the journal";
-        ASSERT_TRUE(stepUntil([] { return bookClip() == "Opened" && journal()->isShown(); }, 3.0)) << bookClip();
-        seconds(0.5);
+        ASSERT_TRUE(idleUntil([] { return bookClip() == "Opened" && journal()->isShown(); }, 3.0)) << bookClip();
+        idle(0.5);
     }
 
     static GUIScreen* activeScreen()
@@ -66,7 +66,7 @@ protected:
         for (int rounds = 0; journal() && journal()->currentTab != tab && rounds < 60; ++rounds) {
             if (noteShown()) {
                 tap(irr::KEY_SPACE);
-                seconds(0.3);
+                idle(0.3);
                 continue;
             }
             tap(journal()->currentTab > tab ? irr::KEY_KEY_Q : irr::KEY_KEY_E);
@@ -75,9 +75,9 @@ protected:
         ASSERT_EQ(journal()->currentTab, tab);
         for (int notes = 0; noteShown() && notes < 20; ++notes) {
             tap(irr::KEY_SPACE);
-            seconds(0.3);
+            idle(0.3);
         }
-        seconds(1.0);
+        idle(1.0);
     }
 };
 

@@ -74,6 +74,31 @@ protected:
         return stepGameUntil([this] { step(); }, done, s);
     }
 
+    // One fixed step of the game left undrawn, the way the game passes the frames it skips after
+    // a load: the game runs the whole step, and only the drawing is left out. Drawing in software
+    // is what these tests spend their time on; a wait on what game time alone decides, which no
+    // check looks at until it is over, needs no pictures in between.
+    static void undrawnStep()
+    {
+        game.update();
+        // A skip of one draws the frame: two leave this one undrawn and the next one drawn.
+        if (game.getFrameSkip() < 2)
+            game.setFrameSkip(2);
+        game.render();
+    }
+    // steps(count) with only the last step drawn.
+    void idleSteps(int count)
+    {
+        for (int i = 1; i < count; ++i)
+            undrawnStep();
+        if (count > 0)
+            step();
+    }
+    // seconds(s) with only the last step drawn.
+    void idle(double s) { idleSteps(static_cast<int>(s / stepSeconds() + 0.5)); }
+    // stepUntil on undrawn steps; the next step() draws again.
+    bool idleUntil(const std::function<bool()>& done, double s) { return stepGameUntil(undrawnStep, done, s); }
+
     static irr::scene::ISceneManager* smgr() { return game.getSceneManager(); }
     template <class T = irr::scene::ISceneNode>
     static T* named(const char* name)
