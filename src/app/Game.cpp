@@ -715,6 +715,7 @@ void Game::wireHandlers()
         m_levelManager->beforeLoad.addHandler(camera.get(), &CameraManager::onLevelLoading);
     m_levelManager->beforeLoad.addHandler(m_screenManager.get(), &ScreenManager::onLevelLoading);
     m_levelManager->beforeLoad.addHandler(m_effectHandler.get(), &EffectHandler::onLevelLoading);
+    m_levelManager->beforeLoad.addHandler(this, &Game::makeLevelTargets);
 
     m_levelManager->afterLoad.addHandler(m_inputManager.get(), &InputManager::reset);
     m_levelManager->afterLoad.addHandler(Callback<>(&resetTriggerUpdateCounter));
@@ -735,6 +736,14 @@ bool Game::restoreWorkingDirectory()
         return false;
     }
     return true;
+}
+
+void Game::makeLevelTargets()
+{
+    // The front end's frames make the targets they draw with as they first ask for them; a
+    // level's frames find them all made behind its loading screen, and none of them stalls.
+    if (m_effectHandler && m_levelManager && !m_levelManager->isMainMenuLevel())
+        m_effectHandler->makeAllTargets();
 }
 
 void Game::prepareLevelView()

@@ -287,6 +287,8 @@ private:
     void onSettingChanged(const char* key, const SettingValue& value);
     // Puts the loaded level's materials on our shaders and makes sure something looks at it.
     void prepareLevelView();
+    // A level that plays (not the front end's) has every render target made as it loads.
+    void makeLevelTargets();
 
     irr::IrrlichtDevice* m_device = nullptr; // the Game holds one reference
     // The scene: made on the device's file system and GUI over our own driver adapter

@@ -129,10 +129,17 @@ void ScreenManager::init()
     if (m_environment)
         if (irr::video::IVideoDriver* driver = m_environment->getVideoDriver())
             m_offscreenTargetsWanted = driver->queryFeature(irr::video::EVDF_RENDER_TO_TARGET);
-    createScreens();
+    // The title shows none of the screens of play: a start on it makes them with the first
+    // level it loads.
+    const bool inLevel = m_services.startedInLevel && m_services.startedInLevel();
+    if (inLevel)
+        createScreens();
+    else
+        createSharedScreens();
+    m_levelScreensDeferred = !inLevel;
     createOverlays();
     // The front end starts on its root screen unless the game went straight into a level.
-    if (!(m_services.startedInLevel && m_services.startedInLevel()))
+    if (!inLevel)
         openTitleScreen();
 }
 
@@ -294,6 +301,12 @@ void ScreenManager::releaseStickers()
 
 void ScreenManager::createScreens()
 {
+    m_levelScreensWanted = true;
+    createSharedScreens();
+}
+
+void ScreenManager::createSharedScreens()
+{
     resetElements();
     if (!m_environment)
         return;
@@ -309,11 +322,6 @@ void ScreenManager::createScreens()
     m_notificationContainer->setPointerInteractive(false);
     m_notificationContainer->drop();
 
-    auto* pause = new PauseScreen(nullptr, m_environment, -1);
-    setPauseScreen(pause);
-    pause->drop();
-
-    m_cutscene = new GUICutscene(root, m_environment, -1);
     m_debugStats = new GUIDebugStats(m_environment);
 
     irr::core::recti offscreen(0, 0, kOffscreenWidth, kOffscreenHeight);
@@ -329,19 +337,6 @@ void ScreenManager::createScreens()
     m_offscreenContainer->setVisible(false);
     m_offscreenContainer->drop();
 
-    if (m_services.createDialogueScreen) {
-        m_dialogue = m_services.createDialogueScreen(m_environment, root);
-        if (m_dialogue) {
-            m_dialogue->getElement()->grab();
-            m_dialogue->setSubtitlesEnabled(m_subtitles);
-            m_dialogue->setSubtitleStyle(false);
-        }
-    }
-    if (m_services.createHud) {
-        m_hud = m_services.createHud(m_environment, root);
-        if (m_hud)
-            m_hud->getElement()->grab();
-    }
     if (m_services.createObjectivePanel) {
         m_objectivePanel = m_services.createObjectivePanel(m_environment, root);
         if (m_objectivePanel) {
@@ -355,6 +350,59 @@ void ScreenManager::createScreens()
     if (m_loadingOverlays[0] || m_loadingOverlays[2])
         createOverlays();
     createStickers();
+    if (m_levelScreensWanted)
+        createLevelScreens();
+}
+
+void ScreenManager::makePauseScreen()
+{
+    auto* pause = new PauseScreen(nullptr, m_environment, -1);
+    setPauseScreen(pause);
+    pause->drop();
+}
+
+void ScreenManager::createLevelScreens()
+{
+    m_levelScreensWanted = true;
+    irr::gui::IGUIElement* root = m_environment ? m_environment->getRootGUIElement() : nullptr;
+    if (!root || m_levelScreensMade)
+        return;
+    m_levelScreensMade = true;
+    // Made during a load, they take a while: the loading frames go on between them.
+    const bool loading = m_services.isLevelLoading && m_services.isLevelLoading();
+    auto loadingFrame = [this, loading] {
+        if (loading)
+            renderLoadingFrame();
+    };
+    if (!m_pauseScreen)
+        makePauseScreen();
+    m_cutscene = new GUICutscene(root, m_environment, -1);
+    loadingFrame();
+    if (m_services.createDialogueScreen) {
+        m_dialogue = m_services.createDialogueScreen(m_environment, root);
+        if (m_dialogue) {
+            m_dialogue->getElement()->grab();
+            m_dialogue->setSubtitlesEnabled(m_subtitles);
+            m_dialogue->setSubtitleStyle(m_subtitleStyle);
+        }
+    }
+    loadingFrame();
+    if (m_services.createHud) {
+        m_hud = m_services.createHud(m_environment, root);
+        if (m_hud)
+            m_hud->getElement()->grab();
+    }
+    // Under everything made before them, as when all are made together: the menus, overlays
+    // and stickers stay over them, the notifications and the camera's own overlay under them.
+    irr::gui::IGUIElement* const under[] = {m_hud ? m_hud->getElement() : nullptr,
+                                            m_dialogue ? m_dialogue->getElement() : nullptr,
+                                            m_cutscene,
+                                            m_pauseScreen,
+                                            m_notificationContainer,
+                                            m_loadingOverlays[1] ? m_loadingOverlays[1]->getOverlayElement() : nullptr};
+    for (irr::gui::IGUIElement* element : under)
+        if (element && element->getParent())
+            element->getParent()->sendToBack(element);
 }
 
 void ScreenManager::onScreenResized(irr::s32 oldHeight)
@@ -415,6 +463,7 @@ void ScreenManager::resetElements()
         m_objectivePanel = nullptr;
     }
     releaseStickers();
+    m_levelScreensMade = false;
     m_notificationContainer = nullptr;
     m_offscreenContainer = nullptr;
     m_anyScreenOpen = false;
@@ -536,7 +585,8 @@ void ScreenManager::update()
     // The press that just resumed through the pause screen's back must not pause again.
     const bool toggledThisTick = m_pauseToggled;
     m_pauseToggled = false;
-    if (m_pauseScreen && !toggledThisTick && (m_stacks[0].empty() || (gameplay && !isGameBlocked()))) {
+    const bool canPause = m_pauseScreen || (m_levelScreensDeferred && m_environment);
+    if (canPause && !toggledThisTick && (m_stacks[0].empty() || (gameplay && !isGameBlocked()))) {
         InputManager* input = InputManager::getInstance();
         if (input && input->wasPausePressed()) {
             const std::string level = m_services.currentLevelPath ? m_services.currentLevelPath() : std::string();
@@ -582,7 +632,7 @@ void ScreenManager::processVideoModeRequest()
         return;
     GUIScreen* parent = nullptr;
     if (frontEnd) {
-        createScreens();
+        createSharedScreens();
         openTitleScreen();
         parent = openMainMenuScreen(0);
         m_anyScreenOpen = true;
@@ -784,6 +834,10 @@ void ScreenManager::setPaused(bool pause)
     GUIScreen* active = getActiveScreen();
     if (active && active != m_pauseScreen && active->isPauseForbidden())
         return;
+    // The level behind the title, played with its menus put away, pauses too: the pause screen
+    // is made when first wanted there.
+    if (!m_pauseScreen && pause && m_levelScreensDeferred && m_environment)
+        makePauseScreen();
     if (!m_pauseScreen)
         return;
     // Held: the events' handlers may reset the GUI.
@@ -822,6 +876,7 @@ void ScreenManager::setUIState(int kind, bool value)
             m_dialogue->setSubtitlesEnabled(value);
         break;
     case SubtitleStyle:
+        m_subtitleStyle = value;
         if (m_dialogue)
             m_dialogue->setSubtitleStyle(value);
         break;
@@ -1189,6 +1244,12 @@ void ScreenManager::reset() { resetElements(); }
 
 void ScreenManager::onLevelLoading()
 {
+    // The first level after a start on the title is the first to show the screens of play;
+    // the title's own load, part of the start-up, goes without them.
+    if (m_levelScreensDeferred && !(m_services.isInitializing && m_services.isInitializing())) {
+        m_levelScreensDeferred = false;
+        createLevelScreens();
+    }
     // The residents a conversation knew belong to the old level: forgotten without a pop.
     if (m_dialogue) {
         m_dialogue->onLevelUnloaded();

@@ -222,8 +222,13 @@ public:
     bool isDeferredDelete(const GUIScreen* screen) const;
     // The shared screens and containers again (after a video-mode change); every screen goes.
     void resetElements();
-    // The shared screens and the kind-1 loading overlay.
+    // The shared screens, the screens of play among them, and the kind-1 loading overlay.
     void createScreens();
+    // The screens only play shows (the pause screen, the cutscene bars, the dialogue and the
+    // HUD), when they are not made yet. A start on the title leaves them to the first level
+    // loaded after the start-up, behind its loading screen; rebuilds make them again from then.
+    void createLevelScreens();
+    bool hasLevelScreens() const { return m_levelScreensMade; }
     // The window took the run state's new screen size (from oldHeight lines): every window
     // screen covers it and lays itself out again, the language's fonts come at the new size.
     void onScreenResized(irr::s32 oldHeight);
@@ -431,6 +436,9 @@ protected:
     // them when it is not stacked), activating nothing on the way; answers the given screen
     // when it stays stacked, else null.
     GUIScreen* closeScreensInFrontOf(GUIScreen* keep);
+    // createScreens without the screens of play until they have been wanted once.
+    void createSharedScreens();
+    void makePauseScreen();
 
     irr::gui::IGUIEnvironment* m_environment;      // the device's; not grabbed, it outlives us
     std::vector<GUIScreen*> m_stacks[kLayerCount]; // front first; each entry grabbed
@@ -452,7 +460,11 @@ protected:
     int m_currentLayer = 0;
     bool m_uiVisible = true;
     bool m_notificationsAllowed = true;
-    bool m_subtitles = true; // "Audio_Subtitles", handed to the dialogue screen
+    bool m_subtitles = true;           // "Audio_Subtitles", handed to the dialogue screen
+    bool m_subtitleStyle = false;      // handed to the dialogue screen, also one made later
+    bool m_levelScreensWanted = false; // the GUI's rebuilds make the screens of play
+    bool m_levelScreensMade = false;
+    bool m_levelScreensDeferred = false; // init left them to the first level after the start-up
     bool m_anyScreenOpen = false;
     bool m_loadingFramesEnabled = true;
     bool m_loadingSplashActive = false;

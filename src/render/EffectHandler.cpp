@@ -132,6 +132,7 @@ EffectHandler::EffectHandler(IrrlichtDevice* dev, core::dimension2du size)
     if (!m_fixedRenderSize)
         m_renderSize = m_driver ? m_driver->getScreenSize() : core::dimension2du(1280, 720);
     createRenderTargets();
+    // The map itself is made when first asked for, at the quality set by then.
     setShadowQuality(m_shadowQuality);
     m_effectCameraPlacement.set(-10000.0f, -10000.0f, -10000.0f);
     m_postEffectExtra[0] = 0.4f;
@@ -222,21 +223,58 @@ void EffectHandler::createRenderTargets()
             }
         }
     }
-    for (const TargetPlan& plan : planRenderTargets(m_renderSize, true)) {
-        video::ITexture* texture = m_driver->addRenderTargetTexture(
-            plan.size, plan.name.c_str(), plan.depthFormat ? video::ECF_R32F : video::ECF_A8R8G8B8);
-        m_targets.emplace_back(plan.name, texture);
-    }
+    m_targetPlan = planRenderTargets(m_renderSize, true);
+    // A new ripple target holds no ripples and is not flat yet.
+    m_ripplesFlat = false;
     m_driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, mipmaps);
     m_driver->setTextureCreationFlag(video::ETCF_ALWAYS_32_BIT, bits32);
+    if (m_allTargetsWanted)
+        makeAllTargets();
 }
 
-video::ITexture* EffectHandler::getTarget(std::string_view name) const
+video::ITexture* EffectHandler::makeTarget(const TargetPlan& plan)
+{
+    const bool gl = m_driver->getDriverType() == video::EDT_OPENGL;
+    const GlTextureUnit::Bindings kept = gl ? GlTextureUnit::keepBindings() : GlTextureUnit::Bindings();
+    const bool mipmaps = m_driver->getTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS);
+    const bool bits32 = m_driver->getTextureCreationFlag(video::ETCF_ALWAYS_32_BIT);
+    video::ITexture* texture = m_driver->addRenderTargetTexture(
+        plan.size, plan.name.c_str(), plan.depthFormat ? video::ECF_R32F : video::ECF_A8R8G8B8);
+    m_driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, mipmaps);
+    m_driver->setTextureCreationFlag(video::ETCF_ALWAYS_32_BIT, bits32);
+    if (gl)
+        GlTextureUnit::restoreBindings(kept);
+    if (!texture)
+        logFormat("Warning: the render target %s (%ux%u) could not be made", plan.name.c_str(), plan.size.Width,
+                  plan.size.Height);
+    return texture;
+}
+
+video::ITexture* EffectHandler::findMadeTarget(std::string_view name) const
 {
     for (const auto& target : m_targets)
         if (target.first == name)
             return target.second;
     return nullptr;
+}
+
+video::ITexture* EffectHandler::getTarget(std::string_view name)
+{
+    for (const auto& target : m_targets)
+        if (target.first == name)
+            return target.second;
+    for (const TargetPlan& plan : m_targetPlan)
+        if (plan.name == name)
+            return m_targets.emplace_back(plan.name, makeTarget(plan)).second;
+    return nullptr;
+}
+
+void EffectHandler::makeAllTargets()
+{
+    m_allTargetsWanted = true;
+    for (const TargetPlan& plan : m_targetPlan)
+        getTarget(plan.name);
+    getShadowMap();
 }
 
 void EffectHandler::setPostEffectEnabled(int group, bool enabled)

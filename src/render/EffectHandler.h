@@ -73,7 +73,8 @@ public:
         irr::core::dimension2du size;
         bool depthFormat = false; // a floating-point target for depth-type data
     };
-    // The targets for a render size, created once ones included.
+    // The targets for a render size, created once ones included. Each is made the first time
+    // it is asked for, or with the rest by makeAllTargets.
     static std::vector<TargetPlan> planRenderTargets(irr::core::dimension2du renderSize, bool quadTargetsFour);
     // The viewports of 1 to 4 views over a render size; one view covers it all. Held by value,
     // since each frame asks for them.
@@ -118,8 +119,9 @@ public:
     int getShadowQuality() const { return m_shadowQuality; }
     irr::u32 getShadowMapSize() const { return m_shadowView.size; }
     float getShadowViewValue() const { return m_shadowView.value; }
-    // The shadow target while shadows are enabled and valid, else null.
-    irr::video::ITexture* getShadowMap() const;
+    // The shadow target while shadows are enabled and valid, else null; made when first asked
+    // for (by a material or the shadow pass) at the quality and layout set last.
+    irr::video::ITexture* getShadowMap();
     // Rebuilds the effect cameras for a light direction (towards the light).
     void createEffectCameras(const irr::core::vector3df& direction);
     // Rebuilds them before the next shadow pass.
@@ -240,10 +242,18 @@ public:
     irr::core::dimension2du getRenderSize() const { return m_renderSize; }
     // Set when the render size is not the screen's: frames are drawn offscreen and scaled.
     bool isScaledRendering() const { return m_scaledRendering; }
-    // Remakes the render targets for the current screen; also after a resolution change.
+    // Plans the render targets for the current screen (also after a resolution change) and
+    // drops those made for the last plan; once makeAllTargets has run, makes them all again.
     void createRenderTargets();
-    // By name; asking allocates nothing, so the frame asks for its targets as it goes.
-    irr::video::ITexture* getTarget(std::string_view name) const;
+    // By name, made the first time it is asked for: the front end makes only what its frames
+    // draw with. Once made, asking allocates nothing, so the frame asks for its targets as it
+    // goes. Null for a name outside the plan, or one the driver could not make.
+    irr::video::ITexture* getTarget(std::string_view name);
+    // Makes every planned target not made yet, and the shadow map: a level that plays loads
+    // behind its loading screen, and its frames then make none.
+    void makeAllTargets();
+    std::size_t countPlannedTargets() const { return m_targetPlan.size(); }
+    std::size_t countMadeTargets() const { return m_targets.size(); }
 
     virtual void createPostEffects();
     // group: a PostEffectGroup; other values are ignored.
@@ -370,6 +380,10 @@ protected:
     void useBloomShader(PostEffectEntry& bloom, int shaderIndex, irr::video::ITexture* occlusion);
     void sortPostEffects();
     void bindShadowMapUnit();
+    // A target made now, with the bindings of a frame under way left as they were.
+    irr::video::ITexture* makeTarget(const TargetPlan& plan);
+    // A made target only (the ripple pass makes its target only when ripples draw).
+    irr::video::ITexture* findMadeTarget(std::string_view name) const;
     void createPostEffectsList();
     void drawQueues();
     void drawDeferredSkies();
@@ -483,7 +497,10 @@ protected:
     irr::core::dimension2du m_offscreenSize;
     irr::video::ITexture* m_offscreenOutputs[OffscreenRows] = {};
     irr::video::ITexture* m_frameTarget = nullptr;
-    std::vector<std::pair<std::string, irr::video::ITexture*>> m_targets;
+    std::vector<std::pair<std::string, irr::video::ITexture*>> m_targets; // made; null when making failed
+    std::vector<TargetPlan> m_targetPlan;
+    bool m_allTargetsWanted = false;
+    std::string m_shadowTargetName; // made when first asked for
     std::vector<irr::scene::ISceneNode*> m_queues[3];
     // A queue's draw order while it is sorted: kept, so that sorting allocates nothing.
     struct QueueOrder

@@ -122,23 +122,16 @@ void EffectHandler::setShadowQuality(int quality)
     m_shadowQuality = quality;
     m_shadowView.size = size;
     m_shadowTarget = nullptr;
-    if (m_driver && m_driver->getDriverType() != video::EDT_NULL) {
-        const std::string name = "shadowCascadeRTT" + std::to_string(quality) + (m_shadowMapWhole ? "x1" : "");
-        m_shadowTarget = m_driver->findTexture(name.c_str());
-        if (!m_shadowTarget)
-            m_shadowTarget = m_driver->addRenderTargetTexture({size, size}, name.c_str(), video::ECF_A8R8G8B8);
-    }
+    m_shadowTargetName = "shadowCascadeRTT" + std::to_string(quality) + (m_shadowMapWhole ? "x1" : "");
+    // A map of this quality and layout made before is taken again; a new one waits until it is
+    // asked for.
+    const bool drawable = m_driver && m_driver->getDriverType() != video::EDT_NULL;
+    if (drawable)
+        m_shadowTarget = m_driver->findTexture(m_shadowTargetName.c_str());
     // The cascades are laid out again for the distance at the next shadow pass.
     if (m_shadowCamera)
         setPendingLightDirection(m_lightDirection);
-    m_shadowTargetMissing = m_shadowTarget == nullptr;
-    if (m_shadowTargetMissing && !m_shadowTargetLogged && m_driver && m_driver->getDriverType() != video::EDT_NULL) {
-        m_shadowTargetLogged = true;
-        logMessage(
-            ("ERROR: shadow target missing: shadowCascadeRTT" + std::to_string(quality) + " could not be created")
-                .c_str(),
-            ELL_ERROR);
-    }
+    m_shadowTargetMissing = !drawable;
 }
 
 bool EffectHandler::areShadowsActive() const
@@ -146,9 +139,21 @@ bool EffectHandler::areShadowsActive() const
     return m_shadowsEnabled && m_shadowsValid && !m_shadowTargetMissing && m_lightDirectionUsable;
 }
 
-video::ITexture* EffectHandler::getShadowMap() const
+video::ITexture* EffectHandler::getShadowMap()
 {
-    return m_shadowsEnabled && m_shadowsValid ? m_shadowTarget : nullptr;
+    if (!m_shadowsEnabled || !m_shadowsValid)
+        return nullptr;
+    if (!m_shadowTarget && !m_shadowTargetMissing) {
+        const u32 size = m_shadowView.size;
+        m_shadowTarget = makeTarget({m_shadowTargetName, {size, size}});
+        m_shadowTargetMissing = m_shadowTarget == nullptr;
+        if (m_shadowTargetMissing && !m_shadowTargetLogged) {
+            m_shadowTargetLogged = true;
+            logMessage(("ERROR: shadow target missing: " + m_shadowTargetName + " could not be created").c_str(),
+                       ELL_ERROR);
+        }
+    }
+    return m_shadowTarget;
 }
 
 void EffectHandler::setPendingLightDirection(const core::vector3df& direction)
@@ -412,9 +417,10 @@ void EffectHandler::runPrePasses()
 void EffectHandler::renderWaterRipples()
 {
     m_rippleDraws = 0;
-    video::ITexture* target = getTarget("waterRipplesRTT");
+    // Made when ripples first draw or a water material reads it: until then nothing shows it.
+    video::ITexture* target = findMadeTarget("waterRipplesRTT");
     scene::ICameraSceneNode* view = m_smgr ? m_smgr->getActiveCamera() : nullptr;
-    if (!m_rippleCamera || !target || !view || view == m_rippleCamera || !runState().runtimeActive)
+    if (!m_rippleCamera || !view || view == m_rippleCamera || !runState().runtimeActive)
         return;
     // Straight above the point just ahead of the view, so the ripples near the player get
     // the most texels.
@@ -445,7 +451,9 @@ void EffectHandler::renderWaterRipples()
         if (!rippleEmitterHasParticles || rippleEmitterHasParticles(emitter))
             anyParticles = true;
     }
-    if (!anyParticles && m_ripplesFlat) {
+    if (!target && anyParticles)
+        target = getTarget("waterRipplesRTT");
+    if (!target || (!anyParticles && m_ripplesFlat)) {
         m_smgr->setActiveCamera(view);
         m_rippleEmitters.clear();
         return;
@@ -542,7 +550,7 @@ void EffectHandler::runCascadePass(CascadeSet& set, EffectCamera* camera, const 
     RenderLists::sort(m_shadowList);
     const core::recti viewport = m_driver->getViewPort();
     const core::matrix4 lightView = camera->getViewMatrix();
-    video::ITexture* target = weather ? getTarget("weatherRTT") : m_shadowTarget;
+    video::ITexture* target = weather ? getTarget("weatherRTT") : areShadowsActive() ? getShadowMap() : m_shadowTarget;
     // The sun's cascades share an atlas by quarters unless the map holds one cascade whole.
     const bool atlas = !weather && !m_shadowMapWhole;
     const bool draw = target && (weather || (areShadowsActive() && !m_shadowTargetMissing));

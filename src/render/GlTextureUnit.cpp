@@ -20,6 +20,7 @@ using GetInteger = void (*)(GLenum, GLint*);
 using ReadBuffer = void (*)(GLenum);
 using CopyTexSubImage = void (*)(GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei);
 using Finish = void (*)();
+using BindBuffer = void (*)(GLenum, GLuint);
 
 // Looked up through the process's GL library, which the engine loaded with its context.
 void* glProc(const char* name)
@@ -124,6 +125,33 @@ void GlTextureUnit::textureNames(irr::video::IVideoDriver* driver, irr::video::I
     // The kept material holds no texture past the call.
     for (u32 i = 0; i < 4 && i < video::MATERIAL_MAX_TEXTURES; ++i)
         material.TextureLayer[i].Texture = nullptr;
+}
+
+GlTextureUnit::Bindings GlTextureUnit::keepBindings()
+{
+    static auto getInteger = reinterpret_cast<GetInteger>(glProc("glGetIntegerv"));
+    Bindings kept;
+    if (!getInteger)
+        return kept;
+    getInteger(GL_FRAMEBUFFER_BINDING_EXT, &kept.frameBuffer);
+    getInteger(GL_RENDERBUFFER_BINDING_EXT, &kept.renderBuffer);
+    getInteger(GL_ACTIVE_TEXTURE, &kept.activeUnit);
+    getInteger(GL_TEXTURE_BINDING_2D, &kept.texture);
+    return kept;
+}
+
+void GlTextureUnit::restoreBindings(const Bindings& kept)
+{
+    static auto bindFrameBuffer = reinterpret_cast<BindBuffer>(glProc("glBindFramebufferEXT"));
+    static auto bindRenderBuffer = reinterpret_cast<BindBuffer>(glProc("glBindRenderbufferEXT"));
+    static auto active = reinterpret_cast<ActiveTexture>(glProc("glActiveTexture"));
+    static auto bindTexture = reinterpret_cast<BindTexture>(glProc("glBindTexture"));
+    if (!bindFrameBuffer || !bindRenderBuffer || !active || !bindTexture)
+        return;
+    bindFrameBuffer(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(kept.frameBuffer));
+    bindRenderBuffer(GL_RENDERBUFFER_EXT, static_cast<GLuint>(kept.renderBuffer));
+    active(kept.activeUnit != 0 ? static_cast<GLenum>(kept.activeUnit) : GL_TEXTURE0);
+    bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(kept.texture));
 }
 
 void GlTextureUnit::finish()

@@ -23,6 +23,19 @@ bool copyBackBuffer(unsigned texture, unsigned width, unsigned height);
 // engine keeps its names to itself, so it is made to bind them to units 0 to 3 by drawing
 // nothing; the caller's next material binds its own textures there again.
 void textureNames(irr::video::IVideoDriver* driver, irr::video::ITexture* const textures[4], unsigned names[4]);
+// The bindings the engine changes as it makes a render target: it binds the target's frame
+// buffer, texture and depth buffer, then the window's frame buffer. Kept before and put back
+// after, a target made while another is drawn into leaves that one bound and the engine's idea
+// of the bound texture true. Only with an OpenGL context current.
+struct Bindings
+{
+    int frameBuffer = 0;
+    int renderBuffer = 0;
+    int activeUnit = 0;
+    int texture = 0;
+};
+Bindings keepBindings();
+void restoreBindings(const Bindings& kept);
 // Waits until every drawing handed to OpenGL so far is done (nothing without OpenGL); for
 // timing a pass, whose drawing otherwise runs behind the calls that asked for it.
 void finish();

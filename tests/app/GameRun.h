@@ -86,8 +86,11 @@ protected:
         ASSERT_EQ(started, 0);
         // The game opens on the front end's title screen; these tests play the level behind
         // it, as a level started from the menus does once they are cleared.
-        if (!keepsFrontEnd())
+        if (!keepsFrontEnd()) {
             game.getScreenManager()->clearAllStacks();
+            // With the screens of play that such a level makes as it loads.
+            game.getScreenManager()->createLevelScreens();
+        }
         game.getGameTimer()->setInterval(0.0f);
         game.setFixedTimeStep(kTestStepSeconds);
         game.update();

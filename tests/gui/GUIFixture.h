@@ -29,6 +29,8 @@ protected:
         factory->drop(); // the environment keeps it
         m_screens = std::make_unique<ScreenManager>(env());
         m_screens->init();
+        // As a level that plays has them: a start on the title makes them with the first level.
+        m_screens->createLevelScreens();
     }
     void TearDown() override
     {

@@ -56,6 +56,7 @@ protected:
         // Made again now that the languages exist, as the Game's start-up order has it.
         m_screens = std::make_unique<ScreenManager>(env());
         m_screens->init();
+        m_screens->createLevelScreens();
     }
     void TearDown() override
     {

@@ -65,6 +65,7 @@ protected:
         m_toolScreens = screens.get();
         m_screens = std::move(screens);
         m_screens->init();
+        m_screens->createLevelScreens();
         // The crosshair art, made here and held by the driver's cache under its content paths.
         irr::video::IVideoDriver* driver = env()->getVideoDriver();
         irr::video::IImage* image = driver->createImage(irr::video::ECF_A8R8G8B8, {4, 4});
