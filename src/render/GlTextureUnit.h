@@ -23,6 +23,12 @@ bool copyBackBuffer(unsigned texture, unsigned width, unsigned height);
 // engine keeps its names to itself, so it is made to bind them to units 0 to 3 by drawing
 // nothing; the caller's next material binds its own textures there again.
 void textureNames(irr::video::IVideoDriver* driver, irr::video::ITexture* const textures[4], unsigned names[4]);
+// Has the 2D texture bound to the unit sampled through its smaller levels (trilinear), making
+// them from level 0 first when remake is set; unit 0 is active again after. The engine sets
+// a render target's minifying filter to plain bilinear whenever a material binds it (it
+// knows of no levels in a target), so this runs after it, for each draw. False (nothing
+// changed) without OpenGL or without the call that makes the levels.
+bool sampleThroughLevels(int unit, bool remake);
 // Waits until every drawing handed to OpenGL so far is done (nothing without OpenGL); for
 // timing a pass, whose drawing otherwise runs behind the calls that asked for it.
 void finish();
