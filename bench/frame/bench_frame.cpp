@@ -11,11 +11,15 @@
 #include "app/Game.h"
 #include "app/GlGame.h"
 #include "app/ScenePassCounter.h"
+#include "core/RunState.h"
 #include "core/Timer.h"
+#include "gameplay/PlayerObject.h"
 #include "gui/ScreenManager.h"
+#include "hud/journal/JournalScreen.h"
 #include "levels/LevelManager.h"
 #include "menus/AdvancedGraphicsScreen.h"
 #include "render/EffectHandler.h"
+#include "render/GlTextureUnit.h"
 #include "visuals/GrassObject.h"
 
 #include <IImage.h>
@@ -811,6 +815,135 @@ BENCHMARK(BM_IslandLevelChange)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
+
+// The open journal's book in the forest clearing, in a window of the size given (width,
+// height): frames with the book lying open on its first page, then as many frames of the same
+// view with the journal closed again, in the same run. The book's own cost is the difference
+// (book_ms); allocations are counted over the open frames, whose pages stay as they are.
+void BM_JournalFrame(benchmark::State& state)
+{
+    closeIslandGame();
+    closeDemoScene();
+    holdDisplay();
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    char folder[] = "/tmp/bench_journal_XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no settings folder");
+        return;
+    }
+    struct Cleanup
+    {
+        std::string folder;
+        ~Cleanup()
+        {
+            test::stopGlGame();
+            std::filesystem::remove_all(folder);
+        }
+    } cleanup{folder};
+    if (test::startGlGame(folder, test::glWindowEntries(width, height)) != 0) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    if (!test::enterLevel(kIslandLevels[1], 120.0)
+        || !test::updateUntil(
+            [] {
+                PlayerObject* player = runState().getPlayer(0);
+                return test::settledIn(kIslandLevels[1]) && player && player->hasLinkedPrefab();
+            },
+            30.0)) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    test::drawFor(1.0);
+    auto noteShown = [] {
+        GUIScreen* active = game.getScreenManager()->getActiveScreen();
+        return active && active != JournalScreen::instance;
+    };
+    test::tap(KEY_KEY_J);
+    if (!test::updateUntil([] { return JournalScreen::instance && JournalScreen::instance->isShown(); }, 4.0)) {
+        state.SkipWithError("the journal did not open");
+        return;
+    }
+    // The tutorial's notes over the first page go by; then the book rests.
+    test::drawFor(1.0);
+    for (int notes = 0; noteShown() && notes < 20; ++notes)
+        test::tap(KEY_SPACE);
+    test::drawFor(1.0);
+    double cpuSeconds = 0.0;
+    auto timed = [&cpuSeconds](double& seconds, std::size_t& allocations) {
+        const std::size_t before = countedAllocations();
+        const double cpuStart = processCpuSeconds();
+        const Clock::time_point start = Clock::now();
+        test::frame();
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        cpuSeconds += processCpuSeconds() - cpuStart;
+        allocations += countedAllocations() - before;
+    };
+    double openSeconds = 0.0, closedSeconds = 0.0;
+    std::size_t openAllocations = 0, closedAllocations = 0;
+    for (auto _ : state) {
+        double seconds = 0.0;
+        timed(seconds, openAllocations);
+        state.SetIterationTime(seconds);
+        openSeconds += seconds;
+    }
+    // Each pass of a few frames, each waiting for its own drawing (and the rest of the frame:
+    // the UI and its page targets): where the book's cost goes, as far as the load of other
+    // work on the machine allows.
+    EffectHandler* effects = game.getEffectHandler();
+    auto passMs = [effects](benchmark::State& state, const char* suffix) {
+        constexpr int kExactFrames = 8;
+        effects->setExactPassTimes(true);
+        EffectHandler::PassTimes sum;
+        double frameMs = 0.0;
+        for (int i = 0; i < kExactFrames; ++i) {
+            const Clock::time_point start = Clock::now();
+            test::frame();
+            GlTextureUnit::finish();
+            frameMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const EffectHandler::PassTimes& t = effects->getPassTimes();
+            sum.shadowMs += t.shadowMs, sum.depthMs += t.depthMs, sum.sceneMs += t.sceneMs;
+            sum.worldPostMs += t.worldPostMs, sum.topLayerMs += t.topLayerMs, sum.postMs += t.postMs;
+        }
+        effects->setExactPassTimes(false);
+        const std::string s = suffix;
+        state.counters["x_scene_" + s] = sum.sceneMs / kExactFrames;
+        state.counters["x_top_" + s] = sum.topLayerMs / kExactFrames;
+        state.counters["x_post_" + s] = (sum.worldPostMs + sum.postMs) / kExactFrames;
+        state.counters["x_rest_" + s] =
+            (frameMs - sum.shadowMs - sum.depthMs - sum.sceneMs - sum.worldPostMs - sum.topLayerMs - sum.postMs)
+            / kExactFrames;
+    };
+    passMs(state, "open");
+    const auto frames = static_cast<int>(state.iterations());
+    const double openCpu = cpuSeconds;
+    cpuSeconds = 0.0;
+    test::tap(KEY_KEY_J);
+    test::updateUntil([] { return !JournalScreen::instance || !JournalScreen::instance->isShown(); }, 4.0);
+    test::drawFor(1.5);
+    for (int i = 0; i < frames; ++i)
+        timed(closedSeconds, closedAllocations);
+    passMs(state, "closed");
+    const double openMs = openSeconds * 1000.0 / frames;
+    const double closedMs = closedSeconds * 1000.0 / frames;
+    state.counters["open_ms"] = openMs;
+    state.counters["closed_ms"] = closedMs;
+    state.counters["book_ms"] = openMs - closedMs;
+    state.counters["open_to_closed"] = closedMs > 0.0 ? openMs / closedMs : 0.0;
+    // The CPU time over all threads (the software renderer's included): steadier than the wall
+    // time on a machine that other work shares.
+    state.counters["book_cpu_ms"] = (openCpu - cpuSeconds) * 1000.0 / frames;
+    state.counters["closed_cpu_ms"] = cpuSeconds * 1000.0 / frames;
+    state.counters["allocs_per_open_frame"] = static_cast<double>(openAllocations) / frames;
+}
+BENCHMARK(BM_JournalFrame)
+    ->ArgNames({"width", "height"})
+    ->Args({1280, 720})
+    ->Args({960, 540})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
 
 // The game's start-up as a player and every OpenGL test pay it: from the call that starts the
 // game (on a settings file of the first start's look) to the first frame that draws the title's

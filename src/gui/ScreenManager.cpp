@@ -8,6 +8,7 @@
 #include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
+#include "core/util/DrawnTargets.h"
 #include "core/util/ScreenUtils.h"
 #include "core/util/TextUtils.h"
 #include "gui/DialogueScreenInterface.h"
@@ -1093,6 +1094,7 @@ void ScreenManager::makeOffscreenTargets() const
         const irr::core::stringc name = irr::core::stringc("offscreenUI0") + irr::core::stringc(layer);
         m_offscreenTargets.push_back(
             driver->addRenderTargetTexture({kOffscreenWidth, kOffscreenHeight}, name, irr::video::ECF_A8R8G8B8));
+        DrawnTargets::forget(m_offscreenTargets.back());
     }
 }
 
@@ -1144,6 +1146,7 @@ void ScreenManager::renderOffscreenUI()
                 screen->draw();
         }
         driver->setRenderTarget(nullptr, false, false);
+        DrawnTargets::markDrawn(target);
         root->setRelativePosition(saved);
     }
     m_offscreenContainer->setVisible(false);

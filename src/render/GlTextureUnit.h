@@ -36,6 +36,12 @@ struct Bindings
 };
 Bindings keepBindings();
 void restoreBindings(const Bindings& kept);
+// Has the 2D texture bound to the unit sampled through its smaller levels (trilinear), making
+// them from level 0 first when remake is set; unit 0 is active again after. The engine sets
+// a render target's minifying filter to plain bilinear whenever a material binds it (it
+// knows of no levels in a target), so this runs after it, for each draw. False (nothing
+// changed) without OpenGL or without the call that makes the levels.
+bool sampleThroughLevels(int unit, bool remake);
 // Waits until every drawing handed to OpenGL so far is done (nothing without OpenGL); for
 // timing a pass, whose drawing otherwise runs behind the calls that asked for it.
 void finish();

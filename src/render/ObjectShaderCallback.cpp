@@ -1,5 +1,6 @@
 #include "render/ObjectShaderCallback.h"
 
+#include "core/util/DrawnTargets.h"
 #include "render/EffectHandler.h"
 #include "render/GlTextureUnit.h"
 #include "render/LightSource.h"
@@ -428,6 +429,11 @@ void ObjectShaderCallback::sendMaterial(u32 flags)
     if (first && first->isRenderTarget() && openGl()) {
         c.textureRotate[3] = -c.textureRotate[3];
         translation[1] = 1.0f - translation[1];
+        // A target drawn for a mesh (a journal page) is sampled through smaller levels, made
+        // again the first time it is sampled after each drawing: far cheaper than filtering
+        // the full picture down at every pixel, and as even.
+        if (DrawnTargets::isDrawn(first))
+            GlTextureUnit::sampleThroughLevels(0, DrawnTargets::takeStale(first));
     }
     c.textureTranslation[0] = translation[0];
     c.textureTranslation[1] = translation[1];

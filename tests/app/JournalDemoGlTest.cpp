@@ -6,8 +6,10 @@
 #include "JournalFirstPersonGame.h"
 #include "characters/CharacterObject.h"
 #include "gui/GUIImage.h"
+#include "gui/ScreenManager.h"
 #include "hud/journal/JournalScreen.h"
 #include "levels/SaveManager.h"
+#include "render/GlTextureUnit.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectTypes.h"
 
@@ -15,7 +17,13 @@
 #include <IImage.h>
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +54,61 @@ protected:
     static bool marked(const video::SColor& c) { return !paper(c) && test::isCovered(c); }
     // The strawberry's red body, lit.
     static bool berryRed(const video::SColor& c) { return c.getRed() > 120 && c.getRed() > c.getGreen() * 2; }
+
+    // A level of the page the book shows (offscreen layer 1), as the driver holds it: four
+    // bytes a pixel, bottom row first; empty when the level has no picture.
+    static std::vector<u8> pageLevel(int level, s32& width, s32& height)
+    {
+        using LevelParameter = void (*)(GLenum, GLint, GLenum, GLint*);
+        using GetImage = void (*)(GLenum, GLint, GLenum, GLenum, void*);
+        // Looked up through the GL library the engine loaded with its context.
+        using GetProc = void* (*)(const GLubyte*);
+        auto getProc = reinterpret_cast<GetProc>(dlsym(RTLD_DEFAULT, "glXGetProcAddressARB"));
+        auto proc = [getProc](const char* name) {
+            return getProc ? getProc(reinterpret_cast<const GLubyte*>(name)) : nullptr;
+        };
+        auto levelParameter = reinterpret_cast<LevelParameter>(proc("glGetTexLevelParameteriv"));
+        auto getImage = reinterpret_cast<GetImage>(proc("glGetTexImage"));
+        video::ITexture* const textures[4] = {game.getScreenManager()->getOffscreenRenderTarget(1), nullptr, nullptr,
+                                              nullptr};
+        unsigned names[4] = {};
+        GlTextureUnit::textureNames(game.getVideoDriver(), textures, names);
+        if (!levelParameter || !getImage || names[0] == 0)
+            return {};
+        GlTextureUnit::bind(0, names[0]);
+        GLint w = 0, h = 0;
+        levelParameter(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        levelParameter(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        std::vector<u8> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        if (!pixels.empty())
+            getImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        width = w;
+        height = h;
+        return pixels;
+    }
+    // How far a smaller level of the page lies from the page itself: the mean difference of
+    // each of its pixels from the average of the block of the full page under it (0 to 255).
+    static double levelDeparture(int level)
+    {
+        s32 fullWidth = 0, fullHeight = 0, width = 0, height = 0;
+        const std::vector<u8> full = pageLevel(0, fullWidth, fullHeight);
+        const std::vector<u8> small = pageLevel(level, width, height);
+        if (full.empty() || small.empty())
+            return 255.0;
+        const s32 block = 1 << level;
+        double sum = 0.0;
+        for (s32 y = 0; y < height; ++y)
+            for (s32 x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    double mean = 0.0;
+                    for (s32 by = 0; by < block; ++by)
+                        for (s32 bx = 0; bx < block; ++bx)
+                            mean += full[((y * block + by) * fullWidth + x * block + bx) * 4 + c];
+                    mean /= block * block;
+                    sum += std::abs(mean - small[(y * width + x) * 4 + c]);
+                }
+        return sum / (width * height * 3.0);
+    }
 };
 
 TEST_F(JournalDemoGlTest, TheOpenBookShowsItsPagesTheRightWayUp)
@@ -70,6 +133,29 @@ TEST_F(JournalDemoGlTest, TheOpenBookShowsItsPagesTheRightWayUp)
                              area.LowerRightCorner.Y - h / 50);
     EXPECT_GT(partIn(shot, top, marked), partIn(shot, bottom, marked) + 0.2) << "the band on top";
     shot->drop();
+}
+
+// The book samples its page through smaller levels of the page's picture, made again each time
+// the page is drawn: far down they still show the page as it is now, after a turn to another
+// page as well (levels kept from the first page would show that page on the book).
+TEST_F(JournalDemoGlTest, ThePageSmallerLevelsFollowThePageDrawn)
+{
+    ASSERT_NE(player(), nullptr);
+    seconds(0.5);
+    openJournal();
+    ASSERT_NE(journal(), nullptr);
+    for (int turn = 0; turn < 2; ++turn) {
+        if (turn > 0) {
+            const int from = journal()->currentTab;
+            tap(KEY_KEY_E);
+            stepUntil([] { return journal()->pendingTab < 0 && bookClip() == "Opened"; }, 3.0);
+            ASSERT_NE(journal()->currentTab, from) << "the book turned";
+        }
+        seconds(1.0);
+        // The picture drawn last is the one the levels were made from on the next draw.
+        step();
+        EXPECT_LT(levelDeparture(3), 6.0) << "the eighth-size level on tab " << journal()->currentTab;
+    }
 }
 
 TEST_F(JournalDemoGlTest, TheCreaturePageShowsTheScannedModelLit)

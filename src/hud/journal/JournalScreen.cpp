@@ -76,6 +76,9 @@ constexpr const char* kBookTextures[] = {"Content/Models/Tools/Journal/Journal_D
 constexpr const char* kBackgroundTexture = "Content/Screens/Journal/Background.dds";
 // The book's materials: 0 the cover, 1 the spread, 2 the loose leaf lying over the spread.
 constexpr u32 kLeafMaterial = 2;
+// The pages' anisotropic filter over their smaller levels: twice keeps the small print of a
+// page seen at a slant as sharp as sixteen times over the full picture did.
+constexpr irr::u8 kPageAnisotropy = 2;
 constexpr const char* kPageShadowTexture = "Content/Screens/Journal/PageShadow.dds";
 
 // The page area on the book's local XZ plane; the fullscreen layout (mode 2) uses a slightly
@@ -406,6 +409,10 @@ void JournalScreen::openBook()
     for (u32 page = 1; page <= 2 && page < materials; ++page) {
         irr::video::SMaterial& surface = bookObject->getMaterial(page);
         surface.setTexture(0, screens ? screens->getOffscreenRenderTarget(1) : nullptr);
+        // The page is sampled through its smaller levels (made each time it is drawn): those
+        // keep its small print even, and sampling many texels of the full picture at every
+        // pixel (anisotropically) would cost more than the rest of the book.
+        surface.TextureLayer[0].AnisotropicFilter = kPageAnisotropy;
         surface.setTexture(1, nullptr);
         surface.setTexture(2, nullptr);
         surface.setFlag(irr::video::EMF_LIGHTING, true);
