@@ -611,11 +611,16 @@ void BM_IslandFrame(benchmark::State& state)
     }
     const IslandGame::Effects lookEffects = island->saveEffects();
     double cpuSeconds[2] = {};
-    auto timed = [island, &lookEffects, &cpuSeconds](bool atLook, std::size_t& allocations) {
+    auto setLook = [island, &lookEffects](bool atLook) {
         if (atLook)
             island->restoreEffects(lookEffects);
         else
             island->plainLook();
+        // The frame after a change of look settles it (its targets and the renderer's shader
+        // variants for the new state): it is no steady frame, so it is not counted.
+        test::frame();
+    };
+    auto timed = [&cpuSeconds](bool atLook, std::size_t& allocations) {
         const std::size_t before = countedAllocations();
         const double cpuStart = processCpuSeconds();
         const Clock::time_point start = Clock::now();
@@ -625,21 +630,36 @@ void BM_IslandFrame(benchmark::State& state)
         allocations += countedAllocations() - before;
         return seconds;
     };
+    // The two looks take turns in short runs of frames, so that a change in the machine's load
+    // falls on both alike while each run's frames are steady ones of its look.
+    constexpr int kRun = 6;
     std::size_t warmAllocations = 0;
-    for (int i = 0; i < 20; ++i)
-        timed(i % 2 == 0, warmAllocations);
+    for (int i = 0; i < 4; ++i) {
+        setLook(i % 2 == 0);
+        for (int k = 0; k < kRun; ++k)
+            timed(i % 2 == 0, warmAllocations);
+    }
     cpuSeconds[0] = cpuSeconds[1] = 0.0;
     double lookSeconds = 0, plainSeconds = 0, shadow = 0, depth = 0, post = 0;
-    std::size_t lookAllocations = 0, plainAllocations = 0;
+    std::size_t lookAllocations = 0, plainAllocations = 0, plainFrames = 0, lookFrames = 0;
     for (auto _ : state) {
+        if (lookFrames % kRun == 0) {
+            state.PauseTiming();
+            setLook(false);
+            for (int k = 0; k < kRun; ++k)
+                plainSeconds += timed(false, plainAllocations);
+            plainFrames += kRun;
+            setLook(true);
+            state.ResumeTiming();
+        }
         const double seconds = timed(true, lookAllocations);
+        ++lookFrames;
         const EffectHandler::PassTimes& t = island->effects->getPassTimes();
         shadow += t.shadowMs;
         depth += t.depthMs;
         post += t.postMs;
         lookSeconds += seconds;
         state.SetIterationTime(seconds);
-        plainSeconds += timed(false, plainAllocations);
     }
     island->restoreEffects(lookEffects);
     // Where the look's frame goes: a few more frames, each pass waiting for its own drawing.
@@ -663,19 +683,20 @@ void BM_IslandFrame(benchmark::State& state)
     state.counters["x_world_post_ms"] = exact.worldPostMs;
     state.counters["x_top_ms"] = exact.topLayerMs;
     state.counters["x_post_ms"] = exact.postMs;
-    const double frames = static_cast<double>(state.iterations());
+    const double frames = static_cast<double>(lookFrames);
+    const double plains = static_cast<double>(plainFrames);
     const double lookMs = lookSeconds * 1000.0 / frames;
-    const double plainMs = plainSeconds * 1000.0 / frames;
+    const double plainMs = plainSeconds * 1000.0 / plains;
     state.counters["fps"] = lookMs > 0 ? 1000.0 / lookMs : 0.0;
     state.counters["budget_ratio"] = lookMs / kFrameBudgetMs;
     state.counters["allocs_per_frame"] = static_cast<double>(lookAllocations) / frames;
     state.counters["plain_ms"] = plainMs;
     state.counters["plain_budget_ratio"] = plainMs / kFrameBudgetMs;
-    state.counters["plain_allocs_per_frame"] = static_cast<double>(plainAllocations) / frames;
-    state.counters["look_to_plain"] = plainSeconds > 0 ? lookSeconds / plainSeconds : 0.0;
+    state.counters["plain_allocs_per_frame"] = static_cast<double>(plainAllocations) / plains;
+    state.counters["look_to_plain"] = plainMs > 0 ? lookMs / plainMs : 0.0;
     // The CPU time of a frame over all threads (the software renderer's included).
     state.counters["cpu_ms"] = cpuSeconds[1] * 1000.0 / frames;
-    state.counters["plain_cpu_ms"] = cpuSeconds[0] * 1000.0 / frames;
+    state.counters["plain_cpu_ms"] = cpuSeconds[0] * 1000.0 / plains;
     state.counters["cascades_ms"] = shadow / frames;
     state.counters["depth_ms"] = depth / frames;
     state.counters["post_ms"] = post / frames;
