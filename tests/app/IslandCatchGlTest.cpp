@@ -8,6 +8,7 @@
 // The sauce (a lure) and the sling are taken where they lie. After each step a picture of the
 // frame is written (under
 // build/artifacts/IslandCatch/<language>/) and must show the thing where it stands.
+#include "CountingNew.h"
 #include "IslandWalk.h"
 #include "gameplay/AddForceAction.h"
 #include "gameplay/LureSystem.h"
@@ -410,6 +411,15 @@ TEST_P(IslandSlingGlTest, TheMossnibComesToASauceLureAndStopsToEatIt)
             << "the bottle";
     }));
     // Walking its loop it comes within reach of the lure, and goes for it.
+    EXPECT_TRUE(idleUntil([] { return creature("ForestMossnib")->getAbsolutePosition().X > -6.0f; }, 20.0))
+        << "the mossnib leaves its loop, at " << creature("ForestMossnib")->getAbsolutePosition().X;
+    // Its steady frames on the way, where the level's triggers ask after the lure, allocate
+    // nothing.
+    if (allocationCountingAvailable()) {
+        const std::size_t before = countedAllocations();
+        steps(10);
+        EXPECT_EQ(countedAllocations() - before, 0u) << "ten frames of the walk to the lure";
+    }
     EXPECT_TRUE(idleUntil([] { return creature("ForestMossnib")->getAbsolutePosition().X > -4.5f; }, 20.0))
         << "the mossnib leaves its loop, at " << creature("ForestMossnib")->getAbsolutePosition().X;
     ASSERT_TRUE(idleUntil([] { return carries("ForestMossnib", "#Ketchup & #Stunned"); }, 6.0))
