@@ -234,9 +234,11 @@ protected:
         EXPECT_TRUE(stepUntil([] { return hud()->getLureCountShown() == 3; }, 1.0)) << "the HUD counts three";
     }
 
-    // The sling pulled by the primary fire, held and let go towards the point: one bottle goes.
+    // The sling pulled by the primary fire, held and let go towards the point: one bottle goes
+    // (none from an empty sling).
     void shootAt(const core::vector3df& point, const std::function<void()>& whilePulled = nullptr)
     {
+        const bool empty = saves()->getInventoryCount(kSauce) == 0;
         const int bottles = saves()->getInventoryCount(kSauce);
         lookAt(point);
         steps(5);
@@ -248,6 +250,10 @@ protected:
             whilePulled();
         postMouse(EMIE_LMOUSE_LEFT_UP, centre);
         ASSERT_TRUE(pulled) << "the sling is pulled";
+        ASSERT_TRUE(stepUntil([] { return getVariableFloat(named<ClassObject>("ToolManager"), "SlingFired") != 0.0f; }, 1.0))
+            << "and let go";
+        if (empty)
+            return;
         ASSERT_TRUE(stepUntil([bottles] { return saves()->getInventoryCount(kSauce) == bottles - 1; }, 1.0))
             << "a bottle leaves the sling";
     }
@@ -498,6 +504,31 @@ TEST_P(IslandSlingGlTest, OnlyTheSlingFromAfarKnocksTheGlimmerwingOverForTheNet)
     EXPECT_FALSE(carries("ForestGlimmerwing", "#Fleeing")) << "stunned, it ran no more";
 }
 
+// Three bottles shot from beyond the glimmerwing's 22 m leave the sling empty; from 17 m the
+// empty sling is let go at it in vain: no bottle leaves, no lure lands and it stays on its feet.
+TEST_P(IslandSlingGlTest, AnEmptySlingKnocksNothingOverAndLandsNoLure)
+{
+    ASSERT_NO_FATAL_FAILURE(takeTheSauceAndTheSling());
+    const core::vector3df home = creature("ForestGlimmerwing")->getAbsolutePosition();
+    standAt(home + core::vector3df(19.0f, -home.Y, -15.0f));
+    face(middleOf("ForestGlimmerwing"));
+    for (int shot = 0; shot < 3; ++shot)
+        ASSERT_NO_FATAL_FAILURE(shootAt(middleOf("ForestGlimmerwing")));
+    EXPECT_TRUE(stepUntil([] { return hud()->getLureCountShown() == 0; }, 1.0)) << "the HUD counts none left";
+    idle(0.5);
+    EXPECT_FALSE(carries("ForestGlimmerwing", "#Stunned")) << "shot from too far";
+    ASSERT_NE(thrownLure(), nullptr) << "the last bottle lies where it landed";
+    const core::vector3df lure = thrownLure()->getAbsolutePosition();
+
+    // Aimed over it: the dozing bun in its pen, on the line to it, would put the net in the hands.
+    standAt(home + core::vector3df(10.0f, -home.Y, -13.8f));
+    face(middleOf("ForestGlimmerwing"));
+    ASSERT_NO_FATAL_FAILURE(shootAt(middleOf("ForestGlimmerwing") + core::vector3df(0.0f, 5.0f, 0.0f)));
+    EXPECT_FALSE(idleUntil([] { return carries("ForestGlimmerwing", "#Stunned"); }, 1.5)) << "nothing knocks it over";
+    EXPECT_EQ(saves()->getInventoryCount(kSauce), 0);
+    ASSERT_NE(thrownLure(), nullptr);
+    EXPECT_LT(thrownLure()->getAbsolutePosition().getDistanceFrom(lure), 0.01f) << "no new lure lands";
+}
 
 // The bun trapped and netted as the island's walk does it shows in the HUD's bag (its sticker in
 // a slot), the pack's snapshot and the caught count the creature pages show (the journal's pages

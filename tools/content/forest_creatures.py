@@ -38,13 +38,14 @@ In the clearing:
   MossnibEatsSauce   the mossnib come up to a lure eats it: it stops, the sauce is on it, and
                      the bottle goes
   GlimmerwingKnockedDown
-                     a sling shot with the player 10 to 22 m from the glimmerwing
+                     a bottle shot from the sling with the player 10 to 22 m from the glimmerwing
+                     (a shot from an empty sling knocks nothing over)
   SlingAimShown, SlingAimHidden
                      the path of the sling's shot shows while the sling is pulled (the
                      player's "SlingAim" push, which its throw preview draws)
 
-A shot is the tool manager's "SlingFired", set for 0.3 s after the sling lets go; a bottle
-launched counts in its "LuresFired". The creatures
+A bottle launched from the sling counts in the tool manager's "LuresFired" and sets its
+"LureLaunched" for 0.3 s. The creatures
 carry "Creature" (the trap and the net read it) and, the mossnib, "Elements" (its flavour
 effects read it)."""
 from irr_scene import class_object, head, look, node, vec
@@ -58,11 +59,11 @@ SHELTER_CLASS = "Content/Classes/Shelters/Burrow.irr"
 EFFECTS_CLASS = "Content/Classes/Effects/FlavorAndElementsSystemSauce.irr"
 EMOJI_SCARED = bun.EMOJI_SCARED
 EMOJI_SLEEPY = bun.EMOJI_SLEEPY
-# The tool manager's class id in the clearing and its sling-shot flag.
+# The tool manager's class id in the clearing and its sling variables.
 TOOL_MANAGER_ID = 159
-SLING_FIRED = "%d.1111" % TOOL_MANAGER_ID
 SLING_PULLED = "%d.1110" % TOOL_MANAGER_ID
 LURES_FIRED = "%d.1113" % TOOL_MANAGER_ID
+LURE_LAUNCHED = "%d.1114" % TOOL_MANAGER_ID
 # The player's sling aim (tools/content/make_player_content.py): its path shows while it is.
 PLAYER_CLASS_ID = 50
 SLING_AIM = "%d.700" % PLAYER_CLASS_ID
@@ -353,13 +354,14 @@ def eats_lure(name, ident, creature, tags):
 
 
 def shot_in_range(name, ident, creature, player, reach, tags):
-    """Met once: a sling shot while the player stands within reach of the creature."""
+    """Met once: a bottle shot from the sling while the player stands within reach of the
+    creature."""
     start, end = reach
     return node("TriggerObject", head(name, ident) + [
         ("enum", "TriggerCondition", "On Object Distance"), ("enum", "AttributeAction", "Is Condition"),
         ("ids", "CenterObjectIDs", creature), ("expression", "CompareObjectIDs", player),
         ("float", "DistanceRangeStart", "%.6f" % start), ("float", "DistanceRangeEnd", "%.6f" % end),
-        ("expression", "TriggerStartExpression", SLING_FIRED), ("bool", "OnceCondMetAlwaysMet", "true"),
+        ("expression", "TriggerStartExpression", LURE_LAUNCHED), ("bool", "OnceCondMetAlwaysMet", "true"),
         ("enum", "OnTriggerEvent", "Nothing")],
         children=still_with_sauce(name + "Still", ident * 10 + 1, creature, tags))
 
