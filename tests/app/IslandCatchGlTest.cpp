@@ -12,9 +12,9 @@
 #include "IslandWalk.h"
 #include "gameplay/AddForceAction.h"
 #include "gameplay/LureSystem.h"
+#include "gameplay/ToolSystem.h"
 #include "gui/GUIImage.h"
 #include "levels/LevelInfo.h"
-#include "gameplay/ToolSystem.h"
 #include "menus/GUIMainScreen.h"
 #include "menus/MainMenuScreen.h"
 #include "menus/SaveSlotScreen.h"
@@ -238,7 +238,6 @@ protected:
     // (none from an empty sling).
     void shootAt(const core::vector3df& point, const std::function<void()>& whilePulled = nullptr)
     {
-        const bool empty = saves()->getInventoryCount(kSauce) == 0;
         const int bottles = saves()->getInventoryCount(kSauce);
         lookAt(point);
         steps(5);
@@ -250,16 +249,15 @@ protected:
             whilePulled();
         postMouse(EMIE_LMOUSE_LEFT_UP, centre);
         ASSERT_TRUE(pulled) << "the sling is pulled";
-        ASSERT_TRUE(stepUntil([] { return getVariableFloat(named<ClassObject>("ToolManager"), "SlingFired") != 0.0f; }, 1.0))
+        ASSERT_TRUE(
+            stepUntil([] { return getVariableFloat(named<ClassObject>("ToolManager"), "SlingFired") != 0.0f; }, 1.0))
             << "and let go";
-        if (empty)
+        if (bottles == 0)
             return;
         ASSERT_TRUE(stepUntil([bottles] { return saves()->getInventoryCount(kSauce) == bottles - 1; }, 1.0))
             << "a bottle leaves the sling";
     }
 
-    // Inside the mossnib's loop of waypoints (with a little room either side).
-    static bool onTheLoop(const core::vector3df& at) { return at.X > -13.0f && at.X < -5.5f && at.Z > -12.0f && at.Z < -5.5f; }
     // The sauce a shot left lying as a lure, while it lies there.
     static SceneObject* thrownLure()
     {
@@ -340,7 +338,8 @@ TEST_P(IslandSlingGlTest, TheMossnibComesToASauceLureAndStopsToEatIt)
     idle(2.0);
     const core::vector3df walked = creature("ForestMossnib")->getAbsolutePosition();
     EXPECT_GT(walked.getDistanceFrom(start), 1.5f) << "it walks";
-    EXPECT_TRUE(onTheLoop(walked)) << "on its loop, at " << walked.X << ", " << walked.Z;
+    EXPECT_TRUE(walked.X > -13.0f && walked.X < -5.5f && walked.Z > -12.0f && walked.Z < -5.5f)
+        << "on its loop, at " << walked.X << ", " << walked.Z;
 
     ASSERT_NO_FATAL_FAILURE(takeTheSauceAndTheSling());
     // From the player's start the loop lies to the south-west, its line's arrows on the ground.
@@ -392,7 +391,8 @@ TEST_P(IslandSlingGlTest, TheMossnibComesToASauceLureAndStopsToEatIt)
                     return false;
                 }
                 const core::vector3df fromEye = spot - playerCamera()->getAbsolutePosition();
-                const f32 along = (end - playerCamera()->getAbsolutePosition()).dotProduct(core::vector3df(fromEye).normalize());
+                const f32 along =
+                    (end - playerCamera()->getAbsolutePosition()).dotProduct(core::vector3df(fromEye).normalize());
                 aim.Y += (fromEye.getLength() - along) * 0.1f;
                 return false;
             },
@@ -418,7 +418,7 @@ TEST_P(IslandSlingGlTest, TheMossnibComesToASauceLureAndStopsToEatIt)
     }));
     // Walking its loop it comes within reach of the lure, and goes for it.
     EXPECT_TRUE(idleUntil([] { return creature("ForestMossnib")->getAbsolutePosition().X > -6.0f; }, 20.0))
-        << "the mossnib leaves its loop, at " << creature("ForestMossnib")->getAbsolutePosition().X;
+        << "the mossnib heads for the lure, at " << creature("ForestMossnib")->getAbsolutePosition().X;
     // Its steady frames on the way, where the level's triggers ask after the lure, allocate
     // nothing.
     if (allocationCountingAvailable()) {
