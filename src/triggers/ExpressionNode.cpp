@@ -383,9 +383,11 @@ bool ClassTagOperand::test(ExpressionContext* context)
     if (context && context->listTest)
         return (*context->listTest)(m_objects, context->testAll);
     bool any = false;
-    // A copy: answering may run scripts that change the registry's lists.
-    const std::vector<SceneObject*> objects = m_objects;
-    for (SceneObject* object : objects) {
+    // The list is this operand's own copy of the registry's, so scripts that answering runs may
+    // change the registry meanwhile; one that tests this operand again refills it, so the walk
+    // goes by index. A test copies nothing: it runs every frame for the triggers that ask it.
+    for (std::size_t i = 0; i < m_objects.size(); ++i) {
+        SceneObject* object = m_objects[i];
         m_classified = false;
         bind(object);
         classify(context);

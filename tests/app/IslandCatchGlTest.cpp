@@ -2,17 +2,19 @@
 // in each demo language: every case starts New game from the title by keys, walks the controls
 // course's gate into the clearing and there catches creatures the ways the clearing offers: two
 // thistlebops run from the player to different burrows, hide, doze and are netted; the mossnib
-// walks its path (its line drawn on the ground), stops to eat a sauce shot near it from the sling
-// (the sauce then drips from it) and is netted; the glimmerwing runs from anyone near and only a
-// sling shot from afar knocks it over for the net. The sauce (a lure) and the sling are taken
-// where they lie. After each step a picture of the frame is written (under
+// walks its path (its line drawn on the ground) until a sauce shot from the sling lands as a lure
+// near it: it comes to the lure, eats it (the sauce then drips from it) and is netted; the
+// glimmerwing runs from anyone near and only a sling shot from afar knocks it over for the net.
+// The sauce (a lure) and the sling are taken where they lie. After each step a picture of the
+// frame is written (under
 // build/artifacts/IslandCatch/<language>/) and must show the thing where it stands.
+#include "CountingNew.h"
 #include "IslandWalk.h"
 #include "gameplay/AddForceAction.h"
 #include "gameplay/LureSystem.h"
+#include "gameplay/ToolSystem.h"
 #include "gui/GUIImage.h"
 #include "levels/LevelInfo.h"
-#include "gameplay/ToolSystem.h"
 #include "menus/GUIMainScreen.h"
 #include "menus/MainMenuScreen.h"
 #include "menus/SaveSlotScreen.h"
@@ -208,7 +210,8 @@ protected:
     }
 
     // The sling and a sauce taken where they lie: the bottle (a lure: the level runs its lure
-    // system) by "Lure Interact", the sling by "Tool Interact"; the sling ends up in the hands.
+    // system) by "Lure Interact" under the pick-up crosshair, the sling by "Tool Interact"; the
+    // sling ends up in the hands.
     void takeTheSauceAndTheSling()
     {
         ClassObject* sauce = classNamed("ForestSauce");
@@ -217,8 +220,10 @@ protected:
         standAt(core::vector3df(2.0f, 0.0f, -4.0f));
         steps(3);
         ASSERT_TRUE(aimAt(named("Bottle")->getAbsolutePosition(), sauce)) << "the bottle is under the crosshair";
+        EXPECT_TRUE(stepUntil([] { return hud()->getCursorKind() == 6; }, 0.5)) << "the pick-up crosshair";
         tapKey(KEY_KEY_V);
         ASSERT_TRUE(stepUntil([] { return saves()->getInventoryCount(kSauce) == 3; }, 2.0)) << "three bottles";
+        EXPECT_TRUE(stepUntil([] { return !named("Bottle")->isVisible(); }, 1.0)) << "taken from where it lay";
         ClassObject* sling = classNamed("ForestSling");
         ASSERT_NE(sling, nullptr);
         ASSERT_TRUE(aimAt(named("SlingFrame")->getAbsolutePosition(), sling)) << "the sling is under the crosshair";
@@ -226,9 +231,11 @@ protected:
         ASSERT_TRUE(stepUntil([] { return saves()->getInventoryCount(kSling) == 1; }, 2.0)) << "the sling is taken";
         ASSERT_TRUE(stepUntil([sling] { return player()->getSelectedTool() == sling; }, 2.0)) << "and in the hands";
         ASSERT_TRUE(stepUntil([] { return player()->getSelectedLureSlot() == 0; }, 1.0)) << "the sauce is loaded";
+        EXPECT_TRUE(stepUntil([] { return hud()->getLureCountShown() == 3; }, 1.0)) << "the HUD counts three";
     }
 
-    // The sling pulled by the primary fire, held and let go towards the point: one bottle goes.
+    // The sling pulled by the primary fire, held and let go towards the point: one bottle goes
+    // (none from an empty sling).
     void shootAt(const core::vector3df& point, const std::function<void()>& whilePulled = nullptr)
     {
         const int bottles = saves()->getInventoryCount(kSauce);
@@ -242,8 +249,28 @@ protected:
             whilePulled();
         postMouse(EMIE_LMOUSE_LEFT_UP, centre);
         ASSERT_TRUE(pulled) << "the sling is pulled";
+        ASSERT_TRUE(
+            stepUntil([] { return getVariableFloat(named<ClassObject>("ToolManager"), "SlingFired") != 0.0f; }, 1.0))
+            << "and let go";
+        if (bottles == 0)
+            return;
         ASSERT_TRUE(stepUntil([bottles] { return saves()->getInventoryCount(kSauce) == bottles - 1; }, 1.0))
             << "a bottle leaves the sling";
+    }
+
+    // The sauce a shot left lying as a lure, while it lies there.
+    static SceneObject* thrownLure()
+    {
+        std::function<SceneObject*(scene::ISceneNode*)> search = [&](scene::ISceneNode* at) -> SceneObject* {
+            auto* object = dynamic_cast<SceneObject*>(at);
+            if (object && object->isTrulyVisible() && matchesTagExpression("#Lure", object))
+                return object;
+            for (scene::ISceneNode* child : at->getChildren())
+                if (SceneObject* found = search(child))
+                    return found;
+            return nullptr;
+        };
+        return search(smgr()->getRootSceneNode());
     }
 
     std::filesystem::path m_shots;
@@ -297,9 +324,10 @@ TEST_P(IslandCatchGlTest, ThistlebopsRunToDifferentBurrowsDozeAndAreNetted)
     EXPECT_EQ(saves()->getInventoryCount(kThistlebop), 2);
 }
 
-// The mossnib walks its loop, whose line lies on the ground; a sauce shot from the sling near it
-// makes it stop and eat: the sauce drips from it and the net takes it.
-TEST_P(IslandSlingGlTest, TheMossnibWalksItsPathAndStopsToEatASauceShotNearIt)
+// The mossnib walks its loop, whose line lies on the ground. A sauce shot from the sling by a
+// player well away from it lands as a lure beside the loop: the mossnib leaves its loop for the
+// lure, stops there to eat it (the sauce drips from it, the bottle goes) and the net takes it.
+TEST_P(IslandSlingGlTest, TheMossnibComesToASauceLureAndStopsToEatIt)
 {
     auto* path = named<WaypointObject>("MossnibWay1");
     ASSERT_NE(path, nullptr);
@@ -307,7 +335,7 @@ TEST_P(IslandSlingGlTest, TheMossnibWalksItsPathAndStopsToEatASauceShotNearIt)
     ASSERT_TRUE(stepUntil([path] { return path->getPathLine() && path->getPathLine()->built; }, 3.0))
         << "the path's line is built";
     const core::vector3df start = creature("ForestMossnib")->getAbsolutePosition();
-    seconds(2.0);
+    idle(2.0);
     const core::vector3df walked = creature("ForestMossnib")->getAbsolutePosition();
     EXPECT_GT(walked.getDistanceFrom(start), 1.5f) << "it walks";
     EXPECT_TRUE(walked.X > -13.0f && walked.X < -5.5f && walked.Z > -12.0f && walked.Z < -5.5f)
@@ -333,20 +361,88 @@ TEST_P(IslandSlingGlTest, TheMossnibWalksItsPathAndStopsToEatASauceShotNearIt)
         }
         EXPECT_GT(most, 0.1) << "the path's arrows on the ground";
     }));
-    EXPECT_FALSE(carries("ForestMossnib", "#Ketchup"));
-    standAt(creature("ForestMossnib")->getAbsolutePosition() + core::vector3df(0.0f, 0.0f, -5.0f));
-    ASSERT_NO_FATAL_FAILURE(shootAt(middleOf("ForestMossnib")));
-    ASSERT_TRUE(stepUntil([] { return carries("ForestMossnib", "#Ketchup & #Stunned"); }, 2.0))
-        << "it stops to eat the sauce";
+    EXPECT_EQ(thrownLure(), nullptr) << "no lure lies out before a shot";
+
+    // East of the loop, well away from the mossnib, the player aims the sling's path at a spot
+    // 4.5 m off the loop's east leg and lets go.
+    const core::vector3df spot(-2.0f, 0.0f, -8.75f);
+    standAt(core::vector3df(12.5f, 0.0f, -8.75f));
+    face(spot);
+    idle(0.3);
+    EXPECT_GT(creature("ForestMossnib")->getAbsolutePosition().getDistanceFrom(player()->getAbsolutePosition()), 10.0f);
+    ASSERT_NO_FATAL_FAILURE(shootAt(spot, [this, spot] {
+        auto* push = dynamic_cast<AddForceAction*>(named<TriggerEventObject>("SlingAim")->getAction());
+        ASSERT_NE(push, nullptr);
+        // The view goes up or down until the path's end lies on the spot (a path that meets
+        // nothing has no end: the view goes up).
+        core::vector3df aim = spot + core::vector3df(0.0f, 1.0f, 0.0f);
+        int steady = 0;
+        EXPECT_TRUE(stepUntil(
+            [&] {
+                lookAt(aim);
+                const core::vector3df end = push->getPreviewEnd();
+                const bool onSpot = push->getPreviewPoints().size() > 4
+                                    && core::vector3df(end.X - spot.X, 0, end.Z - spot.Z).getLength() < 1.0f;
+                steady = onSpot ? steady + 1 : 0;
+                if (onSpot)
+                    return steady >= 6;
+                if (push->getPreviewPoints().size() <= 4) {
+                    aim.Y += 0.2f;
+                    return false;
+                }
+                const core::vector3df fromEye = spot - playerCamera()->getAbsolutePosition();
+                const f32 along =
+                    (end - playerCamera()->getAbsolutePosition()).dotProduct(core::vector3df(fromEye).normalize());
+                aim.Y += (fromEye.getLength() - along) * 0.1f;
+                return false;
+            },
+            3.0))
+            << "the path ends on the spot, not at " << push->getPreviewEnd().X << ", " << push->getPreviewEnd().Z;
+    }));
+    ASSERT_TRUE(stepUntil([] { return thrownLure() != nullptr; }, 1.0)) << "the shot lands as a lure";
+    const core::vector3df lure = thrownLure()->getAbsolutePosition();
+    EXPECT_LT(core::vector3df(lure.X - spot.X, 0, lure.Z - spot.Z).getLength(), 1.5f)
+        << "where the path ended, at " << lure.X << ", " << lure.Z;
+    // Walking up to where it landed, the player sees the bottle lying in the grass.
+    standAt(lure + core::vector3df(5.0f, -lure.Y, 1.0f));
+    keepLookingAt(lure, 0.3);
+    ASSERT_NO_FATAL_FAILURE(keepStep("03_LureLies", [lure](video::IImage* picture) {
+        // Its crimson over the path's dirt.
+        EXPECT_GT(partAround(picture, lure + core::vector3df(0.0f, 0.4f, 0.0f), 8,
+                             [](video::SColor c) {
+                                 return c.getRed() > 90 && c.getRed() > c.getGreen() + 50 && c.getBlue() > c.getGreen()
+                                        && c.getBlue() + 10 < c.getRed();
+                             }),
+                  0.3)
+            << "the bottle";
+    }));
+    // Walking its loop it comes within reach of the lure, and goes for it.
+    EXPECT_TRUE(idleUntil([] { return creature("ForestMossnib")->getAbsolutePosition().X > -6.0f; }, 20.0))
+        << "the mossnib heads for the lure, at " << creature("ForestMossnib")->getAbsolutePosition().X;
+    // Its steady frames on the way, where the level's triggers ask after the lure, allocate
+    // nothing.
+    if (allocationCountingAvailable()) {
+        const std::size_t before = countedAllocations();
+        steps(10);
+        EXPECT_EQ(countedAllocations() - before, 0u) << "ten frames of the walk to the lure";
+    }
+    EXPECT_TRUE(idleUntil([] { return creature("ForestMossnib")->getAbsolutePosition().X > -4.5f; }, 20.0))
+        << "the mossnib leaves its loop, at " << creature("ForestMossnib")->getAbsolutePosition().X;
+    ASSERT_TRUE(idleUntil([] { return carries("ForestMossnib", "#Ketchup & #Stunned"); }, 6.0))
+        << "and comes to the lure to eat it";
+    idle(0.3);
     const core::vector3df eating = creature("ForestMossnib")->getAbsolutePosition();
-    seconds(1.5);
-    EXPECT_LT(creature("ForestMossnib")->getAbsolutePosition().getDistanceFrom(eating), 0.3f) << "and keeps still";
+    EXPECT_LT(core::vector3df(eating.X - lure.X, 0, eating.Z - lure.Z).getLength(), 2.6f) << "at the lure";
+    idle(2.2);
+    EXPECT_LT(creature("ForestMossnib")->getAbsolutePosition().getDistanceFrom(eating), 0.3f) << "it keeps still";
+    EXPECT_EQ(thrownLure(), nullptr) << "the lure is eaten";
     scene::ISceneNode* drips = named("SauceDrips");
     ASSERT_NE(drips, nullptr);
     EXPECT_TRUE(drips->isVisible()) << "its flavour effects show the sauce";
-    face(middleOf("ForestMossnib"));
-    seconds(0.3);
-    ASSERT_NO_FATAL_FAILURE(keepStep("03_MossnibEats", [](video::IImage* picture) {
+    // Seen with the view turned a little past it (the net's prompt at the crosshair would cover it).
+    standAt(eating + core::vector3df(4.0f, -eating.Y, -3.0f));
+    keepLookingAt(middleOf("ForestMossnib") + core::vector3df(1.5f, 0.5f, 2.0f), 0.3);
+    ASSERT_NO_FATAL_FAILURE(keepStep("04_MossnibEats", [](video::IImage* picture) {
         EXPECT_GT(partAround(picture, named("SauceDrips")->getAbsolutePosition(), 12, reddish), 0.2)
             << "the red sauce on it";
     }));
@@ -371,7 +467,7 @@ TEST_P(IslandSlingGlTest, OnlyTheSlingFromAfarKnocksTheGlimmerwingOverForTheNet)
     ASSERT_TRUE(stepUntil([] { return !carries("ForestGlimmerwing", "#Fleeing"); }, 6.0)) << "it settles";
     face(middleOf("ForestGlimmerwing"));
     seconds(0.3);
-    ASSERT_NO_FATAL_FAILURE(keepStep("04_GlimmerwingFromAfar", [](video::IImage* picture) {
+    ASSERT_NO_FATAL_FAILURE(keepStep("05_GlimmerwingFromAfar", [](video::IImage* picture) {
         // Its blue among the green under the trees.
         EXPECT_GT(aroundCreature(picture, "ForestGlimmerwing", 10,
                                  [](video::SColor c) { return c.getBlue() > 90 && c.getBlue() > c.getRed() + 20; }),
@@ -394,7 +490,7 @@ TEST_P(IslandSlingGlTest, OnlyTheSlingFromAfarKnocksTheGlimmerwingOverForTheNet)
         EXPECT_TRUE(push->getShowTrajectoryLine()) << "a long shot's line is drawn";
         // A third of the way along, the line's white beam over the grass.
         const core::vector3df along = push->getPreviewPoints()[push->getPreviewPoints().size() / 3];
-        keepStep("06_SlingPath", [along](video::IImage* picture) {
+        keepStep("07_SlingPath", [along](video::IImage* picture) {
             EXPECT_GT(partAround(picture, along, 12,
                                  [](video::SColor c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }),
                       0.1)
@@ -408,6 +504,31 @@ TEST_P(IslandSlingGlTest, OnlyTheSlingFromAfarKnocksTheGlimmerwingOverForTheNet)
     EXPECT_FALSE(carries("ForestGlimmerwing", "#Fleeing")) << "stunned, it ran no more";
 }
 
+// Three bottles shot from beyond the glimmerwing's 22 m leave the sling empty; from 17 m the
+// empty sling is let go at it in vain: no bottle leaves, no lure lands and it stays on its feet.
+TEST_P(IslandSlingGlTest, AnEmptySlingKnocksNothingOverAndLandsNoLure)
+{
+    ASSERT_NO_FATAL_FAILURE(takeTheSauceAndTheSling());
+    const core::vector3df home = creature("ForestGlimmerwing")->getAbsolutePosition();
+    standAt(home + core::vector3df(19.0f, -home.Y, -15.0f));
+    face(middleOf("ForestGlimmerwing"));
+    for (int shot = 0; shot < 3; ++shot)
+        ASSERT_NO_FATAL_FAILURE(shootAt(middleOf("ForestGlimmerwing")));
+    EXPECT_TRUE(stepUntil([] { return hud()->getLureCountShown() == 0; }, 1.0)) << "the HUD counts none left";
+    idle(0.5);
+    EXPECT_FALSE(carries("ForestGlimmerwing", "#Stunned")) << "shot from too far";
+    ASSERT_NE(thrownLure(), nullptr) << "the last bottle lies where it landed";
+    const core::vector3df lure = thrownLure()->getAbsolutePosition();
+
+    // Aimed over it: the dozing bun in its pen, on the line to it, would put the net in the hands.
+    standAt(home + core::vector3df(10.0f, -home.Y, -13.8f));
+    face(middleOf("ForestGlimmerwing"));
+    ASSERT_NO_FATAL_FAILURE(shootAt(middleOf("ForestGlimmerwing") + core::vector3df(0.0f, 5.0f, 0.0f)));
+    EXPECT_FALSE(idleUntil([] { return carries("ForestGlimmerwing", "#Stunned"); }, 1.5)) << "nothing knocks it over";
+    EXPECT_EQ(saves()->getInventoryCount(kSauce), 0);
+    ASSERT_NE(thrownLure(), nullptr);
+    EXPECT_LT(thrownLure()->getAbsolutePosition().getDistanceFrom(lure), 0.01f) << "no new lure lands";
+}
 
 // The bun trapped and netted as the island's walk does it shows in the HUD's bag (its sticker in
 // a slot), the pack's snapshot and the caught count the creature pages show (the journal's pages
@@ -471,7 +592,7 @@ TEST_P(IslandCatchGlTest, TheSnapTrapSetBeforeThePelloquinCatchesItForTheNet)
     // Seen from aside, the view above it (the net's prompt at the crosshair would cover it).
     standAt(spot + core::vector3df(-4.0f, -spot.Y, -4.0f));
     keepLookingAt(middleOf("ForestPelloquin") + core::vector3df(0.0f, 2.5f, 0.0f));
-    ASSERT_NO_FATAL_FAILURE(keepStep("05_PelloquinTrapped", [](video::IImage* picture) {
+    ASSERT_NO_FATAL_FAILURE(keepStep("06_PelloquinTrapped", [](video::IImage* picture) {
         EXPECT_GT(aroundCreature(picture, "ForestPelloquin", 8, yellow), 0.3) << "the pelloquin in the trap";
     }));
     ASSERT_NO_FATAL_FAILURE(netIt("ForestPelloquin", kPelloquin));

@@ -5,9 +5,10 @@ classes they are made from:
   Content/Classes/Creatures/Thistlebop.irr      a prickly creature that runs from the player to
                                                 the shelter no other runner has chosen, hides,
                                                 dozes, and is then scooped up with the hand net
-  Content/Classes/Creatures/Mossnib.irr         a creature that walks its loop of waypoints and
-                                                stops to eat a sauce shot near it (the sauce
-                                                then drips from it, shown by its flavour
+  Content/Classes/Creatures/Mossnib.irr         a creature that walks its loop of waypoints; a
+                                                lure put down within 10 m of it draws it off
+                                                its loop to the lure, where it stops to eat (the
+                                                sauce then drips from it, shown by its flavour
                                                 effects) and keeps still for the net
   Content/Classes/Creatures/Glimmerwing.irr     a shy creature that runs from anyone nearer than
                                                 8 m: only a sauce shot from the sling at 10 to
@@ -30,13 +31,21 @@ In the clearing:
                      the mossnib on its loop in the south-west; the path's line shows
   ForestGlimmerwing  the glimmerwing in the north-west, past the bun's hollow
   ForestPelloquin    the pelloquin in the east, for the snap trap once the bun is netted
-  MossnibEatsSauce, GlimmerwingKnockedDown
-                     the level's triggers: a sling shot with the creature in range
+  ThrownSauce, SauceLands
+                     a bottle of sauce shot from the sling lands as a lure ("Lure") where the
+                     path of the shot meets the ground (the end of the sling's aim, which the
+                     player's "SlingAimEnd" marks); one lies there at a time
+  MossnibEatsSauce   the mossnib come up to a lure eats it: it stops, the sauce is on it, and
+                     the bottle goes
+  GlimmerwingKnockedDown
+                     a bottle shot from the sling with the player 10 to 22 m from the glimmerwing
+                     (a shot from an empty sling knocks nothing over)
   SlingAimShown, SlingAimHidden
                      the path of the sling's shot shows while the sling is pulled (the
                      player's "SlingAim" push, which its throw preview draws)
 
-A shot is the tool manager's "SlingFired", set for 0.3 s after the sling lets go. The creatures
+A bottle launched from the sling counts in the tool manager's "LuresFired" and sets its
+"LureLaunched" for 0.3 s. The creatures
 carry "Creature" (the trap and the net read it) and, the mossnib, "Elements" (its flavour
 effects read it)."""
 from irr_scene import class_object, head, look, node, vec
@@ -50,13 +59,15 @@ SHELTER_CLASS = "Content/Classes/Shelters/Burrow.irr"
 EFFECTS_CLASS = "Content/Classes/Effects/FlavorAndElementsSystemSauce.irr"
 EMOJI_SCARED = bun.EMOJI_SCARED
 EMOJI_SLEEPY = bun.EMOJI_SLEEPY
-# The tool manager's class id in the clearing and its sling-shot flag.
+# The tool manager's class id in the clearing and its sling variables.
 TOOL_MANAGER_ID = 159
-SLING_FIRED = "%d.1111" % TOOL_MANAGER_ID
 SLING_PULLED = "%d.1110" % TOOL_MANAGER_ID
+LURES_FIRED = "%d.1113" % TOOL_MANAGER_ID
+LURE_LAUNCHED = "%d.1114" % TOOL_MANAGER_ID
 # The player's sling aim (tools/content/make_player_content.py): its path shows while it is.
 PLAYER_CLASS_ID = 50
 SLING_AIM = "%d.700" % PLAYER_CLASS_ID
+SLING_AIM_END = "%d.701" % PLAYER_CLASS_ID
 
 # Where things stand (metres; the player starts at (0, 0, -4)).
 SLING_AT = (2.0, 0.0, -2.0)
@@ -70,7 +81,10 @@ GLIMMERWING_AT = (-12.0, 0.0, 12.0)
 PELLOQUIN_AT = (10.0, 0.0, 5.0)
 THISTLEBOP_FLEE = 10.0
 GLIMMERWING_FLEE = 8.0
-LURE_REACH = 8.0
+# How far a lure draws the mossnib, how near it stops before it, and where it eats it.
+LURE_DRAW = 10.0
+LURE_STOP = 1.0
+LURE_EAT = 1.6
 SLING_REACH = (10.0, 22.0)
 
 # Ids in the level.
@@ -81,6 +95,7 @@ MOSSNIB_ID, PATH_ID = 176, 180
 GLIMMERWING_ID = 177
 PELLOQUIN_ID = 178
 LURE_TRIGGER_ID, SLING_TRIGGER_ID = 190, 192
+LANDS_ID, THROWN_SAUCE_ID, THROWN_LURE_ID = 186, 198, 199
 AIM_SHOWN_ID, AIM_HIDDEN_ID = 194, 196
 # Inside a creature's class: the creature, as the bun's class numbers it, and its effects.
 CREATURE = bun.CREATURE_ID
@@ -131,6 +146,21 @@ def thistlebop_behaviors():
     ]
 
 
+def mossnib_behaviors():
+    """Walks its loop; a lure within reach draws it off to the lure (the level's trigger makes
+    it eat there), and it walks on when the lure has gone."""
+    return [
+        behavior("Walking", 11, "ManualActivation", "None", [
+            ("enum", "CharacterState", "Walking"), ("enum", "PathBehavior", "Loop")]),
+        behavior("DrawnToLure", 12, "TargetDistance", "TargetLost", [
+            ("expression", "StartRequiredTags", "!#Stunned"),
+            ("enum", "CharacterState", "Walking"), ("enum", "PathBehavior", "Seek"),
+            ("expression", "Target1", "@#Lure"), ("float", "Target1Distance", "%.6f" % LURE_DRAW),
+            ("float", "Target1StoppingDistance", "%.6f" % LURE_STOP)],
+            next_behavior="Walking"),
+    ]
+
+
 def glimmerwing_behaviors():
     """Runs from anyone close and settles again; knocked over it runs no more."""
     return [idle(), fleeing(GLIMMERWING_FLEE, "!#Stunned", "Idle")]
@@ -178,11 +208,11 @@ def effect_trigger(name, ident, children):
 
 
 def creature_class(name, behaviors, tags="Creature", extents=(1.2, 1.3, 1.2), speed=3.0, walking=(),
-                   extra_children=(), away=False):
+                   extra_children=(), away=False, default="Idle"):
     """A creature's class as the bun's is made: the creature with its behaviours and capture
     volume, its data object, spawn gate, capture trigger, catch count and shelter variables."""
     mesh, profile = mesh_of(name)
-    settings = [("string", "DefaultBehavior", "Idle")] if behaviors else []
+    settings = [("string", "DefaultBehavior", default)] if behaviors else []
     creature = node("MunchkitsObject", head(name, CREATURE, (0, 0.2, 0)) + [
         ("string", "MeshFileName", mesh), ("string", "ProfileName", profile), ("float", "AnimFPS", "30.000000"),
         ("enum", "ControllerShape", "Capsule"), ("vector3d", "ControllerExtents", vec(*extents)),
@@ -226,7 +256,8 @@ CLASSES = {
     "Content/Classes/Creatures/Thistlebop.irr":
         lambda: creature_class("Thistlebop", thistlebop_behaviors(), away=True),
     "Content/Classes/Creatures/Mossnib.irr":
-        lambda: creature_class("Mossnib", [], tags="Creature, Elements", speed=1.5, walking=mossnib_walk(),
+        lambda: creature_class("Mossnib", mossnib_behaviors(), tags="Creature, Elements", speed=1.5,
+                               walking=mossnib_walk(), default="Walking",
                                extra_children=[class_object("SauceEffects", EFFECTS_ID, (0, 0, 0), EFFECTS_CLASS)]),
     "Content/Classes/Creatures/Glimmerwing.irr":
         lambda: creature_class("Glimmerwing", glimmerwing_behaviors()),
@@ -280,14 +311,57 @@ def still_with_sauce(name, ident, creature, tags):
     ]
 
 
+def hide_event(name, ident, targets, delay):
+    return node("TriggerEventObject", [
+        ("string", "Name", name), ("int", "Id", str(ident)), ("bool", "Visible", "true"),
+        ("float", "EventDelay", "%.6f" % delay),
+        ("enum", "OnTriggerEvent", "Change Attribute"), ("expression", "ObjectIDs", targets),
+        ("enum", "ChangeAttributeAction", "Set Value"), ("enum", "AttributeCategory", "SceneNode"),
+        ("string", "AttributeName", "Visible"), ("enum", "AttributeType", "bool"),
+        ("enum", "ValueSource", "Literal Value"), ("string", "AttributeValue", "false")])
+
+
+def thrown_sauce():
+    """What a sauce shot leaves where it lands: the bottle, without a body (the creature that
+    comes to eat it walks up to it). Only copies are ever shown."""
+    return node("PhysicsObject", head("ThrownSauce", THROWN_SAUCE_ID, (0, -20, 0), visible=False) + [
+        ("string", "MeshFileName", "Content/Models/Tools/Sauce/SauceFizzberry.obj"), ("enum", "BoundType", "None")])
+
+
+def sauce_lands():
+    """Each bottle launched lands as a lure at the end of the sling's aim."""
+    return node("TriggerObject", head("SauceLands", LANDS_ID) + [
+        ("enum", "TriggerCondition", "On Variable Condition"), ("enum", "AttributeAction", "Is Condition"),
+        ("string", "VariableID", LURES_FIRED), ("enum", "CompareAction", "Changed"),
+        ("enum", "OnTriggerEvent", "Nothing")],
+        children=[node("TriggerEventObject", [
+            ("string", "Name", "PutSauceDown"), ("int", "Id", str(LANDS_ID * 10 + 1)), ("bool", "Visible", "true"),
+            ("enum", "OnTriggerEvent", "Spawn Object"), ("enum", "SpawnType", "Object"),
+            ("ids", "ObjectID", str(THROWN_SAUCE_ID)), ("int", "PoolSize", "1"), ("int", "BaseID", str(THROWN_LURE_ID)),
+            ("bool", "UseInstancing", "false"), ("enum", "SpawnMode", "Reference Node"),
+            ("ids", "TargetID", SLING_AIM_END), ("string", "AddTagOnSpawn", "Lure")])])
+
+
+def eats_lure(name, ident, creature, tags):
+    """Met once: the creature within reach of a lure. It stops to eat it, and the lure goes."""
+    return node("TriggerObject", head(name, ident) + [
+        ("enum", "TriggerCondition", "On Object Distance"), ("enum", "AttributeAction", "Is Condition"),
+        ("ids", "CenterObjectIDs", creature), ("expression", "CompareObjectIDs", "@#Lure"),
+        ("float", "DistanceRangeEnd", "%.6f" % LURE_EAT), ("bool", "OnceCondMetAlwaysMet", "true"),
+        ("enum", "OnTriggerEvent", "Nothing")],
+        children=still_with_sauce(name + "Still", ident * 10 + 1, creature, tags)
+        + [hide_event(name + "Gone", ident * 10 + 3, "@#Lure", 2.0)])
+
+
 def shot_in_range(name, ident, creature, player, reach, tags):
-    """Met once: a sling shot while the player stands within reach of the creature."""
+    """Met once: a bottle shot from the sling while the player stands within reach of the
+    creature."""
     start, end = reach
     return node("TriggerObject", head(name, ident) + [
         ("enum", "TriggerCondition", "On Object Distance"), ("enum", "AttributeAction", "Is Condition"),
         ("ids", "CenterObjectIDs", creature), ("expression", "CompareObjectIDs", player),
         ("float", "DistanceRangeStart", "%.6f" % start), ("float", "DistanceRangeEnd", "%.6f" % end),
-        ("expression", "TriggerStartExpression", SLING_FIRED), ("bool", "OnceCondMetAlwaysMet", "true"),
+        ("expression", "TriggerStartExpression", LURE_LAUNCHED), ("bool", "OnceCondMetAlwaysMet", "true"),
         ("enum", "OnTriggerEvent", "Nothing")],
         children=still_with_sauce(name + "Still", ident * 10 + 1, creature, tags))
 
@@ -318,8 +392,10 @@ def creature_nodes(player):
         class_object("ForestMossnib", MOSSNIB_ID, (x0, 0.0, z0), "Content/Classes/Creatures/Mossnib.irr"),
         class_object("ForestGlimmerwing", GLIMMERWING_ID, GLIMMERWING_AT, "Content/Classes/Creatures/Glimmerwing.irr"),
         class_object("ForestPelloquin", PELLOQUIN_ID, PELLOQUIN_AT, "Content/Classes/Creatures/Pelloquin.irr"),
-        # A sauce shot near the mossnib: it stops to eat it and the sauce drips from it.
-        shot_in_range("MossnibEatsSauce", LURE_TRIGGER_ID, mossnib, player, (0.0, LURE_REACH), "Stunned, Ketchup"),
+        # A sauce shot lands as a lure; the mossnib drawn to it eats it, and the sauce drips from it.
+        thrown_sauce(),
+        sauce_lands(),
+        eats_lure("MossnibEatsSauce", LURE_TRIGGER_ID, mossnib, "Stunned, Ketchup"),
         # While the sling is pulled its shot's path shows.
         aim_while("SlingAimShown", AIM_SHOWN_ID, "Greater Than", "0", True),
         aim_while("SlingAimHidden", AIM_HIDDEN_ID, "Less Than", "1", False),

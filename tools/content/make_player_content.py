@@ -450,8 +450,9 @@ def held_character(name, ident, position, rotation, mesh, profile):
 
 
 # The sling's aim: the push a shot from the hand would get, whose path the player's throw preview
-# draws while the event is shown (a level shows it while the sling is pulled).
-SLING_AIM_TRIGGER, SLING_AIM = 10027, 700
+# draws while the event is shown (a level shows it while the sling is pulled). The preview leaves
+# its end mark where the path meets the ground: a level puts the shot down there.
+SLING_AIM_TRIGGER, SLING_AIM, SLING_AIM_END = 10027, 700, 701
 
 
 def sling_aim():
@@ -461,7 +462,8 @@ def sling_aim():
             ("string", "Name", "SlingAim"), ("int", "Id", str(SLING_AIM)), ("bool", "Visible", "false"),
             ("enum", "OnTriggerEvent", "Add Force"), ("vector3d", "LinearForce", vec(0, 12, 34)),
             ("enum", "LinearForceMode", "Velocity Change"), ("bool", "ApplyLocally", "true"),
-            ("bool", "VisualizeTrajectory", "true"), ("bool", "ShowTrajectoryLine", "true")])])
+            ("bool", "VisualizeTrajectory", "true"), ("bool", "ShowTrajectoryLine", "true"),
+            ("ids", "TrajectoryEndObjectID", str(SLING_AIM_END))])])
 
 
 def player_prefab():
@@ -538,6 +540,8 @@ def player_prefab():
         node("SceneObject", head("LandDust", 1004, (0, 0, 0))),
         node("SceneObject", head("LandSplash", 1005, (0, 0, 0))),
         node("SceneObject", head("LandSnow", 1006, (0, 0, 0))),
+        # Where the sling's aim last met the ground (its preview moves it there).
+        node("SceneObject", head("SlingAimEnd", SLING_AIM_END, (0, 0, 0), visible=False)),
         # The hum while the game is paused, and its quiet twin.
         node("SoundObject", head("PauseHum", 10025) + [("string", "EventName", "event:/Ambience/Wind"),
                                                       ("enum", "SoundTrigger", "None")]),

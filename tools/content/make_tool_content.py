@@ -540,9 +540,9 @@ def creature_prefab():
     ]
 
 
-# The sling's state in the tool manager: pulled, just fired, just cancelled, and how many lures
-# have left it.
-SLING_PULLED, SLING_FIRED, SLING_CANCELLED, LURES_FIRED = 1110, 1111, 1112, 1113
+# The sling's state in the tool manager: pulled, just fired, just cancelled, how many lures have
+# left it, and a lure just launched (a shot from an empty sling launches none).
+SLING_PULLED, SLING_FIRED, SLING_CANCELLED, LURES_FIRED, LURE_LAUNCHED = 1110, 1111, 1112, 1113, 1114
 SLING_PULL, SLING_SHOT, SLING_CANCEL, SLING_READY, LURE_LAUNCH = 1102, 1103, 1104, 1107, 400
 LOADED_LURE = 610
 
@@ -559,12 +559,14 @@ def while_set(name, ident, watched, children=()):
 def sling_triggers():
     """The sling's cycle: pulling sets "SlingPulled" (1102 and the ready trigger 1107 are met
     while it holds); a shot (1103) or a cancel (1104) lets it go and is met for 0.3 s; the
-    launch of slot 0 (400) takes one bottle of sauce from the pack and counts the shot."""
+    launch of slot 0 (400) takes one bottle of sauce from the pack, counts the shot and sets
+    "LureLaunched" for 0.3 s."""
     return [
         variable("SlingPulled", SLING_PULLED),
         variable("SlingFired", SLING_FIRED),
         variable("SlingCancelled", SLING_CANCELLED),
         variable("LuresFired", LURES_FIRED),
+        variable("LureLaunched", LURE_LAUNCHED),
         while_set("SlingPull", SLING_PULL, SLING_PULLED, [set_variable("Pull", 11021, SLING_PULLED, 1)]),
         while_set("SlingReady", SLING_READY, SLING_PULLED),
         while_set("SlingShot", SLING_SHOT, SLING_FIRED, [
@@ -579,7 +581,9 @@ def sling_triggers():
             ("int", "Quantity", "-1")], children=[node("TriggerEventObject", [
                 ("string", "Name", "CountShot"), ("int", "Id", "4001"), ("bool", "Visible", "true"),
                 ("enum", "OnTriggerEvent", "Change Variable"), ("expression", "ObjectIDs", str(LURES_FIRED)),
-                ("enum", "VariableAction", "Add"), ("string", "VariableValue", "1")])]),
+                ("enum", "VariableAction", "Add"), ("string", "VariableValue", "1")]),
+                set_variable("Launched", 4002, LURE_LAUNCHED, 1),
+                set_variable("LaunchOver", 4003, LURE_LAUNCHED, 0, delay=0.3)]),
         # The lure loaded in the sling (its model is the selected sauce's preview).
         node("PhysicsObject", head("LoadedLure", LOADED_LURE) + [("enum", "BoundType", "None")]),
     ]
