@@ -341,6 +341,7 @@ void EffectHandler::renderOffscreenPass()
         return;
     // Each offscreen object draws its own view (a reflective object its mirror image); the
     // list lives for one frame.
+    const auto offscreenStart = passClock();
     if (m_planarReflection && !m_renderingOffscreen) {
         m_renderingOffscreen = true;
         // The views may register objects again while they draw; those wait in the other list.
@@ -355,6 +356,7 @@ void EffectHandler::renderOffscreenPass()
         m_depthList.clear();
     }
     dropAll(m_offscreenObjects);
+    m_offscreenMs = passMsSince(offscreenStart);
 }
 
 video::ITexture* EffectHandler::acquirePlanarReflectionTarget()
@@ -409,6 +411,7 @@ void EffectHandler::render()
         shaderFrame().stamp = timer->getTime();
     m_prePassesDone = false;
     m_passTimes = PassTimes();
+    m_passTimes.offscreenMs = m_offscreenMs;
     const auto sceneStart = passClock();
     // With post effects to run, the views draw into the scene copy the effects read.
     video::ITexture* sceneCopy = getTarget("screenRTT");

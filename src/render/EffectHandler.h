@@ -166,6 +166,9 @@ public:
         double worldPostMs = 0.0; // the effects that run before the held items are drawn
         double topLayerMs = 0.0;  // the held items
         double postMs = 0.0;      // the frame's effects and the copy to the window
+        double offscreenMs = 0.0; // the offscreen views drawn before the frame (reflections)
+        // Each effect group's own passes, wherever they ran (only with exact times).
+        double groupMs[PostEffectGroups] = {};
     };
     const PassTimes& getPassTimes() const { return m_passTimes; }
     void setExactPassTimes(bool exact) { m_exactPassTimes = exact; }
@@ -432,6 +435,7 @@ protected:
     float m_passValue = 0.0f;
     irr::u32 m_shadowDraws = 0;
     PassTimes m_passTimes;
+    double m_offscreenMs = 0.0;
     bool m_exactPassTimes = false;
     // The moment the pass being timed began, its earlier drawing waited for when times are exact.
     std::chrono::steady_clock::time_point passClock();

@@ -352,6 +352,7 @@ void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* inp
             continue;
         }
         ++run;
+        const auto passStart = m_exactPassTimes ? passClock() : std::chrono::steady_clock::time_point();
         m_quadMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(e.materialType);
         m_quadMaterial.setTexture(3, e.extraTexture);
         m_quadMaterial.setTexture(0, previous);
@@ -383,6 +384,8 @@ void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* inp
             m_quadMaterial.TextureLayer[1].BilinearFilter = false;
         }
         previous = target;
+        if (m_exactPassTimes)
+            m_passTimes.groupMs[e.group] += passMsSince(passStart);
     }
     m_driver->setTransform(video::ETS_VIEW, view);
     m_driver->setTransform(video::ETS_PROJECTION, projection);
