@@ -101,6 +101,9 @@ std::vector<EffectHandler::TargetPlan> EffectHandler::planRenderTargets(core::di
         quad("downresQuad", kDownresHigh, 2);
     quad("downresQuadLow", kDownresLow, 2);
     quad("halfQuad", core::dimension2du(std::max(size.Width / 2, 1u), std::max(size.Height / 2, 1u)), 2);
+    // The level-2 occlusion's blurs: the first halves the width once more, the second the height.
+    quad("quarterWideQuad", core::dimension2du(std::max(size.Width / 4, 1u), std::max(size.Height / 2, 1u)), 2);
+    quad("quarterQuad", core::dimension2du(std::max(size.Width / 4, 1u), std::max(size.Height / 4, 1u)), 2);
     // The bloom's glow is soft: a quarter of the render size on each side carries it.
     add("bloomGlow", core::dimension2du(std::max(size.Width / 4, 1u), std::max(size.Height / 4, 1u)));
     add("refractRTT", size);

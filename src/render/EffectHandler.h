@@ -469,6 +469,8 @@ protected:
     int m_quadCursor = 0;
     int m_downresCursor = 0;
     int m_halfCursor = 0;
+    int m_quarterWideCursor = 0;
+    int m_quarterCursor = 0;
     int m_downresLowCursor = 0;
     bool m_motionBlurSuppressed = false;
     irr::video::ITexture* m_identityLook = nullptr; // the grading's fallback, held by its entry

@@ -24,6 +24,9 @@ constexpr int kCamBlur = 53, kBloom = 48, kColourGrade = 54, kDof = 55, kBlurHDo
 const core::dimension2du kLow(852, 480);
 // Level 2's occlusion: half the render size on each side (named by half of the high size).
 const core::dimension2du kHalf(960, 540);
+// Its blurs, which go down to a quarter of the render size on each side as they blur.
+const core::dimension2du kQuarterWide(480, 540);
+const core::dimension2du kQuarter(480, 270);
 const core::dimension2du kHigh(1920, 1080);
 
 } // namespace
@@ -77,11 +80,13 @@ void EffectHandler::createPostEffectsList()
             PostEffectEntry& e = add(index, PostEffectPhase::Refraction, AmbientOcclusion, std::move(callback));
             e.setExtraTexture(jitter);
             e.targetLevel = aoLevel;
-            // Level 2 works out the occlusion and blurs it at half the render size on each side
-            // (a quarter of the pixels): the blurred result is as smooth, and the combine reads
-            // it filtered at full size.
+            // Level 2 works out the occlusion at half the render size on each side (a quarter
+            // of the pixels), and each blur halves one side once more as it blurs: what it
+            // leaves is smooth over more pixels than a texel of the smaller target, and the
+            // combine reads it filtered at full size.
+            const core::dimension2du level2 = index == kBlurH ? kQuarterWide : index == kBlurV ? kQuarter : kHalf;
             if (index != kSsaoCombine)
-                e.sizes = {{0, 0}, kLow, kHalf, kHigh};
+                e.sizes = {{0, 0}, kLow, level2, kHigh};
             if (index == kSsao)
                 e.allowed = {0, 1, 1, 0};
             if (index == kSsaoHigh)
@@ -221,6 +226,8 @@ video::ITexture* EffectHandler::nextPostTarget(core::dimension2du size)
     static const char* const lowNames[] = {"downresQuadLow", "downresQuadLow1"};
     static const char* const highNames[] = {"downresQuad", "downresQuad1"};
     static const char* const halfNames[] = {"halfQuad", "halfQuad1"};
+    static const char* const quarterWideNames[] = {"quarterWideQuad", "quarterWideQuad1"};
+    static const char* const quarterNames[] = {"quarterQuad", "quarterQuad1"};
     static const char* const quadNames[] = {"screenQuad", "screenQuad1", "screenQuad2", "screenQuad3"};
     auto pick = [this](const char* const* names, int count, int& cursor) -> video::ITexture* {
         for (int tries = 0; tries < count; ++tries) {
@@ -239,6 +246,12 @@ video::ITexture* EffectHandler::nextPostTarget(core::dimension2du size)
             return t;
     if (size == kHalf)
         if (video::ITexture* t = pick(halfNames, 2, m_halfCursor))
+            return t;
+    if (size == kQuarterWide)
+        if (video::ITexture* t = pick(quarterWideNames, 2, m_quarterWideCursor))
+            return t;
+    if (size == kQuarter)
+        if (video::ITexture* t = pick(quarterNames, 2, m_quarterCursor))
             return t;
     return pick(quadNames, 4, m_quadCursor);
 }
