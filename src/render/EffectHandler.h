@@ -379,8 +379,12 @@ protected:
     bool canBloomTakeOcclusion(int mask) const;
     // Points the quad's material at one of the bloom's shaders and fills that shader's own
     // constants through the bloom's callback; the occluded bloom also gets the shadow colour and
-    // reads the occlusion on layer 1.
+    // reads the occlusion on layer 1 (the packed one reads it with the glow on layer 3).
     void useBloomShader(PostEffectEntry& bloom, int shaderIndex, irr::video::ITexture* occlusion);
+    // When the occlusion's last blur draws into a target of the glow's size, the glow is drawn
+    // first and that blur packs it beside the occlusion (glow in colour, occlusion in alpha): the
+    // bloom then reads one small target instead of two. Returns whether the glow was drawn.
+    bool packGlowWithOcclusion(irr::video::ITexture* frame, irr::video::ITexture* blurTarget);
     void sortPostEffects();
     void bindShadowMapUnit();
     // A target made now, with the bindings of a frame under way left as they were.
@@ -479,6 +483,7 @@ protected:
     // then leaves its blurred result here for the bloom, which clears it.
     bool m_occlusionToBloom = false;
     irr::video::ITexture* m_occlusionForBloom = nullptr;
+    bool m_glowPacked = false; // m_occlusionForBloom carries the glow too
     irr::core::dimension2du m_renderSize;
     bool m_fixedRenderSize = false;
     bool m_scaledRendering = false;

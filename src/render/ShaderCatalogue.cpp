@@ -147,6 +147,16 @@ std::vector<ShaderEntry> buildNamedShaderList(irr::u32 renderWidth, irr::u32 ren
     occludedBloom.defineName = "OCCLUDED";
     occludedBloom.extraText = screen;
     list.push_back(occludedBloom);
+    // The occlusion's last blur with the glow packed beside it, and the bloom that reads both
+    // from that one target.
+    ShaderEntry packingBlur = entry(62, "Post/BlurVPGlow", "Post/BlurVP", 0, 0, K::Post);
+    packingBlur.defineName = "GLOW_IN";
+    packingBlur.extraText = screen;
+    list.push_back(packingBlur);
+    ShaderEntry packedBloom = entry(63, "Post/BloomPacked", "Post/BloomP", 0, 0, K::Post);
+    packedBloom.defineName = "PACKED";
+    packedBloom.extraText = screen;
+    list.push_back(packedBloom);
     list.push_back(entry(0, "Debug_PhysX", nullptr, 0, 13, K::DebugLine));
     return list;
 }
