@@ -238,21 +238,20 @@ video::ITexture* EffectHandler::nextPostTarget(core::dimension2du size)
         }
         return nullptr;
     };
-    if (size == kLow)
-        if (video::ITexture* t = pick(lowNames, 2, m_downresLowCursor))
-            return t;
-    if (size == kHigh)
-        if (video::ITexture* t = pick(highNames, 2, m_downresCursor))
-            return t;
-    if (size == kHalf)
-        if (video::ITexture* t = pick(halfNames, 2, m_halfCursor))
-            return t;
-    if (size == kQuarterWide)
-        if (video::ITexture* t = pick(quarterWideNames, 2, m_quarterWideCursor))
-            return t;
-    if (size == kQuarter)
-        if (video::ITexture* t = pick(quarterNames, 2, m_quarterCursor))
-            return t;
+    const struct
+    {
+        const core::dimension2du& size;
+        const char* const* names;
+        int& cursor;
+    } sized[] = {{kLow, lowNames, m_downresLowCursor},
+                 {kHigh, highNames, m_downresCursor},
+                 {kHalf, halfNames, m_halfCursor},
+                 {kQuarterWide, quarterWideNames, m_quarterWideCursor},
+                 {kQuarter, quarterNames, m_quarterCursor}};
+    for (const auto& s : sized)
+        if (size == s.size)
+            if (video::ITexture* t = pick(s.names, 2, s.cursor))
+                return t;
     return pick(quadNames, 4, m_quadCursor);
 }
 
