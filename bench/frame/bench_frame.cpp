@@ -675,6 +675,9 @@ void BM_IslandFrame(benchmark::State& state)
         exact.worldPostMs += t.worldPostMs / kExactFrames;
         exact.topLayerMs += t.topLayerMs / kExactFrames;
         exact.postMs += t.postMs / kExactFrames;
+        exact.offscreenMs += t.offscreenMs / kExactFrames;
+        for (int group = 0; group < EffectHandler::PostEffectGroups; ++group)
+            exact.groupMs[group] += t.groupMs[group] / kExactFrames;
     }
     island->effects->setExactPassTimes(false);
     state.counters["x_shadow_ms"] = exact.shadowMs;
@@ -683,6 +686,12 @@ void BM_IslandFrame(benchmark::State& state)
     state.counters["x_world_post_ms"] = exact.worldPostMs;
     state.counters["x_top_ms"] = exact.topLayerMs;
     state.counters["x_post_ms"] = exact.postMs;
+    state.counters["x_offscreen_ms"] = exact.offscreenMs;
+    // Each effect's passes (the occlusion's and the bloom's counted where they are drawn).
+    static const char* const groupNames[EffectHandler::PostEffectGroups] = {
+        "x_fx_ao_ms", "x_fx_motion_ms", "x_fx_bloom_ms", "x_fx_grade_ms", "x_fx_dof_ms"};
+    for (int group = 0; group < EffectHandler::PostEffectGroups; ++group)
+        state.counters[groupNames[group]] = exact.groupMs[group];
     const double frames = static_cast<double>(lookFrames);
     const double plains = static_cast<double>(plainFrames);
     const double lookMs = lookSeconds * 1000.0 / frames;

@@ -101,6 +101,9 @@ std::vector<EffectHandler::TargetPlan> EffectHandler::planRenderTargets(core::di
         quad("downresQuad", kDownresHigh, 2);
     quad("downresQuadLow", kDownresLow, 2);
     quad("halfQuad", core::dimension2du(std::max(size.Width / 2, 1u), std::max(size.Height / 2, 1u)), 2);
+    // The level-2 occlusion's blurs: the first halves the width once more, the second the height.
+    quad("quarterWideQuad", core::dimension2du(std::max(size.Width / 4, 1u), std::max(size.Height / 2, 1u)), 2);
+    quad("quarterQuad", core::dimension2du(std::max(size.Width / 4, 1u), std::max(size.Height / 4, 1u)), 2);
     // The bloom's glow is soft: a quarter of the render size on each side carries it.
     add("bloomGlow", core::dimension2du(std::max(size.Width / 4, 1u), std::max(size.Height / 4, 1u)));
     add("refractRTT", size);
@@ -341,6 +344,7 @@ void EffectHandler::renderOffscreenPass()
         return;
     // Each offscreen object draws its own view (a reflective object its mirror image); the
     // list lives for one frame.
+    const auto offscreenStart = passClock();
     if (m_planarReflection && !m_renderingOffscreen) {
         m_renderingOffscreen = true;
         // The views may register objects again while they draw; those wait in the other list.
@@ -355,6 +359,7 @@ void EffectHandler::renderOffscreenPass()
         m_depthList.clear();
     }
     dropAll(m_offscreenObjects);
+    m_offscreenMs = passMsSince(offscreenStart);
 }
 
 video::ITexture* EffectHandler::acquirePlanarReflectionTarget()
@@ -409,6 +414,7 @@ void EffectHandler::render()
         shaderFrame().stamp = timer->getTime();
     m_prePassesDone = false;
     m_passTimes = PassTimes();
+    m_passTimes.offscreenMs = m_offscreenMs;
     const auto sceneStart = passClock();
     // With post effects to run, the views draw into the scene copy the effects read.
     video::ITexture* sceneCopy = getTarget("screenRTT");

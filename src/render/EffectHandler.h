@@ -166,6 +166,9 @@ public:
         double worldPostMs = 0.0; // the effects that run before the held items are drawn
         double topLayerMs = 0.0;  // the held items
         double postMs = 0.0;      // the frame's effects and the copy to the window
+        double offscreenMs = 0.0; // the offscreen views drawn before the frame (reflections)
+        // Each effect group's own passes, wherever they ran (only with exact times).
+        double groupMs[PostEffectGroups] = {};
     };
     const PassTimes& getPassTimes() const { return m_passTimes; }
     void setExactPassTimes(bool exact) { m_exactPassTimes = exact; }
@@ -376,8 +379,12 @@ protected:
     bool canBloomTakeOcclusion(int mask) const;
     // Points the quad's material at one of the bloom's shaders and fills that shader's own
     // constants through the bloom's callback; the occluded bloom also gets the shadow colour and
-    // reads the occlusion on layer 1.
+    // reads the occlusion on layer 1 (the packed one reads it with the glow on layer 3).
     void useBloomShader(PostEffectEntry& bloom, int shaderIndex, irr::video::ITexture* occlusion);
+    // When the occlusion's last blur draws into a target of the glow's size, the glow is drawn
+    // first and that blur packs it beside the occlusion (glow in colour, occlusion in alpha): the
+    // bloom then reads one small target instead of two. Returns whether the glow was drawn.
+    bool packGlowWithOcclusion(irr::video::ITexture* frame, irr::video::ITexture* blurTarget);
     void sortPostEffects();
     void bindShadowMapUnit();
     // A target made now, with the bindings of a frame under way left as they were.
@@ -432,6 +439,7 @@ protected:
     float m_passValue = 0.0f;
     irr::u32 m_shadowDraws = 0;
     PassTimes m_passTimes;
+    double m_offscreenMs = 0.0;
     bool m_exactPassTimes = false;
     // The moment the pass being timed began, its earlier drawing waited for when times are exact.
     std::chrono::steady_clock::time_point passClock();
@@ -465,6 +473,8 @@ protected:
     int m_quadCursor = 0;
     int m_downresCursor = 0;
     int m_halfCursor = 0;
+    int m_quarterWideCursor = 0;
+    int m_quarterCursor = 0;
     int m_downresLowCursor = 0;
     bool m_motionBlurSuppressed = false;
     irr::video::ITexture* m_identityLook = nullptr; // the grading's fallback, held by its entry
@@ -473,6 +483,7 @@ protected:
     // then leaves its blurred result here for the bloom, which clears it.
     bool m_occlusionToBloom = false;
     irr::video::ITexture* m_occlusionForBloom = nullptr;
+    bool m_glowPacked = false; // m_occlusionForBloom carries the glow too
     irr::core::dimension2du m_renderSize;
     bool m_fixedRenderSize = false;
     bool m_scaledRendering = false;

@@ -18,12 +18,15 @@ using namespace irr;
 
 namespace {
 
-constexpr int kBloomGlow = 60, kBloomOccluded = 61;
+constexpr int kBloomGlow = 60, kBloomOccluded = 61, kBlurVGlow = 62, kBloomPacked = 63;
 constexpr int kCamBlur = 53, kBloom = 48, kColourGrade = 54, kDof = 55, kBlurHDof = 51, kBlurVDof = 52, kSsao = 56,
               kSsaoHigh = 57, kBlurH = 49, kBlurV = 50, kSsaoCombine = 58;
 const core::dimension2du kLow(852, 480);
 // Level 2's occlusion: half the render size on each side (named by half of the high size).
 const core::dimension2du kHalf(960, 540);
+// Its blurs, which go down to a quarter of the render size on each side as they blur.
+const core::dimension2du kQuarterWide(480, 540);
+const core::dimension2du kQuarter(480, 270);
 const core::dimension2du kHigh(1920, 1080);
 
 } // namespace
@@ -77,11 +80,13 @@ void EffectHandler::createPostEffectsList()
             PostEffectEntry& e = add(index, PostEffectPhase::Refraction, AmbientOcclusion, std::move(callback));
             e.setExtraTexture(jitter);
             e.targetLevel = aoLevel;
-            // Level 2 works out the occlusion and blurs it at half the render size on each side
-            // (a quarter of the pixels): the blurred result is as smooth, and the combine reads
-            // it filtered at full size.
+            // Level 2 works out the occlusion at half the render size on each side (a quarter
+            // of the pixels), and each blur halves one side once more as it blurs: what it
+            // leaves is smooth over more pixels than a texel of the smaller target, and the
+            // combine reads it filtered at full size.
+            const core::dimension2du level2 = index == kBlurH ? kQuarterWide : index == kBlurV ? kQuarter : kHalf;
             if (index != kSsaoCombine)
-                e.sizes = {{0, 0}, kLow, kHalf, kHigh};
+                e.sizes = {{0, 0}, kLow, level2, kHigh};
             if (index == kSsao)
                 e.allowed = {0, 1, 1, 0};
             if (index == kSsaoHigh)
@@ -221,6 +226,8 @@ video::ITexture* EffectHandler::nextPostTarget(core::dimension2du size)
     static const char* const lowNames[] = {"downresQuadLow", "downresQuadLow1"};
     static const char* const highNames[] = {"downresQuad", "downresQuad1"};
     static const char* const halfNames[] = {"halfQuad", "halfQuad1"};
+    static const char* const quarterWideNames[] = {"quarterWideQuad", "quarterWideQuad1"};
+    static const char* const quarterNames[] = {"quarterQuad", "quarterQuad1"};
     static const char* const quadNames[] = {"screenQuad", "screenQuad1", "screenQuad2", "screenQuad3"};
     auto pick = [this](const char* const* names, int count, int& cursor) -> video::ITexture* {
         for (int tries = 0; tries < count; ++tries) {
@@ -231,15 +238,20 @@ video::ITexture* EffectHandler::nextPostTarget(core::dimension2du size)
         }
         return nullptr;
     };
-    if (size == kLow)
-        if (video::ITexture* t = pick(lowNames, 2, m_downresLowCursor))
-            return t;
-    if (size == kHigh)
-        if (video::ITexture* t = pick(highNames, 2, m_downresCursor))
-            return t;
-    if (size == kHalf)
-        if (video::ITexture* t = pick(halfNames, 2, m_halfCursor))
-            return t;
+    const struct
+    {
+        const core::dimension2du& size;
+        const char* const* names;
+        int& cursor;
+    } sized[] = {{kLow, lowNames, m_downresLowCursor},
+                 {kHigh, highNames, m_downresCursor},
+                 {kHalf, halfNames, m_halfCursor},
+                 {kQuarterWide, quarterWideNames, m_quarterWideCursor},
+                 {kQuarter, quarterNames, m_quarterCursor}};
+    for (const auto& s : sized)
+        if (size == s.size)
+            if (video::ITexture* t = pick(s.names, 2, s.cursor))
+                return t;
     return pick(quadNames, 4, m_quadCursor);
 }
 
@@ -273,7 +285,7 @@ void EffectHandler::useBloomShader(PostEffectEntry& bloom, int shaderIndex, vide
         bloom.constants->setFloats("ExtraData2", colour, 4);
     }
     bloom.constants = own;
-    if (occlusion) {
+    if (occlusion && shaderIndex == kBloomOccluded) {
         // Smaller than the frame: read filtered.
         m_quadMaterial.setTexture(1, occlusion);
         m_quadMaterial.TextureLayer[1].BilinearFilter = true;
@@ -300,6 +312,28 @@ void EffectHandler::drawBloomGlow(PostEffectEntry& bloom, video::ITexture* frame
     // Read back at full size, filtered: the glow is smooth.
     m_quadMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(bloom.materialType);
     m_quadMaterial.TextureLayer[3].BilinearFilter = true;
+}
+
+bool EffectHandler::packGlowWithOcclusion(video::ITexture* frame, video::ITexture* blurTarget)
+{
+    const int packing = m_shaders ? m_shaders->getShaderMaterial(kBlurVGlow) : -1;
+    video::ITexture* glow = getTarget("bloomGlow");
+    if (packing <= 0 || m_shaders->getShaderMaterial(kBloomPacked) <= 0 || !glow || !blurTarget || !frame
+        || glow->getSize() != blurTarget->getSize())
+        return false;
+    const auto bloom = std::find_if(m_postEffects.begin(), m_postEffects.end(),
+                                    [](const PostEffectEntry& e) { return e.shaderIndex == kBloom && e.callback; });
+    if (bloom == m_postEffects.end())
+        return false;
+    video::ITexture* blurred = m_quadMaterial.getTexture(0);
+    drawBloomGlow(*bloom, frame);
+    if (!m_bloomGlowNow)
+        return false;
+    // The blur reads the glow texel for texel: both targets have the same size.
+    m_quadMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(packing);
+    m_quadMaterial.setTexture(0, blurred);
+    m_quadMaterial.TextureLayer[3].BilinearFilter = false;
+    return true;
 }
 
 bool EffectHandler::canBloomTakeOcclusion(int mask) const
@@ -343,15 +377,18 @@ void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* inp
     m_quadMaterial.setTexture(2, getTarget("depthRTT"));
     video::ITexture* previous = input;
     int run = 0;
+    bool glowPacked = false;
     for (PostEffectEntry& e : m_postEffects) {
         if (!entryRuns(e, mask))
             continue;
         if (e.shaderIndex == kSsaoCombine && m_occlusionToBloom) {
             // The bloom darkens the frame by the blurred occlusion as it draws it.
             m_occlusionForBloom = previous;
+            m_glowPacked = glowPacked;
             continue;
         }
         ++run;
+        const auto passStart = m_exactPassTimes ? passClock() : std::chrono::steady_clock::time_point();
         m_quadMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(e.materialType);
         m_quadMaterial.setTexture(3, e.extraTexture);
         m_quadMaterial.setTexture(0, previous);
@@ -359,21 +396,40 @@ void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* inp
         if (target == previous || target == input)
             target = nextPostTarget(e.sizeAtLevel());
         video::ITexture* occlusion = nullptr;
+        bool packed = false;
         if (e.shaderIndex == kBloom) {
             occlusion = m_occlusionForBloom;
+            packed = occlusion && m_glowPacked;
             m_occlusionForBloom = nullptr;
-            drawBloomGlow(e, previous);
+            m_glowPacked = false;
+            if (packed) {
+                // The occlusion's last blur left the glow beside it; read both filtered.
+                m_bloomGlowNow = occlusion;
+                m_quadMaterial.TextureLayer[3].BilinearFilter = true;
+            } else {
+                drawBloomGlow(e, previous);
+            }
         }
+        const bool packing = e.shaderIndex == kBlurV && m_occlusionToBloom && packGlowWithOcclusion(input, target);
+        glowPacked = glowPacked || packing;
         m_driver->setRenderTarget(target, false, false);
-        if (occlusion)
+        if (packed)
+            useBloomShader(e, kBloomPacked, occlusion);
+        else if (occlusion)
             useBloomShader(e, kBloomOccluded, occlusion);
         else if (e.callback)
             e.callback->onSetConstants(*this, e, m_quadMaterial);
         // The callback may have loaded the entry's texture. Grading reads no depth: its
-        // second look-up takes the depth's layer. The bloom reads its glow on layer 3.
-        m_quadMaterial.setTexture(3, e.shaderIndex == kBloom ? m_bloomGlowNow : e.extraTexture);
+        // second look-up takes the depth's layer. The bloom reads its glow on layer 3, and so
+        // does the blur that packs it.
+        m_quadMaterial.setTexture(3, e.shaderIndex == kBloom || packing ? m_bloomGlowNow : e.extraTexture);
         m_quadMaterial.setTexture(2, e.secondTexture ? e.secondTexture : getTarget("depthRTT"));
+        // The occlusion's blurs read filtered: where a blur halves its target, the centre of each
+        // texel it draws lies between two that it reads, and a filtered tap takes both alike.
+        const bool blur = e.shaderIndex == kBlurH || e.shaderIndex == kBlurV;
+        m_quadMaterial.TextureLayer[0].BilinearFilter = blur;
         drawQuad();
+        m_quadMaterial.TextureLayer[0].BilinearFilter = false;
         if (e.callback)
             e.callback->onSetMaterial(*this, e, m_quadMaterial);
         if (e.shaderIndex == kBloom)
@@ -383,6 +439,8 @@ void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* inp
             m_quadMaterial.TextureLayer[1].BilinearFilter = false;
         }
         previous = target;
+        if (m_exactPassTimes)
+            m_passTimes.groupMs[e.group] += passMsSince(passStart);
     }
     m_driver->setTransform(video::ETS_VIEW, view);
     m_driver->setTransform(video::ETS_PROJECTION, projection);

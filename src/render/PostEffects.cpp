@@ -157,8 +157,11 @@ public:
         if (entry.constants)
             for (int k = 0; k < 4; ++k)
                 entry.constants->setFloats(offsetNames[k], m_offsets + 4 * k, 4);
+        // The depth is read unfiltered: a filtered read at an object's edge blends the near and
+        // the far surface into a depth that neither has, which turns the edge into a false
+        // occluder; and on a float target each filtered read costs four.
         quad.TextureLayer[2].TextureWrapU = quad.TextureLayer[2].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
-        quad.TextureLayer[2].BilinearFilter = true;
+        quad.TextureLayer[2].BilinearFilter = false;
         quad.TextureLayer[3].TextureWrapU = quad.TextureLayer[3].TextureWrapV = video::ETC_REPEAT;
         quad.TextureLayer[3].BilinearFilter = false;
     }

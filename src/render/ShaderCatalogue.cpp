@@ -136,17 +136,22 @@ std::vector<ShaderEntry> buildNamedShaderList(irr::u32 renderWidth, irr::u32 ren
         e.extraText = screen;
         list.push_back(e);
     }
+    // Post shaders built again from another's source with a define of their own.
+    auto variant = [&](int index, const char* name, const char* source, const char* define) {
+        ShaderEntry e = entry(index, name, source, 0, 0, K::Post);
+        e.defineName = define;
+        e.extraText = screen;
+        list.push_back(e);
+    };
     // The bloom's glow, drawn small before the full-size bloom pass adds it to the frame.
-    ShaderEntry glow = entry(60, "Post/BloomGlow", "Post/BloomP", 0, 0, K::Post);
-    glow.defineName = "GLOW_PASS";
-    glow.extraText = screen;
-    list.push_back(glow);
+    variant(60, "Post/BloomGlow", "Post/BloomP", "GLOW_PASS");
     // The bloom again with the ambient occlusion applied on the way: the chain runs it in place
     // of the occlusion's own combine pass when the bloom is the next thing drawn on the frame.
-    ShaderEntry occludedBloom = entry(61, "Post/BloomOccluded", "Post/BloomP", 0, 0, K::Post);
-    occludedBloom.defineName = "OCCLUDED";
-    occludedBloom.extraText = screen;
-    list.push_back(occludedBloom);
+    variant(61, "Post/BloomOccluded", "Post/BloomP", "OCCLUDED");
+    // The occlusion's last blur with the glow packed beside it, and the bloom that reads both
+    // from that one target.
+    variant(62, "Post/BlurVPGlow", "Post/BlurVP", "GLOW_IN");
+    variant(63, "Post/BloomPacked", "Post/BloomP", "PACKED");
     list.push_back(entry(0, "Debug_PhysX", nullptr, 0, 13, K::DebugLine));
     return list;
 }

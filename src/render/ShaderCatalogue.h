@@ -89,10 +89,10 @@ struct ShaderEntry
     irr::video::IShaderConstantSetCallBack* callback = nullptr; // not owned
 };
 
-constexpr int NamedShaderCount = 62;
+constexpr int NamedShaderCount = 64;
 constexpr int TransitionTypeCount = 15;
 
-// The sixty-one named shaders in build order; the post shaders carry the render size as defines.
+// The sixty-three named shaders in build order; the post shaders carry the render size as defines.
 std::vector<ShaderEntry> buildNamedShaderList(irr::u32 renderWidth, irr::u32 renderHeight);
 // The transition's file name part ("Fade" ...) for types 1-14; null otherwise.
 const char* transitionName(int type);

@@ -279,6 +279,8 @@ TEST_F(EffectHandlerTest, RenderTargetPlans)
     EXPECT_EQ(has(full, "colorQuad1")->size, core::dimension2du(1920, 1080));
     EXPECT_EQ(has(full, "downresQuadLow")->size, core::dimension2du(852, 480));
     EXPECT_EQ(has(full, "halfQuad1")->size, core::dimension2du(960, 540));
+    EXPECT_EQ(has(full, "quarterWideQuad1")->size, core::dimension2du(480, 540));
+    EXPECT_EQ(has(full, "quarterQuad1")->size, core::dimension2du(480, 270));
     EXPECT_EQ(has(full, "bloomGlow")->size, core::dimension2du(480, 270));
 }
 

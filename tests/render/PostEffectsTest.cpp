@@ -131,11 +131,12 @@ TEST_F(PostEffectsTest, MasksGroupsAndOcclusionLevels)
     {
         int level;
         bool low, high;
-        core::dimension2du size;
+        core::dimension2du occlusion, blurH, blurV;
     } levels[] = {
-        {1, true, false, {852, 480}},
-        {2, true, false, {960, 540}}, // half the render size
-        {3, false, true, {1920, 1080}},
+        {1, true, false, {852, 480}, {852, 480}, {852, 480}},
+        // Half the render size, and each blur halves one side once more.
+        {2, true, false, {960, 540}, {480, 540}, {480, 270}},
+        {3, false, true, {1920, 1080}, {1920, 1080}, {1920, 1080}},
     };
     for (const auto& l : levels) {
         SCOPED_TRACE(l.level);
@@ -146,7 +147,9 @@ TEST_F(PostEffectsTest, MasksGroupsAndOcclusionLevels)
         const PostEffectEntry* high = entry(57);
         EXPECT_EQ(low->isLevelAllowed(), l.low);
         EXPECT_EQ(high->isLevelAllowed(), l.high);
-        EXPECT_EQ(entry(49)->sizeAtLevel(), l.size);
+        EXPECT_EQ(low->sizeAtLevel(), l.occlusion);
+        EXPECT_EQ(entry(49)->sizeAtLevel(), l.blurH);
+        EXPECT_EQ(entry(50)->sizeAtLevel(), l.blurV);
         EXPECT_EQ(entry(58)->sizeAtLevel(), core::dimension2du(0, 0)) << "the combine is full size";
     }
     EXPECT_EQ(e.countPostEffects(PostEffectPhase::Final), 2) << "occlusion is not part of the final chain";

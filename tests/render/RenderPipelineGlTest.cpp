@@ -362,12 +362,12 @@ TEST_F(RenderPipelineGlTest, BloomSpillsLightAroundBrightPartsAndGradingKeepsThe
 }
 
 // The bloom, when it follows the occlusion, darkens the frame by it in its own pass instead of
-// the occlusion's combine: the occlusion must come through once, neither lost nor doubled.
+// the occlusion's combine: the occlusion must come through once, neither lost nor doubled. At
+// level 2 it comes to the bloom packed beside the glow.
 TEST_F(RenderPipelineGlTest, OcclusionDarkensTheFrameAlikeWhenTheBloomAppliesIt)
 {
     addSunlitCrate();
     s_effects->setShadowsEnabled(false);
-    s_effects->setPostEffectTarget(EffectHandler::AmbientOcclusion, 1);
     // Neither vignette nor glow: the bloom pass then changes the frame by its occlusion alone.
     renderEnvironment().levelLoaded = true;
     renderEnvironment().bloomAmount = 0.0f;
@@ -379,22 +379,28 @@ TEST_F(RenderPipelineGlTest, OcclusionDarkensTheFrameAlikeWhenTheBloomAppliesIt)
         s_effects->setPostEffectEnabled(EffectHandler::BloomVignette, bloom);
         return drawFrame();
     };
-    video::IImage* plain = frame(false, true);
-    video::IImage* combined = frame(true, false);
-    video::IImage* byBloom = frame(true, true);
-    ASSERT_TRUE(plain && combined && byBloom);
-    auto green = [](video::IImage* image, u32 x, u32 y) { return static_cast<int>(image->getPixel(x, y).getGreen()); };
-    u32 darker = 0;
-    double difference = 0;
-    for (u32 y = 0; y < 240; ++y)
-        for (u32 x = 0; x < 320; ++x) {
-            darker += green(combined, x, y) < green(plain, x, y) - 8 ? 1u : 0u;
-            difference += std::abs(green(combined, x, y) - green(byBloom, x, y));
-        }
-    EXPECT_GT(darker, 100u) << "the occlusion darkens the crate's foot";
-    EXPECT_LT(difference / (320.0 * 240.0), 0.5) << "the same darkening through the bloom";
-    for (video::IImage* image : {plain, combined, byBloom})
-        image->drop();
+    for (int level : {1, 2}) {
+        SCOPED_TRACE(level);
+        s_effects->setPostEffectTarget(EffectHandler::AmbientOcclusion, level);
+        video::IImage* plain = frame(false, true);
+        video::IImage* combined = frame(true, false);
+        video::IImage* byBloom = frame(true, true);
+        ASSERT_TRUE(plain && combined && byBloom);
+        auto green = [](video::IImage* image, u32 x, u32 y) {
+            return static_cast<int>(image->getPixel(x, y).getGreen());
+        };
+        u32 darker = 0;
+        double difference = 0;
+        for (u32 y = 0; y < 240; ++y)
+            for (u32 x = 0; x < 320; ++x) {
+                darker += green(combined, x, y) < green(plain, x, y) - 8 ? 1u : 0u;
+                difference += std::abs(green(combined, x, y) - green(byBloom, x, y));
+            }
+        EXPECT_GT(darker, 100u) << "the occlusion darkens the crate's foot";
+        EXPECT_LT(difference / (320.0 * 240.0), 0.5) << "the same darkening through the bloom";
+        for (video::IImage* image : {plain, combined, byBloom})
+            image->drop();
+    }
     s_effects->setVignetteAmount(0.4f);
     s_effects->setExtraVignette(0.0f);
 }

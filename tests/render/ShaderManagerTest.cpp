@@ -75,11 +75,11 @@ TEST(ShaderCatalogueTest, TablesHoldTheirCountsAndOrder)
             << word;
 
     const std::vector<ShaderEntry> list = buildNamedShaderList(1280, 720);
-    ASSERT_EQ(list.size(), 62u);
+    ASSERT_EQ(list.size(), 64u);
     std::set<int> indices;
     for (const ShaderEntry& e : list)
         indices.insert(e.index);
-    EXPECT_EQ(indices.size(), 62u);
+    EXPECT_EQ(indices.size(), 64u);
     EXPECT_EQ(list.front().index, 1);
     EXPECT_EQ(list[47].index, 59);
     EXPECT_EQ(list[48].index, 53);
@@ -88,6 +88,8 @@ TEST(ShaderCatalogueTest, TablesHoldTheirCountsAndOrder)
     EXPECT_EQ(list[59].defineName, "GLOW_PASS");
     EXPECT_EQ(list[60].sourceName, "Post/BloomP") << "the occluded bloom";
     EXPECT_EQ(list[60].defineName, "OCCLUDED");
+    EXPECT_EQ(list[61].sourceName, "Post/BlurVP") << "the blur that packs the glow";
+    EXPECT_EQ(list[62].defineName, "PACKED");
     EXPECT_EQ(list[48].extraText, "#define SCREENX 1280\r\n#define SCREENY 720");
     // The shadow family repeats the depth family's flags with its own define.
     EXPECT_EQ(list[25 - 1].name, "Shadow");
@@ -115,18 +117,18 @@ TEST_F(ShaderManagerTest, OpenGlPermutationTextsFollowThePrelude)
                                 "#extension GL_ARB_uniform_buffer_object : enable\n"
                                 "#define USE_INSTANCING \r\n#define USE_WIND \r\n"
                                 "#define MAX_LIGHTS_PER_OBJECT 3\n";
-    // 61 named shaders (no physics debug shader on OpenGL) and, of the 73 permutations, the
+    // 63 named shaders (no physics debug shader on OpenGL) and, of the 73 permutations, the
     // plain, skinning and instancing ones; the others are built when first asked for, once.
-    EXPECT_EQ(gpu.programs.size(), 61u + 3u);
+    EXPECT_EQ(gpu.programs.size(), 63u + 3u);
     // Asked for by a frame: no loading frame is drawn in the middle of it.
     int loadingFrames = 0;
     manager->drawLoadingFrame = [&loadingFrames] { ++loadingFrames; };
     const int material = manager->getMaterialType(0x808, 0, false);
-    EXPECT_EQ(gpu.programs.size(), 61u + 4u);
+    EXPECT_EQ(gpu.programs.size(), 63u + 4u);
     EXPECT_EQ(loadingFrames, 0);
     EXPECT_EQ(manager->getMaterialType(0x808, 0, false), material);
     EXPECT_EQ(manager->getMaterialType(0x3, 0, true), manager->getMaterialType(0, 0, true)) << "not a listed word";
-    EXPECT_EQ(gpu.programs.size(), 61u + 4u);
+    EXPECT_EQ(gpu.programs.size(), 63u + 4u);
     bool found = false;
     for (const ShaderProgram& p : gpu.programs) {
         if (p.userData == 0x808 && p.baseMaterial == 0 && p.vertex.find("VS:ShaderPhong") != std::string::npos) {
@@ -175,7 +177,8 @@ TEST_F(ShaderManagerTest, NamedShaderPreludes)
     EXPECT_GE(manager->getShaderMaterial(60), 24) << "the bloom's glow";
     EXPECT_NE(manager->getPostShaderCallback(60), manager->getPostShaderCallback(48));
     EXPECT_GE(manager->getShaderMaterial(61), 24) << "the bloom that applies the occlusion";
-    EXPECT_EQ(manager->getShaderMaterial(62), -1);
+    EXPECT_GE(manager->getShaderMaterial(63), 24) << "the bloom that reads the packed glow";
+    EXPECT_EQ(manager->getShaderMaterial(64), -1);
     EXPECT_EQ(manager->getShaderMaterial(-1), -1);
     EXPECT_GE(manager->getShaderMaterial(59), 24);
 }

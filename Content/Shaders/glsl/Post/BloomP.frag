@@ -4,7 +4,8 @@
 // that glow (on UserMapSampler) to the frame and applies the vignette. Built a third time with
 // OCCLUDED: it first darkens the frame by the blurred ambient occlusion (on ScreenMapSampler,
 // read filtered from its smaller target) towards the level's shadow colour (ExtraData2), so
-// that the occlusion costs no full-screen pass of its own.
+// that the occlusion costs no full-screen pass of its own. Built a fourth time with PACKED: the
+// glow and the occlusion come together on UserMapSampler (glow in colour, occlusion in alpha).
 uniform sampler2D ColorMapSampler;
 uniform sampler2D UserMapSampler;
 uniform vec4 ExtraData0;
@@ -33,18 +34,26 @@ void main()
     gl_FragColor = vec4(glow / total, 1.0);
 }
 #else
+#if defined(OCCLUDED) || defined(PACKED)
+uniform vec4 ExtraData2;
+#endif
 #ifdef OCCLUDED
 uniform sampler2D ScreenMapSampler;
-uniform vec4 ExtraData2;
 #endif
 
 void main()
 {
     vec3 frame = texture2D(ColorMapSampler, uv0).rgb;
+#ifdef PACKED
+    vec4 both = texture2D(UserMapSampler, uv0);
+    frame *= mix(ExtraData2.rgb, vec3(1.0), both.a);
+    vec3 glow = both.rgb;
+#else
 #ifdef OCCLUDED
     frame *= mix(ExtraData2.rgb, vec3(1.0), texture2D(ScreenMapSampler, uv0).r);
 #endif
     vec3 glow = texture2D(UserMapSampler, uv0).rgb;
+#endif
     vec3 colour = (frame + glow * ExtraData0.x * 2.0) * ExtraData0.w * ExtraData1.rgb;
     vec2 centred = uv0 - 0.5;
     colour *= 1.0 - dot(centred, centred) * ExtraData0.z * 2.0;
