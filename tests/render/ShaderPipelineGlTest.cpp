@@ -146,6 +146,28 @@ TEST_F(ShaderPipelineGlTest, ALitObjectTakesItsChosenLightsColour)
     shot->drop();
 }
 
+// Every light chosen for an object adds its colour, the later ones in the shader's array too.
+TEST_F(ShaderPipelineGlTest, ALitObjectAddsEachOfItsLights)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    scene::ISceneNode* cube = smgr->addCubeSceneNode(10.0f);
+    cube->getMaterial(0).Lighting = true;
+    smgr->setAmbientLight(video::SColorf(0, 0, 0));
+    smgr->addLightSceneNode(nullptr, {0, 0, -8}, video::SColorf(1.0f, 0.0f, 0.0f), 40.0f);
+    smgr->addLightSceneNode(nullptr, {0.5f, 0, -8}, video::SColorf(0.0f, 0.0f, 1.0f), 40.0f);
+    smgr->addLightSceneNode(nullptr, {-0.5f, 0, -8}, video::SColorf(0.0f, 1.0f, 0.0f), 40.0f);
+    smgr->addCameraSceneNode(nullptr, {0, 0, -20}, {0, 0, 0});
+    s_shaders->applyObjectShader(smgr->getRootSceneNode());
+    video::IImage* shot = drawFrame();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(s_effects->getSelectedCount(), 3u);
+    const video::SColor centre = shot->getPixel(160, 120);
+    EXPECT_GT(centre.getRed(), 60u);
+    EXPECT_GT(centre.getGreen(), 60u);
+    EXPECT_GT(centre.getBlue(), 60u);
+    shot->drop();
+}
+
 TEST_F(ShaderPipelineGlTest, TheDemoLevelDrawsThroughOurShaders)
 {
     scene::ISceneManager* smgr = s_device->getSceneManager();

@@ -126,10 +126,10 @@ void main()
         sun *= sunLight(eyeDistance);
 #endif
         light += pobj.mDirLightColor.rgb * sun;
-        float count = pobj.iLightPointIni.y + pobj.iLightPointIni.w;
-        for (int i = 0; i < MAX_LIGHTS_PER_OBJECT; ++i) {
-            if (float(i) >= count)
-                break;
+        // As many turns as the object has lights: a loop of a fixed length runs every turn
+        // for every pixel on a software rasteriser, lights or none.
+        int count = int(min(pobj.iLightPointIni.y + pobj.iLightPointIni.w, float(MAX_LIGHTS_PER_OBJECT)) + 0.5);
+        for (int i = 0; i < count; ++i) {
             vec4 lightColour = lights[i * 4];
             vec4 place = lights[i * 4 + 1];
             vec4 aim = lights[i * 4 + 2];
