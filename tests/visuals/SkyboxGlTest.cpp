@@ -214,6 +214,47 @@ TEST_F(SkyboxGlTest, TheLayeredSkyShowsTheMoonAtMidnight)
     image->drop();
 }
 
+// By full day the dome's shader leaves the stars and the moon out, so the clear texel stands in
+// for both and their textures are not read; from dusk to dawn (and close to either, where the
+// shader still adds them) the real ones are bound. Full day begins a little after 8:00.
+TEST_F(SkyboxGlTest, TheLayeredSkyReadsTheNightsLayersOnlyWhenTheyShow)
+{
+    SkyboxObject* sky = makeSky();
+    ASSERT_NE(sky->getDomeMesh(), nullptr) << "run from the worktree root: the dome is content";
+    AttributeSet in;
+    in.addEnum("OverrideMaterial", "Layered", nullptr);
+    in.addBool("SingleDrawCall", true);
+    sky->deserializeAttributes(&in);
+    video::ITexture* stars = solid("stars", video::SColor(255, 255, 255, 255));
+    sky->getMaterial(0).setTexture(0, sky->getMaterial(2).getTexture(0));
+    sky->getMaterial(0).setTexture(2, stars);
+    renderEnvironment().levelLoaded = true;
+    ASSERT_EQ(setSkyMoonPhase(m_smgr, 4), 1u);
+    ASSERT_NE(sky->getMoonTexture(), nullptr) << "run from the worktree root: the moons are content";
+    auto name = [this](video::ITexture* texture) {
+        video::ITexture* const textures[4] = {texture, nullptr, nullptr, nullptr};
+        unsigned names[4] = {};
+        GlTextureUnit::textureNames(m_driver, textures, names);
+        return names[0];
+    };
+    const struct
+    {
+        float minutes;
+        bool night;
+    } cases[] = {{0.0f, true}, {479.0f, true}, {483.0f, false}, {720.0f, false}, {958.0f, false}, {962.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        renderEnvironment().timeOfDayMinutes = c.minutes;
+        video::IImage* image = draw(*sky);
+        ASSERT_NE(image, nullptr);
+        image->drop();
+        video::ITexture* clear = m_driver->findTexture("<sky clear texel>");
+        ASSERT_NE(clear, nullptr);
+        EXPECT_EQ(GlTextureUnit::boundTexture(SkyboxObject::MoonLayer), name(c.night ? sky->getMoonTexture() : clear));
+        EXPECT_EQ(GlTextureUnit::boundTexture(2), name(c.night ? stars : clear));
+    }
+}
+
 // The samples that pass the depth test while draw runs (0 when the driver has no queries).
 unsigned samplesPassed(const std::function<void()>& draw)
 {
