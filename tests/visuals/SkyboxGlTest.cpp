@@ -79,6 +79,19 @@ protected:
         return sky;
     }
 
+    // That sky as one layered dome, the red face's texture on it; null without the dome.
+    SkyboxObject* makeLayeredSky()
+    {
+        SkyboxObject* sky = makeSky();
+        if (!sky->getDomeMesh())
+            return nullptr;
+        AttributeSet in;
+        in.addEnum("OverrideMaterial", "Layered", nullptr);
+        in.addBool("SingleDrawCall", true);
+        sky->deserializeAttributes(&in);
+        sky->getMaterial(0).setTexture(0, sky->getMaterial(2).getTexture(0));
+        return sky;
+    }
     // The sky drawn on black into a 320 x 240 target, read back; the caller drops it.
     video::IImage* draw(SkyboxObject& sky)
     {
@@ -150,13 +163,8 @@ TEST_F(SkyboxGlTest, TheFaceAheadFillsTheViewInEveryDrawMode)
 
 TEST_F(SkyboxGlTest, TheLayeredDomeDrawsAndAHiddenFaceLeavesTheBackground)
 {
-    SkyboxObject* sky = makeSky();
-    ASSERT_NE(sky->getDomeMesh(), nullptr) << "run from the worktree root: the dome is content";
-    AttributeSet in;
-    in.addEnum("OverrideMaterial", "Layered", nullptr);
-    in.addBool("SingleDrawCall", true);
-    sky->deserializeAttributes(&in);
-    sky->getMaterial(0).setTexture(0, sky->getMaterial(2).getTexture(0));
+    SkyboxObject* sky = makeLayeredSky();
+    ASSERT_NE(sky, nullptr) << "run from the worktree root: the dome is content";
     video::IImage* image = draw(*sky);
     ASSERT_NE(image, nullptr);
     // Above the horizon straight ahead: the sky texture, not the background.
@@ -175,13 +183,8 @@ TEST_F(SkyboxGlTest, TheLayeredDomeDrawsAndAHiddenFaceLeavesTheBackground)
 
 TEST_F(SkyboxGlTest, TheLayeredSkyShowsTheMoonAtMidnight)
 {
-    SkyboxObject* sky = makeSky();
-    ASSERT_NE(sky->getDomeMesh(), nullptr) << "run from the worktree root: the dome is content";
-    AttributeSet in;
-    in.addEnum("OverrideMaterial", "Layered", nullptr);
-    in.addBool("SingleDrawCall", true);
-    sky->deserializeAttributes(&in);
-    sky->getMaterial(0).setTexture(0, sky->getMaterial(2).getTexture(0));
+    SkyboxObject* sky = makeLayeredSky();
+    ASSERT_NE(sky, nullptr) << "run from the worktree root: the dome is content";
     renderEnvironment().levelLoaded = true;
     renderEnvironment().timeOfDayMinutes = 0.0f;
     // Looking up at the midnight moon, a little off the zenith towards +Z.
@@ -219,14 +222,9 @@ TEST_F(SkyboxGlTest, TheLayeredSkyShowsTheMoonAtMidnight)
 // shader still adds them) the real ones are bound. Full day begins a little after 8:00.
 TEST_F(SkyboxGlTest, TheLayeredSkyReadsTheNightsLayersOnlyWhenTheyShow)
 {
-    SkyboxObject* sky = makeSky();
-    ASSERT_NE(sky->getDomeMesh(), nullptr) << "run from the worktree root: the dome is content";
-    AttributeSet in;
-    in.addEnum("OverrideMaterial", "Layered", nullptr);
-    in.addBool("SingleDrawCall", true);
-    sky->deserializeAttributes(&in);
+    SkyboxObject* sky = makeLayeredSky();
+    ASSERT_NE(sky, nullptr) << "run from the worktree root: the dome is content";
     video::ITexture* stars = solid("stars", video::SColor(255, 255, 255, 255));
-    sky->getMaterial(0).setTexture(0, sky->getMaterial(2).getTexture(0));
     sky->getMaterial(0).setTexture(2, stars);
     renderEnvironment().levelLoaded = true;
     ASSERT_EQ(setSkyMoonPhase(m_smgr, 4), 1u);
