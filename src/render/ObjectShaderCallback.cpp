@@ -402,6 +402,11 @@ void ObjectShaderCallback::sendMaterial(u32 flags)
     c.material[0] = has(0);
     c.material[1] = has(1);
     c.material[2] = has(2);
+    // The engine leaves the last texture bound on a unit whose layer has none. The shader reads
+    // layer 0 only where there is a texture, but a software rasteriser reads it for every pixel
+    // all the same, filtered as that texture asks: an empty unit reads at no cost.
+    if (!m_material.getTexture(0) && openGl())
+        GlTextureUnit::bind(0, 0);
     c.material[3] = m_ownerObject ? m_ownerObject->rimShading() * c.sunColor[3] : 0.0f;
     // Stock textures carry no flag byte: a texture in the fourth layer counts as flag 0.
     if (!(flags & ShaderFlag::Terrain) && m_material.getTexture(3))

@@ -5,6 +5,7 @@
 #include "render/EffectHandler.h"
 #include "render/GlTextureUnit.h"
 #include "render/MaterialSide.h"
+#include "render/RenderEnvironment.h"
 #include "render/ShaderManager.h"
 #include "scene/AttributeFilter.h"
 #include "scene/NodeLabels.h"
@@ -118,6 +119,15 @@ void prepareMaterial(video::SMaterial& m)
         layer.TextureWrapV = video::ETC_CLAMP_TO_EDGE;
         layer.AnisotropicFilter = 8;
     }
+}
+
+// Whether the layered dome's night (its stars and moon) is out of sight: its shader works the
+// daylight out from the time of day as 0.5 - cos(2 pi t), clamped to 0..1, and leaves the night's
+// layers out from 0.999 on. The margin keeps the answer on the shader's side of that line.
+bool isFullDay(const RenderEnvironment& env)
+{
+    const double t = env.levelLoaded ? env.timeOfDayMinutes / 1440.0 : 0.5;
+    return 0.5 - std::cos(6.283185307179586 * t) >= 1.001;
 }
 
 } // namespace
@@ -426,7 +436,12 @@ void SkyboxObject::renderPerspective(video::IVideoDriver* driver, scene::ICamera
             for (u32 layer = 1; layer < 3; ++layer)
                 if (!m_drawMaterial.getTexture(layer))
                     m_drawMaterial.setTexture(layer, m_clearTexture);
-            video::ITexture* moon = m_moonTexture ? m_moonTexture : m_clearTexture;
+            // By full day the shader leaves the stars and the moon out, but a software rasteriser
+            // reads their textures for every pixel all the same: the clear texel stands in.
+            const bool fullDay = isFullDay(renderEnvironment());
+            if (fullDay)
+                m_drawMaterial.setTexture(2, m_clearTexture);
+            video::ITexture* moon = m_moonTexture && !fullDay ? m_moonTexture : m_clearTexture;
             if (moon != m_moonNameOf) {
                 video::ITexture* const textures[4] = {moon, nullptr, nullptr, nullptr};
                 unsigned names[4];

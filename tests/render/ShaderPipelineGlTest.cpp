@@ -3,6 +3,7 @@
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "render/EffectHandler.h"
+#include "render/GlTextureUnit.h"
 #include "render/OverviewCamera.h"
 #include "render/ShaderCatalogue.h"
 #include "render/ShaderManager.h"
@@ -143,6 +144,73 @@ TEST_F(ShaderPipelineGlTest, ALitObjectTakesItsChosenLightsColour)
     const video::SColor centre = shot->getPixel(160, 120);
     EXPECT_LT(centre.getGreen(), 60u);
     EXPECT_EQ(s_effects->getSelectedCount(), 1u);
+    shot->drop();
+}
+
+// Every light chosen for an object adds its colour, the later ones in the shader's array too.
+TEST_F(ShaderPipelineGlTest, ALitObjectAddsEachOfItsLights)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    scene::ISceneNode* cube = smgr->addCubeSceneNode(10.0f);
+    cube->getMaterial(0).Lighting = true;
+    smgr->setAmbientLight(video::SColorf(0, 0, 0));
+    smgr->addLightSceneNode(nullptr, {0, 0, -8}, video::SColorf(1.0f, 0.0f, 0.0f), 40.0f);
+    smgr->addLightSceneNode(nullptr, {0.5f, 0, -8}, video::SColorf(0.0f, 0.0f, 1.0f), 40.0f);
+    smgr->addLightSceneNode(nullptr, {-0.5f, 0, -8}, video::SColorf(0.0f, 1.0f, 0.0f), 40.0f);
+    smgr->addCameraSceneNode(nullptr, {0, 0, -20}, {0, 0, 0});
+    s_shaders->applyObjectShader(smgr->getRootSceneNode());
+    video::IImage* shot = drawFrame();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(s_effects->getSelectedCount(), 3u);
+    const video::SColor centre = shot->getPixel(160, 120);
+    EXPECT_GT(centre.getRed(), 60u);
+    EXPECT_GT(centre.getGreen(), 60u);
+    EXPECT_GT(centre.getBlue(), 60u);
+    shot->drop();
+}
+
+// An object without a texture draws with nothing bound on unit 0, whatever the object drawn
+// before it bound there; a textured one binds its own.
+TEST_F(ShaderPipelineGlTest, AnUntexturedObjectDrawsWithUnitZeroEmpty)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    video::IVideoDriver* driver = s_device->getVideoDriver();
+    video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, {16, 16});
+    image->fill(video::SColor(255, 255, 0, 0));
+    video::ITexture* red = driver->addTexture("untexturedTestRed", image);
+    image->drop();
+    scene::ISceneNode* textured = smgr->addCubeSceneNode(4.0f, nullptr, -1, {-3, 0, 0});
+    scene::ISceneNode* plain = smgr->addCubeSceneNode(4.0f, nullptr, -1, {3, 0, 0});
+    textured->getMaterial(0).setTexture(0, red);
+    textured->getMaterial(0).Lighting = false;
+    plain->getMaterial(0).Lighting = false;
+    scene::ICameraSceneNode* camera = smgr->addCameraSceneNode(nullptr, {0, 0, -20}, {0, 0, 0});
+    s_shaders->applyObjectShader(smgr->getRootSceneNode());
+    ASSERT_GE(plain->getMaterial(0).MaterialType, 24);
+    ASSERT_EQ(plain->getMaterial(0).MaterialType, textured->getMaterial(0).MaterialType);
+    video::ITexture* const textures[4] = {red, nullptr, nullptr, nullptr};
+    unsigned names[4] = {};
+    GlTextureUnit::textureNames(driver, textures, names);
+    ASSERT_NE(names[0], 0u);
+
+    driver->beginScene(true, true);
+    camera->render();
+    textured->render();
+    EXPECT_EQ(GlTextureUnit::boundTexture(0), names[0]);
+    plain->render();
+    EXPECT_EQ(GlTextureUnit::boundTexture(0), 0u) << "the red texture is still bound for the plain cube";
+    textured->render();
+    EXPECT_EQ(GlTextureUnit::boundTexture(0), names[0]) << "the engine binds the texture again";
+    driver->endScene();
+
+    // Drawn as a frame, the textured cube shows its texture and the plain one its own colour.
+    video::IImage* shot = drawFrame();
+    ASSERT_NE(shot, nullptr);
+    const video::SColor left = shot->getPixel(135, 120);
+    const video::SColor right = shot->getPixel(185, 120);
+    EXPECT_GT(left.getRed(), 150u);
+    EXPECT_LT(left.getGreen(), 60u);
+    EXPECT_GT(right.getGreen(), 150u) << "the plain cube keeps its white";
     shot->drop();
 }
 

@@ -79,6 +79,19 @@ protected:
         return sky;
     }
 
+    // That sky as one layered dome, the red face's texture on it; null without the dome.
+    SkyboxObject* makeLayeredSky()
+    {
+        SkyboxObject* sky = makeSky();
+        if (!sky->getDomeMesh())
+            return nullptr;
+        AttributeSet in;
+        in.addEnum("OverrideMaterial", "Layered", nullptr);
+        in.addBool("SingleDrawCall", true);
+        sky->deserializeAttributes(&in);
+        sky->getMaterial(0).setTexture(0, sky->getMaterial(2).getTexture(0));
+        return sky;
+    }
     // The sky drawn on black into a 320 x 240 target, read back; the caller drops it.
     video::IImage* draw(SkyboxObject& sky)
     {
@@ -150,13 +163,8 @@ TEST_F(SkyboxGlTest, TheFaceAheadFillsTheViewInEveryDrawMode)
 
 TEST_F(SkyboxGlTest, TheLayeredDomeDrawsAndAHiddenFaceLeavesTheBackground)
 {
-    SkyboxObject* sky = makeSky();
-    ASSERT_NE(sky->getDomeMesh(), nullptr) << "run from the worktree root: the dome is content";
-    AttributeSet in;
-    in.addEnum("OverrideMaterial", "Layered", nullptr);
-    in.addBool("SingleDrawCall", true);
-    sky->deserializeAttributes(&in);
-    sky->getMaterial(0).setTexture(0, sky->getMaterial(2).getTexture(0));
+    SkyboxObject* sky = makeLayeredSky();
+    ASSERT_NE(sky, nullptr) << "run from the worktree root: the dome is content";
     video::IImage* image = draw(*sky);
     ASSERT_NE(image, nullptr);
     // Above the horizon straight ahead: the sky texture, not the background.
@@ -175,13 +183,8 @@ TEST_F(SkyboxGlTest, TheLayeredDomeDrawsAndAHiddenFaceLeavesTheBackground)
 
 TEST_F(SkyboxGlTest, TheLayeredSkyShowsTheMoonAtMidnight)
 {
-    SkyboxObject* sky = makeSky();
-    ASSERT_NE(sky->getDomeMesh(), nullptr) << "run from the worktree root: the dome is content";
-    AttributeSet in;
-    in.addEnum("OverrideMaterial", "Layered", nullptr);
-    in.addBool("SingleDrawCall", true);
-    sky->deserializeAttributes(&in);
-    sky->getMaterial(0).setTexture(0, sky->getMaterial(2).getTexture(0));
+    SkyboxObject* sky = makeLayeredSky();
+    ASSERT_NE(sky, nullptr) << "run from the worktree root: the dome is content";
     renderEnvironment().levelLoaded = true;
     renderEnvironment().timeOfDayMinutes = 0.0f;
     // Looking up at the midnight moon, a little off the zenith towards +Z.
@@ -212,6 +215,42 @@ TEST_F(SkyboxGlTest, TheLayeredSkyShowsTheMoonAtMidnight)
     EXPECT_GT(image->getPixel(160, 120).getRed(), 200u);
     EXPECT_LT(image->getPixel(160, 120).getGreen(), 30u);
     image->drop();
+}
+
+// By full day the dome's shader leaves the stars and the moon out, so the clear texel stands in
+// for both and their textures are not read; from dusk to dawn (and close to either, where the
+// shader still adds them) the real ones are bound. Full day begins a little after 8:00.
+TEST_F(SkyboxGlTest, TheLayeredSkyReadsTheNightsLayersOnlyWhenTheyShow)
+{
+    SkyboxObject* sky = makeLayeredSky();
+    ASSERT_NE(sky, nullptr) << "run from the worktree root: the dome is content";
+    video::ITexture* stars = solid("stars", video::SColor(255, 255, 255, 255));
+    sky->getMaterial(0).setTexture(2, stars);
+    renderEnvironment().levelLoaded = true;
+    ASSERT_EQ(setSkyMoonPhase(m_smgr, 4), 1u);
+    ASSERT_NE(sky->getMoonTexture(), nullptr) << "run from the worktree root: the moons are content";
+    auto name = [this](video::ITexture* texture) {
+        video::ITexture* const textures[4] = {texture, nullptr, nullptr, nullptr};
+        unsigned names[4] = {};
+        GlTextureUnit::textureNames(m_driver, textures, names);
+        return names[0];
+    };
+    const struct
+    {
+        float minutes;
+        bool night;
+    } cases[] = {{0.0f, true}, {479.0f, true}, {483.0f, false}, {720.0f, false}, {958.0f, false}, {962.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        renderEnvironment().timeOfDayMinutes = c.minutes;
+        video::IImage* image = draw(*sky);
+        ASSERT_NE(image, nullptr);
+        image->drop();
+        video::ITexture* clear = m_driver->findTexture("<sky clear texel>");
+        ASSERT_NE(clear, nullptr);
+        EXPECT_EQ(GlTextureUnit::boundTexture(SkyboxObject::MoonLayer), name(c.night ? sky->getMoonTexture() : clear));
+        EXPECT_EQ(GlTextureUnit::boundTexture(2), name(c.night ? stars : clear));
+    }
 }
 
 // The samples that pass the depth test while draw runs (0 when the driver has no queries).

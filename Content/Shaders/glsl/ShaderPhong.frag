@@ -62,26 +62,24 @@ bool inCascade(vec3 s, vec2 low, vec2 high)
 }
 
 // 1 lit, 0.3 in shadow. The cascade is chosen first and the map read once: a software
-// rasteriser runs every branch of a pixel group, so a read per cascade costs all three.
-float sunLight()
+// rasteriser runs every branch of a pixel group, taken or not, so a read per cascade would
+// cost all three and the one-cascade map shares the three-cascade tests (its quarters are
+// the whole map). The sun's cascades are orthographic: their positions need no divide.
+// eyeDistance: the pixel's distance from the camera.
+float sunLight(float eyeDistance)
 {
     if (pfr.mSplitDistance.w < 0.5)
         return 1.0;
-    float d = distance(worldPosition, pfr.mCameraPosition.xyz);
-    vec3 s = shadowPosition1.xyz / shadowPosition1.w;
-    bool inside;
-    // A map of one cascade holds it over its whole area.
-    if (vfr.mShadowMapInfo.w > 0.5) {
-        inside = d < pfr.mSplitDistance.x && inCascade(s, vec2(0.0, 0.0), vec2(1.0, 1.0));
-    } else {
-        vec3 s2 = shadowPosition2.xyz / shadowPosition2.w;
-        vec3 s3 = shadowPosition3.xyz / shadowPosition3.w;
-        bool in1 = d < pfr.mSplitDistance.x && inCascade(s, vec2(0.0, 0.5), vec2(0.5, 1.0));
-        bool in2 = d < pfr.mSplitDistance.y && inCascade(s2, vec2(0.5, 0.5), vec2(1.0, 1.0));
-        bool in3 = d < pfr.mSplitDistance.z && inCascade(s3, vec2(0.0, 0.0), vec2(0.5, 0.5));
-        s = in1 ? s : (in2 ? s2 : s3);
-        inside = in1 || in2 || in3;
-    }
+    bool single = vfr.mShadowMapInfo.w > 0.5;
+    vec3 s = shadowPosition1.xyz;
+    vec3 s2 = shadowPosition2.xyz;
+    vec3 s3 = shadowPosition3.xyz;
+    bool in1 = eyeDistance < pfr.mSplitDistance.x
+               && inCascade(s, vec2(0.0, single ? 0.0 : 0.5), vec2(single ? 1.0 : 0.5, 1.0));
+    bool in2 = !single && eyeDistance < pfr.mSplitDistance.y && inCascade(s2, vec2(0.5, 0.5), vec2(1.0, 1.0));
+    bool in3 = !single && eyeDistance < pfr.mSplitDistance.z && inCascade(s3, vec2(0.0, 0.0), vec2(0.5, 0.5));
+    s = in1 ? s : (in2 ? s2 : s3);
+    bool inside = in1 || in2 || in3;
     // The depth is packed into the four 8-bit channels.
     float stored = dot(texture2D(ShadowMapSampler, s.xy), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
     return inside && s.z - 0.0015 > stored ? 0.3 : 1.0;
@@ -115,29 +113,36 @@ void main()
         discard;
 #endif
     vec3 colour = base.rgb;
+    // The way to the camera serves the shadows, the rim and the fog.
+    vec3 toEye = pfr.mCameraPosition.xyz - worldPosition;
+    float eyeSquared = dot(toEye, toEye);
+    float eyeInverse = inversesqrt(max(eyeSquared, 1e-12));
+    float eyeDistance = eyeSquared * eyeInverse;
     if (pfr.mCameraPosition.w > 0.5) {
         vec3 n = normalize(worldNormal);
         vec3 light = mix(pfr.mAmbientLightColor2.rgb, pfr.mAmbientLightColor.rgb, n.y * 0.5 + 0.5);
         float sun = max(dot(n, -normalize(pobj.mDirLightDirection.xyz + vec3(0.0, 0.0, 1e-6))), 0.0);
 #ifndef PHONG_LOW
-        sun *= sunLight();
+        sun *= sunLight(eyeDistance);
 #endif
         light += pobj.mDirLightColor.rgb * sun;
-        float count = pobj.iLightPointIni.y + pobj.iLightPointIni.w;
-        for (int i = 0; i < MAX_LIGHTS_PER_OBJECT; ++i) {
-            if (float(i) >= count)
-                break;
+        // As many turns as the object has lights: a loop of a fixed length runs every turn
+        // for every pixel on a software rasteriser, lights or none.
+        int count = int(min(pobj.iLightPointIni.y + pobj.iLightPointIni.w, float(MAX_LIGHTS_PER_OBJECT)) + 0.5);
+        for (int i = 0; i < count; ++i) {
             vec4 lightColour = lights[i * 4];
             vec4 place = lights[i * 4 + 1];
             vec4 aim = lights[i * 4 + 2];
             vec4 cone = lights[i * 4 + 3];
             vec3 toLight = place.xyz - worldPosition;
-            float distance = length(toLight);
-            toLight /= max(distance, 0.0001);
+            float squared = dot(toLight, toLight);
+            float inverse = inversesqrt(max(squared, 1e-8));
+            float distance = squared * inverse;
+            toLight *= inverse;
             float reach = clamp(1.0 - distance / max(cone.w, 0.001), 0.0, 1.0);
-            float spot = 1.0;
-            if (place.w < 0.0)
-                spot = clamp((dot(-toLight, normalize(aim.xyz)) - cone.y) / max(cone.x - cone.y, 0.001), 0.0, 1.0);
+            float spot = place.w < 0.0
+                             ? clamp((dot(-toLight, normalize(aim.xyz)) - cone.y) / max(cone.x - cone.y, 0.001), 0.0, 1.0)
+                             : 1.0;
             light += lightColour.rgb * max(dot(n, toLight), 0.0) * reach * spot;
         }
 #ifdef USE_MOONLIGHT
@@ -148,7 +153,7 @@ void main()
         if (pobj.material.w > 0.0) {
             // The cube as products: a software rasteriser works every pixel's power out
             // through a logarithm, whether the object asks for the rim or not.
-            float edge = 1.0 - max(dot(n, normalize(pfr.mCameraPosition.xyz - worldPosition)), 0.0);
+            float edge = 1.0 - max(dot(n, toEye * eyeInverse), 0.0);
             colour += pfr.mSunColor.rgb * pobj.material.w * (edge * edge * edge);
         }
     }
@@ -185,7 +190,7 @@ void main()
     colour *= clamp(0.6 + worldPosition.y * 0.01, 0.6, 1.2);
 #endif
     // Linear fog between start and end; fog that is off starts a million units away.
-    float fog = clamp((pfr.mFogInfo.y - distance(worldPosition, pfr.mCameraPosition.xyz))
+    float fog = clamp((pfr.mFogInfo.y - eyeDistance)
                           / max(pfr.mFogInfo.y - pfr.mFogInfo.x, 0.0001),
                       0.0, 1.0);
     colour = mix(pfr.mFogColor.rgb, colour, fog);
