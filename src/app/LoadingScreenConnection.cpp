@@ -2,6 +2,7 @@
 
 #include "app/Game.h"
 #include "core/RunState.h"
+#include "core/util/MaterialMatrices.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingOverlay.h"
@@ -33,7 +34,9 @@ bool drawTransitionQuad(video::IVideoDriver* driver, ShaderManager* shaders,
     callback->transitionValues[0] = draw.parameter;
     callback->transitionValues[1] = static_cast<float>(draw.direction);
     callback->userData2[1] = draw.sceneImage ? 1.0f : 0.0f;
-    video::SMaterial material;
+    // Kept with its layers' texture matrices, so a fade drawn every frame allocates nothing.
+    static video::SMaterial material;
+    resetMaterialKeepingMatrices(material);
     material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(type);
     material.Lighting = false;
     material.ZBuffer = video::ECFN_ALWAYS;

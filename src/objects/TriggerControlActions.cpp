@@ -3,6 +3,7 @@
 #include "core/Random.h"
 #include "core/Shuffle.h"
 #include "core/attributes/AttributeSet.h"
+#include "core/util/ScratchLease.h"
 #include "objects/CheckpointObject.h"
 #include "objects/CutsceneObject.h"
 #include "scene/AttributeWriteFlags.h"
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <deque>
 #include <utility>
 
 using namespace irr;
@@ -62,45 +62,11 @@ struct RunTriggerAction::Scratch
     core::stringc collectedLog;
 };
 
-namespace {
-
-std::size_t scratchDepth = 0;
-
-// A deque: growing it leaves the entries that outer firings hold where they are.
-std::deque<RunTriggerAction::Scratch>& scratchPool()
-{
-    static std::deque<RunTriggerAction::Scratch> pool;
-    return pool;
-}
-
-class ScratchLease
-{
-public:
-    ScratchLease();
-    ~ScratchLease() { --scratchDepth; }
-    ScratchLease(const ScratchLease&) = delete;
-    ScratchLease& operator=(const ScratchLease&) = delete;
-    RunTriggerAction::Scratch& get() { return *m_scratch; }
-
-private:
-    RunTriggerAction::Scratch* m_scratch;
-};
-
-ScratchLease::ScratchLease()
-{
-    std::deque<RunTriggerAction::Scratch>& pool = scratchPool();
-    if (pool.size() <= scratchDepth)
-        pool.emplace_back();
-    m_scratch = &pool[scratchDepth++];
-}
-
-} // namespace
-
 RunTriggerAction::RunTriggerAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_RUN_TRIGGER; }
 
 void RunTriggerAction::execute(TriggerEventInfo& event)
 {
-    ScratchLease lease;
+    ScratchLease<Scratch> lease;
     Scratch& scratch = lease.get();
     SceneObject* context = getContextObject(event);
     // The firing's own objects are held: a target may destroy them while it runs.

@@ -9,6 +9,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
+#include "core/util/ScratchLease.h"
 #include "core/util/TextUtils.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
@@ -83,28 +84,53 @@ bool isDigit(c8 c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 ChangeAttributeAction::ChangeAttributeAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_CHANGE_ATTRIBUTE; }
 
-void ChangeAttributeAction::collectTargets(const TriggerEventInfo& event, SceneObject* context)
+void ChangeAttributeAction::collectTargets(const TriggerEventInfo& event, SceneObject* context,
+                                           std::vector<SceneObject*>& out)
 {
-    m_objectIds.collectMatches(context);
-    m_targets = m_objectIds.getMatches();
+    m_objectIds.collectMatches(context, out);
     if (m_objectIds.hasText() && m_objectIds.isPlainValue())
         if (VariableObject* list = findVariableByName(m_objectIds.getText(), context))
             if (list->getAllowMultiple())
-                m_targets = list->getObjectList();
+                out = list->getObjectList();
     const bool definitionSource = m_valueSource == CS_CLASS_DEFINITION || m_valueSource == CS_OBJECT_DEFINITION;
     if (event.triggeringObject && !m_skipEventObject && !(definitionSource && m_objectIds.hasText()))
-        collectEventTargets(m_perObjectTransform.c_str(), event.triggeringObject, m_targets, m_perObjectVisibleOnly);
+        collectEventTargets(m_perObjectTransform.c_str(), event.triggeringObject, out, m_perObjectVisibleOnly);
 }
+
+namespace {
+
+// What one firing works on: a change may fire this action (or another) again before the firing
+// ends, so each firing under way leases its own lists. The targets are held by handle for the
+// walk: a target may go while another is changed (a script reacting to the change).
+struct ChangeScratch
+{
+    std::vector<SceneObject*> found;
+    std::vector<SceneObjectHandle> targets;
+};
+
+} // namespace
 
 void ChangeAttributeAction::execute(TriggerEventInfo& event)
 {
+    ScratchLease<ChangeScratch> lease;
+    ChangeScratch& scratch = lease.get();
     SceneObject* context = getContextObject(event);
-    collectTargets(event, context);
-    // A target may go while another is changed (a script reacting to the change): hold them
-    // by handle for the walk.
-    std::vector<SceneObjectHandle> targets(m_targets.begin(), m_targets.end());
-    m_firstTarget.set(m_targets.empty() ? nullptr : m_targets.front());
+    collectTargets(event, context, scratch.found);
+    std::vector<SceneObjectHandle>& targets = scratch.targets;
+    targets.clear();
+    for (SceneObject* found : scratch.found)
+        targets.emplace_back(found);
+    m_targetCount = scratch.found.size();
+    m_firstTarget.set(scratch.found.empty() ? nullptr : scratch.found.front());
+    scratch.found.clear();
+    walkTargets(targets, event, context);
+    // Released now, not when a later firing at this depth refills them.
+    targets.clear();
+}
 
+void ChangeAttributeAction::walkTargets(const std::vector<SceneObjectHandle>& targets, TriggerEventInfo& event,
+                                        SceneObject* context)
+{
     if (m_mode == CA_INTERPOLATE) {
         for (const SceneObjectHandle& handle : targets) {
             SceneObject* target = handle.get();
@@ -415,6 +441,9 @@ void ChangeAttributeAction::deserializeAttributes(io::IAttributes* in, io::SAttr
             m_value.wideText = core::stringw(m_value.text.c_str());
         }
     }
+    // Read as a reference now, as a firing reads it, so that firing finds it parsed.
+    if (m_category == CC_SCENE_NODE)
+        m_value.reference.parse(m_value.text.c_str());
     m_sourceVariable.parse(
         in->existsAttribute("SourceVariableID") ? in->getAttributeAsString("SourceVariableID").c_str() : "");
     if (m_sourceVariable.isSet())

@@ -2,11 +2,13 @@
 
 #include "scene/AttributeValue.h"
 #include "scene/ObjectReference.h"
+#include "scene/SceneObjectHandle.h"
 #include "triggers/Action.h"
 #include "triggers/Expression.h"
 
 #include <irrString.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace irr::io {
@@ -56,10 +58,12 @@ public:
     const AttributeValue& getValue() const { return m_value; }
     irr::s32 getEaseCurve() const { return m_easeCurve; }
     irr::s32 getValueSource() const { return m_valueSource; }
-    const std::vector<SceneObject*>& getTargets() const { return m_targets; }
+    // How many targets the last firing found.
+    std::size_t getTargetCount() const { return m_targetCount; }
 
 private:
-    void collectTargets(const TriggerEventInfo& event, SceneObject* context);
+    void collectTargets(const TriggerEventInfo& event, SceneObject* context, std::vector<SceneObject*>& out);
+    void walkTargets(const std::vector<SceneObjectHandle>& targets, TriggerEventInfo& event, SceneObject* context);
     void refreshValue(const TriggerEventInfo& event, SceneObject* context);
     void takeDefinitionAttribute(irr::io::IAttributes* definition, irr::s32 index);
     void drawRandomDefinition();
@@ -84,8 +88,8 @@ private:
     irr::core::stringc m_perObjectLog;
     bool m_perObjectVisibleOnly = false;
     bool m_skipEventObject = false;
-    std::vector<SceneObject*> m_targets; // valid only during a firing
-    SceneObjectHandle m_firstTarget;     // the first of them, which a change may delete
+    std::size_t m_targetCount = 0;
+    SceneObjectHandle m_firstTarget; // the last firing's first target, which a change may delete
 };
 
 void registerChangeAttributeAction();

@@ -438,11 +438,13 @@ bool matchesTagExpression(const c8* text, SceneObject* object)
     return expression.acceptObject(object);
 }
 
-void Expression::collectMatches(SceneObject* object)
+void Expression::collectMatches(SceneObject* object) { collectMatches(object, m_matches); }
+
+void Expression::collectMatches(SceneObject* object, std::vector<SceneObject*>& out)
 {
     if (!m_text.empty() && !m_plainValue && !m_root)
         compileFor(object, nullptr);
-    m_matches.clear();
+    out.clear();
     if (m_text.empty())
         return;
     if (m_plainValue) {
@@ -451,7 +453,7 @@ void Expression::collectMatches(SceneObject* object)
                 if (variable->getAllowMultiple()) {
                     for (SceneObject* listed : variable->getObjectList())
                         if (listed)
-                            m_matches.push_back(listed);
+                            out.push_back(listed);
                     return;
                 }
                 m_useVariableList = false;
@@ -459,11 +461,11 @@ void Expression::collectMatches(SceneObject* object)
         }
         QuietLookup quiet;
         if (SceneObject* found = m_reference.resolve(object, 0))
-            m_matches.push_back(found);
+            out.push_back(found);
         return;
     }
     if (m_root)
-        m_root->collectMatches(m_matches, &m_context);
+        m_root->collectMatches(out, &m_context);
 }
 
 void Expression::removeDuplicateMatches()

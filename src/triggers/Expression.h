@@ -87,6 +87,8 @@ public:
 
     // Fills the matches with the objects the expression names, seen from the object.
     void collectMatches(SceneObject* object);
+    // The same into a list of the caller's (emptied first); the expression's own matches stay.
+    void collectMatches(SceneObject* object, std::vector<SceneObject*>& out);
     void removeDuplicateMatches();
     SceneObject* firstMatch() const { return m_matches.empty() ? nullptr : m_matches.front(); }
     const std::vector<SceneObject*>& getMatches() const { return m_matches; }

@@ -5,6 +5,8 @@
 // scene manager starts each scene with a bare material, which the game's scene driver hands on
 // with texture matrices).
 //
+// A level with a shower is counted again while it rains.
+//
 // The island's clock turns a minute every second or so of play and the HUD lays its text out
 // again then: those frames are counted apart, and allocate nothing either, as the text is laid
 // out again in what it already holds.
@@ -25,8 +27,15 @@ namespace {
 
 using namespace irr;
 
-constexpr const char* kIslandLevels[] = {"Content/Levels/Church_DemoControls.irr", "Content/Levels/Forest_Inner.irr",
-                                         "Content/Levels/Camp.irr"};
+struct IslandLevel
+{
+    const char* path;
+    bool shower;
+};
+
+constexpr IslandLevel kIslandLevels[] = {{"Content/Levels/Church_DemoControls.irr", false},
+                                         {"Content/Levels/Forest_Inner.irr", false},
+                                         {"Content/Levels/Camp.irr", true}};
 
 struct Look
 {
@@ -88,6 +97,21 @@ Count countFrames(int frames, bool forClock)
     return count;
 }
 
+// Plays on, undrawn (as the game passes the frames it skips after a load), until the level's
+// shower has gone on for the seconds given, for up to limit seconds of play; true once it has.
+bool rainedFor(double seconds, double limit)
+{
+    for (double played = 0.0; played < limit; played += 1.0 / 30.0) {
+        const LevelInfo* info = LevelInfo::getCurrent();
+        if (info && info->getWeather() == WEATHER_RAIN && info->getWeatherTime() > seconds)
+            return true;
+        game.update();
+        game.setFrameSkip(2);
+        game.render();
+    }
+    return false;
+}
+
 bool grassBuilt()
 {
     for (GrassObject* grass : GrassObject::registry())
@@ -118,7 +142,8 @@ TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateNothing)
         RecordProperty("title_" + which, static_cast<int>(title.allocations));
 
         game.getScreenManager()->clearAllStacks();
-        for (const char* level : kIslandLevels) {
+        for (const IslandLevel& island : kIslandLevels) {
+            const char* level = island.path;
             SCOPED_TRACE(level);
             ASSERT_TRUE(test::enterLevel(level, 60.0));
             ASSERT_TRUE(test::updateUntil([level] { return test::settledIn(level) && grassBuilt(); }, 60.0));
@@ -134,6 +159,15 @@ TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateNothing)
                 << steady.clockFrames << " frames with a new minute in " << steady.clockPasses << " scene passes";
             const std::string name = std::filesystem::path(level).stem().string() + "_" + which;
             RecordProperty(name, static_cast<int>(steady.allocations));
+            // A level with a shower: its frames in the rain, once the drops run down the view.
+            if (island.shower) {
+                ASSERT_TRUE(rainedFor(8.0, 20.0)) << "the shower comes";
+                test::drawFor(1.0);
+                const Count rain = countFrames(kFrames, false);
+                EXPECT_EQ(rain.allocations, 0u)
+                    << kFrames << " frames in the rain in " << rain.passes << " scene passes";
+                RecordProperty(name + "_rain", static_cast<int>(rain.allocations));
+            }
             RecordProperty(name + "_clock_frames", steady.clockFrames);
             RecordProperty(name + "_clock_allocations", static_cast<int>(steady.clockAllocations));
         }

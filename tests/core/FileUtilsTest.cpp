@@ -78,6 +78,7 @@ TEST(FileUtilsTest, ContentPathRule)
         {"Content/Levels/..", false},
         {"Levels/Demo.irr", false},
         {"Content", false},
+        {"Content/", false},
         {"\\\\server\\share", false},
     };
     for (const Case& c : cases)

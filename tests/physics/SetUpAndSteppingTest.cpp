@@ -4,7 +4,10 @@
 #include "platform/physics/PxController.h"
 #include "platform/physics/PxTask.h"
 
+#include "CountingNew.h"
+
 #include <atomic>
+#include <cstddef>
 #include <thread>
 
 using namespace phystest;
@@ -21,6 +24,21 @@ struct Recorder
     }
     int count = 0;
     std::thread::id thread;
+};
+
+// Counts its runs; the first run waits while the gate is shut.
+struct CountingTask : px::PxBaseTask
+{
+    void run() override
+    {
+        while (gateShut)
+            std::this_thread::yield();
+        ++runs;
+    }
+    const char* getName() const override { return "counting"; }
+    void release() override {}
+    std::atomic<bool> gateShut{false};
+    std::atomic<int> runs{0};
 };
 
 } // namespace
@@ -61,6 +79,38 @@ TEST_F(PhysicsManagerTest, TheProductionDispatcherHasTwoWorkers)
     start(PhysicsManager::DispatcherThreads);
     ASSERT_NE(m_physics->getDispatcher(), nullptr);
     EXPECT_EQ(m_physics->getDispatcher()->getWorkerCount(), 2u);
+}
+
+// A worker's queue takes the steps' tasks frame after frame without allocating, once it has
+// held as many as wait at one time.
+TEST(PxDispatcherTest, AStreamOfTasksAllocatesNothingOnceTheQueueHasGrown)
+{
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+    constexpr int kBurst = 200;
+    px::PxDefaultCpuDispatcher* dispatcher = px::PxDefaultCpuDispatcherCreate(1);
+    CountingTask task;
+    int submitted = 0;
+    const auto burst = [&] {
+        for (int i = 0; i < kBurst; ++i, ++submitted)
+            dispatcher->submitTask(task);
+    };
+    const auto drained = [&] {
+        while (task.runs < submitted)
+            std::this_thread::yield();
+    };
+    // The worker is held in the first task while the rest of the burst queues behind it.
+    task.gateShut = true;
+    burst();
+    task.gateShut = false;
+    drained();
+    const std::size_t before = countedAllocations();
+    for (int round = 0; round < 4; ++round) {
+        burst();
+        drained();
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_EQ(task.runs, 5 * kBurst);
+    dispatcher->release();
 }
 
 TEST_F(PhysicsManagerTest, InitTwiceKeepsOneSetAndShutdownIsRepeatable)

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "CountingNew.h"
+
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -140,7 +143,7 @@ TEST_F(ChangeAttributeTest, TheTriggeringObjectJoinsTheTargetsUnlessADefinitionN
     fire(*fromClass, triggering);
     EXPECT_STREQ(named->getName(), "Lit");
     EXPECT_STREQ(triggering->getName(), "Hit");
-    EXPECT_EQ(fromClass->getTargets().size(), 1u);
+    EXPECT_EQ(fromClass->getTargetCount(), 1u);
 
     // A missing definition attribute empties the value.
     auto missing = changeAttribute({{"ObjectIDs", refText(named)},
@@ -414,6 +417,51 @@ TEST_F(ChangeAttributeTest, WhatIsWrittenReadsBackTheSame)
     EXPECT_STREQ(first->getAttributeAsString("EaseCurve").c_str(), "Bounce");
     EXPECT_FALSE(first->existsAttribute("AttributeIndex"));
     EXPECT_FALSE(first->existsAttribute("DefinitionPath"));
+}
+
+// A trigger that fires on a timer (a creature's mood set again and again) changes its target
+// without allocating once it has fired. A literal text is read at load, and the firing's lists
+// are shared: another action of the kind with a text, on its first firing, allocates nothing
+// either (one without names its first target, which it reads at its first firing).
+TEST_F(ChangeAttributeTest, FiringAgainAllocatesNothing)
+{
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+    struct Case
+    {
+        const char* mode;
+        const char* name;
+        const char* type;
+        const char* value;
+        const char* expected;
+        bool firstFiringToo;
+    } cases[] = {
+        {"Set Value", "VariableValue", "float", "2.5", "2.500000", false},
+        {"Add", "VariableValue", "float", "1", "5.500000", false},
+        {"Set Value", "Name", "string", "Content/Emoji/Scared.png", "Content/Emoji/Scared.png", true},
+    };
+    VariableObject* target = addVariable(nullptr, 10, "Target", 0.f);
+    registerAll();
+    SetPtr out(createAttributeSet());
+    for (const Case& c : cases) {
+        const test::TextAttributes attributes = {{"ObjectIDs", refText(target)},
+                                                 {"ChangeAttributeAction", c.mode},
+                                                 {"AttributeName", c.name},
+                                                 {"AttributeType", c.type},
+                                                 {"AttributeValue", c.value}};
+        auto action = changeAttribute(attributes);
+        auto another = changeAttribute(attributes);
+        fire(*action);
+        std::size_t before = countedAllocations();
+        fire(*action);
+        EXPECT_EQ(countedAllocations() - before, 0u) << c.mode << " " << c.name;
+        before = countedAllocations();
+        fire(*another);
+        if (c.firstFiringToo)
+            EXPECT_EQ(countedAllocations() - before, 0u) << c.mode << " " << c.name << ", another action";
+        out->clear();
+        target->serializeAttributes(out.get());
+        EXPECT_STREQ(out->getAttributeAsString(c.name).c_str(), c.expected) << c.mode << " " << c.name;
+    }
 }
 
 } // namespace

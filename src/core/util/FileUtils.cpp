@@ -212,23 +212,22 @@ bool isAllowedContentPath(const char* path, const char* sourceFile, const char* 
 {
     if (!path || !*path)
         return true;
+    // Read in place, '\\' taken as '/': a path checked every frame allocates nothing.
+    const std::string_view text(path);
+    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
     const char* reason = nullptr;
-    std::string text(path);
-    for (char& c : text)
-        if (c == '\\')
-            c = '/';
-    if (text[0] == '/')
+    if (isSeparator(text[0]))
         reason = "absolute path";
     else if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':')
         reason = "drive letter";
-    else if (text.find(':') != std::string::npos)
+    else if (text.find(':') != std::string_view::npos)
         reason = "':' in path";
     else if (hasParentComponent(text))
         reason = "'..' in path";
     // A user-made level's own paths resolve inside its folder, which a relative path without
     // ".." cannot leave. "Content/" is compared as written: on Linux "content/" is another
     // folder.
-    if (!reason && !userFolder && !(text.size() > 8 && text.compare(0, 8, "Content/") == 0))
+    if (!reason && !userFolder && !(text.size() > 8 && text.substr(0, 7) == "Content" && isSeparator(text[7])))
         reason = "outside Content/";
     if (!reason)
         return true;

@@ -2,6 +2,7 @@
 
 #include "platform/physics/PxFoundation.h"
 
+#include <algorithm>
 #include <pthread.h>
 #include <sched.h>
 
@@ -85,9 +86,31 @@ void PxDefaultCpuDispatcher::submitTask(PxBaseTask& task)
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(&task);
+        pushTask(&task);
     }
     m_wake.notify_one();
+}
+
+void PxDefaultCpuDispatcher::pushTask(PxBaseTask* task)
+{
+    if (m_queueCount == m_queue.size()) {
+        // Full: the waiting tasks move, in order, to the front of storage twice the size.
+        std::vector<PxBaseTask*> grown(std::max<std::size_t>(16, m_queue.size() * 2));
+        for (std::size_t i = 0; i < m_queueCount; ++i)
+            grown[i] = m_queue[(m_queueHead + i) % m_queue.size()];
+        m_queue.swap(grown);
+        m_queueHead = 0;
+    }
+    m_queue[(m_queueHead + m_queueCount) % m_queue.size()] = task;
+    ++m_queueCount;
+}
+
+PxBaseTask* PxDefaultCpuDispatcher::popTask()
+{
+    PxBaseTask* task = m_queue[m_queueHead];
+    m_queueHead = (m_queueHead + 1) % m_queue.size();
+    --m_queueCount;
+    return task;
 }
 
 void PxDefaultCpuDispatcher::workerLoop(PxU32)
@@ -96,12 +119,11 @@ void PxDefaultCpuDispatcher::workerLoop(PxU32)
         PxBaseTask* task = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            m_wake.wait(lock, [this] { return m_stopping || m_queueCount > 0; });
             // Queued work is finished before the threads stop, so no completion is lost.
-            if (m_queue.empty())
+            if (m_queueCount == 0)
                 return;
-            task = m_queue.front();
-            m_queue.pop_front();
+            task = popTask();
         }
         task->run();
         task->release();

@@ -5,7 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <cstddef>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -82,10 +82,17 @@ public:
 
 private:
     void workerLoop(PxU32 index);
+    // The queue, under the mutex.
+    void pushTask(PxBaseTask* task);
+    PxBaseTask* popTask();
+
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<PxBaseTask*> m_queue;
+    // A ring over storage that only grows: a steady stream of tasks allocates nothing.
+    std::vector<PxBaseTask*> m_queue;
+    std::size_t m_queueHead = 0;
+    std::size_t m_queueCount = 0;
     bool m_stopping = false;
 };
 
