@@ -4,6 +4,7 @@
 #include "core/SettingsFolder.h"
 #include "core/log/LogManager.h"
 #include "core/platform/Platform.h"
+#include "platform/window/GlVendor.h"
 
 #include "common/TempDir.h"
 
@@ -13,6 +14,8 @@
 #include <irrlicht.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -73,6 +76,41 @@ TEST(DeviceCreationGlTest, OpenGlWindowWithTheGrantedAntiAliasingAndTheSystemBlo
     context.device->run();
     context.device->drop();
     logDevice->drop();
+    setSettingsFolderOverride("");
+}
+
+// The first start reads the graphics vendor without a device of its own: the off-screen probe
+// reads what the engine's OpenGL driver reports, and the first-run step runs on it, without
+// the warning of a vendor it could not read.
+TEST(DeviceCreationGlTest, TheFirstStartReadsTheVendorTheOpenGlDriverReports)
+{
+    std::string probed;
+    ASSERT_TRUE(xwindow::readOpenGlVendor(probed));
+    EXPECT_FALSE(probed.empty());
+
+    irr::SIrrlichtCreationParameters p;
+    p.DriverType = irr::video::EDT_OPENGL;
+    p.WindowSize = irr::core::dimension2du(64, 64);
+    p.LoggingLevel = irr::ELL_NONE;
+    irr::IrrlichtDevice* device = irr::createDeviceEx(p);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(probed, device->getVideoDriver()->getVendorInfo().c_str());
+    device->closeDevice();
+    device->run();
+    device->drop();
+
+    test::TempDir tmp;
+    setSettingsFolderOverride(tmp.file("Settings"));
+    Settings::restoreDefaultsTable();
+    Settings::setVideoDriverOverride(0);
+    Settings settings("date");
+    testing::internal::CaptureStdout();
+    settings.load(false);
+    settings.dropTemporaryDevice();
+    settings.applyFirstRunDefaults();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(settings.getBool("System_Initialized"));
+    EXPECT_EQ(output.find("Could not open the video driver"), std::string::npos) << output;
     setSettingsFolderOverride("");
 }
 
