@@ -1,5 +1,6 @@
 #include "platform/sound/AudioOutput.h"
 
+#include "platform/sdl/SdlSubsystems.h"
 #include "platform/sound/Mixer.h"
 #include "platform/sound/SoundLog.h"
 
@@ -15,15 +16,11 @@ AudioOutput::~AudioOutput() { close(); }
 
 int AudioOutput::driverCount()
 {
-    bool started = false;
-    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            return 0;
-        started = true;
-    }
-    int count = SDL_GetNumAudioDevices(0);
-    if (started)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Counted while the subsystem runs for this call, whether or not an output keeps it up.
+    if (!sdl::startSubsystems(SDL_INIT_AUDIO))
+        return 0;
+    const int count = SDL_GetNumAudioDevices(0);
+    sdl::stopSubsystems(SDL_INIT_AUDIO);
     return count < 0 ? 0 : count;
 }
 
@@ -35,7 +32,7 @@ void AudioOutput::sdlCallback(void* user, uint8_t* stream, int length)
 
 bool AudioOutput::startSdlAudio()
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!sdl::startSubsystems(SDL_INIT_AUDIO)) {
         logLine(std::string("Warning: sound output: SDL audio unavailable (") + SDL_GetError()
                 + "); running without a device");
         return false;
@@ -44,7 +41,7 @@ bool AudioOutput::startSdlAudio()
     return true;
 }
 
-void AudioOutput::openDevice(int driver)
+bool AudioOutput::openDevice(int driver)
 {
     SDL_AudioSpec want{};
     want.freq = kMixRate;
@@ -63,11 +60,22 @@ void AudioOutput::openDevice(int driver)
     if (device == 0) {
         logLine(std::string("Warning: sound output: no audio device (") + SDL_GetError()
                 + "); running without a device");
-        startClock();
-        return;
+        return false;
     }
     m_device = device;
     SDL_PauseAudioDevice(m_device, 0);
+    return true;
+}
+
+void AudioOutput::openSdlOutput(int driver)
+{
+    if (startSdlAudio()) {
+        if (openDevice(driver))
+            return;
+        sdl::stopSubsystems(SDL_INIT_AUDIO);
+        m_sdlAudioInit = false;
+    }
+    startClock();
 }
 
 void AudioOutput::open(OutputType type, int driver)
@@ -75,15 +83,10 @@ void AudioOutput::open(OutputType type, int driver)
     close();
     if (type == OutputType::NoSoundManual)
         return;
-    if (type != OutputType::AutoDetect || !startSdlAudio()) {
+    if (type == OutputType::AutoDetect)
+        openSdlOutput(driver);
+    else
         startClock();
-        return;
-    }
-    openDevice(driver);
-    if (m_device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        m_sdlAudioInit = false;
-    }
 }
 
 void AudioOutput::openInBackground(OutputType type, int driver)
@@ -91,12 +94,12 @@ void AudioOutput::openInBackground(OutputType type, int driver)
     close();
     if (type == OutputType::NoSoundManual)
         return;
-    if (type != OutputType::AutoDetect || !startSdlAudio()) {
+    if (type != OutputType::AutoDetect) {
         startClock();
         return;
     }
     std::lock_guard<std::mutex> lock(m_openerMutex);
-    m_opener = std::thread([this, driver] { openDevice(driver); });
+    m_opener = std::thread([this, driver] { openSdlOutput(driver); });
 }
 
 void AudioOutput::finishOpening()
@@ -137,7 +140,7 @@ void AudioOutput::close()
         m_device = 0;
     }
     if (m_sdlAudioInit) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl::stopSubsystems(SDL_INIT_AUDIO);
         m_sdlAudioInit = false;
     }
     if (m_clock.joinable()) {

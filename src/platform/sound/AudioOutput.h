@@ -22,10 +22,9 @@ public:
 
     // Never fails for lack of a device: it falls back to the silent clock and logs why.
     void open(OutputType type, int driver);
-    // The same, with the device (a sound server's answer, ALSA's configuration: a tenth of a
-    // second or more) opened on a thread of its own while the caller goes on. SDL's audio
-    // subsystem starts on the calling thread, as SDL's start and stop calls are not made from
-    // two threads at once. Anything that needs the device opened calls finishOpening first.
+    // The same, with SDL's audio and the device (a sound server's answer, ALSA's configuration:
+    // a tenth of a second or more) started on a thread of its own while the caller goes on.
+    // Anything that needs the device opened calls finishOpening first.
     void openInBackground(OutputType type, int driver);
     // Waits until an opening in the background is done; at once when none is under way.
     void finishOpening();
@@ -42,9 +41,10 @@ private:
     static void sdlCallback(void* user, uint8_t* stream, int length);
     // Starts SDL's audio subsystem; false (logged) when it cannot run.
     bool startSdlAudio();
-    // Opens the device, or starts the silent clock without one. SDL's subsystem stays up on a
-    // failure until close, which stops it on the owning thread.
-    void openDevice(int driver);
+    // Opens SDL's device; false (logged) without one.
+    bool openDevice(int driver);
+    // SDL's audio and its device, or the silent clock when either fails.
+    void openSdlOutput(int driver);
     void clockLoop();
     void startClock();
 

@@ -141,8 +141,8 @@ Result SoundEngine::startOutput()
         driver = m_driver;
     }
     auto output = std::make_unique<AudioOutput>(*m_mixer);
-    // The rest of the start goes on while the device opens; the first voice to start waits
-    // for it (finishOpeningOutput), so no voice starts before the output runs.
+    // The rest of the start goes on while SDL's audio and the device open; the first voice to
+    // start waits for them (finishOpeningOutput), so no voice starts before the output runs.
     output->openInBackground(type, driver);
     std::lock_guard<std::mutex> lock(m_outputMutex);
     m_output = std::move(output);
