@@ -15,21 +15,31 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
+
+// Settings of a first start in a folder of the test's own, loaded, their temporary device
+// dropped. What loading prints stays captured for the caller.
+std::unique_ptr<Settings> firstStartSettings(test::TempDir& tmp)
+{
+    setSettingsFolderOverride(tmp.file("Settings"));
+    Settings::restoreDefaultsTable();
+    Settings::setVideoDriverOverride(0);
+    auto settings = std::make_unique<Settings>("date");
+    testing::internal::CaptureStdout();
+    settings->load(false);
+    settings->dropTemporaryDevice();
+    return settings;
+}
 
 // The whole creation on a real OpenGL window.
 TEST(DeviceCreationGlTest, OpenGlWindowWithTheGrantedAntiAliasingAndTheSystemBlock)
 {
     test::TempDir tmp;
-    setSettingsFolderOverride(tmp.file("Settings"));
-    Settings::restoreDefaultsTable();
-    Settings::setVideoDriverOverride(0);
-    Settings settings("date");
-    testing::internal::CaptureStdout();
-    settings.load(false);
-    settings.dropTemporaryDevice();
+    std::unique_ptr<Settings> made = firstStartSettings(tmp);
+    Settings& settings = *made;
     settings.setInt("Graphics_FullscreenMode", 0);
     settings.setInt("Graphics_ScreenWidth", 640);
     settings.setInt("Graphics_ScreenHeight", 480);
@@ -100,16 +110,10 @@ TEST(DeviceCreationGlTest, TheFirstStartReadsTheVendorTheOpenGlDriverReports)
     device->drop();
 
     test::TempDir tmp;
-    setSettingsFolderOverride(tmp.file("Settings"));
-    Settings::restoreDefaultsTable();
-    Settings::setVideoDriverOverride(0);
-    Settings settings("date");
-    testing::internal::CaptureStdout();
-    settings.load(false);
-    settings.dropTemporaryDevice();
-    settings.applyFirstRunDefaults();
+    std::unique_ptr<Settings> settings = firstStartSettings(tmp);
+    settings->applyFirstRunDefaults();
     const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(settings.getBool("System_Initialized"));
+    EXPECT_TRUE(settings->getBool("System_Initialized"));
     EXPECT_EQ(output.find("Could not open the video driver"), std::string::npos) << output;
     setSettingsFolderOverride("");
 }
