@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Starts the game RUNS times (5 unless given) on a fresh settings folder each, under its own
 # Xvfb display, and prints each run's start-up phases and the median time to the first drawn
-# frame of the title. Run from the repository's root after building build/game; put
+# frame of the title. A fresh folder makes each a first start, which opens a second device to
+# read the graphics vendor; with "later" each folder is first started once untimed, so the runs
+# timed are later starts. Run from the repository's root after building build/game; put
 # `taskset -c ...` before it to keep it to some processors.
-#   scripts/startup-times.sh [RUNS] [SECONDS PER RUN]
+#   scripts/startup-times.sh [RUNS] [SECONDS PER RUN] [first|later]
 set -euo pipefail
 runs="${1:-5}"
 seconds="${2:-12}"
+kind="${3:-first}"
 build="${GAME_BUILD_DIR:-build}"
 work="$(mktemp -d /tmp/startup-times.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 firsts=()
 for ((i = 1; i <= runs; ++i)); do
   mkdir -p "$work/$i"
+  if [ "$kind" = later ]; then
+    XDG_DATA_HOME="$work/$i" XDG_CONFIG_HOME="$work/$i" timeout -s TERM "$seconds" \
+      "$build/own_display" "$build/game" >/dev/null 2>&1 || true
+  fi
   XDG_DATA_HOME="$work/$i" XDG_CONFIG_HOME="$work/$i" timeout -s TERM "$seconds" \
     "$build/own_display" "$build/game" >"$work/$i/out.txt" 2>&1 || true
   echo "run $i:"

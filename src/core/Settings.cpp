@@ -12,6 +12,7 @@
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
+#include "platform/window/GlVendor.h"
 
 #include <IAttributes.h>
 #include <IFileSystem.h>
@@ -542,8 +543,14 @@ void Settings::applyFirstRunDefaults(const PowerStatus& power, const DeviceCreat
     params.Stencilbuffer = false;
     params.Vsync = false;
     params.EventReceiver = nullptr;
-    irr::IrrlichtDevice* device = createDevice ? createDevice(params) : createEngineDevice(params);
-    if (device) {
+    // The OpenGL driver's vendor is the server's OpenGL vendor: a context without a window tells
+    // it, a fraction of what a whole device with its window and driver costs. A device is made
+    // only where that cannot answer, or for the other drivers, whose vendor is the engine's.
+    std::string vendor;
+    irr::IrrlichtDevice* device = nullptr;
+    if (!createDevice && params.DriverType == irr::video::EDT_OPENGL && xwindow::readOpenGlVendor(vendor)) {
+        applyIntegratedGraphicsDefaults(vendor.c_str());
+    } else if ((device = createDevice ? createDevice(params) : createEngineDevice(params))) {
         device->run();
         applyIntegratedGraphicsDefaults(device);
     } else {

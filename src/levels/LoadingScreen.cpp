@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace irr;
 
@@ -105,7 +106,18 @@ video::IVideoDriver* LoadingScreen::driver() const
 video::ITexture* LoadingScreen::fetch(const char* path) const
 {
     video::IVideoDriver* d = driver();
-    return d && path && *path ? d->getTexture(path) : nullptr;
+    if (!d || !path || !*path)
+        return nullptr;
+    // The start-up's pictures are only ever drawn at their size or larger, where no smaller
+    // copy is sampled: they are made without, which on a software renderer also spares the
+    // start-up the compile of the copies' drawing.
+    if (std::strcmp(path, kSplashPath) != 0 && std::strcmp(path, kAttributionsPath) != 0)
+        return d->getTexture(path);
+    const bool mipMaps = d->getTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS);
+    d->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, false);
+    video::ITexture* texture = d->getTexture(path);
+    d->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, mipMaps);
+    return texture;
 }
 
 float LoadingScreen::frameTime() const

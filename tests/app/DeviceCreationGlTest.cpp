@@ -4,6 +4,7 @@
 #include "core/SettingsFolder.h"
 #include "core/log/LogManager.h"
 #include "core/platform/Platform.h"
+#include "platform/window/GlVendor.h"
 
 #include "common/TempDir.h"
 
@@ -14,19 +15,31 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 namespace {
+
+// Settings of a first start in a folder of the test's own, loaded, their temporary device
+// dropped. What loading prints stays captured for the caller.
+std::unique_ptr<Settings> firstStartSettings(test::TempDir& tmp)
+{
+    setSettingsFolderOverride(tmp.file("Settings"));
+    Settings::restoreDefaultsTable();
+    Settings::setVideoDriverOverride(0);
+    auto settings = std::make_unique<Settings>("date");
+    testing::internal::CaptureStdout();
+    settings->load(false);
+    settings->dropTemporaryDevice();
+    return settings;
+}
 
 // The whole creation on a real OpenGL window.
 TEST(DeviceCreationGlTest, OpenGlWindowWithTheGrantedAntiAliasingAndTheSystemBlock)
 {
     test::TempDir tmp;
-    setSettingsFolderOverride(tmp.file("Settings"));
-    Settings::restoreDefaultsTable();
-    Settings::setVideoDriverOverride(0);
-    Settings settings("date");
-    testing::internal::CaptureStdout();
-    settings.load(false);
-    settings.dropTemporaryDevice();
+    std::unique_ptr<Settings> made = firstStartSettings(tmp);
+    Settings& settings = *made;
     settings.setInt("Graphics_FullscreenMode", 0);
     settings.setInt("Graphics_ScreenWidth", 640);
     settings.setInt("Graphics_ScreenHeight", 480);
@@ -73,6 +86,35 @@ TEST(DeviceCreationGlTest, OpenGlWindowWithTheGrantedAntiAliasingAndTheSystemBlo
     context.device->run();
     context.device->drop();
     logDevice->drop();
+    setSettingsFolderOverride("");
+}
+
+// The first start reads the graphics vendor without a device of its own: the off-screen probe
+// reads what the engine's OpenGL driver reports, and the first-run step runs on it, without
+// the warning of a vendor it could not read.
+TEST(DeviceCreationGlTest, TheFirstStartReadsTheVendorTheOpenGlDriverReports)
+{
+    std::string probed;
+    ASSERT_TRUE(xwindow::readOpenGlVendor(probed));
+    EXPECT_FALSE(probed.empty());
+
+    irr::SIrrlichtCreationParameters p;
+    p.DriverType = irr::video::EDT_OPENGL;
+    p.WindowSize = irr::core::dimension2du(64, 64);
+    p.LoggingLevel = irr::ELL_NONE;
+    irr::IrrlichtDevice* device = irr::createDeviceEx(p);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(probed, device->getVideoDriver()->getVendorInfo().c_str());
+    device->closeDevice();
+    device->run();
+    device->drop();
+
+    test::TempDir tmp;
+    std::unique_ptr<Settings> settings = firstStartSettings(tmp);
+    settings->applyFirstRunDefaults();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(settings->getBool("System_Initialized"));
+    EXPECT_EQ(output.find("Could not open the video driver"), std::string::npos) << output;
     setSettingsFolderOverride("");
 }
 

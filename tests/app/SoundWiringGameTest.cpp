@@ -15,8 +15,10 @@
 #include <ISceneManager.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace irr;
@@ -210,3 +212,26 @@ TEST_F(SoundWiringGameTest, TheVoicesDialogueHooksReachTheScreen)
 }
 
 } // namespace
+
+// The sound device opens in the background while the start-up goes on: a sound played once
+// the game is up plays through that output, its timeline moving in real time.
+TEST_F(SoundWiringGameTest, ASoundPlayedAfterTheStartPlaysThroughTheOutput)
+{
+    SoundManager* sound = game.getSoundManager();
+    ASSERT_NE(sound, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!sound->areBanksLoaded() && std::chrono::steady_clock::now() < deadline) {
+        game.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(sound->areBanksLoaded());
+    snd::EventInstance voice = sound->playEvent("VO/Hello");
+    ASSERT_TRUE(voice.isValid());
+    int position = 0;
+    while (position < 100 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sound->getStudioSystem().update();
+        voice.getTimelinePosition(&position);
+    }
+    EXPECT_GE(position, 100) << "milliseconds played";
+}

@@ -1,5 +1,7 @@
 #include "platform/input/SdlControllers.h"
 
+#include "platform/sdl/SdlSubsystems.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -65,13 +67,13 @@ SdlControllers::SdlControllers()
 {
     // SDL's event subsystem would otherwise turn Ctrl+C into a quit event nobody reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    if (!sdl::startSubsystems(SDL_INIT_GAMECONTROLLER)) {
         logLine(std::string("Warning: game controllers unavailable: ") + SDL_GetError());
         return;
     }
     m_initialised = true;
     // Haptic devices only serve pads without rumble of their own; their absence is normal.
-    m_hapticInitialised = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
+    m_hapticInitialised = sdl::startSubsystems(SDL_INIT_HAPTIC);
     SDL_GameControllerEventState(SDL_ENABLE);
     m_joystickCount = SDL_NumJoysticks();
     openNewPads();
@@ -85,8 +87,8 @@ SdlControllers::~SdlControllers()
         closePad(slot);
     closeJoysticks();
     if (m_hapticInitialised)
-        SDL_QuitSubSystem(SDL_INIT_HAPTIC);
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        sdl::stopSubsystems(SDL_INIT_HAPTIC);
+    sdl::stopSubsystems(SDL_INIT_GAMECONTROLLER);
 }
 
 void SdlControllers::setTouchArea(int width, int height)

@@ -1,6 +1,7 @@
 #include "platform/input/XiTouch.h"
 
 #include "platform/input/ControllerBackend.h"
+#include "platform/window/XErrorTrap.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -17,40 +18,6 @@ double unitPosition(double pixels, int size)
 {
     const double unit = pixels / static_cast<double>(size);
     return unit > 0.0 ? (unit < 1.0 ? unit : 1.0) : 0.0; // NaN counts as 0
-}
-
-// Xlib reports protocol errors to one handler per process, asynchronously. While a request of
-// ours may fail, errors of our connection are caught here; the engine's go on to its handler.
-Display* trappedDisplay = nullptr;
-int trappedError = 0;
-XErrorHandler previousHandler = nullptr;
-
-int trapError(Display* display, XErrorEvent* error)
-{
-    if (display == trappedDisplay) {
-        if (trappedError == 0)
-            trappedError = error->error_code;
-        return 0;
-    }
-    return previousHandler ? previousHandler(display, error) : 0;
-}
-
-void beginTrap(Display* display)
-{
-    XSync(display, False);
-    trappedDisplay = display;
-    trappedError = 0;
-    previousHandler = XSetErrorHandler(trapError);
-}
-
-// The first error code of the trapped requests, 0 for none.
-int endTrap(Display* display)
-{
-    XSync(display, False);
-    XSetErrorHandler(previousHandler);
-    previousHandler = nullptr;
-    trappedDisplay = nullptr;
-    return trappedError;
 }
 
 } // namespace
@@ -131,14 +98,14 @@ bool XiTouch::open(unsigned long window)
     XIEventMask hierarchyMask{XIAllDevices, static_cast<int>(sizeof(hierarchyBits)), hierarchyBits};
 
     XWindowAttributes attributes{};
-    beginTrap(display);
+    xwindow::beginErrorTrap(display);
     const Status described = XGetWindowAttributes(display, window, &attributes);
     if (described) {
         XSelectInput(display, window, StructureNotifyMask);
         XISelectEvents(display, window, &touchMask, 1);
         XISelectEvents(display, DefaultRootWindow(display), &hierarchyMask, 1);
     }
-    const int failure = endTrap(display);
+    const int failure = xwindow::endErrorTrap(display);
     if (!described || failure != 0) {
         char text[128] = "";
         XGetErrorText(display, failure, text, sizeof(text));

@@ -28,7 +28,13 @@ int findParameter(const EventDesc& desc, const char* name)
 
 bool EventInstance::isValid() const { return isLive(*this); }
 
-Result EventInstance::start() { return call(*this, &SoundEngine::instanceStart); }
+Result EventInstance::start()
+{
+    // A voice starts on a running output: a device still opening is waited for first.
+    if (std::shared_ptr<SoundEngine> engine = SoundEngine::of(*this))
+        engine->finishOpeningOutput();
+    return call(*this, &SoundEngine::instanceStart);
+}
 
 Result EventInstance::stop(StopMode mode) { return call(*this, &SoundEngine::instanceStop, mode); }
 

@@ -141,13 +141,30 @@ Result SoundEngine::startOutput()
         driver = m_driver;
     }
     auto output = std::make_unique<AudioOutput>(*m_mixer);
-    output->open(type, driver);
+    // The rest of the start goes on while SDL's audio and the device open; the first voice to
+    // start waits for them (finishOpeningOutput), so no voice starts before the output runs.
+    output->openInBackground(type, driver);
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     m_output = std::move(output);
     return Result::Ok;
 }
 
+void SoundEngine::finishOpeningOutput()
+{
+    std::lock_guard<std::mutex> lock(m_outputMutex);
+    if (m_output)
+        m_output->finishOpening();
+}
+
+bool SoundEngine::isUsingDevice()
+{
+    std::lock_guard<std::mutex> lock(m_outputMutex);
+    return m_output && m_output->usingDevice();
+}
+
 void SoundEngine::stopOutput()
 {
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     if (m_output) {
         m_output->close();
         m_output.reset();

@@ -140,6 +140,10 @@ public:
     Result setDriver(int driver);
     Result renderOutput(float* out, int frames);
     Result createDsp(DspType type, DSP* out);
+    // Waits for the output device that opens in the background; at once when it is open.
+    void finishOpeningOutput();
+    // Whether the output plays through a device (false: the silent clock or manual mode).
+    bool isUsingDevice();
 
     // --- what each kind of handle names, or null (caller holds m_mutex) ---
     BankSlot* bankOf(uint32_t index, uint32_t gen);
@@ -205,6 +209,9 @@ public:
     std::vector<uint32_t> m_freeDsps;
 
     std::unique_ptr<Mixer> m_mixer;
+    // Made and dropped under m_outputMutex, never under m_mutex: the device's callback renders
+    // the mixer, which takes m_mutex.
+    std::mutex m_outputMutex;
     std::unique_ptr<AudioOutput> m_output;
 
 private:

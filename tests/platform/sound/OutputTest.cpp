@@ -68,6 +68,26 @@ TEST(SoundOutput, PlaysTheDemoBankThroughSdlAudio) { playsThroughOutput(snd::Out
 
 TEST(SoundOutput, RunsWithoutADevice) { playsThroughOutput(snd::OutputType::NoSound, false); }
 
+// The device opens in the background: a system released, or its output switched, while the
+// device may still be opening waits for it and ends or reopens cleanly, every time.
+TEST(SoundOutput, ReleasesAndReopensWhileTheDeviceOpens)
+{
+    for (int round = 0; round < 20; ++round) {
+        snd::StudioSystem studio;
+        ASSERT_EQ(snd::StudioSystem::create(&studio), Result::Ok);
+        snd::CoreSystem core;
+        studio.getCoreSystem(&core);
+        ASSERT_EQ(studio.initialize(512, 0, 0, nullptr), Result::Ok);
+        if (round % 2 == 1) {
+            ASSERT_EQ(core.setDriver(0), Result::Ok);
+            int drivers = -1;
+            EXPECT_EQ(core.getNumDrivers(&drivers), Result::Ok);
+            EXPECT_GE(drivers, 1);
+        }
+        EXPECT_EQ(studio.release(), Result::Ok);
+    }
+}
+
 TEST(SoundOutput, RejectsAWrongHeaderVersionAndDoubleInitialisation)
 {
     snd::StudioSystem studio;
