@@ -601,6 +601,7 @@ int Game::init2()
     logStep("Creating ShaderManager.");
     m_shaderManager = m_managerFactory->createShaderManager();
     m_shaderManager->setEffectHandler(m_effectHandler.get());
+    m_shaderManager->chooseSceneDrawMaterials();
     // The loading screens fade over the game, drawn by the screen manager's loading overlays.
     connectLoadingOverlays(*this);
     if (m_levelManager) {

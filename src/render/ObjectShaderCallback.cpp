@@ -179,13 +179,14 @@ void ObjectShaderCallback::sendViewData(u32 flags)
     send("vfr.mPlayerPosition", c.playerPosition, 4);
 }
 
-void ObjectShaderCallback::sendLights()
+namespace {
+
+// The lights the drawn object takes: its own when it has its own lighting, else those the light
+// manager chose for it. n: the shader array's entries for them; m: how many of the list count.
+void gatherLights(const ShaderOwner* owner, const ShaderManager* shaders, const EffectHandler* effects, LightList& list,
+                  u32& n, u32& m)
 {
-    ShaderConstants& c = m_constants;
-    LightList list;
-    u32 n = 0, m = 0;
-    const std::vector<scene::ISceneNode*>* own =
-        m_ownerObject && m_ownerObject->hasOwnLighting() ? m_ownerObject->ownLights() : nullptr;
+    const std::vector<scene::ISceneNode*>* own = owner && owner->hasOwnLighting() ? owner->ownLights() : nullptr;
     if (own) {
         for (scene::ISceneNode* node : *own) {
             const ChosenLight light = asLight(node);
@@ -199,19 +200,46 @@ void ObjectShaderCallback::sendLights()
             }
         }
         n = m = list.count;
-    } else {
-        if (m_effects) {
-            const u32 first = static_cast<u32>(std::max(0, shaderFrame().firstLight));
-            for (u32 i = first; i < m_effects->getSelectedCount() && list.count < ShaderFrame::LightEntries; ++i)
-                list.lights[list.count++] = asLight(m_effects->getLight(i));
-            list.directional = asLight(m_effects->getSunLight());
-        }
-        n = m_effects ? m_effects->getMaxLightsPerNode() : 3;
-        if (m_shaders && m_shaders->getShaderLevel() == 2)
-            n = 1;
-        n = std::min<u32>(n, ShaderFrame::LightEntries);
-        m = std::min(n, list.count);
+        return;
     }
+    if (effects) {
+        const u32 first = static_cast<u32>(std::max(0, shaderFrame().firstLight));
+        for (u32 i = first; i < effects->getSelectedCount() && list.count < ShaderFrame::LightEntries; ++i)
+            list.lights[list.count++] = asLight(effects->getLight(i));
+        list.directional = asLight(effects->getSunLight());
+    }
+    n = effects ? effects->getMaxLightsPerNode() : 3;
+    if (shaders && shaders->getShaderLevel() == 2)
+        n = 1;
+    n = std::min<u32>(n, ShaderFrame::LightEntries);
+    m = std::min(n, list.count);
+}
+
+} // namespace
+
+u32 ObjectShaderCallback::drawnLightCount(const ShaderManager* shaders, const EffectHandler* effects)
+{
+    ShaderOwner* owner = findShaderOwner(getDrawnNode());
+    if (owner && owner->shaderRole() != ShaderOwner::Role::Object)
+        owner = nullptr;
+    LightList list;
+    u32 n = 0, m = 0;
+    gatherLights(owner, shaders, effects, list, n, m);
+    // As the lights step writes them: the points and spots up to the first empty entry.
+    u32 count = 0;
+    for (u32 i = 0; i < m && count < n && list.lights[i].data; ++i) {
+        const video::E_LIGHT_TYPE type = list.lights[i].data->Type;
+        count += type == video::ELT_POINT || type == video::ELT_SPOT ? 1 : 0;
+    }
+    return count;
+}
+
+void ObjectShaderCallback::sendLights()
+{
+    ShaderConstants& c = m_constants;
+    LightList list;
+    u32 n = 0, m = 0;
+    gatherLights(m_ownerObject, m_shaders, m_effects, list, n, m);
 
     LightEntry* entries = shaderFrame().lightEntries;
     if (openGl())
@@ -265,7 +293,8 @@ void ObjectShaderCallback::sendLights()
         send("pobj.mDirLightDirection", c.dirLightDirection, 4);
         send("pobj.mDirLightColor", c.dirLightColor, 4);
         send("pobj.iLightPointIni", c.lightPointIni, 4);
-        if (n > 0)
+        // Without lights the shader reads none (the no-lights build has no array at all).
+        if (points + spots > 0)
             m_lightArray.send(m_services, m_lightEntries[0].v, static_cast<int>(n * 16), preferIndexed());
     } else {
         static const char* const names[] = {"pfr.lights[0]", "pfr.lights[1]", "pfr.lights[2]", "pfr.lights[3]",

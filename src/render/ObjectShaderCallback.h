@@ -51,7 +51,15 @@ public:
     // Either may be null (tests): defaults stand in for their values.
     ObjectShaderCallback(const ShaderManager* shaders, const EffectHandler* effects);
 
-    void OnSetMaterial(const irr::video::SMaterial& material) override { m_material = material; }
+    void OnSetMaterial(const irr::video::SMaterial& material) override
+    {
+        m_material = material;
+        if (m_standsFor >= 0)
+            m_material.MaterialType = static_cast<irr::video::E_MATERIAL_TYPE>(m_standsFor);
+    }
+    // A build drawn in place of another material type (the one without the light loop) takes
+    // the drawn material as of that type, as the node has it.
+    void standFor(irr::s32 materialType) { m_standsFor = materialType; }
     void OnSetConstants(irr::video::IMaterialRendererServices* services, irr::s32 userData) override;
 
     const ShaderConstants& constants() const { return m_constants; }
@@ -68,6 +76,10 @@ public:
     // the shader computes the fourth. A fifth influence adds to the first weight. Returns
     // false (mesh untouched) for a mesh without tangent buffers.
     static bool packSkinningWeights(irr::scene::ISkinnedMesh* mesh);
+
+    // How many point and spot lights the node being drawn takes, as the lights step counts
+    // them for the shader; read before the draw to choose the shader build.
+    static irr::u32 drawnLightCount(const ShaderManager* shaders, const EffectHandler* effects);
 
     // Gives the texture units that a drawn material's layers 4 to 15 took back to what was
     // bound there before (OpenGL). Runs before the next object's draw and after each node.
@@ -104,6 +116,7 @@ protected:
     bool m_stampSeen = false;
     bool m_newFrame = false;
     irr::video::SMaterial m_material;
+    irr::s32 m_standsFor = -1;
     irr::video::IMaterialRendererServices* m_services = nullptr;
     irr::video::IVideoDriver* m_driver = nullptr;
     irr::scene::ISceneNode* m_ownerNode = nullptr;

@@ -1,6 +1,7 @@
 #include "render/SceneDriver.h"
 
 #include "core/util/MaterialMatrices.h"
+#include "render/ShaderManager.h"
 
 #include <ISceneManager.h>
 #include <IrrlichtDevice.h>
@@ -25,11 +26,14 @@ SceneDriver::~SceneDriver() { m_driver->drop(); }
 
 void SceneDriver::setMaterial(const SMaterial& material)
 {
-    if (hasTextureMatrices(material)) {
+    const ShaderManager* shaders = ShaderManager::sceneDrawShaders();
+    const E_MATERIAL_TYPE type = shaders ? shaders->drawnMaterialType(material.MaterialType) : material.MaterialType;
+    if (type == material.MaterialType && hasTextureMatrices(material)) {
         m_driver->setMaterial(material);
         return;
     }
     copyMaterialKeepingMatrices(m_material, material);
+    m_material.MaterialType = type;
     m_driver->setMaterial(m_material);
 }
 

@@ -17,6 +17,8 @@ class ISceneManager;
 // and makes them again: four allocations every time. The scene manager hands it such a
 // material at the start of every scene it draws. Here such a material is copied into one kept
 // material whose layers already have their matrices, and that one is handed on instead.
+// The object shader's materials go on as the build the drawn node needs (ShaderManager::
+// drawnMaterialType), by the same kept material.
 class SceneDriver : public irr::video::IVideoDriver
 {
 public:

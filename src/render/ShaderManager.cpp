@@ -57,6 +57,8 @@ int builtinForObjectFlags(u32 flags)
 // Material types below this are the engine's own.
 constexpr int kFirstShaderMaterial = 24;
 
+const ShaderManager* g_sceneDrawShaders = nullptr;
+
 } // namespace
 
 ShaderManager::ShaderManager() : ShaderManager(createEngineShaderGpu(getGameDevice())) {}
@@ -67,7 +69,15 @@ ShaderManager::ShaderManager(std::unique_ptr<ShaderGpu> gpu) : m_gpu(std::move(g
         m_driverType = m_gpu->driverType();
 }
 
-ShaderManager::~ShaderManager() = default;
+ShaderManager::~ShaderManager()
+{
+    if (g_sceneDrawShaders == this)
+        g_sceneDrawShaders = nullptr;
+}
+
+void ShaderManager::chooseSceneDrawMaterials() { g_sceneDrawShaders = this; }
+
+const ShaderManager* ShaderManager::sceneDrawShaders() { return g_sceneDrawShaders; }
 
 void ShaderManager::Release::operator()(video::IShaderConstantSetCallBack* callback) const { callback->drop(); }
 
@@ -366,7 +376,42 @@ int ShaderManager::compilePermutation(u32 flags)
     m_permutationFlags[variant][result] = static_cast<s32>(flags);
     if (result > 1 && m_gpu)
         m_gpu->nameMaterialRenderer(result, name);
+
+    // The same program without the point and spot light loop, for objects without those lights
+    // (the low shader's loop is of a fixed length and has no such build).
+    if (result >= kFirstShaderMaterial && m_driverType == kDriverOpenGL && m_shaderLevel != 2
+        && !m_lastPixelText.empty()) {
+        auto* bareCallback = new ObjectShaderCallback(this, m_effectHandler);
+        bareCallback->standFor(result);
+        m_permutationCallbacks.emplace_back(bareCallback);
+        program.callback = bareCallback;
+        program.pixel = prelude + "#define NO_POINT_LIGHTS\n" + m_mainPixelSource;
+        const int twin = m_gpu->createMaterial(program);
+        if (twin >= kFirstShaderMaterial) {
+            if (m_noLightsMaterials.size() <= static_cast<std::size_t>(result))
+                m_noLightsMaterials.resize(static_cast<std::size_t>(result) + 1, 0);
+            m_noLightsMaterials[static_cast<std::size_t>(result)] = twin;
+            m_permutationFlags[variant][twin] = static_cast<s32>(flags);
+            m_gpu->nameMaterialRenderer(twin, name + "NoLights");
+        }
+    }
     return result;
+}
+
+video::E_MATERIAL_TYPE ShaderManager::noLightsMaterialType(video::E_MATERIAL_TYPE type) const
+{
+    const auto index = static_cast<std::size_t>(type);
+    return index < m_noLightsMaterials.size() && m_noLightsMaterials[index] > 0
+               ? static_cast<video::E_MATERIAL_TYPE>(m_noLightsMaterials[index])
+               : type;
+}
+
+video::E_MATERIAL_TYPE ShaderManager::drawnMaterialType(video::E_MATERIAL_TYPE type) const
+{
+    const video::E_MATERIAL_TYPE twin = noLightsMaterialType(type);
+    if (twin == type)
+        return type;
+    return ObjectShaderCallback::drawnLightCount(this, m_effectHandler) == 0 ? twin : type;
 }
 
 void ShaderManager::compileAllPermutations()
@@ -451,6 +496,7 @@ void ShaderManager::setShaderLevel(int level)
     if (level != 1) {
         for (auto& materials : m_permutationMaterials)
             materials.clear();
+        m_noLightsMaterials.clear();
         preparePermutations();
     }
 }

@@ -78,6 +78,18 @@ public:
     // materials stay as they are.
     void restoreEngineMaterial(irr::video::SMaterial& material) const;
 
+    // The material type a draw of type uses: a permutation's build without the point and spot
+    // light loop when the node being drawn has none of those lights (same picture, less work
+    // per pixel), else type itself. Allocates nothing.
+    irr::video::E_MATERIAL_TYPE drawnMaterialType(irr::video::E_MATERIAL_TYPE type) const;
+    // The build without the light loop of a permutation's material type; type itself when it
+    // has none.
+    irr::video::E_MATERIAL_TYPE noLightsMaterialType(irr::video::E_MATERIAL_TYPE type) const;
+    // Makes this manager the one the scene driver asks for drawnMaterialType, until it is
+    // destroyed. Null while none is.
+    void chooseSceneDrawMaterials();
+    static const ShaderManager* sceneDrawShaders();
+
     // The texts the last permutation build handed to the GPU, for inspection.
     const std::string& lastVertexText() const { return m_lastVertexText; }
     const std::string& lastPixelText() const { return m_lastPixelText; }
@@ -134,6 +146,8 @@ private:
     bool m_permutationsOnDemand = false;
     bool m_compilingOnDemand = false;
     std::map<irr::s32, irr::s32> m_permutationFlags[2];
+    // By a permutation's material type, its build without the light loop (0: none).
+    std::vector<irr::s32> m_noLightsMaterials;
     std::vector<ShaderEntry> m_namedShaders;
     std::map<int, int> m_namedMaterials;
     int m_driverType = 0;

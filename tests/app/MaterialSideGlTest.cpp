@@ -5,6 +5,7 @@
 #include "GlGame.h"
 #include "animators/AnimatorServices.h"
 #include "app/Game.h"
+#include "common/GlCurrentProgram.h"
 #include "common/TempDir.h"
 #include "content/mesh/MeshCacheBuilder.h"
 #include "content/mesh/MeshCacheData.h"
@@ -24,7 +25,6 @@
 
 #include <GL/gl.h>
 #include <cmath>
-#include <dlfcn.h>
 
 using namespace irr;
 
@@ -33,20 +33,12 @@ namespace {
 // The values a uniform of the program in use holds (false when it has none of that name).
 bool currentUniform(const char* name, float out[4])
 {
-    using GetProc = void* (*)(const unsigned char*);
-    static auto getProc = reinterpret_cast<GetProc>(dlsym(RTLD_DEFAULT, "glXGetProcAddressARB"));
-    if (!getProc)
+    static auto values = reinterpret_cast<void (*)(GLuint, GLint, GLfloat*)>(test::glEntry("glGetUniformfv"));
+    GLuint program = 0;
+    const GLint at = test::currentProgramUniform(name, program);
+    if (at < 0 || !values)
         return false;
-    auto proc = [](const char* n) { return getProc(reinterpret_cast<const unsigned char*>(n)); };
-    auto getInteger = reinterpret_cast<void (*)(GLenum, GLint*)>(proc("glGetIntegerv"));
-    auto location = reinterpret_cast<GLint (*)(GLuint, const char*)>(proc("glGetUniformLocation"));
-    auto values = reinterpret_cast<void (*)(GLuint, GLint, GLfloat*)>(proc("glGetUniformfv"));
-    GLint program = 0;
-    getInteger(0x8B8D /* GL_CURRENT_PROGRAM */, &program);
-    const GLint at = program ? location(static_cast<GLuint>(program), name) : -1;
-    if (at < 0)
-        return false;
-    values(static_cast<GLuint>(program), at, out);
+    values(program, at, out);
     return true;
 }
 

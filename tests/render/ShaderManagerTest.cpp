@@ -113,35 +113,46 @@ TEST_F(ShaderManagerTest, OpenGlPermutationTextsFollowThePrelude)
     EXPECT_FALSE(manager->isPrecompiled());
     EXPECT_EQ(manager->getShaderLevel(), 3);
     EXPECT_TRUE(manager->getMaterialUniformToggle());
-    const std::string prelude = "#version 120\n#extension GL_EXT_gpu_shader5 : enable\n"
-                                "#extension GL_ARB_uniform_buffer_object : enable\n"
-                                "#define USE_INSTANCING \r\n#define USE_WIND \r\n"
-                                "#define MAX_LIGHTS_PER_OBJECT 3\n";
+    const std::string flagsPrelude = "#version 120\n#extension GL_EXT_gpu_shader5 : enable\n"
+                                     "#extension GL_ARB_uniform_buffer_object : enable\n"
+                                     "#define USE_INSTANCING \r\n#define USE_WIND \r\n";
+    const std::string prelude = flagsPrelude + "#define MAX_LIGHTS_PER_OBJECT 3\n";
     // 63 named shaders (no physics debug shader on OpenGL) and, of the 73 permutations, the
-    // plain, skinning and instancing ones; the others are built when first asked for, once.
-    EXPECT_EQ(gpu.programs.size(), 63u + 3u);
+    // plain, skinning and instancing ones, each with its build without the light loop; the
+    // others are built when first asked for, once.
+    EXPECT_EQ(gpu.programs.size(), 63u + 3u * 2u);
     // Asked for by a frame: no loading frame is drawn in the middle of it.
     int loadingFrames = 0;
     manager->drawLoadingFrame = [&loadingFrames] { ++loadingFrames; };
     const int material = manager->getMaterialType(0x808, 0, false);
-    EXPECT_EQ(gpu.programs.size(), 63u + 4u);
+    EXPECT_EQ(gpu.programs.size(), 63u + 4u * 2u);
     EXPECT_EQ(loadingFrames, 0);
     EXPECT_EQ(manager->getMaterialType(0x808, 0, false), material);
     EXPECT_EQ(manager->getMaterialType(0x3, 0, true), manager->getMaterialType(0, 0, true)) << "not a listed word";
-    EXPECT_EQ(gpu.programs.size(), 63u + 4u);
-    bool found = false;
+    EXPECT_EQ(gpu.programs.size(), 63u + 4u * 2u);
+    // The full build and the one without the point and spot light loop.
+    int builds = 0;
     for (const ShaderProgram& p : gpu.programs) {
         if (p.userData == 0x808 && p.baseMaterial == 0 && p.vertex.find("VS:ShaderPhong") != std::string::npos) {
             EXPECT_EQ(p.vertex, prelude + "VS:ShaderPhong\n");
-            EXPECT_EQ(p.pixel, prelude + "PS:ShaderPhong\n");
+            const bool bare = p.pixel.find("NO_POINT_LIGHTS") != std::string::npos;
+            EXPECT_EQ(p.pixel, bare ? flagsPrelude
+                                          + "#define NO_POINT_LIGHTS\n#define MAX_LIGHTS_PER_OBJECT 3\n"
+                                            "PS:ShaderPhong\n"
+                                    : prelude + "PS:ShaderPhong\n");
             EXPECT_EQ(p.vertexTarget, ShaderTarget::Vertex30);
-            found = true;
+            ++builds;
         }
     }
-    EXPECT_TRUE(found);
+    EXPECT_EQ(builds, 2);
     EXPECT_GE(material, 24);
     EXPECT_EQ(gpu.names[material], "ShaderPhong2056");
     EXPECT_EQ(manager->getFlagsForMaterial(material), 0x808u);
+    const auto full = static_cast<irr::video::E_MATERIAL_TYPE>(material);
+    const int bare = manager->noLightsMaterialType(full);
+    EXPECT_NE(bare, material);
+    EXPECT_EQ(gpu.names[bare], "ShaderPhong2056NoLights");
+    EXPECT_EQ(manager->getFlagsForMaterial(bare), 0x808u);
     // Variant 1 blends whatever its bits say.
     const int blended = manager->getMaterialType(0x808, 1, false);
     EXPECT_NE(blended, material);
@@ -255,6 +266,9 @@ TEST_F(ShaderManagerTest, LowLevelUsesTheLowShaderWithOneLight)
     ASSERT_NE(p, nullptr);
     EXPECT_NE(p->vertex.find("#define MAX_LIGHTS_PER_OBJECT 1\n"), std::string::npos);
     EXPECT_EQ(p->vertexTarget, ShaderTarget::Vertex30) << "OpenGL keeps the full targets";
+    // Its loop is of a fixed length: there is no build without it.
+    const irr::video::E_MATERIAL_TYPE plain = manager->getMaterialType(0, 0, true);
+    EXPECT_EQ(manager->noLightsMaterialType(plain), plain);
 }
 
 TEST_F(ShaderManagerTest, FailedDefaultPermutationDropsToFixedFunction)

@@ -5,6 +5,7 @@
 #include "render/EffectHandler.h"
 #include "render/GlTextureUnit.h"
 #include "render/OverviewCamera.h"
+#include "render/SceneDriver.h"
 #include "render/ShaderCatalogue.h"
 #include "render/ShaderManager.h"
 #include "scene/SceneObjectFactory.h"
@@ -13,6 +14,7 @@
 #include <ICameraSceneNode.h>
 #include <IImage.h>
 #include <ILightSceneNode.h>
+#include <IMeshSceneNode.h>
 #include <ISceneManager.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "GlFrame.h"
+#include "common/GlCurrentProgram.h"
 
 #include <filesystem>
 #include <fstream>
@@ -167,6 +170,75 @@ TEST_F(ShaderPipelineGlTest, ALitObjectAddsEachOfItsLights)
     EXPECT_GT(centre.getGreen(), 60u);
     EXPECT_GT(centre.getBlue(), 60u);
     shot->drop();
+}
+
+// An object without point or spot lights draws the same pixels with the build that leaves the
+// light loop out as with the full shader: ambient, sun and rim light as before.
+TEST_F(ShaderPipelineGlTest, AnObjectWithoutLightsDrawsTheSameWithoutTheLightLoop)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    scene::ISceneNode* cube = smgr->addCubeSceneNode(10.0f);
+    cube->setRotation({30, 40, 0});
+    cube->getMaterial(0).Lighting = true;
+    cube->getMaterial(0).DiffuseColor = video::SColor(255, 200, 150, 100);
+    smgr->setAmbientLight(video::SColorf(0.2f, 0.25f, 0.3f));
+    scene::ILightSceneNode* sun = smgr->addLightSceneNode(nullptr, {}, video::SColorf(0.8f, 0.7f, 0.6f), 1000.0f);
+    sun->setLightType(video::ELT_DIRECTIONAL);
+    sun->setRotation({45, 30, 0});
+    smgr->addCameraSceneNode(nullptr, {0, 0, -20}, {0, 0, 0});
+    s_shaders->applyObjectShader(smgr->getRootSceneNode());
+    const video::E_MATERIAL_TYPE full = cube->getMaterial(0).MaterialType;
+    const video::E_MATERIAL_TYPE bare = s_shaders->noLightsMaterialType(full);
+    ASSERT_NE(bare, full);
+
+    video::IImage* before = drawFrame();
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(s_effects->getSelectedCount(), 0u);
+    cube->getMaterial(0).MaterialType = bare;
+    video::IImage* after = drawFrame();
+    ASSERT_NE(after, nullptr);
+    int differing = 0, lit = 0;
+    for (u32 y = 0; y < 240; ++y)
+        for (u32 x = 0; x < 320; ++x) {
+            differing += before->getPixel(x, y) != after->getPixel(x, y) ? 1 : 0;
+            lit += before->getPixel(x, y).getRed() > 40 ? 1 : 0;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 5000) << "the cube should cover the middle of the frame";
+    before->drop();
+    after->drop();
+}
+
+// The scene driver hands on the build without the light loop for a node that has no point or
+// spot lights and the full shader for one that has.
+TEST_F(ShaderPipelineGlTest, TheSceneDriverChoosesTheBuildByTheDrawnLights)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    video::IVideoDriver* driver = s_device->getVideoDriver();
+    auto* cube = static_cast<scene::IMeshSceneNode*>(smgr->addCubeSceneNode(10.0f));
+    cube->getMaterial(0).Lighting = true;
+    smgr->addCameraSceneNode(nullptr, {0, 0, -20}, {0, 0, 0});
+    s_shaders->applyObjectShader(smgr->getRootSceneNode());
+    s_shaders->chooseSceneDrawMaterials();
+    auto* sceneDriver = new SceneDriver(driver);
+    // Drawn after a frame, by the light manager's choice for the frame's last node.
+    auto drawnWithLoop = [&] {
+        video::IImage* shot = drawFrame();
+        if (shot)
+            shot->drop();
+        driver->beginScene(true, true);
+        sceneDriver->setTransform(video::ETS_WORLD, core::matrix4());
+        sceneDriver->setMaterial(cube->getMaterial(0));
+        sceneDriver->drawMeshBuffer(cube->getMesh()->getMeshBuffer(0));
+        GLuint program = 0;
+        const bool loop = test::currentProgramUniform("lights", program) >= 0;
+        driver->endScene();
+        return loop;
+    };
+    EXPECT_FALSE(drawnWithLoop());
+    smgr->addLightSceneNode(nullptr, {0, 0, -8}, video::SColorf(1.0f, 0.0f, 0.0f), 40.0f);
+    EXPECT_TRUE(drawnWithLoop());
+    sceneDriver->drop();
 }
 
 // An object without a texture draws with nothing bound on unit 0, whatever the object drawn

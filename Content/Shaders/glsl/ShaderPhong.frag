@@ -126,8 +126,11 @@ void main()
         sun *= sunLight(eyeDistance);
 #endif
         light += pobj.mDirLightColor.rgb * sun;
+#ifndef NO_POINT_LIGHTS
         // As many turns as the object has lights: a loop of a fixed length runs every turn
-        // for every pixel on a software rasteriser, lights or none.
+        // for every pixel on a software rasteriser, lights or none. Objects without point or
+        // spot lights draw with the build that leaves the loop out: a software rasteriser runs
+        // one turn of it for every pixel even when it counts none.
         int count = int(min(pobj.iLightPointIni.y + pobj.iLightPointIni.w, float(MAX_LIGHTS_PER_OBJECT)) + 0.5);
         for (int i = 0; i < count; ++i) {
             vec4 lightColour = lights[i * 4];
@@ -145,6 +148,7 @@ void main()
                              : 1.0;
             light += lightColour.rgb * max(dot(n, toLight), 0.0) * reach * spot;
         }
+#endif
 #ifdef USE_MOONLIGHT
         light += vec3(0.05, 0.07, 0.12) * max(n.y, 0.0);
 #endif
