@@ -131,15 +131,22 @@ void drawDeviceQuad(irr::video::IVideoDriver* driver, const irr::video::SMateria
     driver->setTransform(irr::video::ETS_WORLD, irr::core::IdentityMatrix);
     driver->setTransform(irr::video::ETS_VIEW, irr::core::IdentityMatrix);
     driver->setTransform(irr::video::ETS_PROJECTION, irr::core::IdentityMatrix);
-    driver->setMaterial(material);
+    // The driver copies what it is handed into its own material: handed one with a texture
+    // matrix in every layer, it copies them into its own without touching the heap.
+    static irr::video::SMaterial kept = defaultMaterialWithMatrices();
+    copyMaterialKeepingMatrices(kept, material);
+    driver->setMaterial(kept);
     driver->drawIndexedTriangleList(vertices, 4, indices, 2);
     if (material.MaterialType > irr::video::EMT_ONETEXTURE_BLEND) {
         // A shader material is only let go when the driver switches to another 3D material:
         // a degenerate triangle in a plain one does that before the next 2D draw.
-        irr::video::SMaterial plain;
-        plain.Lighting = false;
-        plain.ZWriteEnable = false;
-        plain.ZBuffer = irr::video::ECFN_NEVER;
+        static const irr::video::SMaterial plain = [] {
+            irr::video::SMaterial made = defaultMaterialWithMatrices();
+            made.Lighting = false;
+            made.ZWriteEnable = false;
+            made.ZBuffer = irr::video::ECFN_NEVER;
+            return made;
+        }();
         driver->setMaterial(plain);
         const irr::u16 none[3] = {0, 0, 0};
         driver->drawIndexedTriangleList(vertices, 1, none, 1);

@@ -11,9 +11,12 @@
 #include "CountingNew.h"
 #include "MenuDrive.h"
 #include "ScenePassCounter.h"
+#include "gui/ScreenManager.h"
+#include "hud/journal/JournalScreen.h"
 #include "levels/LevelInfo.h"
 #include "visuals/GrassObject.h"
 
+#include <IEventReceiver.h>
 #include <ISceneManager.h>
 #include <gtest/gtest.h>
 
@@ -139,6 +142,35 @@ TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateNothing)
         }
         test::stopGlGame();
     }
+}
+
+// The journal lying open in the forest clearing on its first page: the frames with the book up
+// allocate nothing, its page's drawing included.
+TEST_F(IslandFrameAllocationGlTest, TheOpenJournalAllocatesNothing)
+{
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+    ASSERT_EQ(test::startGlGame(m_settings.string(), test::glWindowEntries(320, 180), 1.0f / 30.0f), 0);
+    ASSERT_TRUE(test::enterLevel(kIslandLevels[1], 60.0));
+    ASSERT_TRUE(test::updateUntil([] { return test::settledIn(kIslandLevels[1]) && grassBuilt(); }, 60.0));
+    test::drawFor(2.0);
+    test::tap(irr::KEY_KEY_J);
+    ASSERT_TRUE(test::updateUntil([] { return JournalScreen::instance && JournalScreen::instance->isShown(); }, 4.0))
+        << "the journal opens";
+    // The tutorial's notes over the first page go by; then the book rests.
+    test::drawFor(1.0);
+    auto noteShown = [] {
+        GUIScreen* active = game.getScreenManager()->getActiveScreen();
+        return active && active != JournalScreen::instance;
+    };
+    for (int notes = 0; noteShown() && notes < 20; ++notes)
+        test::tap(irr::KEY_SPACE);
+    ASSERT_FALSE(noteShown());
+    test::drawFor(1.0);
+    const Count open = countFrames(30, false);
+    ASSERT_GT(open.passes, 0u);
+    EXPECT_EQ(open.allocations, 0u) << "30 frames with the journal open in " << open.passes << " scene passes";
+    RecordProperty("journal_open", static_cast<int>(open.allocations));
+    test::stopGlGame();
 }
 
 } // namespace
