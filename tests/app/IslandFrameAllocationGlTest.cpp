@@ -144,8 +144,9 @@ TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateNothing)
     }
 }
 
-// The journal lying open in the forest clearing on its first page: the frames with the book up
-// allocate nothing, its page's drawing included.
+// The journal lying open in the forest clearing on its first page, the creature page, whose
+// photograph of an idling creature has the page drawn every frame: the frames with the book up
+// allocate nothing, the page's drawing and the photograph's included.
 TEST_F(IslandFrameAllocationGlTest, TheOpenJournalAllocatesNothing)
 {
     SKIP_WITHOUT_ALLOCATION_COUNTING();
@@ -166,8 +167,12 @@ TEST_F(IslandFrameAllocationGlTest, TheOpenJournalAllocatesNothing)
         test::tap(irr::KEY_SPACE);
     ASSERT_FALSE(noteShown());
     test::drawFor(1.0);
+    ASSERT_EQ(JournalScreen::instance->currentTab, JournalTab::Pedia) << "the tutorial opens on the creatures";
+    const irr::u32 pageDraws = game.getScreenManager()->getOffscreenDrawCount(1);
     const Count open = countFrames(30, false);
     ASSERT_GT(open.passes, 0u);
+    // The creature idles in its photograph: the page is drawn with every frame.
+    EXPECT_GE(game.getScreenManager()->getOffscreenDrawCount(1), pageDraws + 30) << "the page is drawn";
     EXPECT_EQ(open.allocations, 0u) << "30 frames with the journal open in " << open.passes << " scene passes";
     RecordProperty("journal_open", static_cast<int>(open.allocations));
     test::stopGlGame();

@@ -820,10 +820,12 @@ void JournalScreen::preparePicture()
 void JournalScreen::addPictureState(PictureSignature& signature) const
 {
     GUIMenuScreen::addPictureState(signature);
-    // A turn shows both pages by the book's clip, and the photograph of the creature page is
-    // taken again with each drawing: those pages are drawn every frame.
-    if (!isShown() || isTurningPage() || pendingTab >= 0 || isPreviewTabShown(JournalTab::Pedia))
+    // A turn shows both pages by the book's clip: those pages are drawn every frame. The
+    // photograph on the creature page is taken again with each drawing of it.
+    if (!isShown() || isTurningPage() || pendingTab >= 0)
         signature.changeAlways();
+    if (isPreviewTabShown(JournalTab::Pedia))
+        addPreviewState(signature);
     signature.add(currentTab);
     signature.add(backgroundTexture);
     signature.add(pageShadowTexture);

@@ -316,6 +316,9 @@ public:
     void buildJournalLights();
     void applyPreviewModel(PreviewModelRequest* request);
     void renderPediaPreview();
+    // What the creature photograph that renderPediaPreview takes would show: the model and its
+    // pose, its pictures, the camera, the backdrop, the lights and the level's light.
+    void addPreviewState(PictureSignature& signature) const;
     void renderPreviewNode();
     void releaseJournalLights();
     void loadAreaBackgrounds();
