@@ -175,6 +175,23 @@ TEST_F(IslandFrameAllocationGlTest, TheOpenJournalAllocatesNothing)
     EXPECT_GE(game.getScreenManager()->getOffscreenDrawCount(1), pageDraws + 30) << "the page is drawn";
     EXPECT_EQ(open.allocations, 0u) << "30 frames with the journal open in " << open.passes << " scene passes";
     RecordProperty("journal_open", static_cast<int>(open.allocations));
+
+    // One turn on, the quest page: it rests. (The clearing's resident, idling in view, starts
+    // a sound now and then; the frames in which she does allocate in the sound engine.)
+    test::tap(irr::KEY_KEY_E);
+    ASSERT_TRUE(test::updateUntil(
+        [] {
+            JournalScreen* journal = JournalScreen::instance;
+            return journal->currentTab == JournalTab::Quests && journal->pendingTab < 0 && !journal->isTurningPage();
+        },
+        4.0));
+    test::drawFor(1.0);
+    for (int notes = 0; noteShown() && notes < 20; ++notes)
+        test::tap(irr::KEY_SPACE);
+    test::drawFor(1.0);
+    const irr::u32 questDraws = game.getScreenManager()->getOffscreenDrawCount(1);
+    test::drawFor(1.0);
+    EXPECT_EQ(game.getScreenManager()->getOffscreenDrawCount(1), questDraws) << "the quest page rests";
     test::stopGlGame();
 }
 
