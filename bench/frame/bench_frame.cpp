@@ -858,20 +858,23 @@ void BM_JournalFrame(benchmark::State& state)
         return;
     }
     test::drawFor(1.0);
-    auto noteShown = [] {
-        GUIScreen* active = game.getScreenManager()->getActiveScreen();
-        return active && active != JournalScreen::instance;
+    // The tutorial's notes over a page go by; then the book rests.
+    auto skipNotes = [] {
+        auto noteShown = [] {
+            GUIScreen* active = game.getScreenManager()->getActiveScreen();
+            return active && active != JournalScreen::instance;
+        };
+        test::drawFor(1.0);
+        for (int notes = 0; noteShown() && notes < 20; ++notes)
+            test::tap(KEY_SPACE);
+        test::drawFor(1.0);
     };
     test::tap(KEY_KEY_J);
     if (!test::updateUntil([] { return JournalScreen::instance && JournalScreen::instance->isShown(); }, 4.0)) {
         state.SkipWithError("the journal did not open");
         return;
     }
-    // The tutorial's notes over the first page go by; then the book rests.
-    test::drawFor(1.0);
-    for (int notes = 0; noteShown() && notes < 20; ++notes)
-        test::tap(KEY_SPACE);
-    test::drawFor(1.0);
+    skipNotes();
     if (state.range(2) == 1) {
         // One turn on, to the quest page, whose notes go by as well.
         const int from = JournalScreen::instance->currentTab;
@@ -886,10 +889,7 @@ void BM_JournalFrame(benchmark::State& state)
             state.SkipWithError("the page did not turn");
             return;
         }
-        test::drawFor(1.0);
-        for (int notes = 0; noteShown() && notes < 20; ++notes)
-            test::tap(KEY_SPACE);
-        test::drawFor(1.0);
+        skipNotes();
     }
     const irr::u32 pageDrawsBefore = game.getScreenManager()->getOffscreenDrawCount(1);
     double cpuSeconds = 0.0;
