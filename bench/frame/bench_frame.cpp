@@ -847,9 +847,11 @@ BENCHMARK(BM_IslandLevelChange)
     ->Iterations(2);
 
 // The open journal's book in the forest clearing, in a window of the size given (width,
-// height): frames with the book lying open on its first page, then as many frames of the same
-// view with the journal closed again, in the same run. The book's own cost is the difference
-// (book_ms); allocations are counted over the open frames, whose pages stay as they are.
+// height): frames with the book lying open on its first page (page 0: the creature page, whose
+// idling creature has the page drawn every frame) or on the quest page one turn on (page 1: a
+// page at rest, not drawn again), then as many frames of the same view with the journal closed
+// again, in the same run. The book's own cost is the difference (book_ms); allocations and page
+// drawings are counted over the open frames.
 void BM_JournalFrame(benchmark::State& state)
 {
     closeIslandGame();
@@ -886,20 +888,40 @@ void BM_JournalFrame(benchmark::State& state)
         return;
     }
     test::drawFor(1.0);
-    auto noteShown = [] {
-        GUIScreen* active = game.getScreenManager()->getActiveScreen();
-        return active && active != JournalScreen::instance;
+    // The tutorial's notes over a page go by; then the book rests.
+    auto skipNotes = [] {
+        auto noteShown = [] {
+            GUIScreen* active = game.getScreenManager()->getActiveScreen();
+            return active && active != JournalScreen::instance;
+        };
+        test::drawFor(1.0);
+        for (int notes = 0; noteShown() && notes < 20; ++notes)
+            test::tap(KEY_SPACE);
+        test::drawFor(1.0);
     };
     test::tap(KEY_KEY_J);
     if (!test::updateUntil([] { return JournalScreen::instance && JournalScreen::instance->isShown(); }, 4.0)) {
         state.SkipWithError("the journal did not open");
         return;
     }
-    // The tutorial's notes over the first page go by; then the book rests.
-    test::drawFor(1.0);
-    for (int notes = 0; noteShown() && notes < 20; ++notes)
-        test::tap(KEY_SPACE);
-    test::drawFor(1.0);
+    skipNotes();
+    if (state.range(2) == 1) {
+        // One turn on, to the quest page, whose notes go by as well.
+        const int from = JournalScreen::instance->currentTab;
+        test::tap(KEY_KEY_E);
+        if (!test::updateUntil(
+                [from] {
+                    JournalScreen* journal = JournalScreen::instance;
+                    return journal && journal->currentTab != from && journal->pendingTab < 0
+                           && !journal->isTurningPage();
+                },
+                4.0)) {
+            state.SkipWithError("the page did not turn");
+            return;
+        }
+        skipNotes();
+    }
+    const irr::u32 pageDrawsBefore = game.getScreenManager()->getOffscreenDrawCount(1);
     double cpuSeconds = 0.0;
     auto timed = [&cpuSeconds](double& seconds, std::size_t& allocations) {
         const std::size_t before = countedAllocations();
@@ -945,8 +967,10 @@ void BM_JournalFrame(benchmark::State& state)
             (frameMs - sum.shadowMs - sum.depthMs - sum.sceneMs - sum.worldPostMs - sum.topLayerMs - sum.postMs)
             / kExactFrames;
     };
-    passMs(state, "open");
     const auto frames = static_cast<int>(state.iterations());
+    state.counters["page_draws_per_open_frame"] =
+        static_cast<double>(game.getScreenManager()->getOffscreenDrawCount(1) - pageDrawsBefore) / frames;
+    passMs(state, "open");
     const double openCpu = cpuSeconds;
     cpuSeconds = 0.0;
     test::tap(KEY_KEY_J);
@@ -968,9 +992,10 @@ void BM_JournalFrame(benchmark::State& state)
     state.counters["allocs_per_open_frame"] = static_cast<double>(openAllocations) / frames;
 }
 BENCHMARK(BM_JournalFrame)
-    ->ArgNames({"width", "height"})
-    ->Args({1280, 720})
-    ->Args({960, 540})
+    ->ArgNames({"width", "height", "page"})
+    ->Args({1280, 720, 0})
+    ->Args({960, 540, 0})
+    ->Args({1280, 720, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(3.0);

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 using namespace irr;
 
@@ -128,19 +129,17 @@ void CharacterObject::playAnimationFrameSounds()
     const s32 c = static_cast<s32>(node->getFrameNr() + 0.5f);
     const s32 p = static_cast<s32>(std::floor(m_currentAnimationFrame + 0.5f));
     const bool sameFrame = m_walkCycleFrame == m_currentAnimationFrame;
-    // Read only when a frame fires: a frame without sounds allocates nothing.
-    core::stringc definition;
-    bool haveDefinition = false;
+    // Read only when a frame fires: a frame without sounds allocates nothing (the engine's
+    // empty string allocates, so none is made before then).
+    std::optional<core::stringc> definition;
     for (const auto& [name, frames] : animation->soundFrames) {
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const s32 f = frames[i];
             if (!((p < f && f <= c) || (f <= c && p > c) || sameFrame))
                 continue;
-            if (!haveDefinition) {
+            if (!definition)
                 definition = getDefinitionPath();
-                haveDefinition = true;
-            }
-            const ProfileSound* entry = m_profile->findSound(name.c_str(), definition.c_str());
+            const ProfileSound* entry = m_profile->findSound(name.c_str(), definition->c_str());
             if (!entry || !rollFrequentness(entry->frequentness))
                 break;
             if (entry->path.empty())

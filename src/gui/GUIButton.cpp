@@ -4,6 +4,7 @@
 #include "core/util/FileUtils.h"
 #include "core/util/ScreenUtils.h"
 #include "gui/GUIElementTypes.h"
+#include "gui/PictureSignature.h"
 #include "gui/ScreenManager.h"
 #include "input/EventKeyCode.h"
 #include "input/InputActionMap.h"
@@ -597,6 +598,19 @@ recti GUIButton::stateSourceRect(irr::video::ITexture* texture, GUIButtonState s
     const s32 x = col * w / 2;
     const s32 y = row * h / 2;
     return {x + 1, y + 1, x + w / 2 - 1, y + h / 2 - 1};
+}
+
+void GUIButton::addPictureState(PictureSignature& signature) const
+{
+    GUIImage::addPictureState(signature);
+    if (onDraw)
+        signature.changeAlways();
+    signature.add(m_state);
+    if (const GUIButton* linked = linkedButton())
+        signature.add(linked->getState());
+    signature.add(m_iconImage);
+    signature.add(m_wholeTexture);
+    signature.add(m_spriteSheet);
 }
 
 void GUIButton::draw()

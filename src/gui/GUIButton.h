@@ -56,6 +56,7 @@ public:
     void OnPostRender(irr::u32 timeMs) override;
     void setEnabled(bool enabled) override;
     const irr::c8* getTypeName() const override { return "GUIButton"; }
+    void addPictureState(PictureSignature& signature) const override;
     void setImage(irr::video::ITexture* texture) override;
     irr::s32 getStyleState() const override { return static_cast<irr::s32>(getState()); }
 

@@ -1,5 +1,8 @@
 #include "gui/GUIElementBase.h"
 
+#include "gui/PictureSignature.h"
+
+#include <cwchar>
 #include <unordered_map>
 
 namespace {
@@ -67,4 +70,23 @@ void addMissingAlignments(irr::io::IAttributes* in, irr::gui::EGUI_ALIGNMENT lef
     for (const auto& [name, value] : sides)
         if (!in->existsAttribute(name))
             in->addEnum(name, static_cast<irr::s32>(value), irr::gui::GUIAlignmentNames);
+}
+
+void addPictureTree(const irr::gui::IGUIElement* element, PictureSignature& signature)
+{
+    const GUIElementExtension* extension = guiExtension(element);
+    const bool visible = extension ? extension->isPictureVisible(element->isVisible()) : element->isVisible();
+    signature.add(element);
+    signature.add(visible);
+    if (!visible)
+        return;
+    signature.add(element->getAbsolutePosition());
+    signature.add(element->getAbsoluteClippingRect());
+    signature.add(element->isEnabled());
+    if (const wchar_t* text = element->getText())
+        signature.addBytes(text, std::wcslen(text) * sizeof(wchar_t));
+    if (extension)
+        extension->addPictureState(signature);
+    for (const irr::gui::IGUIElement* child : element->getChildren())
+        addPictureTree(child, signature);
 }

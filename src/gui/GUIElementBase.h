@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <utility>
 
+class PictureSignature;
+
 class GUIElementExtension
 {
 public:
@@ -27,6 +29,13 @@ public:
     std::uint64_t getSerial() const { return m_serial; }
     // Whether the element at that address with that serial still exists.
     static bool isAlive(const GUIElementExtension* element, std::uint64_t serial);
+
+    // What the element's own drawing reads beyond its place, clip and text (addPictureTree adds
+    // those): colours, pictures, states. Every value a draw of the element depends on goes in.
+    virtual void addPictureState(PictureSignature& signature) const { (void)signature; }
+    // Whether a draw now would show the element, its engine flag being visible (an element shown
+    // only while it draws answers for its draw).
+    virtual bool isPictureVisible(bool visible) const { return visible; }
 
 protected:
     GUIElementExtension();

@@ -10,6 +10,7 @@
 #include "core/util/ScreenUtils.h"
 #include "core/util/TextUtils.h"
 #include "gui/GUIElementTypes.h"
+#include "gui/PictureSignature.h"
 #include "gui/ScreenManager.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
@@ -925,6 +926,31 @@ void GUIFreeTypeText::drawBackgroundBox(SColor g, SColor o)
                       box.LowerRightCorner.Y);
     drawPiece(m_pieces[2], right, g);
     drawPiece(m_pieces[5], right, o);
+}
+
+void GUIFreeTypeText::addPictureState(PictureSignature& signature) const
+{
+    GUIStaticText::addPictureState(signature);
+    signature.add(m_mainFont);
+    signature.add(m_outlineFont);
+    signature.add(m_fontSize);
+    signature.add(m_revealCount);
+    signature.add(m_outlineThickness);
+    signature.add(m_textScale);
+    signature.add(m_secondScale);
+    signature.add(m_textWidth);
+    signature.add(m_textHeight);
+    signature.add(m_ajHeight);
+    signature.add(m_imageTint);
+    signature.add(m_pieces);
+    signature.add(m_strikeTexture);
+    signature.add(m_textShadowColour);
+    signature.add(m_outlineColour);
+    signature.add(m_glyphColour);
+    signature.add(m_strikethrough);
+    signature.add(m_drawLineCount);
+    // Each new layout of the text (its lines, colour runs and inline pictures) is counted.
+    signature.add(m_lineCacheBuilds);
 }
 
 void GUIFreeTypeText::draw()

@@ -37,6 +37,7 @@ public:
     // Compares with the text given last (the source), not with the shown text.
     void setText(const wchar_t* text) override;
     const irr::c8* getTypeName() const override { return "GUIFreeTypeText"; }
+    void addPictureState(PictureSignature& signature) const override;
     void serializeAttributes(irr::io::IAttributes* out,
                              irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
     void deserializeAttributes(irr::io::IAttributes* in,

@@ -8,6 +8,7 @@
 #include "core/util/TextUtils.h"
 #include "gui/GUIElementAnimator.h"
 #include "gui/GUIElementTypes.h"
+#include "gui/PictureSignature.h"
 #include "gui/ScreenManager.h"
 #include "render/SpecialShaderCallbacks.h"
 
@@ -130,15 +131,22 @@ void drawDeviceQuad(irr::video::IVideoDriver* driver, const irr::video::SMateria
     driver->setTransform(irr::video::ETS_WORLD, irr::core::IdentityMatrix);
     driver->setTransform(irr::video::ETS_VIEW, irr::core::IdentityMatrix);
     driver->setTransform(irr::video::ETS_PROJECTION, irr::core::IdentityMatrix);
-    driver->setMaterial(material);
+    // The driver copies what it is handed into its own material: handed one with a texture
+    // matrix in every layer, it copies them into its own without touching the heap.
+    static irr::video::SMaterial kept = defaultMaterialWithMatrices();
+    copyMaterialKeepingMatrices(kept, material);
+    driver->setMaterial(kept);
     driver->drawIndexedTriangleList(vertices, 4, indices, 2);
     if (material.MaterialType > irr::video::EMT_ONETEXTURE_BLEND) {
         // A shader material is only let go when the driver switches to another 3D material:
         // a degenerate triangle in a plain one does that before the next 2D draw.
-        irr::video::SMaterial plain;
-        plain.Lighting = false;
-        plain.ZWriteEnable = false;
-        plain.ZBuffer = irr::video::ECFN_NEVER;
+        static const irr::video::SMaterial plain = [] {
+            irr::video::SMaterial made = defaultMaterialWithMatrices();
+            made.Lighting = false;
+            made.ZWriteEnable = false;
+            made.ZBuffer = irr::video::ECFN_NEVER;
+            return made;
+        }();
         driver->setMaterial(plain);
         const irr::u16 none[3] = {0, 0, 0};
         driver->drawIndexedTriangleList(vertices, 1, none, 1);
@@ -266,6 +274,56 @@ void GUIImage::draw()
             child->draw();
     if (m_drawOnly)
         IsVisible = false;
+}
+
+void GUIImage::addPictureState(PictureSignature& signature) const
+{
+    // A callback before the draw may change anything: such an element is drawn every time.
+    if (m_preDrawCallback)
+        signature.changeAlways();
+    signature.add(m_texture);
+    signature.add(isTexturePending(m_texture));
+    signature.add(m_placeholder);
+    if (m_textureAnimation) {
+        signature.add(m_textureAnimation->getCurrentTexture());
+        signature.add(m_textureAnimation->getCurrentFrameRect());
+    }
+    signature.add(m_color);
+    signature.add(m_shadowColor);
+    signature.add(m_alpha);
+    signature.add(m_rotation);
+    signature.add(m_shadowOffset);
+    signature.add(m_nineSliceCorner);
+    signature.add(m_nineSliceBorder);
+    signature.add(m_cropToElement);
+    signature.add(m_useAlphaChannel);
+    signature.add(m_scaleImage);
+    signature.add(m_fillScreen);
+    signature.add(m_forceQuad);
+    signature.add(m_materialType);
+    signature.add(m_customMaterial);
+    signature.add(m_customParameter);
+    signature.add(m_screenCopy);
+    signature.add(m_shaderMode);
+    signature.add(m_shaderParam1);
+    signature.add(m_shaderParam2);
+    signature.add(m_noiseBlendA);
+    signature.add(m_noiseBlendB);
+    signature.add(m_effectTexture);
+    if (m_stateStyles) {
+        // The state that selects the style, and the styles themselves (their pictures included).
+        signature.add(m_stateSource ? m_stateSource->getStyleState() : -1);
+        for (const GUIStateStyle& style : *m_stateStyles) {
+            signature.add(style.color);
+            signature.add(style.shadowColor);
+            signature.add(style.overlayColor);
+            signature.add(style.image);
+            signature.add(style.overlayImage);
+            signature.add(style.hasColor);
+            signature.add(style.hasShadowColor);
+            signature.add(style.hasOverlayColor);
+        }
+    }
 }
 
 SColor GUIImage::effectiveColor(SColor color) const

@@ -9,10 +9,10 @@
 #include "gui/GUIElementBase.h"
 
 #include <EMaterialTypes.h>
-#include <S3DVertex.h>
-#include <SMaterial.h>
 #include <IGUIImage.h>
+#include <S3DVertex.h>
 #include <SColor.h>
+#include <SMaterial.h>
 #include <rect.h>
 #include <vector2d.h>
 
@@ -90,6 +90,8 @@ public:
     void OnPostRender(irr::u32 timeMs) override;
     void setVisible(bool visible) override;
     const irr::c8* getTypeName() const override { return "GUIImage"; }
+    void addPictureState(PictureSignature& signature) const override;
+    bool isPictureVisible(bool visible) const override { return m_drawOnly ? m_storedVisible : visible; }
     void serializeAttributes(irr::io::IAttributes* out,
                              irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
     void deserializeAttributes(irr::io::IAttributes* in,
@@ -278,8 +280,8 @@ protected:
     std::vector<GUIElementAnimator*> m_animators;         // each grabbed
     std::vector<GUIElementAnimator*> m_animatorWalk;      // updateAnimators' copy, reused
     bool m_walkingAnimators = false;
-    irr::video::ITexture* m_texture = nullptr;            // grabbed
-    irr::video::ITexture* m_placeholder = nullptr;        // grabbed while m_texture loads on a job thread
+    irr::video::ITexture* m_texture = nullptr;     // grabbed
+    irr::video::ITexture* m_placeholder = nullptr; // grabbed while m_texture loads on a job thread
     std::string m_texturePath;
     std::string m_textureAnimPath;
     irr::video::SColor m_color{255, 255, 255, 255};

@@ -9,6 +9,7 @@
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuButton.h"
 #include "gui/GUITextButton.h"
+#include "gui/PictureSignature.h"
 #include "gui/ScreenManager.h"
 #include "input/EventKeyCode.h"
 #include "input/InputActionMap.h"
@@ -289,6 +290,18 @@ void GUIScreen::OnPostRender(irr::u32 timeMs)
     }
     updateAbsolutePosition();
     GUIImage::OnPostRender(timeMs);
+}
+
+void GUIScreen::addPictureState(PictureSignature& signature) const
+{
+    GUIImage::addPictureState(signature);
+    if (onPreDrawCallback)
+        signature.changeAlways();
+    // The draw shows the prompts by these.
+    signature.add(m_transitionState);
+    signature.add(m_backEnabled);
+    signature.add(m_actionPromptFrame);
+    signature.add(isActiveScreen());
 }
 
 void GUIScreen::draw()

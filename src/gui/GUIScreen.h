@@ -73,6 +73,7 @@ public:
     void OnPostRender(irr::u32 timeMs) override;
     void setVisible(bool visible) override;
     const irr::c8* getTypeName() const override { return "GUIScreen"; }
+    void addPictureState(PictureSignature& signature) const override;
     irr::s32 getReferenceWidth() const override;
     irr::s32 getReferenceHeight() const override;
 
@@ -103,6 +104,12 @@ public:
     virtual void requestClose() {}
     // Asked from outside to go back (a UI command), as the player's back would.
     virtual void requestBack() {}
+    // On an offscreen layer: whether the screen's picture is told in full by its elements'
+    // picture state (addPictureTree) once preparePicture has run, so that the layer is drawn
+    // again only when that changes. Screens that draw more than their elements do not.
+    virtual bool keepsPicture() const { return false; }
+    // Sets the elements up as the screen's next draw on the current layer will show them.
+    virtual void preparePicture() {}
     // The LanguageManager reloaded its texts and fonts: screens lay their texts out again.
     virtual void onLanguageChanged() {}
     // The window took a new size (heightRatio: the new height over the old): a window screen

@@ -229,7 +229,11 @@ void GUIScrollList::arrangeItems()
                                               : recti(position2di(0, -5000), size);
         element->setRelativePosition(rect);
         if (!m_arrowsPlaced && i == m_scrollOffset) {
-            addChild(m_upButton);
+            // On top of the items; a list too short to reach its last row never counts its
+            // arrows placed, and moving a child that is already last would take it out of the
+            // list of children and put it back, through the heap, with every arrangement.
+            if (Children.empty() || *Children.getLast() != m_upButton)
+                addChild(m_upButton);
             const irr::core::dimension2di arrow = m_upButton->getRelativePosition().getSize();
             m_upButton->setRelativePosition(
                 recti(position2di(rect.UpperLeftCorner.X - scaled(30), rect.UpperLeftCorner.Y - scaled(15)), arrow));

@@ -2,6 +2,7 @@
 
 #include "core/util/FileUtils.h"
 #include "gui/GUIElementTypes.h"
+#include "gui/PictureSignature.h"
 
 #include <IAttributes.h>
 #include <IGUIEnvironment.h>
@@ -169,6 +170,21 @@ void GUIStaticText::breakText()
     line += whitespace;
     line += word;
     m_brokenText.push_back(line);
+}
+
+void GUIStaticText::addPictureState(PictureSignature& signature) const
+{
+    GUIImage::addPictureState(signature);
+    signature.add(m_hAlign);
+    signature.add(m_vAlign);
+    signature.add(m_border);
+    signature.add(m_wordWrap);
+    signature.add(m_background);
+    signature.add(m_lineHeight);
+    signature.add(m_lineSpacing);
+    signature.add(m_backgroundColor);
+    signature.add(m_overrideFont);
+    signature.add(activeFont());
 }
 
 void GUIStaticText::draw()

@@ -27,6 +27,7 @@ public:
     void draw() override;
     void setText(const wchar_t* text) override;
     const irr::c8* getTypeName() const override { return "GUIStaticText"; }
+    void addPictureState(PictureSignature& signature) const override;
     void serializeAttributes(irr::io::IAttributes* out,
                              irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
     void deserializeAttributes(irr::io::IAttributes* in,

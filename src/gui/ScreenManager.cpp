@@ -22,12 +22,14 @@
 #include "gui/HudScreenInterface.h"
 #include "gui/LoadingOverlayInterface.h"
 #include "gui/PauseScreen.h"
+#include "gui/PictureSignature.h"
 #include "input/InputDevice.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
 #include "input/devices/TouchDevice.h"
 #include "sound/SubtitleTable.h"
 
+#include <ICursorControl.h>
 #include <IEventReceiver.h>
 #include <IGUIEnvironment.h>
 #include <IGUIFont.h>
@@ -1130,8 +1132,6 @@ void ScreenManager::renderOffscreenUI()
         if (!target)
             continue;
         m_currentLayer = layer;
-        if (!driver->setRenderTarget(target, true, true, irr::video::SColor(0x00FFFFFF)))
-            continue;
         const irr::core::recti saved = root->getRelativePosition();
         const irr::core::dimension2du size = target->getSize();
         root->setRelativePosition(irr::core::recti(saved.UpperLeftCorner.X, saved.UpperLeftCorner.Y,
@@ -1139,6 +1139,13 @@ void ScreenManager::renderOffscreenUI()
                                                    static_cast<irr::s32>(size.Height)));
         if (runState().runtimeActive && !isGameBlocked() && !journalPage)
             sendOffscreenPointerInput(front);
+        // The pointer's events are in: a picture that has not changed since is left as it is.
+        if (!offscreenPictureChanged(layer, target, journalPage ? journalScreen : nullptr)
+            || !driver->setRenderTarget(target, true, true, irr::video::SColor(0x00FFFFFF))) {
+            root->setRelativePosition(saved);
+            continue;
+        }
+        ++m_offscreenDraws[layer];
         // Only this layer's screens: the container holds the screens of all three.
         for (irr::gui::IGUIElement* child : m_offscreenContainer->getChildren()) {
             auto* screen = dynamic_cast<GUIScreen*>(child);
@@ -1152,6 +1159,44 @@ void ScreenManager::renderOffscreenUI()
     m_offscreenContainer->setVisible(false);
     m_offscreenContainer->setSubElement(false);
     m_currentLayer = 0;
+}
+
+bool ScreenManager::offscreenPictureChanged(int layer, irr::video::ITexture* target, GUIScreen* journalPage)
+{
+    auto drawnHere = [layer, journalPage](const irr::gui::IGUIElement* child) -> GUIScreen* {
+        auto* screen = dynamic_cast<GUIScreen*>(const_cast<irr::gui::IGUIElement*>(child));
+        return screen && (screen->getUILayer() == layer || screen == journalPage) ? screen : nullptr;
+    };
+    bool known = true;
+    for (const irr::gui::IGUIElement* child : m_offscreenContainer->getChildren())
+        if (GUIScreen* screen = drawnHere(child))
+            known = known && screen->keepsPicture();
+    if (!known) {
+        m_offscreenPictureKnown[layer] = false;
+        return true;
+    }
+    PictureSignature signature;
+    signature.add(target);
+    signature.add(journalPage);
+    // Hover follows the pointer on the page, and texts read the window's pointer as well.
+    signature.add(m_offscreenCursor);
+    if (InputManager* input = InputManager::getInstance()) {
+        if (MouseDevice* mouse = input->getMouse())
+            signature.add(mouse->getPosition());
+        irr::IrrlichtDevice* device = input->getDevice();
+        if (irr::gui::ICursorControl* cursor = device ? device->getCursorControl() : nullptr)
+            signature.add(cursor->isVisible());
+    }
+    for (const irr::gui::IGUIElement* child : m_offscreenContainer->getChildren())
+        if (GUIScreen* screen = drawnHere(child)) {
+            screen->preparePicture();
+            addPictureTree(screen, signature);
+        }
+    const bool changed = !m_offscreenPictureKnown[layer] || signature.changesAlways()
+                         || signature.value() != m_offscreenPictures[layer] || !DrawnTargets::isDrawn(target);
+    m_offscreenPictures[layer] = signature.value();
+    m_offscreenPictureKnown[layer] = !signature.changesAlways();
+    return changed;
 }
 
 void ScreenManager::sendOffscreenPointerInput(GUIScreen* front)

@@ -12,6 +12,7 @@
 #include <position2d.h>
 #include <rect.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -258,6 +259,12 @@ public:
     irr::core::position2di getOffscreenCursor() const { return m_offscreenCursor; }
     void setOffscreenCursor(const irr::core::position2di& cursor) { m_offscreenCursor = cursor; }
     irr::video::ITexture* getOffscreenRenderTarget(int layer) const;
+    // How many times the layer's target was drawn into: a layer whose picture did not change
+    // since it was drawn last is not drawn again.
+    irr::u32 getOffscreenDrawCount(int layer) const
+    {
+        return layer >= 0 && layer < kLayerCount ? m_offscreenDraws[layer] : 0;
+    }
     // Makes the three layers' targets (when the driver can draw into textures).
     void makeOffscreenTargets() const;
     void renderOffscreenUI();
@@ -421,6 +428,9 @@ protected:
     void updateNotifications();
     // The frame's mouse input, moved to the offscreen cursor, for an offscreen layer's screens.
     void sendOffscreenPointerInput(GUIScreen* front);
+    // Readies the layer's screens (journalPage: the journal drawing its arriving page) and
+    // tells whether their picture differs from the one the target holds.
+    bool offscreenPictureChanged(int layer, irr::video::ITexture* target, GUIScreen* journalPage);
     // Makes the overlay of that kind once (through the services) and puts it under the root.
     void attachLoadingOverlay(int kind);
     // The save and load stickers with the load progress frame and bar (once per GUI set-up).
@@ -453,6 +463,11 @@ protected:
     mutable std::vector<irr::video::ITexture*> m_offscreenTargets; // the driver's; entry i-1 is layer i
     bool m_offscreenTargetsWanted = false;                         // the driver can draw into textures
     irr::core::position2di m_offscreenCursor{0, 0};
+    // Per layer: the summary of the picture its target holds (known only for screens that keep
+    // their picture) and the drawings into it.
+    std::uint64_t m_offscreenPictures[kLayerCount] = {};
+    bool m_offscreenPictureKnown[kLayerCount] = {};
+    irr::u32 m_offscreenDraws[kLayerCount] = {};
     std::vector<irr::gui::IGUIElement*> m_loadingElements; // each grabbed
     irr::u32 m_loadingFramesDrawn = 0;
     float m_loadingClock = 1.0f;

@@ -13,9 +13,12 @@
 #include "CountingNew.h"
 #include "MenuDrive.h"
 #include "ScenePassCounter.h"
+#include "gui/ScreenManager.h"
+#include "hud/journal/JournalScreen.h"
 #include "levels/LevelInfo.h"
 #include "visuals/GrassObject.h"
 
+#include <IEventReceiver.h>
 #include <ISceneManager.h>
 #include <gtest/gtest.h>
 
@@ -173,6 +176,57 @@ TEST_F(IslandFrameAllocationGlTest, TitleAndIslandLevelsAllocateNothing)
         }
         test::stopGlGame();
     }
+}
+
+// The journal lying open in the forest clearing on its first page, the creature page, whose
+// photograph of an idling creature has the page drawn every frame: the frames with the book up
+// allocate nothing, the page's drawing and the photograph's included.
+TEST_F(IslandFrameAllocationGlTest, TheOpenJournalAllocatesNothing)
+{
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+    ASSERT_EQ(test::startGlGame(m_settings.string(), test::glWindowEntries(320, 180), 1.0f / 30.0f), 0);
+    ASSERT_TRUE(test::enterLevel(kIslandLevels[1], 60.0));
+    ASSERT_TRUE(test::updateUntil([] { return test::settledIn(kIslandLevels[1]) && grassBuilt(); }, 60.0));
+    test::drawFor(2.0);
+    test::tap(irr::KEY_KEY_J);
+    ASSERT_TRUE(test::updateUntil([] { return JournalScreen::instance && JournalScreen::instance->isShown(); }, 4.0))
+        << "the journal opens";
+    // The tutorial's notes over the first page go by; then the book rests.
+    test::drawFor(1.0);
+    auto noteShown = [] {
+        GUIScreen* active = game.getScreenManager()->getActiveScreen();
+        return active && active != JournalScreen::instance;
+    };
+    for (int notes = 0; noteShown() && notes < 20; ++notes)
+        test::tap(irr::KEY_SPACE);
+    ASSERT_FALSE(noteShown());
+    test::drawFor(1.0);
+    ASSERT_EQ(JournalScreen::instance->currentTab, JournalTab::Pedia) << "the tutorial opens on the creatures";
+    const irr::u32 pageDraws = game.getScreenManager()->getOffscreenDrawCount(1);
+    const Count open = countFrames(30, false);
+    ASSERT_GT(open.passes, 0u);
+    // The creature idles in its photograph: the page is drawn with every frame.
+    EXPECT_GE(game.getScreenManager()->getOffscreenDrawCount(1), pageDraws + 30) << "the page is drawn";
+    EXPECT_EQ(open.allocations, 0u) << "30 frames with the journal open in " << open.passes << " scene passes";
+    RecordProperty("journal_open", static_cast<int>(open.allocations));
+
+    // One turn on, the quest page: it rests. (The clearing's resident, idling in view, starts
+    // a sound now and then; the frames in which she does allocate in the sound engine.)
+    test::tap(irr::KEY_KEY_E);
+    ASSERT_TRUE(test::updateUntil(
+        [] {
+            JournalScreen* journal = JournalScreen::instance;
+            return journal->currentTab == JournalTab::Quests && journal->pendingTab < 0 && !journal->isTurningPage();
+        },
+        4.0));
+    test::drawFor(1.0);
+    for (int notes = 0; noteShown() && notes < 20; ++notes)
+        test::tap(irr::KEY_SPACE);
+    test::drawFor(1.0);
+    const irr::u32 questDraws = game.getScreenManager()->getOffscreenDrawCount(1);
+    test::drawFor(1.0);
+    EXPECT_EQ(game.getScreenManager()->getOffscreenDrawCount(1), questDraws) << "the quest page rests";
+    test::stopGlGame();
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "CoveredView.h"
 #include "JournalFirstPersonGame.h"
 #include "characters/CharacterObject.h"
+#include "core/util/DrawnTargets.h"
+#include "gui/GUIButton.h"
 #include "gui/GUIImage.h"
+#include "gui/GUIScrollList.h"
 #include "gui/ScreenManager.h"
 #include "hud/journal/JournalScreen.h"
 #include "levels/SaveManager.h"
@@ -13,6 +16,7 @@
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectTypes.h"
 
+#include <ICursorControl.h>
 #include <IEventReceiver.h>
 #include <IImage.h>
 #include <gtest/gtest.h>
@@ -156,6 +160,140 @@ TEST_F(JournalDemoGlTest, ThePageSmallerLevelsFollowThePageDrawn)
         step();
         EXPECT_LT(levelDeparture(3), 6.0) << "the eighth-size level on tab " << journal()->currentTab;
     }
+}
+
+// The book's page is drawn into its target only when what it shows changes: steady frames keep
+// the picture drawn last, which is the picture a fresh drawing makes, and a turn of the page, a
+// change of tab and an entry under the pointer show on the book in the next frame drawn.
+class JournalPageDrawGlTest : public JournalDemoGlTest
+{
+protected:
+    static u32 pageDraws() { return game.getScreenManager()->getOffscreenDrawCount(1); }
+    // How far the page the target holds lies from a fresh drawing of it (mean difference of a
+    // channel, 0 to 255): the target is made to look undrawn, so the next frame draws it.
+    double departureFromFreshPage()
+    {
+        s32 w = 0, h = 0;
+        const std::vector<u8> kept = pageLevel(0, w, h);
+        DrawnTargets::forget(game.getScreenManager()->getOffscreenRenderTarget(1));
+        const u32 draws = pageDraws();
+        step();
+        EXPECT_EQ(pageDraws(), draws + 1) << "an undrawn target is drawn";
+        const std::vector<u8> fresh = pageLevel(0, w, h);
+        if (kept.empty() || kept.size() != fresh.size())
+            return 255.0;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            sum += std::abs(static_cast<int>(kept[i]) - static_cast<int>(fresh[i]));
+        return sum / static_cast<double>(kept.size());
+    }
+    // Steps of a steady book: none of them draws the page.
+    void expectSteady(const char* what)
+    {
+        SCOPED_TRACE(what);
+        steps(2);
+        const u32 draws = pageDraws();
+        steps(8);
+        EXPECT_EQ(pageDraws(), draws) << "steady frames keep the page";
+        EXPECT_LT(departureFromFreshPage(), 0.01) << "the page kept is the page drawn fresh";
+    }
+    // The window's shot of an area, as brightness per pixel.
+    std::vector<float> shotOf(const core::recti& area)
+    {
+        video::IImage* shot = fullShot("JOURNAL_PAGE_DRAW_FRAME");
+        std::vector<float> out;
+        if (!shot)
+            return out;
+        for (s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; ++y)
+            for (s32 x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; ++x)
+                out.push_back(shot->getPixel(static_cast<u32>(x), static_cast<u32>(y)).getLuminance());
+        shot->drop();
+        return out;
+    }
+    static double meanDifference(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        if (a.empty() || a.size() != b.size())
+            return 0.0;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            sum += std::abs(a[i] - b[i]);
+        return sum / static_cast<double>(a.size());
+    }
+    // The first card of the page's list that shows and has no focus.
+    static GUIButton* unfocusedCard(int tab)
+    {
+        GUIScrollList* list = journal()->listForTab(tab);
+        if (!list)
+            return nullptr;
+        for (gui::IGUIElement* child : list->getChildren()) {
+            auto* card = dynamic_cast<GUIButton*>(child);
+            if (card && card->isVisible() && card->getAbsolutePosition().getArea() > 0
+                && card->getState() == GUIButtonState::Normal)
+                return card;
+        }
+        return nullptr;
+    }
+    // Where a point of the page shows in the window (between the window points of the page's
+    // corners, as the book shows it).
+    static core::position2di onWindow(const core::position2di& onPage)
+    {
+        const core::position2di topLeft = journal()->pageTopLeftOnScreen;
+        const core::position2di size = journal()->pageBottomRightOnScreen - topLeft;
+        return {topLeft.X + size.X * onPage.X / GUIScreen::kOffscreenWidth,
+                topLeft.Y + size.Y * onPage.Y / GUIScreen::kOffscreenHeight};
+    }
+    static core::recti onWindow(const core::recti& onPage)
+    {
+        return {onWindow(onPage.UpperLeftCorner), onWindow(onPage.LowerRightCorner)};
+    }
+    // The mouse moves to the window point over the middle of a place of the page.
+    void pointAtPage(const core::recti& onPage)
+    {
+        const core::position2di at = onWindow(onPage.getCenter());
+        if (gui::ICursorControl* cursor = game.getDevice()->getCursorControl())
+            cursor->setPosition(at);
+        SEvent move{};
+        move.EventType = EET_MOUSE_INPUT_EVENT;
+        move.MouseInput.Event = EMIE_MOUSE_MOVED;
+        move.MouseInput.X = at.X;
+        move.MouseInput.Y = at.Y;
+        game.getDevice()->postEventFromUser(move);
+    }
+};
+
+TEST_F(JournalPageDrawGlTest, ThePageIsDrawnAgainOnlyWhenWhatItShowsChanges)
+{
+    ASSERT_NE(player(), nullptr);
+    seconds(0.5);
+    openJournal();
+    ASSERT_NE(journal(), nullptr);
+    turnTo(JournalTab::Tools);
+    expectSteady("the tools page");
+    const std::vector<float> tools = shotOf(pages());
+
+    // A turn, and a change of tab by its key: the arriving page is on the book the frame the
+    // turn ends, and then rests.
+    tap(KEY_KEY_Q);
+    ASSERT_TRUE(stepUntil([] { return journal()->pendingTab < 0 && bookClip() == "Opened"; }, 3.0));
+    EXPECT_EQ(journal()->currentTab, JournalTab::Map);
+    turnTo(JournalTab::Inventory);
+    expectSteady("the pack page");
+    const std::vector<float> pack = shotOf(pages());
+    EXPECT_GT(meanDifference(tools, pack), 5.0) << "another page on the book";
+
+    // An entry under the pointer lights up in the next frame drawn, and the page then rests.
+    GUIButton* card = unfocusedCard(JournalTab::Inventory);
+    ASSERT_NE(card, nullptr) << "the pack holds a second creature";
+    const core::recti cardOnWindow = onWindow(card->getAbsolutePosition());
+    const std::vector<float> resting = shotOf(cardOnWindow);
+    const u32 before = pageDraws();
+    pointAtPage(card->getAbsolutePosition());
+    step();
+    EXPECT_EQ(pageDraws(), before + 1) << "the page is drawn";
+    EXPECT_NE(card->getState(), GUIButtonState::Normal);
+    const std::vector<float> hovered = shotOf(cardOnWindow);
+    EXPECT_GT(meanDifference(resting, hovered), 3.0) << "the entry shows hovered";
+    expectSteady("an entry hovered");
 }
 
 TEST_F(JournalDemoGlTest, TheCreaturePageShowsTheScannedModelLit)

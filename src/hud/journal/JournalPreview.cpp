@@ -17,6 +17,7 @@
 #include "core/util/ScreenUtils.h"
 #include "gui/GUIButton.h"
 #include "gui/GUIImage.h"
+#include "gui/PictureSignature.h"
 #include "gui/ScreenManager.h"
 #include "hud/HudInternal.h"
 #include "input/InputActionMap.h"
@@ -37,6 +38,7 @@
 #include <ICameraSceneNode.h>
 #include <IFileSystem.h>
 #include <IGUIEnvironment.h>
+#include <ILightSceneNode.h>
 #include <IMeshCache.h>
 #include <ISceneManager.h>
 #include <ITimer.h>
@@ -786,6 +788,71 @@ void JournalScreen::renderPediaPreview()
     renderPreviewNode();
     setRenderPassOverride(scene::ESNRP_TRANSPARENT);
     renderPreviewNode();
+}
+
+void JournalScreen::addPreviewState(PictureSignature& signature) const
+{
+    auto addMatrix = [&signature](const core::matrix4& matrix) {
+        signature.addBytes(matrix.pointer(), 16 * sizeof(f32));
+    };
+    // While content loads no photograph is taken: the one taken last stays.
+    WorkerPool* pool = WorkerPool::getInstance();
+    signature.add(pool && pool->hasPendingJobs());
+    auto* camera = dynamic_cast<CameraObject*>(previewCamera.get());
+    scene::ICameraSceneNode* cameraNode = camera ? camera->getCameraNode() : nullptr;
+    signature.add(cameraNode);
+    if (cameraNode) {
+        addMatrix(camera->getAbsoluteTransformation());
+        signature.add(cameraNode->getFOV());
+        signature.add(cameraNode->getNearValue());
+        signature.add(cameraNode->getFarValue());
+    }
+    if (pediaBackgroundTarget)
+        signature.add(pediaBackgroundTarget->getRelativePosition());
+    signature.add(previewFlags);
+    signature.add(selectedAreaIndex);
+    if (selectedAreaIndex >= 0 && selectedAreaIndex < static_cast<int>(areaFirstColours.size()))
+        signature.add(areaFirstColours[selectedAreaIndex]);
+    if (selectedAreaIndex >= 0 && selectedAreaIndex < static_cast<int>(areaSecondColours.size()))
+        signature.add(areaSecondColours[selectedAreaIndex]);
+    if (selectedAreaIndex >= 0 && selectedAreaIndex < static_cast<int>(areaTextures.size())) {
+        signature.add(areaTextures[selectedAreaIndex]);
+        signature.add(isTextureReady(areaTextures[selectedAreaIndex]));
+    }
+
+    CharacterObject* preview = getPreviewCharacter();
+    scene::ISceneNode* meshNode = preview ? preview->getMeshNode() : nullptr;
+    signature.add(meshNode);
+    if (meshNode) {
+        signature.add(meshNode->isVisible());
+        addMatrix(meshNode->getAbsoluteTransformation());
+        signature.add(preview->getAlphaOverride());
+        signature.add(preview->getFrameBeforeAnimationStep());
+        for (u32 i = 0; i < meshNode->getMaterialCount(); ++i) {
+            const video::SMaterial& material = meshNode->getMaterial(i);
+            signature.add(material.MaterialType);
+            signature.add(material.DiffuseColor);
+            for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer) {
+                signature.add(material.getTexture(layer));
+                signature.add(isTextureReady(material.getTexture(layer)));
+            }
+        }
+    }
+    for (scene::ISceneNode* lightNode : journalLights) {
+        signature.add(lightNode->getAbsolutePosition());
+        if (auto* light = dynamic_cast<scene::ILightSceneNode*>(lightNode)) {
+            const video::SLight& data = light->getLightData();
+            signature.add(data.Type);
+            signature.add(data.DiffuseColor);
+            signature.add(data.AmbientColor);
+            signature.add(data.SpecularColor);
+            signature.add(data.Attenuation);
+            signature.add(data.Direction);
+            signature.add(data.Radius);
+        }
+    }
+    if (LevelInfo* info = LevelInfo::getCurrent())
+        signature.add(info->getEffectiveEnvironment());
 }
 
 void JournalScreen::renderPreviewNode()

@@ -12,6 +12,7 @@
 #include "gui/GUIImage.h"
 #include "gui/GUIMenuList.h"
 #include "gui/GUIScrollList.h"
+#include "gui/PictureSignature.h"
 #include "gui/ScreenManager.h"
 #include "hud/HudInternal.h"
 #include "hud/journal/JournalPagesInternal.h"
@@ -784,18 +785,14 @@ void JournalScreen::drawWindowLayer()
     tabContainer->setVisible(false);
 }
 
-void JournalScreen::draw()
+void JournalScreen::preparePicture()
 {
     ScreenManager* screens = ScreenManager::getInstance();
     const int layer = screens ? screens->getCurrentLayer() : 0;
-    if (layer == 0) {
-        drawWindowLayer();
-        return;
-    }
     CharacterObject* bookObject = getBook();
-    if (!Parent || !Parent->isSubElement() || !bookObject)
+    if (layer == 0 || !Parent || !Parent->isSubElement() || !bookObject)
         return;
-
+    preparedLayer = layer;
     for (GUIImage* holder : pageHolders)
         if (holder)
             holder->setVisible(false);
@@ -811,6 +808,43 @@ void JournalScreen::draw()
     finishTurnIfSettled(bookObject);
     if (layer == 1)
         showLeafPage(bookObject);
+    for (int tab = 0; tab < JournalTab::kPageCount; ++tab) {
+        if (!isPreviewTabShown(tab))
+            continue;
+        if (pageHolders[tab])
+            pageHolders[tab]->setVisible(true);
+        setPageListVisible(tab, true);
+    }
+}
+
+void JournalScreen::addPictureState(PictureSignature& signature) const
+{
+    GUIMenuScreen::addPictureState(signature);
+    // A turn shows both pages by the book's clip: those pages are drawn every frame. The
+    // photograph on the creature page is taken again with each drawing of it.
+    if (!isShown() || isTurningPage() || pendingTab >= 0)
+        signature.changeAlways();
+    if (isPreviewTabShown(JournalTab::Pedia))
+        addPreviewState(signature);
+    signature.add(currentTab);
+    signature.add(backgroundTexture);
+    signature.add(pageShadowTexture);
+}
+
+void JournalScreen::draw()
+{
+    ScreenManager* screens = ScreenManager::getInstance();
+    const int layer = screens ? screens->getCurrentLayer() : 0;
+    if (layer == 0) {
+        drawWindowLayer();
+        return;
+    }
+    CharacterObject* bookObject = getBook();
+    if (!Parent || !Parent->isSubElement() || !bookObject)
+        return;
+    if (preparedLayer != layer)
+        preparePicture();
+    preparedLayer = 0;
 
     irr::video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
     bool pediaHere = false;
@@ -820,9 +854,6 @@ void JournalScreen::draw()
         if (backgroundTexture && driver)
             GUIScreen::drawTexture(backgroundTexture, recti(0, 0, kOffscreenWidth, kOffscreenHeight),
                                    irr::video::SColor(0xffdcd7d2));
-        if (pageHolders[tab])
-            pageHolders[tab]->setVisible(true);
-        setPageListVisible(tab, true);
         pediaHere = pediaHere || tab == JournalTab::Pedia;
     }
     if (pediaHere)

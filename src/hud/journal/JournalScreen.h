@@ -138,6 +138,11 @@ public:
 
     // ======== the screen (JournalScreen.cpp) ========
     void draw() override;
+    // The pages are drawn again only when their picture changes: what the elements show, the
+    // page that is up, a turn, the opening and closing, the creature photograph.
+    bool keepsPicture() const override { return true; }
+    void preparePicture() override;
+    void addPictureState(PictureSignature& signature) const override;
     void OnPostRender(irr::u32 timeMs) override;
     void activate() override;
     void onClosed() override;
@@ -163,8 +168,8 @@ public:
     // The page-turn speed for a turn without wrap: clamp(|target - current|, 1, 2.5).
     static float turnSpeedFor(int targetTab, int currentTab);
     // The offscreen cursor from a hit on the book's page plane in book-local coordinates.
-    static irr::core::position2di pageCursorFromLocal(const irr::core::vector3df& local, int fullscreenMode,
-                                                      int width, int height);
+    static irr::core::position2di pageCursorFromLocal(const irr::core::vector3df& local, int fullscreenMode, int width,
+                                                      int height);
     // The cursor lies beyond the right or bottom edge of the page area.
     static bool isCursorOutside(const irr::core::position2di& cursor);
     // A journal that is closing or has no book takes no input.
@@ -311,6 +316,9 @@ public:
     void buildJournalLights();
     void applyPreviewModel(PreviewModelRequest* request);
     void renderPediaPreview();
+    // What the creature photograph that renderPediaPreview takes would show: the model and its
+    // pose, its pictures, the camera, the backdrop, the lights and the level's light.
+    void addPreviewState(PictureSignature& signature) const;
     void renderPreviewNode();
     void releaseJournalLights();
     void loadAreaBackgrounds();
@@ -389,6 +397,8 @@ public:
     bool cursorOutside = false;
     // The camera's field of view before the book came up.
     float cameraFov = 0.0f;
+    // The offscreen layer the elements were last made ready for (preparePicture); 0 after a draw.
+    int preparedLayer = 0;
 
     // ======== state: the lists (made by their page builders; null until then) ========
     GUIScrollList* keyItemList = nullptr;
