@@ -162,10 +162,11 @@ const c8* const* CharacterObject::getProfileAnimationNames() const
     return m_profile ? m_profile->getAnimationNames() : nullptr;
 }
 
-core::stringc CharacterObject::getNextAnimation(const core::stringc& animationName) const
+const core::stringc& CharacterObject::getNextAnimation(const core::stringc& animationName) const
 {
+    static const core::stringc none;
     const ProfileAnimation* animation = findProfileAnimation(animationName.c_str());
-    return animation ? animation->nextAnimation : core::stringc();
+    return animation ? animation->nextAnimation : none;
 }
 
 // ---- state animations ---------------------------------------------------------------------------

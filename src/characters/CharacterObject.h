@@ -829,8 +829,9 @@ public:
     // animation with a follow-up never loops. The animation, or null without a profile or entry.
     const struct ProfileAnimation* playStateAnimation(class CharacterStateBase* state, const irr::core::stringc& name,
                                                       bool looped);
-    // The follow-up of the named animation, empty without a profile or entry.
-    irr::core::stringc getNextAnimation(const irr::core::stringc& animationName) const;
+    // The follow-up of the named animation, empty without a profile or entry (the profile
+    // holds the name: nothing is copied).
+    const irr::core::stringc& getNextAnimation(const irr::core::stringc& animationName) const;
     // Replaces a state animation name (kinds: 0 walking, 1 stopped, 4 reacting, 6 flying,
     // 9 and 13 the explicit one); false for an empty name or one the profile lacks. A changed
     // name restarts the state that plays it, restart restarts the current state anyway.

@@ -263,7 +263,7 @@ void CharacterObject::exitStateCommon(CharacterStateBase& /*state*/)
 void CharacterObject::onStateAnimationEnd(CharacterStateBase& state)
 {
     updateBehavior();
-    const core::stringc next = getNextAnimation(m_currentAnimationName);
+    const core::stringc& next = getNextAnimation(m_currentAnimationName);
     if (!next.empty()) {
         m_currentAnimationName = next;
         playStateAnimation(&state, next, true);
@@ -275,7 +275,7 @@ void CharacterObject::onStateAnimationEnd(CharacterStateBase& state)
 void CharacterObject::endIdleAnimation(CharacterStateBase& state)
 {
     // Asking for the idle name again draws a fresh idle animation.
-    const core::stringc next = getNextAnimation(getStateAnimationName(CS_IDLE));
+    const core::stringc& next = getNextAnimation(getStateAnimationName(CS_IDLE));
     if (!next.empty())
         playStateAnimation(&state, next, false);
     else
@@ -284,7 +284,7 @@ void CharacterObject::endIdleAnimation(CharacterStateBase& state)
 
 void CharacterObject::endReactingAnimation(CharacterStateBase& state)
 {
-    const core::stringc next = getNextAnimation(getStateAnimationName(CS_REACTING));
+    const core::stringc& next = getNextAnimation(getStateAnimationName(CS_REACTING));
     if (!next.empty())
         playStateAnimation(&state, next, false);
     else

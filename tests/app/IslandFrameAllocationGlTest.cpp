@@ -185,8 +185,8 @@ TEST_F(IslandFrameAllocationGlTest, TheOpenJournalAllocatesNothing)
 {
     SKIP_WITHOUT_ALLOCATION_COUNTING();
     ASSERT_EQ(test::startGlGame(m_settings.string(), test::glWindowEntries(320, 180), 1.0f / 30.0f), 0);
-    ASSERT_TRUE(test::enterLevel(kIslandLevels[1], 60.0));
-    ASSERT_TRUE(test::updateUntil([] { return test::settledIn(kIslandLevels[1]) && grassBuilt(); }, 60.0));
+    ASSERT_TRUE(test::enterLevel(kIslandLevels[1].path, 60.0));
+    ASSERT_TRUE(test::updateUntil([] { return test::settledIn(kIslandLevels[1].path) && grassBuilt(); }, 60.0));
     test::drawFor(2.0);
     test::tap(irr::KEY_KEY_J);
     ASSERT_TRUE(test::updateUntil([] { return JournalScreen::instance && JournalScreen::instance->isShown(); }, 4.0))

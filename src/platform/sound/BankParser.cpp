@@ -15,11 +15,16 @@
 
 namespace snd {
 
+void lowerInPlace(std::string& text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
 std::string toLower(const std::string& text)
 {
     std::string out = text;
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lowerInPlace(out);
     return out;
 }
 

@@ -130,5 +130,7 @@ struct BankContent
 };
 
 std::string toLower(const std::string& text);
+// Lower-cases text where it stands.
+void lowerInPlace(std::string& text);
 
 } // namespace snd

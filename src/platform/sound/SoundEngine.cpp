@@ -55,16 +55,23 @@ Result findByPath(SoundEngine& e, const char* path, H* out, const Map& byPath, K
     std::lock_guard<std::mutex> lock(e.m_mutex);
     if (!e.m_initialized)
         return Result::ErrNotInitialized;
-    auto it = byPath.find(key(path));
+    // The key is made in a string the engine keeps, so a lookup by a known path allocates
+    // nothing once the longest path has been asked for.
+    key(path, e.m_pathKey);
+    auto it = byPath.find(e.m_pathKey);
     if (it == byPath.end())
         return notFound;
     *out = e.makeHandle<H>(static_cast<uint32_t>(it->second), 1);
     return Result::Ok;
 }
 
-std::string lowerKey(const char* path) { return toLower(path); }
+void lowerKey(const char* path, std::string& key)
+{
+    key.assign(path);
+    lowerInPlace(key);
+}
 
-std::string busKey(const char* path) { return toLower(normaliseBusPath(path)); }
+void busKey(const char* path, std::string& key) { key = toLower(normaliseBusPath(path)); }
 
 } // namespace
 

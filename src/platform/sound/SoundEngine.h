@@ -185,6 +185,8 @@ public:
     }
 
     std::mutex m_mutex;
+    // The lower-case key of the path last looked up (under m_mutex).
+    std::string m_pathKey;
 
     // Everything below is guarded by m_mutex.
     bool m_initialized = false;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CountingNew.h"
 #include "SoundTestKit.h"
 #include "common/TempDir.h"
 #include "platform/sound/Bank.h"
@@ -176,6 +177,21 @@ TEST(SoundBank, LoadsFromMemoryAndRefusesTheSameBankTwice)
     int banks = 0;
     sys.studio.getBankCount(&banks);
     EXPECT_EQ(banks, 1);
+}
+
+// A sound played again looks its event up again: a path asked for before allocates nothing.
+TEST(SoundBank, ALookupByAKnownPathAllocatesNothing)
+{
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+    ManualSystem sys;
+    ASSERT_EQ(sys.studio.loadBankFile(kDemoBank, 0, nullptr), Result::Ok);
+    snd::EventDescription d;
+    ASSERT_EQ(sys.studio.getEvent("event:/Foley/Footstep", &d), Result::Ok);
+    // Paths longer than a short string's own room.
+    const std::size_t before = countedAllocations();
+    EXPECT_EQ(sys.studio.getEvent("EVENT:/AMBIENCE/WIND", &d), Result::Ok);
+    EXPECT_EQ(sys.studio.getEvent("event:/No/Such/Sound", &d), Result::ErrEventNotFound);
+    EXPECT_EQ(countedAllocations() - before, 0u);
 }
 
 TEST(SoundBank, LookupsIgnoreCaseAndUnknownPathsFail)
