@@ -237,7 +237,7 @@ def level_nodes():
         *sprint_markers(),
         *exit_gate(),
         *hint_zones(),
-        *island_life.course_life(PLAYER, STREAM, SPRINT),
+        *island_life.course_life(PLAYER, STREAM, SPRINT, EXIT_Z),
     ]
 
 
