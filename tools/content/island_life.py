@@ -195,10 +195,16 @@ def course_life(player, stream, sprint, exit_z):
     ]
 
 
+# A gate's wing: its width, its height (its top stays in view of a player pushing it, who thus
+# sees it swing aside) and where its middle stands above the ground.
+GATE_LEAF_SIZE, GATE_LEAF_MIDDLE = (1.7, 2.4, 0.08), 1.3
+
+
 def gate_leaf_boxes():
-    """A gate's wing of boxes round its middle: two rails and five slats, 1.7 wide and 1.4 tall."""
-    w, h, d = 0.85, 0.7, 0.04
-    boxes = [((-w, 0.35, -d), (w, 0.5, d)), ((-w, -0.5, -d), (w, -0.35, d))]
+    """A gate's wing of boxes round its middle: three rails and five slats."""
+    w, h, d = GATE_LEAF_SIZE[0] / 2, GATE_LEAF_SIZE[1] / 2, GATE_LEAF_SIZE[2] / 2
+    boxes = [((-w, h - 0.45, -d), (w, h - 0.3, d)), ((-w, -0.08, -d), (w, 0.08, d)),
+             ((-w, 0.3 - h, -d), (w, 0.45 - h, d))]
     for k in range(5):
         x = -w + 0.1 + k * (2 * w - 0.2) / 4
         boxes.append(((x - 0.09, -h, -d * 0.6), (x + 0.09, h, d * 0.6)))
@@ -209,9 +215,9 @@ def gate_wings(exit_z):
     """The exit gate's two wings, each swinging either way on a hinge a hand's breadth off its
     post: the player pushes them open walking through."""
     def wing(name, ident, x, hinge_left):
-        return node("AdvancedPhysicsObject", head(name, ident, (x, 0.95, exit_z)) + [
+        return node("AdvancedPhysicsObject", head(name, ident, (x, GATE_LEAF_MIDDLE, exit_z)) + [
             ("string", "MeshFileName", GATE_LEAF), ("enum", "BoundType", "Box"),
-            ("vector3d", "BoxExtents", vec(1.7, 1.4, 0.08)), ("enum", "PhysicsState", "Dynamic"),
+            ("vector3d", "BoxExtents", vec(*GATE_LEAF_SIZE)), ("enum", "PhysicsState", "Dynamic"),
             ("float", "Mass", "3.000000"), ("float", "AngularDamping", "1.000000"),
             ("enum", "AdvancedType", "Door"), ("bool", "DoorOpensLeft", "true" if hinge_left else "false"),
             ("bool", "DoorOpensBothWays", "true")])
