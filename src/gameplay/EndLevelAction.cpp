@@ -8,6 +8,7 @@
 #include "core/util/FileUtils.h"
 #include "core/util/TextUtils.h"
 #include "gameplay/PlayerObject.h"
+#include "levels/LevelEvent.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
@@ -103,6 +104,15 @@ void EndLevelAction::execute(TriggerEventInfo& /*event*/)
     logConcat("Ending Level, transitioning to: ", m_nextLevelNarrow.c_str(), ELL_INFORMATION);
 
     LevelManager* levels = levelInfoManager();
+    // A level ends once. An exit met again while the change it queued is still ahead (a player
+    // jostled in and out of the exit's edge by a swinging gate, say) would queue the whole
+    // change a second time behind the first: the loading screen refuses a second change only
+    // while a load is the last queued event, and the closing transition follows it. The next
+    // level would then be loaded again under a player who has already walked into it.
+    if (levels && (levels->isChangingLevel() || levels->hasQueuedLevelEvent(LevelEventType::ShowThanksScreen))) {
+        logConcat("End Level: the level is already ending; nothing more for ", ownerLabel().c_str(), ELL_INFORMATION);
+        return;
+    }
     SaveManager* saves = levels ? levels->getSaveManager() : nullptr;
     const bool userLevel = isUserLevel(levels);
     if (saves) {

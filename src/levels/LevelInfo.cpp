@@ -369,6 +369,12 @@ void LevelInfo::setWeather(s32 weather)
     if (weather == m_weather)
         return;
     m_weather = weather;
+    // A weather that begins now has lasted no time, from this moment on: what reads the time
+    // before the clock's next step (the player's rain screen, in the same frame) must not take
+    // the time of the weather before it, and every shower after the first (whose weather stays
+    // latched) starts its own.
+    if (weather != WEATHER_CLEAR)
+        m_weatherTime = 0.f;
     // The rain, snow and sand passes and the post effects read the pipeline's weather: a change
     // while the level runs (a trigger setting "Weather") reaches them in the same frame.
     if (m_isLevelsInfo && this == getCurrent() && levelInfoServices().applyRenderLook)

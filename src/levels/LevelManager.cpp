@@ -480,7 +480,12 @@ void LevelManager::processLevelEvents()
     }
 }
 
-void LevelManager::deleteLevelEvents() { m_events.clear(); }
+void LevelManager::deleteLevelEvents()
+{
+    m_events.clear();
+    // A change whose load was deleted with the queue is no longer ahead.
+    m_levelChangePending = false;
+}
 
 // ---- load and unload ----------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "gameplay/LureSystem.h"
 #include "gameplay/ToolSystem.h"
 #include "gui/GUIImage.h"
+#include "levels/LevelEvent.h"
 #include "levels/LevelInfo.h"
 #include "menus/GUIMainScreen.h"
 #include "menus/MainMenuScreen.h"
@@ -126,6 +127,10 @@ protected:
         lookAt(core::vector3df(0.0f, 1.6f, 90.0f));
         ASSERT_TRUE(walkUntil([] { return game.getLevelManager()->getLevelPath() == kForest; }, 20.0))
             << "the course's gate leads into the forest";
+        // Pushed against the gate's wings, the player may meet the exit more than once while the
+        // course fades out: the forest is loaded once all the same.
+        EXPECT_FALSE(game.getLevelManager()->hasQueuedLevelEvent(LevelEventType::LoadLevel))
+            << "the forest is loaded once";
         ASSERT_TRUE(settledIn(kForest));
         ASSERT_TRUE(playerReady());
         playerCamera()->setLookSensitivity(0.0f);

@@ -36,9 +36,7 @@ const std::set<std::string> kDesignerOnly = {
 // Types, conditions and actions of the game that no island level places yet (the demo levels
 // show them): each row goes as soon as a level places it, and the test fails while a row names
 // something placed.
-const std::set<std::string> kNotOnTheIslandYet = {
-    "AdvancedPhysicsObject",
-};
+const std::set<std::string> kNotOnTheIslandYet = {};
 
 std::string readText(const std::string& path)
 {

@@ -8,8 +8,8 @@
 // a feather now and then) and picnic (whose hamper opens for a visitor); the lookout rock, whose
 // view takes camera, controls and saving for a few seconds, gives them back, earns "Far Look" and
 // is cut short by Jump; the camp's ball, kicked about; and the course's sign in the player's
-// language, its drifting leaf, its clock, the view over the lane from behind the start and the
-// reeds bowing to a wader.
+// language, its drifting leaf, its clock, the view over the lane from behind the start, the
+// reeds bowing to a wader and the exit gate's wings swinging open as the player pushes through.
 #include "ScriptedGame.h"
 #include "StepClock.h"
 #include "app/Game.h"
@@ -20,10 +20,17 @@
 #include "gameplay/Challenges.h"
 #include "gameplay/PlayerObject.h"
 #include "characters/CharacterObject.h"
+#include "gui/GUIImage.h"
 #include "gui/GUINotification.h"
+#include "gui/LoadingOverlayInterface.h"
 #include "gui/ScreenManager.h"
+#include "hud/GUIHud.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
+#include "levels/LevelEvent.h"
+#include "levels/LevelInfo.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
 #include "levels/SaveManager.h"
 #include "navigation/NavMeshObject.h"
 #include "navigation/WaypointObject.h"
@@ -40,6 +47,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -417,6 +426,155 @@ TEST_F(IslandLifeGameTest, TheCoursesViewAndReedsMeetThePlayer)
     play([] { return false; }, 0.2);
     EXPECT_EQ(clip(), core::vector2di(0, 40)) << "swaying again";
     EXPECT_TRUE(stalk->getLoopMode());
+}
+
+// The course's exit gate: its two wings hang on hinges by the posts, and W walks the player into
+// them: they swing open as the player pushes through into the exit, and the forest is loaded
+// once. (Pushed against the wings, a player may go in and out of the exit's edge and meet it
+// more than once while the level fades: EndLevelActionTest holds that this ends the level once.)
+TEST_F(IslandLifeGameTest, TheCourseGatesWingsSwingOpenAsThePlayerPushesThrough)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr"));
+    auto* west = dynamic_cast<PhysicsObject*>(find("GateWingWest"));
+    auto* east = dynamic_cast<PhysicsObject*>(find("GateWingEast"));
+    ASSERT_TRUE(west && east);
+    EXPECT_EQ(west->getType(), SOT_ADVANCED_PHYSICS);
+    EXPECT_EQ(east->getType(), SOT_ADVANCED_PHYSICS);
+    // The turn of a wing about the upright, in degrees from where it hung (0 to 180).
+    auto turn = [](PhysicsObject* wing) {
+        const f32 yaw = std::fabs(std::remainder(wing->getAbsoluteTransformation().getRotationDegrees().Y, 360.0f));
+        return std::min(yaw, 360.0f - yaw);
+    };
+    const core::vector3df westAt = west->getAbsolutePosition(), eastAt = east->getAbsolutePosition();
+    standAt(core::vector3df(0.0f, 0.0f, 77.0f));
+    play([] { return false; }, 0.5);
+    EXPECT_LT(turn(west), 1.0f) << "shut before the player comes";
+    EXPECT_LT(turn(east), 1.0f);
+
+    auto* exit = dynamic_cast<TriggerObject*>(find("CourseExitGate"));
+    ASSERT_NE(exit, nullptr);
+    LevelManager* levels = game.getLevelManager();
+    auto loadsQueued = [levels] {
+        size_t loads = 0;
+        for (size_t i = 0; i < levels->getQueuedLevelEventCount(); ++i)
+            loads += levels->getQueuedLevelEvent(i)->getType() == LevelEventType::LoadLevel;
+        return loads;
+    };
+    f32 westSwung = 0.0f, eastSwung = 0.0f;
+    bool hinged = true;
+    size_t mostLoads = 0;
+    test::postKey(KEY_KEY_W, true);
+    const bool through = play(
+        [&] {
+            mostLoads = std::max(mostLoads, loadsQueued());
+            if (levels->isChangingLevel())
+                return true;
+            westSwung = std::max(westSwung, turn(west));
+            eastSwung = std::max(eastSwung, turn(east));
+            hinged = hinged && west->getAbsolutePosition().getDistanceFrom(westAt) < 1.75f
+                     && east->getAbsolutePosition().getDistanceFrom(eastAt) < 1.75f;
+            return false;
+        },
+        6.0);
+    ASSERT_TRUE(through) << "the player walked through the gate";
+    EXPECT_GT(std::max(westSwung, eastSwung), 30.0f) << "a wing swings open before the player";
+    EXPECT_GT(std::min(westSwung, eastSwung), 10.0f) << "both are pushed";
+    EXPECT_TRUE(hinged) << "on their hinges (a wing's middle never farther from where it hung than it is wide)";
+    // On into the exit as the level fades out: the forest is loaded once.
+    const bool forest = play(
+        [&] {
+            mostLoads = std::max(mostLoads, loadsQueued());
+            return levels->getLevelPath() == kForest && !levels->isLoading() && !levels->isChangingLevel();
+        },
+        20.0);
+    test::postKey(KEY_KEY_W, false);
+    ASSERT_TRUE(forest) << "on to the forest";
+    EXPECT_EQ(mostLoads, 1u) << "the forest's load queued once";
+    play(
+        [&] {
+            mostLoads = std::max(mostLoads, loadsQueued());
+            return false;
+        },
+        1.0);
+    EXPECT_EQ(mostLoads, 1u) << "and not again once there";
+    EXPECT_EQ(std::string(levels->getLevelPath().c_str()), kForest);
+}
+
+// The forest's weather, met by a player who walks in through the course's gate: clear as the
+// player comes; a minute and a quarter later a shower comes (the HUD's weather icon shows the rain
+// and, seven seconds in, drops run down the lens of the player out under the sky), and half a
+// minute on it clears again.
+TEST_F(IslandLifeGameTest, AShowerComesOverTheForestAndClearsAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(enterWithPlayer("Content/Levels/Church_DemoControls.irr"));
+    LevelManager* levels = game.getLevelManager();
+    standAt(core::vector3df(0.0f, 0.0f, 77.0f));
+    play([] { return false; }, 0.5);
+    test::postKey(KEY_KEY_W, true);
+    const bool walkedIn = play(
+        [levels] { return levels->getLevelPath() == kForest && !levels->isLoading() && !levels->isChangingLevel(); },
+        20.0);
+    test::postKey(KEY_KEY_W, false);
+    ASSERT_TRUE(walkedIn) << "through the gate into the forest";
+    ASSERT_TRUE(play([] { return player() && player()->hasLinkedPrefab(); }, 5.0));
+    LevelInfo* info = LevelInfo::getCurrent();
+    ASSERT_NE(info, nullptr);
+    // The HUD's weather icon: the picture its "TimeIcon" shows.
+    auto icon = [] {
+        std::function<gui::IGUIElement*(gui::IGUIElement*)> search = [&](gui::IGUIElement* at) -> gui::IGUIElement* {
+            if (std::string(at->getName()) == "TimeIcon")
+                return at;
+            for (gui::IGUIElement* child : at->getChildren())
+                if (gui::IGUIElement* found = search(child))
+                    return found;
+            return nullptr;
+        };
+        auto* image = dynamic_cast<GUIImage*>(GUIHud::instance ? search(GUIHud::instance) : nullptr);
+        return image && image->getImage() ? std::string(image->getImage()->getName().getPath().c_str()) : "";
+    };
+    auto rainIcon = [&] { return icon().find("HUD/Rain.dds") != std::string::npos; };
+    ASSERT_NE(GUIHud::instance, nullptr);
+    playUntil([] { return false; }, 0.5); // drawn: the HUD sets its icon as it draws
+    EXPECT_EQ(info->getWeather(), 0) << "clear as the player comes";
+    EXPECT_FALSE(icon().empty()) << "the HUD shows the weather";
+    EXPECT_FALSE(rainIcon()) << icon();
+
+    // Out in the clearing, under the sky, the player waits.
+    standAt(core::vector3df(0.0f, 0.0f, -3.0f));
+    double waited = 0.0;
+    ASSERT_TRUE(play(
+        [&] {
+            waited += test::StepClock::kStepSeconds;
+            EXPECT_FALSE(player()->isRainScreenWanted());
+            return info->getWeather() == 1;
+        },
+        100.0))
+        << "a shower comes";
+    EXPECT_GT(waited, 60.0) << "after a while";
+    EXPECT_LT(waited, 90.0) << "within a minute and a half";
+    playUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(rainIcon()) << "the HUD's weather icon shows the rain: " << icon();
+    EXPECT_FALSE(player()->isRainScreenWanted()) << "the lens is dry at first";
+    ASSERT_TRUE(play([] { return player()->isRainScreenWanted(); }, 8.0)) << "drops run down the lens";
+    EXPECT_FALSE(player()->isUnderShelter());
+    if (LoadingOverlayInterface* overlay = ScreenManager::getInstance()->getLoadingOverlay(1);
+        overlay && overlay->getOwnScreen())
+        EXPECT_TRUE(play([overlay] { return overlay->getOwnScreen()->isOverlayTransitionActive(11); }, 1.0))
+            << "the rain screen runs";
+
+    double rained = 0.0;
+    ASSERT_TRUE(play(
+        [&] {
+            rained += test::StepClock::kStepSeconds;
+            return info->getWeather() == 0;
+        },
+        60.0))
+        << "the shower passes";
+    EXPECT_GT(rained, 15.0) << "a shower, not a drop";
+    EXPECT_LT(rained, 40.0);
+    playUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(rainIcon()) << "the icon clears: " << icon();
+    EXPECT_FALSE(player()->isRainScreenWanted()) << "and the lens";
 }
 
 // The forest: a cloud over Marnetta while she speaks, the pelloquin's snores, a sunflower that

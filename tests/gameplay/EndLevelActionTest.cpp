@@ -212,6 +212,55 @@ TEST_F(EndLevelActionTest, PlayTimeIsReportedOnceAndNeverForAUserLevel)
     EXPECT_EQ(queuedChange(), level);
 }
 
+// An exit met again while the change it queued is still ahead (a player jostled in and out of
+// the exit's edge) ends nothing more: one change, one report, the saves' resume point as the
+// first firing left it. A change queued last-in behind its own closing transition is not
+// refused by the loading screen, so each firing would have queued the next level once more.
+TEST_F(EndLevelActionTest, AnExitMetAgainWhileItsChangeIsAheadQueuesNoSecondChange)
+{
+    const std::string level = writeContent("EndTarget", ".irr");
+    const std::string current = writeContent("EndCurrent", ".irr");
+    m_levels->loadLevel(current.c_str(), false, false, true);
+    makeOwner();
+    m_levels->deleteLevelEvents();
+    auto action = endLevel({{"NextLevel", level}});
+    run(*action);
+    const size_t queued = m_levels->getQueuedLevelEventCount();
+    ASSERT_EQ(queuedChange(), level);
+    ASSERT_TRUE(m_levels->isChangingLevel());
+    m_saves->setAutoSavePath("moved on");
+    run(*action);
+    run(*action);
+    size_t loads = 0;
+    for (size_t i = 0; i < m_levels->getQueuedLevelEventCount(); ++i)
+        loads += m_levels->getQueuedLevelEvent(i)->getType() == LevelEventType::LoadLevel;
+    EXPECT_EQ(loads, 1u) << "the next level is loaded once";
+    EXPECT_EQ(m_levels->getQueuedLevelEventCount(), queued) << "nothing queued behind the change";
+    EXPECT_EQ(m_reports, 1) << "the play time is reported once";
+    EXPECT_EQ(std::string(m_saves->getAutoSavePath().c_str()), "moved on") << "the save is left alone";
+    EXPECT_TRUE(logHas("End Level: the level is already ending"));
+
+    // Once the next level is in, its own exit ends it again.
+    action.reset();
+    m_levels->deleteLevelEvents();
+    m_levels->loadLevel(level.c_str(), false, false, true);
+    EXPECT_FALSE(m_levels->isChangingLevel());
+    makeOwner();
+    auto next = endLevel({{"NextLevel", level}});
+    run(*next);
+    EXPECT_EQ(queuedChange(), level);
+
+    // The thanks screen of demo mode is queued once too.
+    m_levels->deleteLevelEvents();
+    demoModeEnabled = true;
+    run(*next);
+    run(*next);
+    size_t thanks = 0;
+    for (size_t i = 0; i < m_levels->getQueuedLevelEventCount(); ++i)
+        thanks += m_levels->getQueuedLevelEvent(i)->getType() == LevelEventType::ShowThanksScreen;
+    EXPECT_EQ(thanks, 1u);
+}
+
 TEST_F(EndLevelActionTest, DemoModeEndsWithTheThanksScreen)
 {
     demoModeEnabled = true;

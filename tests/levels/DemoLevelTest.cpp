@@ -45,6 +45,36 @@ protected:
     test::FrameClock m_clock;
 };
 
+// The weather's time is the time the weather now holding has lasted: a shower that begins has
+// lasted no time from the moment it begins (the player's rain screen may read it in that very
+// frame, before the clock's step), and each later shower starts its own, though the first
+// weather stays latched.
+TEST_F(DemoLevelTest, EachShowerCountsItsOwnTime)
+{
+    LevelManager& levels = makeLevels(true);
+    levels.queueLoadLevel(kDemoLevel, false, false);
+    levels.processLevelEvents();
+    LevelInfo* info = LevelInfo::getCurrent();
+    ASSERT_NE(info, nullptr);
+    frames(2, 0.f);
+    ASSERT_EQ(info->getWeather(), WEATHER_CLEAR);
+    frames(20, 0.5f);
+    info->setWeather(WEATHER_RAIN);
+    EXPECT_FLOAT_EQ(info->getWeatherTime(), 0.f) << "begun now, before the clock's next step";
+    frames(4, 0.5f);
+    EXPECT_FLOAT_EQ(info->getWeatherTime(), 2.f);
+    EXPECT_EQ(info->getLatchedWeather(), WEATHER_RAIN);
+    info->setWeather(WEATHER_CLEAR);
+    frames(20, 0.5f);
+    info->setWeather(WEATHER_RAIN);
+    EXPECT_FLOAT_EQ(info->getWeatherTime(), 0.f) << "the second shower counts from its own start";
+    frames(2, 0.5f);
+    EXPECT_FLOAT_EQ(info->getWeatherTime(), 1.f);
+    info->setWeather(WEATHER_SNOW);
+    EXPECT_FLOAT_EQ(info->getWeatherTime(), 0.f) << "snow after rain: a weather of its own";
+    EXPECT_EQ(info->getLatchedWeather(), WEATHER_RAIN) << "the first weather stays latched";
+}
+
 TEST_F(DemoLevelTest, TheDemoLevelBringsItsSettingsAndMovingObjects)
 {
     LevelManager& levels = makeLevels(true);

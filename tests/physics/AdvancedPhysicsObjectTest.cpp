@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace irr;
@@ -80,6 +81,44 @@ TEST_F(AdvancedPhysicsObjectTest, ALimitedDoorGetsAPostAStopAndAQuarterTurn)
     EXPECT_EQ(m_physics->getActorFilterWord0(object->getHingeBox()), 32u);
     EXPECT_EQ(m_physics->getActorFilterWord0(object->getActor()), 4u);
     EXPECT_EQ(m_physics->getActorFilterWord1(object->getActor()), 447u);
+}
+
+// A door that opens both ways, pushed, swings on round its hinge past a quarter turn either way
+// (its joint's frame is yawed by 45 degrees, which put the constraint's quarter-turn bound only
+// 45 degrees from shut: there the door was thrown back against whoever pushed it), and its
+// middle keeps to the circle round the hinge.
+TEST_F(AdvancedPhysicsObjectTest, ADoorOpeningBothWaysSwingsRoundPastAQuarterTurn)
+{
+    for (const float way : {1.0f, -1.0f}) {
+        // Each door well away from the other.
+        AdvancedPhysicsObject* object = door([way](io::IAttributes* a) {
+            a->setAttribute("Position", core::vector3df(10.0f * way, 2, 0));
+            a->addBool("DoorOpensBothWays", true);
+            a->addFloat("AngularDamping", 0.0f);
+        });
+        px::PxRigidDynamic* body = object->getRigidDynamic();
+        ASSERT_NE(body, nullptr);
+        ASSERT_NE(object->getDoorJoint(), nullptr);
+        const px::PxVec3 hinge = body->getGlobalPose().p + px::PxVec3(1.0f, 0, 0); // a half width aside
+        // Set turning about the hinge: the middle moves round it as it turns.
+        body->setAngularVelocity(px::PxVec3(0, 2.5f * way, 0));
+        body->setLinearVelocity(px::PxVec3(0, 0, 2.5f * way));
+        float turned = 0.0f, slowest = 10.0f;
+        px::PxQuat last = body->getGlobalPose().q;
+        for (int i = 0; i < 90; ++i) {
+            tick(1);
+            const px::PxQuat now = body->getGlobalPose().q;
+            const px::PxQuat delta = now * last.getConjugate();
+            // The tick's turn, the short way round (a quaternion and its negative are one turn).
+            turned += 2.0f * std::atan2(delta.w < 0 ? -delta.y : delta.y, std::fabs(delta.w)) * way;
+            slowest = std::min(slowest, body->getAngularVelocity().y * way);
+            last = now;
+        }
+        EXPECT_GT(turned, 2.0f) << way << ": well past a quarter turn";
+        EXPECT_GT(slowest, 1.0f) << way << ": never thrown back";
+        const px::PxVec3 arm = body->getGlobalPose().p - hinge;
+        EXPECT_NEAR(std::sqrt(arm.x * arm.x + arm.z * arm.z), 1.0f, 0.05f) << way << ": round its hinge";
+    }
 }
 
 TEST_F(AdvancedPhysicsObjectTest, LayoutDecidesStopAndJointYaw)

@@ -7,14 +7,17 @@ level's share:
                it, that a sprint to the lane's far end beats (the "Sprinter" achievement, kept
                in the save, turns its digits green); the crouch hint goes as soon as the player
                crouches; behind the start a view from high behind the player over the whole
-               lane; reeds on the stream's banks that bow while the player wades it
+               lane; reeds on the stream's banks that bow while the player wades it; the exit
+               gate's two wings, which swing open on their hinges as the player pushes through
   the forest   a shaft of sunlight falling through the pines onto the stump; a songbird
                circling over the clearing; a butterfly flitting along a path round Marnetta,
                turning back when the player steps up to her; a flower on her head and a little
                cloud over her while she speaks; the dozing pelloquin snoring a bubble at each
                breath; a sunflower by the path turning its head after the player; a pine cone
                dropping from a low bough as the player walks under it; the mossnib walking its
-               loop over the clearing's navigation mesh, round a log fallen in its middle
+               loop over the clearing's navigation mesh, round a log fallen in its middle; a
+               weather cycle: a shower a minute and a quarter after the player comes, which
+               clears half a minute later, and again every three minutes
   the camp     the camp's tune as the player arrives (and again after a saved game is
                loaded); a lantern flickering by the west tent and embers glowing in the fire; a
                weather vane on a pole that turns after the shifting wind; pinwheels spinning
@@ -26,7 +29,8 @@ level's share:
                the fence, is cheered when kicked hard, is blown back by a draught in the gate and
                comes back to its place when it falls off the camp's edge
 
-and writes the stream's ripple texture (Content/Textures/Island/Ripples.dds), the picnic's
+and writes the stream's ripple texture (Content/Textures/Island/Ripples.dds), the gate's wing
+(Content/Models/Island/GateWing.obj and its picture), the picnic's
 scene (Content/Levels/Island/CampPicnic.irr), the sign's words ("$CourseSignTitle" in each
 language's SubstituteLiterals.xml) and the kick's notice ("CampBallKick" in each language's
 Notifications.xml). Every id here lies in
@@ -37,13 +41,14 @@ from pathlib import Path
 from xml.sax.saxutils import quoteattr
 
 import write_dds
-from irr_scene import add_lines, head, look, node, vec
+from irr_scene import add_lines, class_object, head, look, node, vec
 
 RIPPLES = "Content/Textures/Island/Ripples.dds"
 FLICKER = "Content/Textures/Demo/Flicker.xml"  # tools/content/make_demo_level.py's flame flip-book
 FONT = "Content/Fonts/DejaVuSans.ttf"
 MUSIC = "event:/Music/Theme"
 BLACK = "Content/Models/Editor/Black.dds"
+GATE_LEAF = "Content/Models/Island/GateWing.obj"
 REED = "Content/Models/Demo/Stalk.x"  # tools/content/make_skinned_demo.py: sways 0-40, bows 40-60
 SIGN_TITLE = {"English": "The Training Lane", "Russian": "Тренировочная аллея"}
 # The sprint: the clock's seconds, set as the player steps onto the lane. Sprinting (twice the
@@ -67,6 +72,11 @@ RUSTLE = "event:/Foley/Player/Land"
 # The forest's navigation mesh, which the mossnib walks on, and the log in the middle of its loop.
 CLEARING_NAV_MESH, FALLEN_LOG = 1362, 1363
 CLEARING_NAV_FILE = "Content/NavMesh/Forest_Inner_1362_ClearingPaths.xml"
+# The forest's weather: clear as the player arrives, a shower FOREST_SHOWER_START seconds in that
+# lasts FOREST_SHOWER_LENGTH, then clear until the cycle comes round again; the ids it takes.
+FOREST_SHOWER_START, FOREST_SHOWER_LENGTH, FOREST_WEATHER_CYCLE = 75.0, 30.0, 180.0
+FOREST_WEATHER = 1380
+TIME_MANAGER = "Content/Levels/TimeManager.irr"  # with it in the level the weather's time counts
 # The heron's feathers: the class each one is, and the ids the spawned ones take from.
 FEATHER = "Content/Classes/Island/Feather.irr"
 FEATHER_BASE_ID = 1390
@@ -110,8 +120,9 @@ def unlit_cube(name, ident, position, size, colour, texture=None, animators=()):
 # ---- the course ----------------------------------------------------------------------------------------------
 
 
-def course_life(player, stream, sprint):
-    """The course's share: stream is its (z from, z to), sprint the sprint lane's."""
+def course_life(player, stream, sprint, exit_z):
+    """The course's share: stream is its (z from, z to), sprint the sprint lane's; the exit gate
+    stands at exit_z."""
     middle = sum(stream) / 2
     clock = 1330
     return [
@@ -180,7 +191,38 @@ def course_life(player, stream, sprint):
             ("string", "NotificationName", "CourseCrouch")]),
         *stream_reeds(player, stream),
         *lane_view(player),
+        *gate_wings(exit_z),
     ]
+
+
+# A gate's wing: its width, its height (its top stays in view of a player pushing it, who thus
+# sees it swing aside) and where its middle stands above the ground.
+GATE_LEAF_SIZE, GATE_LEAF_MIDDLE = (1.7, 2.4, 0.08), 1.3
+
+
+def gate_leaf_boxes():
+    """A gate's wing of boxes round its middle: three rails and five slats."""
+    w, h, d = GATE_LEAF_SIZE[0] / 2, GATE_LEAF_SIZE[1] / 2, GATE_LEAF_SIZE[2] / 2
+    boxes = [((-w, h - 0.45, -d), (w, h - 0.3, d)), ((-w, -0.08, -d), (w, 0.08, d)),
+             ((-w, 0.3 - h, -d), (w, 0.45 - h, d))]
+    for k in range(5):
+        x = -w + 0.1 + k * (2 * w - 0.2) / 4
+        boxes.append(((x - 0.09, -h, -d * 0.6), (x + 0.09, h, d * 0.6)))
+    return boxes
+
+
+def gate_wings(exit_z):
+    """The exit gate's two wings, each swinging either way on a hinge a hand's breadth off its
+    post: the player pushes them open walking through."""
+    def wing(name, ident, x, hinge_left):
+        return node("AdvancedPhysicsObject", head(name, ident, (x, GATE_LEAF_MIDDLE, exit_z)) + [
+            ("string", "MeshFileName", GATE_LEAF), ("enum", "BoundType", "Box"),
+            ("vector3d", "BoxExtents", vec(*GATE_LEAF_SIZE)), ("enum", "PhysicsState", "Dynamic"),
+            ("float", "Mass", "3.000000"), ("float", "AngularDamping", "1.000000"),
+            ("enum", "AdvancedType", "Door"), ("bool", "DoorOpensLeft", "true" if hinge_left else "false"),
+            ("bool", "DoorOpensBothWays", "true")])
+
+    return [wing("GateWingWest", 1349, -0.9, True), wing("GateWingEast", 1350, 0.9, False)]
 
 
 def reed(name, ident, position, yaw):
@@ -254,12 +296,26 @@ def write_course_files(root):
     out.write_bytes(write_dds.uncompressed(size, size, [ripple_pixel(x, y, size) for y in range(size)
                                                         for x in range(size)], False))
     made = [out]
+    import xmesh
+    mesh = Path(root) / GATE_LEAF
+    mesh.parent.mkdir(parents=True, exist_ok=True)
+    lines = ["# A wing of the course's exit gate.", "# Written by tools/content/island_life.py."]
+    mesh.write_text("\n".join(lines + xmesh.obj_box_lines(gate_leaf_boxes())) + "\n")
+    texture = mesh.with_name(mesh.stem + "_D.dds")
+    texture.write_bytes(write_dds.uncompressed(16, 16, planks(), False))
+    made += [mesh, texture]
     for language, words in SIGN_TITLE.items():
         row = {"$CourseSignTitle": "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr("$CourseSignTitle"),
                                                                              quoteattr(words))}
         made.append(add_lines(Path(root) / "Content/Language" / language / "SubstituteLiterals.xml",
                               "</SubstituteLiterals>", row, substitute_key))
     return made
+
+
+def planks(size=16):
+    """Weathered boards: light and dark grain in streaks along them."""
+    light, dark = (150, 112, 70), (118, 84, 50)
+    return [(dark if (y * 7 + x // 5) % 6 == 0 else light) + (255,) for y in range(size) for x in range(size)]
 
 
 def substitute_key(line):
@@ -328,6 +384,29 @@ def forest_life(player, stump_at, resident_at, talk, dozer, dozer_at):
         *sunflower(player),
         *pine_cone(player),
         *mossnib_ways(),
+        *forest_weather(),
+    ]
+
+
+def forest_weather():
+    """The forest's weather cycle: the level's weather turns to rain a while after the player
+    comes and clears again, over and over while the player stays. The level's settings object
+    holds the weather: the rain falls round the player's view, the HUD's weather icon shows it
+    and, seven seconds in, drops run down the lens of a player out under the sky. The time
+    manager is the class the level's clock looks for to count how long the weather has lasted."""
+    def weather(name, ident, delay, value):
+        return timed(name, ident, delay, "Change Attribute", [
+            ("expression", "ObjectIDs", str(INFO_ID)), ("enum", "ChangeAttributeAction", "Set Value"),
+            ("enum", "AttributeCategory", "SceneNode"), ("string", "AttributeName", "Weather"),
+            ("enum", "AttributeType", "enum"), ("enum", "ValueSource", "Literal Value"),
+            ("enum", "AttributeValue", value)])
+
+    return [
+        class_object("TimeManager", FOREST_WEATHER, (0, -5, 0), TIME_MANAGER),
+        trigger("ForestWeatherCycle", FOREST_WEATHER + 1, "Immediately", "Nothing", [
+            ("float", "LimitTimePerRetrigger", "%f" % FOREST_WEATHER_CYCLE)], position=(0.0, -5.0, 0.0), children=[
+            weather("ForestShowerStarts", FOREST_WEATHER + 2, FOREST_SHOWER_START, "Rain"),
+            weather("ForestShowerEnds", FOREST_WEATHER + 3, FOREST_SHOWER_START + FOREST_SHOWER_LENGTH, "Clear")]),
     ]
 
 

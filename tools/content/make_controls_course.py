@@ -150,7 +150,8 @@ def exit_gate():
         lit_block("GatePostWest", 460, (-2.2, 2.0, EXIT_Z), (0.5, 4.0, 0.5), WOOD, material="Wood"),
         lit_block("GatePostEast", 461, (2.2, 2.0, EXIT_Z), (0.5, 4.0, 0.5), WOOD, material="Wood"),
         lit_block("GateLintel", 462, (0.0, 4.25, EXIT_Z), (5.0, 0.5, 0.5), WOOD, material="Wood"),
-        node("TriggerObject", head("CourseExitGate", 463, (0.0, 1.5, EXIT_Z + 1.5), scale=(3.8, 3.0, 2.0)) + [
+        # The exit lies a step past the gate's wings, so that the player walks through them.
+        node("TriggerObject", head("CourseExitGate", 463, (0.0, 1.5, EXIT_Z + 2.0), scale=(3.8, 3.0, 2.0)) + [
             ("enum", "TriggerCondition", "On Object Inside"), ("enum", "BoundType", "Box"),
             ("expression", "PhysicsObjectIDs", PLAYER), ("enum", "OnTriggerEvent", "End Level"),
             ("path", "NextLevel", NEXT_LEVEL), ("enum", "TransitionType", "Fade"),
@@ -237,7 +238,7 @@ def level_nodes():
         *sprint_markers(),
         *exit_gate(),
         *hint_zones(),
-        *island_life.course_life(PLAYER, STREAM, SPRINT),
+        *island_life.course_life(PLAYER, STREAM, SPRINT, EXIT_Z),
     ]
 
 

@@ -550,7 +550,18 @@ void PxD6Joint::setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type)
 std::unique_ptr<btTypedConstraint> PxD6Joint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
                                                              const PxTransform& fb)
 {
-    auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
+    // The constraint reads its rotation as three angles taken in turn, and the middle one only
+    // spans a quarter turn either way: past it the other two flip by half a turn, and locked
+    // ones then throw the body back. A swing1 (y) axis that may turn (a hinge, a door) must not
+    // be that middle one: a locked twist or swing2 axis takes the middle instead.
+    RotateOrder order = RO_XYZ;
+    if (m_motion[PxD6Axis::eSWING1] != PxD6Motion::eLOCKED) {
+        if (m_motion[PxD6Axis::eTWIST] == PxD6Motion::eLOCKED)
+            order = RO_YXZ;
+        else if (m_motion[PxD6Axis::eSWING2] == PxD6Motion::eLOCKED)
+            order = RO_YZX;
+    }
+    auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb), order);
     for (int i = 0; i < 6; ++i) {
         const PxD6Motion::Enum m = m_motion[i];
         if (m == PxD6Motion::eFREE) {

@@ -3,6 +3,9 @@
 #include "platform/physics/PxGeometryQuery.h"
 #include "platform/physics/PxJoint.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pxtest {
 namespace {
 
@@ -244,6 +247,47 @@ TEST_F(JointTest, EachJointKindHoldsItsLimitUnderLoadAndBreaksAboveItsForce)
         step(30);
         EXPECT_LT(w->getGlobalPose().p.y, 10 - c.maxDrop - 1) << c.name;
         EXPECT_EQ(rec.breaks, 1) << c.name;
+        j->release();
+        m_scene->release();
+        m_scene = nullptr;
+    }
+}
+
+// A D6 joint free about its swing1 (y) axis alone is a hinge: the body turns on round it past a
+// quarter turn either way, however its frame is set about the axis (a door's frame is yawed by 45
+// degrees), without being thrown back, and stays on the axis.
+TEST_F(JointTest, AD6FreeOnlyAboutItsSwingAxisTurnsRoundPastAQuarterTurn)
+{
+    for (int k = 0; k < 6; ++k) {
+        const PxReal frameYaw = (k % 3 - 1) * PxPi / 4, way = k < 3 ? 1.0f : -1.0f;
+        makeScene();
+        PxRigidDynamic* w = weight({0, 10, 0}, 10);
+        auto* j = PxD6JointCreate(physics(), nullptr, PxTransform(PxVec3(0, 10, 0)), w,
+                                  PxTransform(PxVec3(0), PxQuat(frameYaw, PxVec3(0, 1, 0))));
+        ASSERT_NE(j, nullptr);
+        for (PxD6Axis::Enum axis : {PxD6Axis::eX, PxD6Axis::eY, PxD6Axis::eZ, PxD6Axis::eTWIST, PxD6Axis::eSWING2})
+            j->setMotion(axis, PxD6Motion::eLOCKED);
+        j->setMotion(PxD6Axis::eSWING1, PxD6Motion::eFREE);
+        w->setAngularDamping(0);
+        w->setAngularVelocity(PxVec3(0, 1.5f * way, 0));
+        // Two seconds at 1.5 rad/s: nearly 172 degrees, the turn added up step by step.
+        PxReal turned = 0, slowest = 10;
+        PxQuat last = w->getGlobalPose().q;
+        for (int i = 0; i < 120; ++i) {
+            step(1);
+            const PxQuat now = w->getGlobalPose().q;
+            const PxQuat delta = now * last.getConjugate();
+            // The step's turn, the short way round (a quaternion and its negative are one turn).
+            turned += 2.0f * std::atan2(delta.w < 0 ? -delta.y : delta.y, std::fabs(delta.w)) * way;
+            slowest = std::min(slowest, w->getAngularVelocity().y * way);
+            last = now;
+        }
+        EXPECT_GT(turned, 2.6f) << "frame yaw " << frameYaw << ", way " << way
+                                << ": round past a quarter turn, not thrown back";
+        EXPECT_GT(slowest, 1.2f) << "frame yaw " << frameYaw << ", way " << way << ": nothing turns it back";
+        EXPECT_LT((w->getGlobalPose().p - PxVec3(0, 10, 0)).magnitude(), 0.05f) << "on its axis";
+        const PxVec3 up = w->getGlobalPose().q.rotate(PxVec3(0, 1, 0));
+        EXPECT_GT(up.y, 0.999f) << "upright: the locked axes hold";
         j->release();
         m_scene->release();
         m_scene = nullptr;
