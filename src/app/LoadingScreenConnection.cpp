@@ -2,7 +2,7 @@
 
 #include "app/Game.h"
 #include "core/RunState.h"
-#include "core/util/MaterialMatrices.h"
+#include "gui/GUIImage.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingOverlay.h"
@@ -34,9 +34,7 @@ bool drawTransitionQuad(video::IVideoDriver* driver, ShaderManager* shaders,
     callback->transitionValues[0] = draw.parameter;
     callback->transitionValues[1] = static_cast<float>(draw.direction);
     callback->userData2[1] = draw.sceneImage ? 1.0f : 0.0f;
-    // Kept with its layers' texture matrices, so a fade drawn every frame allocates nothing.
-    static video::SMaterial material;
-    resetMaterialKeepingMatrices(material);
+    video::SMaterial material;
     material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(type);
     material.Lighting = false;
     material.ZBuffer = video::ECFN_ALWAYS;
@@ -56,23 +54,13 @@ bool drawTransitionQuad(video::IVideoDriver* driver, ShaderManager* shaders,
         {1, -1, 0, 0, 0, -1, white, uv.LowerRightCorner.X, uv.LowerRightCorner.Y},
         {-1, -1, 0, 0, 0, -1, white, uv.UpperLeftCorner.X, uv.LowerRightCorner.Y},
     };
-    const u16 indices[6] = {0, 1, 2, 0, 2, 3};
-    const core::matrix4 world = driver->getTransform(video::ETS_WORLD);
-    const core::matrix4 view = driver->getTransform(video::ETS_VIEW);
-    const core::matrix4 projection = driver->getTransform(video::ETS_PROJECTION);
-    driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
-    driver->setTransform(video::ETS_VIEW, core::IdentityMatrix);
-    driver->setTransform(video::ETS_PROJECTION, core::IdentityMatrix);
-    driver->setMaterial(material);
-    driver->drawIndexedTriangleList(vertices, 4, indices, 2);
+    // Handed on with texture matrices, so a fade drawn every frame allocates nothing.
+    drawDeviceQuad(driver, material, vertices);
     for (unsigned& name : callback->upperTextureNames)
         name = 0;
     if (driver->getDriverType() == video::EDT_OPENGL)
         for (int unit = 4; unit < 8; ++unit)
             GlTextureUnit::bind(unit, 0);
-    driver->setTransform(video::ETS_WORLD, world);
-    driver->setTransform(video::ETS_VIEW, view);
-    driver->setTransform(video::ETS_PROJECTION, projection);
     return true;
 }
 
