@@ -64,6 +64,8 @@ class LintLevelsTest(unittest.TestCase):
             ("a file of another kind", {"Other.irr": "<Levels />"}, 1, ["Other.irr: not a scene file"]),
             ("files of other kinds are left alone", {"Notes.xml": "<irr_scene><node type=\"cube\" /></irr_scene>"},
              0, []),
+            ("a test process's own scene is left alone", {"BodyRig_p18283.irr": "<irr_scene><node type=\"cube\">"},
+             0, []),
         ]
         for what, files, code, lines in cases:
             with self.subTest(what):

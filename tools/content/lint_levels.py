@@ -10,7 +10,9 @@ own): its meshes, every "path" and "texture" attribute, and every string that st
 "Content/". Each of those paths must also pass the game's content-path rule (relative, no
 "..", no drive letter or ":", inside "Content/", with "\\" counted as "/"), and is looked up as
 written (the game opens it so); an empty one names nothing and passes. A file that is no
-scene at all is named too. Exits 1 when anything is wrong."""
+scene at all is named too. Scenes a test process writes while it runs ("<stem>_p<pid>.irr")
+are left alone. Exits 1 when anything is wrong."""
+import re
 import sys
 import xml.etree.ElementTree as ET
 from pathlib import Path
@@ -98,10 +100,17 @@ def file_faults(path, shown=None):
     return node_faults(root, shown)
 
 
+# The scenes the game's tests write beside the content while they run, named after their
+# process ("<stem>_p<pid>.irr", ignored by git): theirs, and perhaps half-written when read.
+TEST_PROCESS_FILE = re.compile(r".*_p[0-9]+\.irr$")
+
+
 def folder_faults(folder):
     folder = Path(folder)
     faults = []
     for path in sorted(folder.rglob("*.irr")):
+        if TEST_PROCESS_FILE.fullmatch(path.name):
+            continue
         faults += file_faults(path, str(path))
     return faults
 
