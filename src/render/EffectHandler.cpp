@@ -548,6 +548,9 @@ void EffectHandler::render()
     if (m_frameTarget)
         m_driver->setRenderTarget(static_cast<video::ITexture*>(nullptr), false, false);
     m_passState = FrameDone;
+    // The world's frame starts drawing while the interface is asked for over it.
+    if (m_driver->getDriverType() == video::EDT_OPENGL)
+        GlTextureUnit::flush();
 }
 
 void EffectHandler::setFrameTarget(video::ITexture* target)
@@ -711,8 +714,13 @@ void EffectHandler::drawTextureToScreen(video::ITexture* texture, const core::re
 
 void EffectHandler::OnRenderPassPostRender(scene::E_SCENE_NODE_RENDER_PASS pass)
 {
-    if (pass == scene::ESNRP_SOLID)
+    if (pass == scene::ESNRP_SOLID) {
+        // The view's opaque scene starts drawing while the sky and the transparent rest are
+        // asked for.
+        if (m_passState == MainPass && m_driver && m_driver->getDriverType() == video::EDT_OPENGL)
+            GlTextureUnit::flush();
         drawDeferredSkies();
+    }
     LightManager::OnRenderPassPostRender(pass);
     if (pass == scene::ESNRP_CAMERA && m_driver) {
         const int model = m_shaders ? m_shaders->getShaderModel() : 3;

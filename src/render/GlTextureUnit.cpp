@@ -261,3 +261,10 @@ void GlTextureUnit::finish()
     if (finishAll)
         finishAll();
 }
+
+void GlTextureUnit::flush()
+{
+    static auto flushAll = reinterpret_cast<Finish>(glProc("glFlush"));
+    if (flushAll)
+        flushAll();
+}

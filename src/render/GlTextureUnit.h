@@ -45,4 +45,8 @@ bool sampleThroughLevels(int unit, bool remake);
 // Waits until every drawing handed to OpenGL so far is done (nothing without OpenGL); for
 // timing a pass, whose drawing otherwise runs behind the calls that asked for it.
 void finish();
+// Hands the drawing asked for so far to OpenGL without waiting for it. A software renderer
+// draws a batch only once it is handed over, on its own threads: handing the world over before
+// the interface is asked for lets the two overlap.
+void flush();
 } // namespace GlTextureUnit
