@@ -414,6 +414,8 @@ enum IslandLook
 };
 constexpr irr::s32 kMeasuredPreset = 2;
 constexpr double kFrameBudgetMs = 16.7;
+// The seconds of a level's opening the world runs through before its frames are measured.
+constexpr double kOpeningSeconds = 6.0;
 
 // The settings file entries of a look. Both run in a 1280 x 720 window without vsync (a
 // benchmark measures the frame, not the display's rate); everything else is the look's own:
@@ -517,11 +519,18 @@ struct IslandGame
                 return true;
             },
             120.0);
-        if (settled) {
-            level = path;
-            closeGamesAtExit();
-        }
-        return settled;
+        if (!settled)
+            return false;
+        // A level plays scripted events in its first seconds (the camp's shower comes 5 s in):
+        // the world runs past them, then a second of drawn frames settles what they started
+        // (the rain's particles, the renderer's shader variants for them) before any frame is
+        // counted, so that the rows measure the level's steady frames.
+        for (double t = 0.0; t < kOpeningSeconds; t += test::stepSeconds())
+            game.update();
+        test::drawFor(1.0);
+        level = path;
+        closeGamesAtExit();
+        return true;
     }
 
     // The look's effects, kept while plain frames are drawn between its own.
