@@ -506,6 +506,12 @@ bool PlayerObject::runRainTransition(LoadingScreen& screen, bool wanted)
     const bool running = screen.isOverlayTransitionActive(kRainTransitionId);
     if (wanted == running)
         return false;
+    // Once asked to end (no hold left), the drops finish their fade and fade out: the ticks
+    // until then do not ask again.
+    if (!wanted)
+        for (const LoadingTransition& overlay : screen.getOverlays())
+            if (overlay.type == kRainTransitionId && overlay.holdLeft <= 0.0f)
+                return false;
     LoadingTransition rain;
     rain.overlay = 1;
     rain.type = kRainTransitionId;

@@ -335,6 +335,13 @@ TEST_F(PlayerTickTest, RainFallsAfterSevenSecondsAndStopsWhereItCannotReach)
     EXPECT_TRUE(PlayerObject::runRainTransition(screen, false));
     test::FrameClock clock;
     clock.setFrameDelta(0.1f);
+    screen.update();
+    // While the drops fade out, the ticks that still want none ask for nothing more, and
+    // allocate nothing.
+    ASSERT_TRUE(screen.isOverlayTransitionActive(11));
+    const std::size_t before = countedAllocations();
+    EXPECT_FALSE(PlayerObject::runRainTransition(screen, false));
+    EXPECT_EQ(countedAllocations() - before, 0u);
     for (int i = 0; i < 30; ++i)
         screen.update();
     EXPECT_FALSE(screen.isOverlayTransitionActive(11));
