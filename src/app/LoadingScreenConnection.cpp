@@ -58,9 +58,14 @@ bool drawTransitionQuad(video::IVideoDriver* driver, ShaderManager* shaders,
     drawDeviceQuad(driver, material, vertices);
     for (unsigned& name : callback->upperTextureNames)
         name = 0;
-    if (driver->getDriverType() == video::EDT_OPENGL)
+    if (driver->getDriverType() == video::EDT_OPENGL) {
         for (int unit = 4; unit < 8; ++unit)
             GlTextureUnit::bind(unit, 0);
+        // Drawn over the whole frame from the scene image, which it waited for: it starts
+        // drawing while the interface over it is asked for.
+        if (draw.sceneImage)
+            GlTextureUnit::flush();
+    }
     return true;
 }
 
@@ -77,7 +82,7 @@ void connectLoadingScreen(LoadingScreen* screen, IrrlichtDevice* device, EffectH
         services.frameTime = [] { return runState().getDeltaTime(); };
     if (effects) {
         services.renderTarget = [effects](bool depth) { return effects->getTarget(depth ? "depthRTT" : "screenRTT"); };
-        services.sceneImageVisible = [effects] { effects->noteSceneImageVisible(); };
+        services.sceneImageVisible = [effects](bool covered) { effects->noteSceneImageVisible(covered); };
         services.drawShaderTransition = [driver, shaders](const LoadingScreenServices::ShaderDraw& draw) {
             return driver && drawTransitionQuad(driver, shaders, draw);
         };

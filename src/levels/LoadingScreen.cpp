@@ -192,11 +192,16 @@ void LoadingScreen::noteSceneImage()
     if (!m_services.sceneImageVisible)
         return;
     auto needsScene = [](const LoadingTransition& t) { return t.progress > 0.0f && t.type >= 9 && t.type <= 14; };
+    // The scene-image transitions draw the whole frame, opaque once at full strength.
+    auto covers = [&needsScene](const LoadingTransition& t) { return needsScene(t) && shaderValue(t) >= 1.0f; };
     bool scene = needsScene(m_transition);
-    for (const LoadingTransition& t : m_overlays)
+    bool covered = covers(m_transition);
+    for (const LoadingTransition& t : m_overlays) {
         scene = scene || needsScene(t);
+        covered = covered || covers(t);
+    }
     if (scene)
-        m_services.sceneImageVisible();
+        m_services.sceneImageVisible(covered);
 }
 
 void LoadingScreen::updateFades()
@@ -612,10 +617,8 @@ void LoadingScreen::drawStickers(LoadingTransition& t)
     }
 }
 
-void LoadingScreen::drawShaderTransition(LoadingTransition& t)
+float LoadingScreen::shaderValue(const LoadingTransition& t)
 {
-    if (!m_services.drawShaderTransition)
-        return;
     float value = std::clamp(t.progress, 0.0f, 1.0f);
     if (t.splitProgress) {
         if (t.fadingIn)
@@ -627,10 +630,17 @@ void LoadingScreen::drawShaderTransition(LoadingTransition& t)
     }
     if (t.curve == 1)
         value = applyProgressCurve(value, t.holding && !t.fadingIn);
+    return value;
+}
+
+void LoadingScreen::drawShaderTransition(LoadingTransition& t)
+{
+    if (!m_services.drawShaderTransition)
+        return;
     LoadingScreenServices::ShaderDraw draw;
     draw.type = t.type;
     draw.textures = t.textures;
-    draw.value = value;
+    draw.value = shaderValue(t);
     draw.direction = t.fadingIn ? 0 : 1;
     draw.parameter = static_cast<float>(t.shaderParameter);
     if (t.variable.isSet()) {

@@ -26,8 +26,9 @@ struct LoadingScreenServices
     std::function<std::vector<std::string>()> caughtStickerPaths;
     // The effect handler's depth (depth true) or screen target.
     std::function<irr::video::ITexture*(bool depth)> renderTarget;
-    // A transition needing the scene image is on screen this frame.
-    std::function<void()> sceneImageVisible;
+    // A transition needing the scene image is on screen this frame; covered when one of them
+    // is drawn at full strength, which draws every pixel of the frame from that image.
+    std::function<void(bool covered)> sceneImageVisible;
     struct ShaderDraw
     {
         int type = 3;
@@ -144,6 +145,8 @@ public:
     static float stickerReveal(float fraction, bool holdingWithHold);
     // The keyed rise and fall of curve 1.
     static float applyProgressCurve(float value, bool holdingNotFadingIn);
+    // The value a shader transition is drawn with: its progress, split and curved as it asks.
+    static float shaderValue(const LoadingTransition& transition);
 
 protected:
     irr::video::ITexture* resolveTexture(const irr::core::stringc& name);

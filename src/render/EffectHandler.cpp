@@ -402,7 +402,9 @@ void EffectHandler::render()
     m_captureRequested = false;
     m_overlayDrawn = false;
     const bool sceneImage = m_sceneImageWanted;
+    const bool sceneCovered = m_sceneImageCovered;
     m_sceneImageWanted = false;
+    m_sceneImageCovered = false;
     if (!m_device || !m_driver)
         return;
     scene::ISceneManager* smgr = sceneManagerOf(m_device);
@@ -514,9 +516,12 @@ void EffectHandler::render()
         if (countPostEffects(rest) > 0) {
             runPostEffects(finalTarget, graded, rest);
             m_occlusionForBloom = nullptr;
-        } else {
+        } else if (!(sceneCovered && !capture && !finalTarget)) {
+            // A transition that covers the window draws it from the scene image itself.
             m_driver->setRenderTarget(finalTarget, false, false);
             drawTextureToScreen(graded, core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)));
+        } else {
+            m_driver->setRenderTarget(finalTarget, false, false);
         }
     }
     if (scaled) {

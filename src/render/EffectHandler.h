@@ -295,8 +295,14 @@ public:
     bool isCaptureRequested() const { return m_captureRequested; }
     // A transition drawn over the scene image is visible this frame: the next main render
     // leaves the scene in the screen target (no read-back), where the transition samples it.
-    // The flag lasts one render.
-    void noteSceneImageVisible() { m_sceneImageWanted = true; }
+    // The flag lasts one render. Covered: the transition draws every pixel of the frame,
+    // opaque, from that image, so the render does not copy the image to the frame itself
+    // (when no post effect and no capture needs the frame).
+    void noteSceneImageVisible(bool covered = false)
+    {
+        m_sceneImageWanted = true;
+        m_sceneImageCovered = m_sceneImageCovered || covered;
+    }
     bool isSceneImageWanted() const { return m_sceneImageWanted; }
     int getPassState() const { return m_passState; }
     // Something drew over the scene in this render (a preview line); cleared as each render
@@ -500,6 +506,7 @@ protected:
     bool m_postEffectActive[PostEffectGroups] = {true, true, true, true, true};
     bool m_captureRequested = false;
     bool m_sceneImageWanted = false;
+    bool m_sceneImageCovered = false;
     bool m_captured = false;
     bool m_splitView = false;
     bool m_renderingOffscreen = false;

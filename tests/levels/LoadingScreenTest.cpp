@@ -215,6 +215,46 @@ TEST_F(LoadingScreenTest, RepeatedRequestsRefreshTheHoldInsteadOfRestarting)
     EXPECT_FALSE(screen().isTransitionActive());
 }
 
+// A camera transition over the scene asks for the scene image each frame it shows, and says
+// it covers the frame only while it is drawn at full strength (opaque over every pixel).
+TEST_F(LoadingScreenTest, ASceneImageTransitionCoversTheFrameOnlyAtFullStrength)
+{
+    screen().setTransitionProgress(0.0f);
+    std::vector<int> notes; // -1 none this update, else whether covered
+    screen().services().sceneImageVisible = [&notes](bool covered) { notes.back() = covered ? 1 : 0; };
+    auto step = [&] {
+        notes.push_back(-1);
+        screen().update();
+    };
+    LoadingTransition wet;
+    wet.overlay = 1;
+    wet.type = 11; // rain on the lens
+    wet.fadeInTime = 0.2f;
+    wet.fadeOutTime = 0.2f;
+    wet.holdTime = 0.3f;
+    screen().runTransition(wet);
+    for (int i = 0; i < 10; ++i)
+        step();
+    ASSERT_GE(notes.size(), 4u);
+    EXPECT_EQ(notes[0], 0) << "half faded in: the frame shows through";
+    EXPECT_EQ(notes[1], 1) << "at full strength";
+    EXPECT_EQ(notes.back(), -1) << "ended: no scene image asked for";
+    bool sawFadeOut = false;
+    for (std::size_t i = 2; i < notes.size(); ++i)
+        sawFadeOut = sawFadeOut || notes[i] == 0;
+    EXPECT_TRUE(sawFadeOut) << "fading out: the frame shows through again";
+
+    // A transition that is not drawn from the scene image never asks for it.
+    notes.clear();
+    LoadingTransition wipe = wet;
+    wipe.type = 5;
+    screen().runTransition(wipe);
+    for (int i = 0; i < 4; ++i)
+        step();
+    for (int note : notes)
+        EXPECT_EQ(note, -1);
+}
+
 TEST_F(LoadingScreenTest, TextureNamesAreFilesOrRenderTargets)
 {
     video::ITexture* depth = fakeTexture("fakeDepth");

@@ -600,6 +600,14 @@ TEST_F(RenderPipelineGlTest, ASceneImageTransitionKeepsTheSceneInTheScreenTarget
     const core::recti whole(0, 0, 320, 240);
     EXPECT_NEAR(brightness(flagged, whole), brightness(plain, whole), 2.0) << "the frame itself looks the same";
 
+    // A transition that covers the window still draws it from the scene image.
+    clearTarget(driver, screen);
+    s_effects->noteSceneImageVisible(true);
+    video::IImage* covered = drawFrame();
+    EXPECT_NEAR(targetBrightness(screen), kept, 1.0) << "the covering transition's scene image";
+    if (covered)
+        covered->drop();
+
     clearTarget(driver, screen);
     video::IImage* after = drawFrame();
     EXPECT_LT(targetBrightness(screen), 1.0);
