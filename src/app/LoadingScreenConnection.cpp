@@ -82,7 +82,12 @@ void connectLoadingScreen(LoadingScreen* screen, IrrlichtDevice* device, EffectH
         services.frameTime = [] { return runState().getDeltaTime(); };
     if (effects) {
         services.renderTarget = [effects](bool depth) { return effects->getTarget(depth ? "depthRTT" : "screenRTT"); };
-        services.sceneImageVisible = [effects](bool covered) { effects->noteSceneImageVisible(covered); };
+        // The transitions draw with the interface: with the interface hidden (a developer's
+        // key) nothing covers the frame.
+        services.sceneImageVisible = [effects](bool covered) {
+            const ScreenManager* screens = ScreenManager::getInstance();
+            effects->noteSceneImageVisible(covered && screens && screens->isUIVisible());
+        };
         services.drawShaderTransition = [driver, shaders](const LoadingScreenServices::ShaderDraw& draw) {
             return driver && drawTransitionQuad(driver, shaders, draw);
         };
