@@ -5,6 +5,7 @@
 #include "common/TempDir.h"
 #include "gui/ScreenManager.h"
 #include "levels/LoadingOverlay.h"
+#include "render/EffectHandler.h"
 
 #include <IGUIElement.h>
 #include <IGUIEnvironment.h>
@@ -232,6 +233,29 @@ TEST_F(LoadingOverlayGlTest, TheRainScreenShowsTheSceneTheRightWayUp)
     EXPECT_LT(sameWay, flipped / 2.0) << "the top of the wet frame shows the top of the scene";
     if (first)
         first->drop();
+
+    // Without post effects the frame's own copy of the scene is left out under the rain at full
+    // strength: the rain draws the whole window from the scene image, the same picture.
+    EffectHandler* effects = game.getEffectHandler();
+    for (int group = 0; group < EffectHandler::PostEffectGroups; ++group)
+        effects->setPostEffectEnabled(group, false);
+    video::IImage* settle = frame();
+    effects->requestCapture(); // a capture needs the frame itself: the copy is drawn
+    video::IImage* copied = frame();
+    // Paint over what the window holds: a frame that left pixels undrawn would show it.
+    video::IVideoDriver* driver = game.getVideoDriver();
+    const core::dimension2du screen = driver->getScreenSize();
+    driver->draw2DRectangle(video::SColor(255, 255, 0, 255),
+                            core::recti(0, 0, static_cast<s32>(screen.Width), static_cast<s32>(screen.Height)));
+    video::IImage* bare = frame();
+    ASSERT_TRUE(copied && bare);
+    EXPECT_LT(rowDifference(bare, 0.0, copied, 0.0, 0.5), 3.0) << "the rain over the scene, as over the copy";
+    EXPECT_LT(rowDifference(bare, 0.5, copied, 0.5, 0.5), 3.0);
+    EXPECT_LT(rowDifference(bare, 0.0, plain, 0.0, 0.25), flipped / 2.0) << "the scene the right way up";
+    if (settle)
+        settle->drop();
+    copied->drop();
+    bare->drop();
     wet->drop();
     plain->drop();
 }
