@@ -516,12 +516,12 @@ void EffectHandler::render()
         if (countPostEffects(rest) > 0) {
             runPostEffects(finalTarget, graded, rest);
             m_occlusionForBloom = nullptr;
-        } else if (!(sceneCovered && !capture && !finalTarget)) {
-            // A transition that covers the window draws it from the scene image itself.
-            m_driver->setRenderTarget(finalTarget, false, false);
-            drawTextureToScreen(graded, core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)));
         } else {
             m_driver->setRenderTarget(finalTarget, false, false);
+            // A transition that covers the window draws it from the scene image itself.
+            if (!(sceneCovered && !capture && !finalTarget))
+                drawTextureToScreen(graded,
+                                    core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)));
         }
     }
     if (scaled) {
