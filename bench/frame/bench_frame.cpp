@@ -629,11 +629,15 @@ void BM_IslandFrame(benchmark::State& state)
         // variants for the new state): it is no steady frame, so it is not counted.
         test::frame();
     };
-    auto timed = [&cpuSeconds](bool atLook, std::size_t& allocations) {
+    // A turn of the game's own loop: the tick, the last frame shown, this one drawn. The last
+    // turn of a run also shows its frame, so that every frame's showing is counted once.
+    auto timed = [&cpuSeconds](bool atLook, std::size_t& allocations, bool lastOfRun) {
         const std::size_t before = countedAllocations();
         const double cpuStart = processCpuSeconds();
         const Clock::time_point start = Clock::now();
-        test::frame();
+        game.step();
+        if (lastOfRun)
+            game.presentPendingFrame();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         cpuSeconds[atLook ? 1 : 0] += processCpuSeconds() - cpuStart;
         allocations += countedAllocations() - before;
@@ -646,7 +650,7 @@ void BM_IslandFrame(benchmark::State& state)
     for (int i = 0; i < 4; ++i) {
         setLook(i % 2 == 0);
         for (int k = 0; k < kRun; ++k)
-            timed(i % 2 == 0, warmAllocations);
+            timed(i % 2 == 0, warmAllocations, k == kRun - 1);
     }
     cpuSeconds[0] = cpuSeconds[1] = 0.0;
     double lookSeconds = 0, plainSeconds = 0, shadow = 0, depth = 0, post = 0;
@@ -656,12 +660,12 @@ void BM_IslandFrame(benchmark::State& state)
             state.PauseTiming();
             setLook(false);
             for (int k = 0; k < kRun; ++k)
-                plainSeconds += timed(false, plainAllocations);
+                plainSeconds += timed(false, plainAllocations, k == kRun - 1);
             plainFrames += kRun;
             setLook(true);
             state.ResumeTiming();
         }
-        const double seconds = timed(true, lookAllocations);
+        const double seconds = timed(true, lookAllocations, lookFrames % kRun == kRun - 1);
         ++lookFrames;
         const EffectHandler::PassTimes& t = island->effects->getPassTimes();
         shadow += t.shadowMs;

@@ -470,6 +470,7 @@ int Game::createDevice()
         return -1;
 
     setDevice(context.device);
+    runState().showWaitingFrame = [this] { presentPendingFrame(); };
     // A new window (a restart makes one) has not had focus yet.
     m_windowEverFocused = false;
     // Content names its textures ".dds", which the engine cannot read by itself.
@@ -1092,8 +1093,35 @@ int Game::update()
     return m_restartRequested ? -1 : 0;
 }
 
-int Game::render()
+int Game::step()
 {
+    const int status = update();
+    presentPendingFrame();
+    render(true);
+    return status;
+}
+
+void Game::presentPendingFrame()
+{
+    if (!m_framePending)
+        return;
+    m_framePending = false;
+    if (!m_device)
+        return;
+    m_device->getVideoDriver()->endScene();
+    if (m_startedAt && m_levelManager && !m_levelManager->isLoading()) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - *m_startedAt;
+        logFormat("Start-up: the first frame of %s drawn %.3f s after the start.",
+                  m_levelManager->getLevelPath().c_str(), took.count());
+        m_startedAt.reset();
+        endStartupTimeline();
+    }
+}
+
+int Game::render(bool presentLater)
+{
+    // A frame still waiting is shown before the next one begins.
+    presentPendingFrame();
     if (m_quitRequested)
         return 0;
     if (!shouldRender()) {
@@ -1141,14 +1169,9 @@ int Game::render()
             m_screenManager->render();
         if (m_effectHandler)
             m_effectHandler->writeRequestedScreenshot();
-        m_device->getVideoDriver()->endScene();
-        if (m_startedAt && m_levelManager && !m_levelManager->isLoading()) {
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - *m_startedAt;
-            logFormat("Start-up: the first frame of %s drawn %.3f s after the start.",
-                      m_levelManager->getLevelPath().c_str(), took.count());
-            m_startedAt.reset();
-            endStartupTimeline();
-        }
+        m_framePending = true;
+        if (!presentLater)
+            presentPendingFrame();
     } else if (m_screenManager) {
         m_screenManager->onRenderSkipped();
     }
@@ -1200,6 +1223,8 @@ void Game::refreshDeveloperMode()
 int Game::shutdown()
 {
     logMessage("Shutting down game and closing Irrlicht device.");
+    presentPendingFrame();
+    runState().showWaitingFrame = nullptr;
     m_quitRequested = true;
     abandonStartupTimeline();
     // The engine's virtual clock is one for the whole process: a run that ends paused must not

@@ -108,7 +108,15 @@ public:
     // ---- frame and shutdown ----
     bool run();
     int update();
-    int render();
+    // Draws the frame and shows it, or, with presentLater, leaves it waiting until
+    // presentPendingFrame (or the next render) shows it.
+    int render(bool presentLater = false);
+    // One turn of the frame loop: the tick, then the frame drawn last turn shown, then this
+    // tick's frame drawn and left waiting. The tick's work thus runs while the renderer is
+    // still drawing the last frame, instead of after it. Returns update's status.
+    int step();
+    void presentPendingFrame();
+    bool isFramePending() const { return m_framePending; }
     bool shouldUpdate() const;
     bool shouldRender() const;
     // Whether the window has the input focus. A window that has never had it counts as
@@ -360,6 +368,7 @@ private:
     irr::core::array<irr::io::IFileArchive*> m_mountedArchives;
 
     std::unique_ptr<ManagerFactory> m_managerFactory;
+    bool m_framePending = false;         // drawn, not shown yet (step)
     bool m_overlayFrameCaptured = false; // the platform overlay's first frame kept its image
     // When the start began, until the log tells how long the first frame of a level took to come.
     std::optional<std::chrono::steady_clock::time_point> m_startedAt;

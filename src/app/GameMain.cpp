@@ -36,8 +36,7 @@ int runGame()
         }
         if (!game.run())
             break;
-        exitCode = game.update();
-        game.render();
+        exitCode = game.step();
         if (exitCode == -1)
             break;
     }

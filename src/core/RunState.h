@@ -89,6 +89,18 @@ public:
     Event<> screensReset;
     Event<> focusRegained;
 
+    // ---- the frame on its way to the window ----
+    // The frame loop shows a drawn frame only once the next tick has run, while the renderer
+    // finishes drawing it. Code that draws into the window between two ticks (a splash, a
+    // loading frame, a bake through the window) shows that frame first: the Game sets the
+    // hook, which does nothing when no frame waits.
+    std::function<void()> showWaitingFrame;
+    void showFrameBeforeDrawing() const
+    {
+        if (showWaitingFrame)
+            showWaitingFrame();
+    }
+
 private:
     irr::core::array<PlayerObject*> m_players;
     float m_realTimeStep = 0.0f;

@@ -1262,6 +1262,7 @@ void ScreenManager::renderLoadingFrame()
     if (m_loadingClock < 0.033f || !m_loadingFramesEnabled || !canDrawLoadingFrames())
         return;
     irr::video::IVideoDriver* driver = m_environment->getVideoDriver();
+    runState().showFrameBeforeDrawing();
     // A failed begin keeps the clock, so the next call tries again.
     if (!driver || !driver->beginScene(true, true, irr::video::SColor(0xFF808000)))
         return;

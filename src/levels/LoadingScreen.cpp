@@ -672,6 +672,7 @@ void LoadingScreen::renderSplashFrame()
         return;
     if (gui::ICursorControl* cursor = device->getCursorControl())
         cursor->setVisible(false);
+    runState().showFrameBeforeDrawing();
     d->beginScene(true, true, video::SColor(0xff000000));
     drawSplash();
     d->endScene();

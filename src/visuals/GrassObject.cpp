@@ -599,6 +599,8 @@ video::IImage* GrassObject::readSplatImage(video::ITexture* splat, bool clearTar
     video::ITexture* target = driver->addRenderTargetTexture(size, "rt", video::ECF_A8R8G8B8);
     if (!target)
         return nullptr;
+    // The window is cleared below: a frame waiting to be shown goes first.
+    runState().showFrameBeforeDrawing();
     if (driver->beginScene(false, false, video::SColor(0))) {
         driver->setRenderTarget(target, clearTarget, clearTarget, video::SColor(0));
         driver->draw2DImage(splat, core::position2di(0, 0));

@@ -613,6 +613,36 @@ TEST_F(GameLoopTest, RenderDrawsTheFrameInOrder)
     EXPECT_EQ(game.getFrameSkip(), 0);
 }
 
+TEST_F(GameLoopTest, ALoopTurnShowsItsFrameOnlyAfterTheNextTick)
+{
+    initUncapped();
+    game.update();
+    for (int i = 0; i < 16 && game.getFrameSkip() > 0; ++i)
+        game.render();
+    calls.clear();
+    EXPECT_EQ(game.step(), 0);
+    EXPECT_TRUE(game.isFramePending()) << "the turn's frame waits while the renderer draws it";
+    // The next turn ticks first, then shows that frame, then draws its own.
+    calls.clear();
+    game.step();
+    const auto at = [](const char* call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
+    EXPECT_LT(at("Screen.update"), at("Effect.render"));
+    EXPECT_LT(at("Effect.render"), at("Screen.render"));
+    EXPECT_TRUE(game.isFramePending());
+
+    // Whatever draws into the window between two turns (a loading frame, a splash) shows the
+    // waiting frame first, and a plain render shows its own at once.
+    runState().showFrameBeforeDrawing();
+    EXPECT_FALSE(game.isFramePending());
+    game.step();
+    game.render();
+    EXPECT_FALSE(game.isFramePending()) << "render shows the waiting frame, then its own";
+    game.step();
+    game.shutdown();
+    EXPECT_FALSE(game.isFramePending());
+    runState().showFrameBeforeDrawing(); // no game left to call
+}
+
 TEST_F(GameLoopTest, LevelEventsReachTheManagersInWiringOrder)
 {
     ASSERT_EQ(game.init(), 0);
