@@ -276,6 +276,17 @@ protected:
         calls.clear();
     }
 
+    // Start-up, one update, and the frames a load that ended in it leaves undrawn passed, as
+    // the game's loop passes them: the next render draws.
+    void initDrawing()
+    {
+        initUncapped();
+        game.update();
+        for (int i = 0; i < 16 && game.getFrameSkip() > 0; ++i)
+            game.render();
+        calls.clear();
+    }
+
     test::TempDir m_tmp;
 };
 
@@ -594,12 +605,7 @@ TEST_F(GameLoopTest, WindowThatNeverHadFocusRunsAndDraws)
 
 TEST_F(GameLoopTest, RenderDrawsTheFrameInOrder)
 {
-    initUncapped();
-    game.update();
-    // The frames a load that ended in the update leaves undrawn, as the game's loop passes them.
-    for (int i = 0; i < 16 && game.getFrameSkip() > 0; ++i)
-        game.render();
-    calls.clear();
+    initDrawing();
     EXPECT_EQ(game.render(), 0);
     const std::vector<std::string> expected = {"Effect.renderOffscreenPass", "Effect.render", "Screen.render"};
     EXPECT_EQ(calls, expected);
@@ -615,11 +621,7 @@ TEST_F(GameLoopTest, RenderDrawsTheFrameInOrder)
 
 TEST_F(GameLoopTest, ALoopTurnShowsItsFrameOnlyAfterTheNextTick)
 {
-    initUncapped();
-    game.update();
-    for (int i = 0; i < 16 && game.getFrameSkip() > 0; ++i)
-        game.render();
-    calls.clear();
+    initDrawing();
     EXPECT_EQ(game.step(), 0);
     EXPECT_TRUE(game.isFramePending()) << "the turn's frame waits while the renderer draws it";
     // The next turn ticks first, then shows that frame, then draws its own.
