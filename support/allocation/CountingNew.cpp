@@ -21,16 +21,21 @@ namespace {
 // Per thread, so that counting adds no locked instruction to every allocation: the
 // counted work runs on the thread that reads the count.
 thread_local std::size_t allocations = 0;
+thread_local std::size_t largest = 0;
 
 void* countedAllocation(std::size_t size)
 {
     ++allocations;
+    if (size > largest)
+        largest = size;
     return std::malloc(size ? size : 1);
 }
 
 } // namespace
 
 std::size_t countedAllocations() { return allocations; }
+std::size_t largestAllocation() { return largest; }
+void resetLargestAllocation() { largest = 0; }
 bool allocationCountingAvailable() { return true; }
 
 // Every allocation of the program (the engine's included) passes through these.
@@ -55,6 +60,8 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 // ThreadSanitizer's runtime defines operator new and delete itself; a second definition does
 // not link.
 std::size_t countedAllocations() { return 0; }
+std::size_t largestAllocation() { return 0; }
+void resetLargestAllocation() {}
 bool allocationCountingAvailable() { return false; }
 
 #endif

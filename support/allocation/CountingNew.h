@@ -10,11 +10,16 @@
 // Allocations made so far by the calling thread.
 std::size_t countedAllocations();
 
+// The largest single allocation the calling thread made since it last called
+// resetLargestAllocation (0 where this build cannot count).
+std::size_t largestAllocation();
+void resetLargestAllocation();
+
 // Whether countedAllocations() counts in this build.
 bool allocationCountingAvailable();
 
 // For a test that checks what a piece of work allocates: ends it as skipped, with the reason,
 // where this build cannot count.
-#define SKIP_WITHOUT_ALLOCATION_COUNTING()                                                                 \
-    if (!allocationCountingAvailable())                                                                    \
+#define SKIP_WITHOUT_ALLOCATION_COUNTING()                                                                             \
+    if (!allocationCountingAvailable())                                                                                \
     GTEST_SKIP() << "allocations are not counted in this build (the sanitizer's runtime owns operator new)"

@@ -442,7 +442,11 @@ void SceneInternals::afterNarrowphase()
 
 void SceneInternals::queueContact(PairRecord& rec, PxPairFlags events, PxContactPairFlags flags)
 {
-    PendingContact c;
+    if (contactCount == contacts.size())
+        contacts.emplace_back();
+    PendingContact& c = contacts[contactCount++];
+    c.header = PxContactPairHeader();
+    c.pair = PxContactPair();
     c.header.actors[0] = rec.shapes[0]->getActor();
     c.header.actors[1] = rec.shapes[1]->getActor();
     c.pair.shapes[0] = rec.shapes[0];
@@ -450,10 +454,11 @@ void SceneInternals::queueContact(PairRecord& rec, PxPairFlags events, PxContact
     c.pair.events = events;
     c.pair.flags = flags;
     if (rec.flags.isSet(PxPairFlag::eNOTIFY_CONTACT_POINTS))
-        c.points = rec.points;
+        c.points.assign(rec.points.begin(), rec.points.end());
+    else
+        c.points.clear();
     c.pair.contactCount = PxU16(std::min<std::size_t>(c.points.size(), 0xffff));
     c.order = rec.id;
-    contacts.push_back(std::move(c));
 }
 
 void SceneInternals::queueTrigger(PairRecord& rec, PxPairFlag::Enum status, PxTriggerPairFlags flags)
@@ -522,7 +527,7 @@ void SceneInternals::reportPairGone(PairRecord& rec, const PxShape* shape, bool 
                           : PxContactPairFlags(PxContactPairFlag::eREMOVED_SHAPE_1);
             queueContact(rec, PxPairFlag::eNOTIFY_TOUCH_LOST, f);
             if (removed)
-                contacts.back().header.flags =
+                contacts[contactCount - 1].header.flags =
                     first ? PxContactPairHeaderFlags(PxContactPairHeaderFlag::eREMOVED_ACTOR_0)
                           : PxContactPairHeaderFlags(PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
         }
@@ -614,7 +619,8 @@ StepLock SceneInternals::lockAgainstStep()
 
 void SceneInternals::markRemoved(const PxShape* shape, const PxActor* actor)
 {
-    for (PendingContact& c : contacts) {
+    for (std::size_t i = 0; i < contactCount; ++i) {
+        PendingContact& c = contacts[i];
         if (actor && c.header.actors[0] == actor)
             c.header.flags |= PxContactPairHeaderFlag::eREMOVED_ACTOR_0;
         if (actor && c.header.actors[1] == actor)
@@ -783,40 +789,61 @@ void SceneInternals::drawDebug()
 void SceneInternals::deliverEvents()
 {
     PxSimulationEventCallback* cb = scene.getDesc().simulationEventCallback;
-    std::vector<PendingContact> c;
-    std::vector<PxTriggerPair> t;
-    std::vector<PxConstraintInfo> b;
-    c.swap(contacts);
-    t.swap(triggers);
-    b.swap(breaks);
+    // The queues start afresh before any report goes out: reports that a callback causes wait
+    // for the next delivery. A delivery that a callback starts takes storage of its own.
+    Delivery nested;
+    Delivery& d = delivering ? nested : delivery;
+    const std::size_t count = contactCount;
+    d.contacts.swap(contacts);
+    contactCount = 0;
+    d.triggers.clear();
+    d.triggers.swap(triggers);
+    d.breaks.clear();
+    d.breaks.swap(breaks);
     if (!cb)
         return;
-    if (!b.empty())
-        cb->onConstraintBreak(b.data(), PxU32(b.size()));
-    // One header per actor pair, its shape pairs together, in the order the pairs were found.
-    std::stable_sort(c.begin(), c.end(), [](const PendingContact& x, const PendingContact& y) {
-        if (x.header.actors[0] != y.header.actors[0])
-            return x.header.actors[0] < y.header.actors[0];
-        if (x.header.actors[1] != y.header.actors[1])
-            return x.header.actors[1] < y.header.actors[1];
-        return x.order < y.order;
+    const bool outer = !delivering;
+    delivering = true;
+    deliver(*cb, d, count);
+    if (outer)
+        delivering = false;
+}
+
+void SceneInternals::deliver(PxSimulationEventCallback& cb, Delivery& d, std::size_t contactCount)
+{
+    if (!d.breaks.empty())
+        cb.onConstraintBreak(d.breaks.data(), PxU32(d.breaks.size()));
+    // One header per actor pair, its shape pairs together, in the order the pairs were found;
+    // reports of one pair keep the order they were queued in (their place in the queue).
+    d.order.clear();
+    for (std::size_t i = 0; i < contactCount; ++i)
+        d.order.push_back(&d.contacts[i]);
+    std::sort(d.order.begin(), d.order.end(), [](const PendingContact* x, const PendingContact* y) {
+        if (x->header.actors[0] != y->header.actors[0])
+            return x->header.actors[0] < y->header.actors[0];
+        if (x->header.actors[1] != y->header.actors[1])
+            return x->header.actors[1] < y->header.actors[1];
+        if (x->order != y->order)
+            return x->order < y->order;
+        return x < y;
     });
-    std::vector<PxContactPair> group;
-    for (std::size_t i = 0; i < c.size();) {
+    for (std::size_t i = 0; i < d.order.size();) {
         std::size_t j = i;
-        group.clear();
-        PxContactPairHeader header = c[i].header;
-        while (j < c.size() && c[j].header.actors[0] == header.actors[0] && c[j].header.actors[1] == header.actors[1]) {
-            c[j].pair.points = c[j].points.data();
-            header.flags |= c[j].header.flags;
-            group.push_back(c[j].pair);
+        d.group.clear();
+        PxContactPairHeader header = d.order[i]->header;
+        while (j < d.order.size() && d.order[j]->header.actors[0] == header.actors[0]
+               && d.order[j]->header.actors[1] == header.actors[1]) {
+            PxContactPair pair = d.order[j]->pair;
+            pair.points = d.order[j]->points.data();
+            header.flags |= d.order[j]->header.flags;
+            d.group.push_back(pair);
             ++j;
         }
-        cb->onContact(header, group.data(), PxU32(group.size()));
+        cb.onContact(header, d.group.data(), PxU32(d.group.size()));
         i = j;
     }
-    if (!t.empty())
-        cb->onTrigger(t.data(), PxU32(t.size()));
+    if (!d.triggers.empty())
+        cb.onTrigger(d.triggers.data(), PxU32(d.triggers.size()));
 }
 
 void StepTask::run() { m_in.runStep(); }

@@ -127,8 +127,8 @@ struct SceneInternals
     // How many records of `pairs` name each shape, so dropping a shape's pairs skips the walk
     // over every pair when it has none (hiding and showing a body does this twice).
     std::unordered_map<const PxShape*, PxU32> shapePairCounts;
-    std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator erasePair(
-        std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator it);
+    std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator
+    erasePair(std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator it);
     PxU32 nextPairId = 1;
     PxU32 stepIndex = 0;
 
@@ -155,9 +155,23 @@ struct SceneInternals
     PxReal elapsed = 0;
     PxReal lastDt = 1.0f / 60.0f;
 
+    // Contact reports waiting for delivery: the first contactCount entries. The entries past
+    // it keep their point storage for later reports, so that steady contact allocates nothing.
     std::vector<PendingContact> contacts;
+    std::size_t contactCount = 0;
     std::vector<PxTriggerPair> triggers;
     std::vector<PxConstraintInfo> breaks;
+    // What a delivery hands out, kept from one delivery to the next for its storage.
+    struct Delivery
+    {
+        std::vector<PendingContact> contacts;
+        std::vector<PxTriggerPair> triggers;
+        std::vector<PxConstraintInfo> breaks;
+        std::vector<const PendingContact*> order;
+        std::vector<PxContactPair> group;
+    };
+    Delivery delivery;
+    bool delivering = false;
     PxSimulationStatistics stats;
 
     // Waits until a step running on another thread is over and keeps the next one from
@@ -190,6 +204,9 @@ struct SceneInternals
     void queueContact(PairRecord& rec, PxPairFlags events, PxContactPairFlags flags);
     void queueTrigger(PairRecord& rec, PxPairFlag::Enum status, PxTriggerPairFlags flags);
     void deliverEvents();
+    // Hands the reports taken out of the queues to the callback: breaks, then each actor pair's
+    // contacts together (pairs in the order they were found), then triggers.
+    static void deliver(PxSimulationEventCallback& cb, Delivery& d, std::size_t contactCount);
     void drawDebug();
     void completeStep();
 };

@@ -2,46 +2,11 @@
 // are before allocating, and refuse vertices no geometry may have.
 #include "PhysicsTestWorld.h"
 
-#include <atomic>
+#include "CountingNew.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
-
-namespace {
-// The largest single allocation made while watching; the whole test binary allocates through here.
-std::atomic<bool> gWatching{false};
-std::atomic<std::size_t> gLargest{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (gWatching.load(std::memory_order_relaxed)) {
-        std::size_t seen = gLargest.load();
-        while (size > seen && !gLargest.compare_exchange_weak(seen, size)) {
-        }
-    }
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-// The library's temporary buffers come from the nothrow forms: they must pair with the frees below.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace pxtest {
 namespace {
@@ -96,11 +61,9 @@ protected:
     template <typename Read>
     bool readWatched(Read read, std::size_t& largest)
     {
-        gLargest = 0;
-        gWatching = true;
+        resetLargestAllocation();
         PxRefCounted* mesh = read();
-        gWatching = false;
-        largest = gLargest;
+        largest = largestAllocation();
         if (mesh)
             mesh->release();
         return mesh != nullptr;
@@ -109,6 +72,7 @@ protected:
 
 TEST_F(CookedDataTest, HeadersClaimingMoreThanTheBytesAreRefusedBeforeAllocating)
 {
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
     constexpr PxU32 kConvex = 0x58435850, kTriangles = 0x4d545850, kHeightField = 0x46485850;
     constexpr PxReal kNaN = std::numeric_limits<PxReal>::quiet_NaN();
     enum Reader

@@ -1,5 +1,7 @@
 #include "PhysicsTestWorld.h"
 
+#include "CountingNew.h"
+
 #include "platform/physics/PxTask.h"
 
 #include <atomic>
@@ -249,6 +251,45 @@ TEST_F(EventsTest, CharacterPairsReportPersistsEveryStepWhileTouching)
     EXPECT_EQ(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
     EXPECT_GE(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_PERSISTS), 18);
     EXPECT_EQ(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_LOST), 0);
+}
+
+TEST_F(EventsTest, SteadyContactReportsAllocateNothing)
+{
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+    // Reads every report, its points included, into storage of its own.
+    struct Reader : PxSimulationEventCallback
+    {
+        void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override
+        {
+            for (PxU32 i = 0; i < n; ++i) {
+                persists += pairs[i].events.isSet(PxPairFlag::eNOTIFY_TOUCH_PERSISTS) ? 1 : 0;
+                points += pairs[i].extractContacts(buffer, 8);
+            }
+        }
+        void onTrigger(PxTriggerPair*, PxU32 n) override { triggers += int(n); }
+        void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+        PxContactPairPoint buffer[8];
+        int persists = 0, points = 0, triggers = 0;
+    } reader;
+    makeScene(gameShader, &reader);
+    floor({2, 397, 0, 0});
+    // Two characters resting on the floor (each pair reports every step, with its points) and
+    // one inside a trigger volume.
+    for (float x : {-2.0f, 2.0f})
+        ball({x, 0.5f, 0}, {128 | 2, 399, 0, 0})->setSleepThreshold(0);
+    PxRigidStatic* zone = addStaticBox({-2, 1, 0}, {1, 1, 1});
+    PxShape* zoneShape;
+    zone->getShapes(&zoneShape, 1);
+    zoneShape->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+    zoneShape->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+    zoneShape->setSimulationFilterData({8, 903, 0, 0});
+    step(10);
+    const int persistsBefore = reader.persists;
+    const std::size_t before = countedAllocations();
+    step(20);
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_EQ(reader.persists - persistsBefore, 40) << "both pairs reported every step";
+    EXPECT_GT(reader.points, 0);
 }
 
 // Shader that hands every pair to the filter callback, which lets pairs collide only while
