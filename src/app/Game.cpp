@@ -1223,7 +1223,9 @@ void Game::refreshDeveloperMode()
 int Game::shutdown()
 {
     logMessage("Shutting down game and closing Irrlicht device.");
-    presentPendingFrame();
+    // A frame still waiting is not shown: the display may be gone already (a signal that
+    // ended the X server too), and the settings are saved before any call to it.
+    m_framePending = false;
     runState().showWaitingFrame = nullptr;
     m_quitRequested = true;
     abandonStartupTimeline();

@@ -641,7 +641,7 @@ TEST_F(GameLoopTest, ALoopTurnShowsItsFrameOnlyAfterTheNextTick)
     EXPECT_FALSE(game.isFramePending()) << "render shows the waiting frame, then its own";
     game.step();
     game.shutdown();
-    EXPECT_FALSE(game.isFramePending());
+    EXPECT_FALSE(game.isFramePending()) << "shutdown drops a waiting frame: the display may be gone";
     runState().showFrameBeforeDrawing(); // no game left to call
 }
 
