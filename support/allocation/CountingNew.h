@@ -20,6 +20,6 @@ bool allocationCountingAvailable();
 
 // For a test that checks what a piece of work allocates: ends it as skipped, with the reason,
 // where this build cannot count.
-#define SKIP_WITHOUT_ALLOCATION_COUNTING()                                                                             \
-    if (!allocationCountingAvailable())                                                                                \
+#define SKIP_WITHOUT_ALLOCATION_COUNTING()                                                                 \
+    if (!allocationCountingAvailable())                                                                    \
     GTEST_SKIP() << "allocations are not counted in this build (the sanitizer's runtime owns operator new)"

@@ -127,8 +127,8 @@ struct SceneInternals
     // How many records of `pairs` name each shape, so dropping a shape's pairs skips the walk
     // over every pair when it has none (hiding and showing a body does this twice).
     std::unordered_map<const PxShape*, PxU32> shapePairCounts;
-    std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator
-    erasePair(std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator it);
+    std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator erasePair(
+        std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator it);
     PxU32 nextPairId = 1;
     PxU32 stepIndex = 0;
 

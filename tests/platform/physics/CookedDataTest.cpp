@@ -4,7 +4,6 @@
 
 #include "CountingNew.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
